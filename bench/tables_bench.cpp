@@ -1,0 +1,21 @@
+// Start-up table construction.
+#include <benchmark/benchmark.h>
+
+#include "shell/shell_state.h"
+#include "shell/tables.h"
+
+static void BM_InitSineTables(benchmark::State& state) {
+    for (auto _ : state) {
+        InitSineTables();
+        benchmark::DoNotOptimize(SinTable[1000]);
+    }
+}
+BENCHMARK(BM_InitSineTables);
+
+static void BM_InitRandomTables(benchmark::State& state) {
+    for (auto _ : state) {
+        InitRandomTables();
+        benchmark::DoNotOptimize(RandomTable[100]);
+    }
+}
+BENCHMARK(BM_InitRandomTables);

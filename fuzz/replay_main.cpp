@@ -1,0 +1,36 @@
+// Replays fuzz inputs without libFuzzer: every file named, or every file in a named folder, once.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace fs = std::filesystem;
+
+static void RunOne(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+}
+
+int main(int argc, char** argv) {
+    int count = 0;
+    for (int i = 1; i < argc; ++i) {
+        fs::path p(argv[i]);
+        if (fs::is_directory(p)) {
+            std::vector<fs::path> files;
+            for (auto& e : fs::directory_iterator(p))
+                if (e.is_regular_file()) files.push_back(e.path());
+            std::sort(files.begin(), files.end());
+            for (auto& f : files) RunOne(f), ++count;
+        } else if (fs::is_regular_file(p)) {
+            RunOne(p), ++count;
+        }
+    }
+    std::printf("replayed %d inputs\n", count);
+    return 0;
+}

@@ -1,0 +1,63 @@
+// The interface each platform backend implements: clock, window, presented frames, message box and
+// the raw keyboard. Game code never sees it; it calls the Windows-shaped functions of timer.h,
+// window.h and the device headers, which forward here.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+namespace plat {
+
+struct WindowMessage {
+    uint32_t message = 0;
+    uintptr_t wParam = 0;
+    intptr_t lParam = 0;
+};
+
+// Message numbers as the game knows them.
+constexpr uint32_t MSG_ACTIVATEAPP = 0x001C;
+constexpr uint32_t MSG_CLOSE = 0x0010;
+constexpr uint32_t MSG_KEYDOWN = 0x0100;
+constexpr uint32_t MSG_KEYUP = 0x0101;
+
+class Backend {
+  public:
+    virtual ~Backend() = default;
+    virtual const char* Name() const = 0;
+
+    // Milliseconds since some fixed point; wraps at 32 bits.
+    virtual uint32_t Milliseconds() = 0;
+
+    // The game window: one popup covering the desktop.
+    virtual void DesktopSize(int& width, int& height) = 0;
+    virtual bool OpenWindow(const char* title) = 0;
+    virtual void CloseWindow() = 0;
+    virtual void SetWindowTitle(const char* title) = 0;
+    virtual void SetCursorVisible(bool visible) = 0;
+
+    // Moves system events into the message queue and the keyboard state. Returns false once the
+    // player asked for the window to close.
+    virtual bool PumpEvents() = 0;
+    virtual bool PopMessage(WindowMessage& msg) = 0;
+
+    // Shows a presented frame, 0x00RRGGBB pixels, rows of width pixels.
+    virtual void ShowFrame(const uint32_t* xrgb, int width, int height) = 0;
+
+    // Blocks until the player closes the box; returns the button pressed (1 = OK).
+    virtual int ShowMessageBox(const char* text, const char* caption) = 0;
+
+    // 256 bytes indexed by scan code; bit 7 set while the key is down.
+    virtual const uint8_t* KeyboardState() = 0;
+
+    // Called after every presented frame with the count so far.
+    virtual void FramePresented(uint64_t count) { (void)count; }
+};
+
+// The backend chosen at start-up. InstallBackend replaces any earlier one.
+Backend& CurrentBackend();
+bool HasBackend();
+void InstallBackend(std::unique_ptr<Backend> backend);
+
+// Ends the process at once with the given exit code, writing nothing more.
+[[noreturn]] void ExitProcess(int code);
+
+} // namespace plat

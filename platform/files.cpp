@@ -1,0 +1,259 @@
+#include "platform/files.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace plat {
+namespace {
+
+struct FileState {
+    std::mutex lock;
+    std::string programFolder = ".";
+    std::vector<std::string> opened;
+    long writeFaultAfter = -1;
+    unsigned tempCounter = 0;
+    std::string exePath;
+};
+
+FileState& State() {
+    static FileState state; // platform bookkeeping, not game state
+    return state;
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+void LogOpen(const char* gamePath) {
+    std::lock_guard<std::mutex> g(State().lock);
+    State().opened.emplace_back(gamePath);
+}
+
+} // namespace
+
+const std::string& ProgramFolder() { return State().programFolder; }
+
+void SetProgramFolder(const std::string& folder) {
+    State().programFolder = folder.empty() ? std::string(".") : folder;
+}
+
+void SetExecutablePath(const char* path) {
+    std::lock_guard<std::mutex> g(State().lock);
+    State().exePath = path ? path : "";
+}
+
+std::string ExecutableFolder() {
+    std::error_code ec;
+    std::string invoked;
+    {
+        std::lock_guard<std::mutex> g(State().lock);
+        invoked = State().exePath;
+    }
+    if (invoked.find('/') != std::string::npos) {
+        fs::path p = fs::absolute(fs::path(invoked), ec);
+        if (!ec) return p.parent_path().string();
+    }
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    return exe.parent_path().string();
+}
+
+std::string MapGamePath(const char* gamePath) {
+    std::string p(gamePath ? gamePath : "");
+    std::replace(p.begin(), p.end(), '\\', '/');
+    fs::path cur = (!p.empty() && p[0] == '/') ? fs::path("/") : fs::path(ProgramFolder());
+    size_t start = 0;
+    while (start <= p.size()) {
+        size_t end = p.find('/', start);
+        if (end == std::string::npos) end = p.size();
+        std::string comp = p.substr(start, end - start);
+        start = end + 1;
+        if (comp.empty() || comp == ".") {
+            if (end == p.size()) break;
+            continue;
+        }
+        fs::path exact = cur / comp;
+        std::error_code ec;
+        if (comp != ".." && !fs::exists(exact, ec)) {
+            // Missing under its own case: take the first entry that matches regardless of case.
+            std::vector<std::string> names;
+            for (fs::directory_iterator it(cur, ec), last; !ec && it != last; it.increment(ec))
+                names.push_back(it->path().filename().string());
+            std::sort(names.begin(), names.end());
+            for (const std::string& n : names)
+                if (EqualNoCase(n, comp)) {
+                    exact = cur / n;
+                    break;
+                }
+        }
+        cur = exact;
+        if (end == p.size()) break;
+    }
+    return cur.string();
+}
+
+bool FileExists(const char* gamePath) {
+    std::error_code ec;
+    return fs::exists(MapGamePath(gamePath), ec);
+}
+
+bool MakeFolder(const char* gamePath) {
+    std::error_code ec;
+    fs::create_directories(MapGamePath(gamePath), ec);
+    return !ec;
+}
+
+bool RemoveFile(const char* gamePath) {
+    std::error_code ec;
+    return fs::remove(MapGamePath(gamePath), ec);
+}
+
+std::vector<std::string> ListFolder(const char* gamePath) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(MapGamePath(gamePath), ec), last; !ec && it != last; it.increment(ec))
+        names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+File::~File() {
+    if (fp_) Close();
+}
+
+bool File::Open(const char* gamePath, const char* mode) {
+    if (fp_) Close();
+    LogOpen(gamePath);
+    std::string m(mode ? mode : "rb");
+    std::string host = MapGamePath(gamePath);
+    failed_ = false;
+    if (m.find('w') != std::string::npos) {
+        unsigned n;
+        long fault;
+        {
+            std::lock_guard<std::mutex> g(State().lock);
+            n = ++State().tempCounter;
+            fault = State().writeFaultAfter;
+            State().writeFaultAfter = -1;
+        }
+        finalPath_ = host;
+        tempPath_ = host + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(n);
+        fp_ = std::fopen(tempPath_.c_str(), "wb");
+        if (!fp_) return false;
+        writing_ = true;
+        faultAfter_ = fault;
+        written_ = 0;
+        return true;
+    }
+    writing_ = false;
+    fs::path hp(host);
+    std::error_code ec;
+    if (fs::is_directory(hp, ec)) return false;
+    fp_ = std::fopen(host.c_str(), "rb");
+    return fp_ != nullptr;
+}
+
+size_t File::Read(void* dst, size_t n) {
+    if (!fp_ || writing_ || n == 0) return 0;
+    return std::fread(dst, 1, n, fp_);
+}
+
+size_t File::Write(const void* src, size_t n) {
+    if (!fp_ || !writing_ || failed_) return 0;
+    if (faultAfter_ >= 0 && written_ + static_cast<long>(n) > faultAfter_) {
+        size_t part = static_cast<size_t>(faultAfter_ - written_);
+        std::fwrite(src, 1, part, fp_);
+        written_ += static_cast<long>(part);
+        failed_ = true;
+        return part;
+    }
+    size_t put = std::fwrite(src, 1, n, fp_);
+    written_ += static_cast<long>(put);
+    if (put != n) failed_ = true;
+    return put;
+}
+
+bool File::Seek(long offset, int origin) { return fp_ && std::fseek(fp_, offset, origin) == 0; }
+
+long File::Tell() const { return fp_ ? std::ftell(fp_) : -1; }
+
+long File::Size() const {
+    if (!fp_) return -1;
+    long here = std::ftell(fp_);
+    std::fseek(fp_, 0, SEEK_END);
+    long size = std::ftell(fp_);
+    std::fseek(fp_, here, SEEK_SET);
+    return size;
+}
+
+bool File::Eof() const { return !fp_ || std::feof(fp_); }
+
+int File::Close() {
+    if (!fp_) return EOF;
+    int result = 0;
+    if (writing_) {
+        bool ok = !failed_ && std::fflush(fp_) == 0 && fsync(fileno(fp_)) == 0;
+        ok = (std::fclose(fp_) == 0) && ok;
+        fp_ = nullptr;
+        std::error_code ec;
+        if (ok) fs::rename(tempPath_, finalPath_, ec);
+        if (!ok || ec) {
+            fs::remove(tempPath_, ec);
+            result = EOF;
+        }
+    } else {
+        result = std::fclose(fp_) == 0 ? 0 : EOF;
+        fp_ = nullptr;
+    }
+    writing_ = false;
+    return result;
+}
+
+bool ReadWholeFile(const char* gamePath, std::vector<uint8_t>& out, size_t maxBytes) {
+    out.clear();
+    File f;
+    if (!f.Open(gamePath, "rb")) return false;
+    uint8_t chunk[65536];
+    while (out.size() < maxBytes) {
+        size_t want = std::min(sizeof chunk, maxBytes - out.size());
+        size_t got = f.Read(chunk, want);
+        out.insert(out.end(), chunk, chunk + got);
+        if (got < want) break;
+    }
+    f.Close();
+    return true;
+}
+
+bool WriteWholeFile(const char* gamePath, const void* data, size_t size) {
+    File f;
+    if (!f.Open(gamePath, "wb")) return false;
+    bool ok = f.Write(data, size) == size;
+    return f.Close() == 0 && ok;
+}
+
+std::vector<std::string> OpenedPaths() {
+    std::lock_guard<std::mutex> g(State().lock);
+    return State().opened;
+}
+
+void ClearOpenedPaths() {
+    std::lock_guard<std::mutex> g(State().lock);
+    State().opened.clear();
+}
+
+void InjectWriteFailure(long afterBytes) {
+    std::lock_guard<std::mutex> g(State().lock);
+    State().writeFaultAfter = afterBytes;
+}
+
+} // namespace plat

@@ -1,0 +1,75 @@
+// Files as the game sees them: paths written with backslashes relative to the program folder.
+// Each component is matched case-insensitively when the exact name is missing. Files opened for
+// writing go to a temporary file in the same folder and replace the old file only when closed
+// successfully, so a failed write never destroys what was there.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// The folder the executable lives in; the game makes it the working directory.
+const std::string& ProgramFolder();
+void SetProgramFolder(const std::string& folder);
+// Folder of the running executable: the folder of the path it was started by (a link to the
+// executable keeps its own folder), else what the system reports.
+std::string ExecutableFolder();
+void SetExecutablePath(const char* path);
+
+// Host path of a game path: "\" becomes "/", relative paths start at the program folder, and each
+// component that is missing under its exact name takes the first case-insensitive match.
+std::string MapGamePath(const char* gamePath);
+bool FileExists(const char* gamePath);
+bool MakeFolder(const char* gamePath);
+bool RemoveFile(const char* gamePath);
+// Names of the entries of a folder, sorted; empty when it does not exist.
+std::vector<std::string> ListFolder(const char* gamePath);
+
+// A buffered binary stream like the C library's, opened with "rb" or "wb".
+class File {
+  public:
+    File() = default;
+    ~File();
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    bool Open(const char* gamePath, const char* mode);
+    bool IsOpen() const { return fp_ != nullptr; }
+    // Returns the number of bytes transferred.
+    size_t Read(void* dst, size_t n);
+    size_t Write(const void* src, size_t n);
+    bool Seek(long offset, int origin);
+    long Tell() const;
+    long Size() const;
+    bool Eof() const;
+    // 0 on success, EOF when reading failed or the written file could not be completed; a failed
+    // write leaves any older file of that name untouched.
+    int Close();
+
+  private:
+    FILE* fp_ = nullptr;
+    bool writing_ = false;
+    bool failed_ = false;
+    std::string finalPath_;
+    std::string tempPath_;
+    long faultAfter_ = -1;
+    long written_ = 0;
+};
+
+// Reads a whole file (at most maxBytes of it). False when it does not exist.
+bool ReadWholeFile(const char* gamePath, std::vector<uint8_t>& out, size_t maxBytes = SIZE_MAX);
+// Writes a whole file through the atomic replace. False when it could not be written.
+bool WriteWholeFile(const char* gamePath, const void* data, size_t size);
+
+// Every game path opened (for reading or writing) since the last clear, in order; tests read it.
+std::vector<std::string> OpenedPaths();
+void ClearOpenedPaths();
+
+// Test hook: the next file opened for writing fails once this many bytes have been written to it
+// (-1 switches the fault off).
+void InjectWriteFailure(long afterBytes);
+
+} // namespace plat

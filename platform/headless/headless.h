@@ -1,0 +1,97 @@
+// The memory-only backend: a virtual clock, scripted keys, recorded message boxes and captured
+// frames. Tests reach it through Headless() to drive and inspect a run.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace plat::headless {
+
+struct ScriptEvent {
+    uint64_t frame = 0; // applies once this many frames have been presented
+    uint8_t code = 0;
+    bool down = false;
+};
+
+// Parses "frame key down|up" lines ('#' starts a comment). Lines that do not parse are reported in
+// errors (line number and text) and skipped.
+std::vector<ScriptEvent> ParseInputScript(const std::string& text, std::vector<std::string>* errors);
+
+struct MessageBoxRecord {
+    std::string text;
+    std::string caption;
+};
+
+class HeadlessBackend : public Backend {
+  public:
+    HeadlessBackend();
+    const char* Name() const override { return "headless"; }
+
+    uint32_t Milliseconds() override;
+    void DesktopSize(int& width, int& height) override;
+    bool OpenWindow(const char* title) override;
+    void CloseWindow() override;
+    void SetWindowTitle(const char* title) override { title_ = title ? title : ""; }
+    void SetCursorVisible(bool visible) override { cursorVisible_ = visible; }
+    bool PumpEvents() override;
+    bool PopMessage(WindowMessage& msg) override;
+    void ShowFrame(const uint32_t* xrgb, int width, int height) override;
+    int ShowMessageBox(const char* text, const char* caption) override;
+    const uint8_t* KeyboardState() override { return keys_; }
+    void FramePresented(uint64_t count) override;
+
+    // Clock: every read advances the clock by the step (1 ms unless changed).
+    void AdvanceClock(uint32_t ms) { clock_ += ms; }
+    void SetClockStep(uint32_t ms) { clockStep_ = ms; }
+    uint32_t PeekClock() const { return clock_; }
+
+    void SetDesktopSize(int width, int height) { desktopW_ = width, desktopH_ = height; }
+    void SetKey(uint8_t code, bool down) { keys_[code] = down ? 0x80 : 0; }
+    void SetScript(std::vector<ScriptEvent> events);
+    void PostMessage(const WindowMessage& msg) { queue_.push_back(msg); }
+    void RequestClose() { closeRequested_ = true; }
+
+    bool WindowOpen() const { return windowOpen_; }
+    bool CursorVisible() const { return cursorVisible_; }
+    const std::string& Title() const { return title_; }
+    const std::vector<MessageBoxRecord>& MessageBoxes() const { return boxes_; }
+
+    // The last frame shown, and an FNV-1a hash of its pixels.
+    const std::vector<uint32_t>& LastFrame() const { return lastFrame_; }
+    int LastFrameWidth() const { return lastW_; }
+    int LastFrameHeight() const { return lastH_; }
+    uint64_t LastFrameHash() const { return lastHash_; }
+    uint64_t FramesShown() const { return framesShown_; }
+
+  private:
+    void ApplyScript(uint64_t presented);
+
+    uint32_t clock_ = 1000;
+    uint32_t clockStep_ = 1;
+    int desktopW_ = 640, desktopH_ = 480;
+    bool windowOpen_ = false;
+    bool cursorVisible_ = true;
+    bool closeRequested_ = false;
+    std::string title_;
+    uint8_t keys_[256] = {};
+    std::vector<ScriptEvent> script_;
+    size_t scriptNext_ = 0;
+    std::deque<WindowMessage> queue_;
+    std::vector<MessageBoxRecord> boxes_;
+    std::vector<uint32_t> lastFrame_;
+    int lastW_ = 0, lastH_ = 0;
+    uint64_t lastHash_ = 0;
+    uint64_t framesShown_ = 0;
+};
+
+std::unique_ptr<Backend> CreateHeadlessBackend();
+// The installed backend when it is the headless one, else null.
+HeadlessBackend* Headless();
+
+uint64_t HashPixels(const uint32_t* xrgb, size_t count);
+
+} // namespace plat::headless

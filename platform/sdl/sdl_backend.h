@@ -1,0 +1,11 @@
+// The SDL2 backend: a real desktop-fullscreen window with the game's frame scaled to fit.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/backend.h"
+
+namespace plat::sdl {
+// Null when no display could be opened; error then says why.
+std::unique_ptr<Backend> CreateSdlBackend(std::string* error);
+} // namespace plat::sdl

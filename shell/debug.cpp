@@ -1,0 +1,3 @@
+#include "shell/debug.h"
+
+void DebugPrintf(const char*, ...) {}

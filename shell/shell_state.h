@@ -1,0 +1,61 @@
+// Globals of the application shell: settings, screen format, sine and random tables.
+#pragma once
+#include <cstdint>
+
+// The forty words of the settings file, in file order.
+struct GameSettingsBlock {
+    int32_t Difficulty;        // 0..2
+    int32_t GhostOn;           // 0/1
+    int32_t WeatherMode;       // 0 random, 1 none, 2 rain, 3 snow
+    int32_t CatchUp;           // 0/1
+    int32_t TrackParticles;    // 0/1
+    int32_t MiniMap;           // 0/1
+    int32_t SplitMode;         // 1 left/right, 0 top/bottom
+    int32_t SoftMode;          // width << 16 | height
+    int32_t D3DMode;           // width << 16 | height
+    int32_t CurrentMode;       // width << 16 | height
+    int32_t SoftBpp;           // 8 or 16
+    int32_t Translucency;      // 1 blended, 0 checkerboard
+    int32_t Subdivide;         // 0/1
+    int32_t Interlace;         // 0/1
+    int32_t Spare14;
+    int32_t DrawDistance;      // 0..4
+    int32_t ViewSize;          // 0..4, 4 full screen
+    int32_t SoftLighting;      // 0/1
+    int32_t Spare18;
+    int32_t PixelDouble;       // forced to 0 after every load
+    int32_t OptionItem16;
+    int32_t Vocals;            // 0/1
+    int32_t SfxVolume;         // 0..8
+    int32_t CDMusic;           // 0/1
+    int32_t PlayerNameGlyphs[16]; // lobby glyph codes ended by -1
+};
+
+constexpr int GAMESETTINGS_WORDS = 40;
+constexpr int GAMESETTINGS_BYTES = GAMESETTINGS_WORDS * 4;
+static_assert(sizeof(GameSettingsBlock) == GAMESETTINGS_BYTES, "settings block is forty 32-bit words");
+
+constexpr int RENDER_D3D = 1;
+constexpr int RENDER_SOFT = 2;
+
+constexpr int SINTABLE_SIZE = 5120;
+constexpr int RANDOMTABLE_SIZE = 2048;
+constexpr int RANDOMBYTES_SIZE = 256;
+constexpr uint32_t AUTORUN_DEFAULT = 0x95;
+
+extern GameSettingsBlock GameSettings;
+extern uint32_t SavedAutoRun;
+
+extern int RenderMode;
+extern int SWIDTH;
+extern int SHEIGHT;
+extern int SBPP;
+extern int TWIDTH;
+
+extern int32_t SinTable[SINTABLE_SIZE];
+extern float SinTableF[SINTABLE_SIZE];
+extern uint8_t RandomTable[RANDOMTABLE_SIZE];
+extern uint8_t RandomBytes[RANDOMBYTES_SIZE];
+extern const uint8_t* RandomWordCursor;
+extern int32_t RandomByteCursor;
+extern uint32_t RandomState; // the generator's state

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/bytes.h"
+#include "platform/files.h"
+#include "tests/support/harness.h"
+
+using testing_support::HeadlessTest;
+using testing_support::ReadBytes;
+using testing_support::WriteBytes;
+
+class GamePaths : public HeadlessTest {};
+
+TEST_F(GamePaths, BackslashesAndCaseMapToTheFilesThatExist) {
+    WriteBytes(HostPath("Bin/Objects/zarvo/Zan1.bin"), {1, 2, 3});
+    WriteBytes(HostPath("general/rainbow.raw"), {4});
+    struct Case {
+        const char* gamePath;
+        const char* hostRel;
+    } cases[] = {
+        {"bin\\objects\\zarvo\\zan1.bin", "Bin/Objects/zarvo/Zan1.bin"},
+        {"BIN\\OBJECTS\\ZARVO\\ZAN1.BIN", "Bin/Objects/zarvo/Zan1.bin"},
+        {"Bin\\Objects\\zarvo\\Zan1.bin", "Bin/Objects/zarvo/Zan1.bin"},
+        {"general\\rainbow.raw", "general/rainbow.raw"},
+        {".\\general\\RAINBOW.raw", "general/rainbow.raw"},
+        // A missing name keeps its own spelling below the part that matched.
+        {"bin\\objects\\new\\file.bin", "Bin/Objects/new/file.bin"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plat::MapGamePath(c.gamePath), HostPath(c.hostRel)) << c.gamePath;
+
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(plat::ReadWholeFile("BIN\\objects\\ZARVO\\zan1.BIN", bytes));
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_FALSE(plat::ReadWholeFile("bin\\objects\\zarvo\\missing.bin", bytes));
+    // Every open is logged with the path as the game wrote it.
+    auto opened = plat::OpenedPaths();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], "BIN\\objects\\ZARVO\\zan1.BIN");
+}
+
+TEST_F(GamePaths, FailedWriteKeepsTheOldFile) {
+    WriteBytes(HostPath("save/r01.sav"), {9, 9, 9, 9});
+    plat::InjectWriteFailure(2);
+    std::vector<uint8_t> fresh(100, 7);
+    EXPECT_FALSE(plat::WriteWholeFile("save\\r01.sav", fresh.data(), fresh.size()));
+    EXPECT_EQ(ReadBytes(HostPath("save/r01.sav")), (std::vector<uint8_t>{9, 9, 9, 9}));
+    // No temporary file is left behind.
+    EXPECT_EQ(testing_support::ListFiles(HostPath("save")), std::vector<std::string>{"r01.sav"});
+
+    // A write that succeeds replaces the file whole.
+    EXPECT_TRUE(plat::WriteWholeFile("save\\r01.sav", fresh.data(), fresh.size()));
+    EXPECT_EQ(ReadBytes(HostPath("save/r01.sav")), fresh);
+}
+
+TEST_F(GamePaths, WriteIntoMissingFolderFails) {
+    plat::File f;
+    EXPECT_FALSE(f.Open("nofolder\\x.bin", "wb"));
+    EXPECT_EQ(f.Close(), EOF);
+}
+
+TEST(ByteReader, ReadsBothByteOrdersAndReportsShortReads) {
+    const uint8_t data[] = {0x01, 0x02, 0x03, 0x04, 0xFE, 0xFF, 0x80};
+    plat::ByteReader r(data, sizeof data);
+    EXPECT_EQ(r.U16(), 0x0201);
+    EXPECT_EQ(r.U16BE(), 0x0304);
+    EXPECT_EQ(r.I16(), -2);
+    EXPECT_FALSE(r.Short());
+    // Four bytes asked, one left: the value takes the one byte and zeros, and the reader is short.
+    EXPECT_EQ(r.U32(), 0x80u);
+    EXPECT_TRUE(r.Short());
+    EXPECT_TRUE(r.AtEnd());
+    EXPECT_EQ(r.I32BE(), 0);
+
+    plat::ByteReader s(data, sizeof data);
+    EXPECT_EQ(s.I32BE(), 0x01020304);
+    EXPECT_FALSE(s.Seek(8));
+    EXPECT_TRUE(s.Short());
+
+    plat::ByteReader empty(nullptr, 0);
+    uint8_t out[4] = {1, 1, 1, 1};
+    EXPECT_EQ(empty.Read(out, 4), 0u);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_TRUE(empty.Short());
+}
+
+TEST(ByteReader, WriterRoundTrip) {
+    plat::ByteWriter w;
+    w.I32(-123456);
+    w.U16BE(0xBEEF);
+    w.F32(1.5f);
+    w.I16BE(-2);
+    plat::ByteReader r(w.Bytes());
+    EXPECT_EQ(r.I32(), -123456);
+    EXPECT_EQ(r.U16BE(), 0xBEEF);
+    EXPECT_EQ(r.F32(), 1.5f);
+    EXPECT_EQ(r.I16BE(), -2);
+    EXPECT_TRUE(r.AtEnd());
+    EXPECT_FALSE(r.Short());
+}

@@ -1,0 +1,115 @@
+#include "tests/support/harness.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/files.h"
+
+namespace fs = std::filesystem;
+
+namespace testing_support {
+
+TempFolder::TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "zarvor-test-XXXXXX").string();
+    char* made = mkdtemp(pattern.data());
+    if (!made) throw std::runtime_error("mkdtemp failed");
+    path_ = made;
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+std::string BuildDir() { return ZARVOR_BUILD_DIR; }
+std::string SourceDir() { return ZARVOR_SOURCE_DIR; }
+
+void LinkProgramInto(const std::string& folder) {
+    fs::create_symlink(fs::path(BuildDir()) / "zarvor", fs::path(folder) / "zarvor");
+    std::ifstream manifest(fs::path(BuildDir()) / "sampledata.manifest");
+    std::string entry;
+    while (std::getline(manifest, entry)) {
+        if (entry.empty()) continue;
+        fs::path target = fs::path(BuildDir()) / entry;
+        // Folders the game writes into are copied empty rather than linked, so a run writes only
+        // into its own folder.
+        if (entry == "save" || entry == "ghost") {
+            for (auto& e : fs::recursive_directory_iterator(target))
+                if (e.is_directory()) fs::create_directories(fs::path(folder) / fs::relative(e.path(), BuildDir()));
+            fs::create_directories(fs::path(folder) / entry);
+        } else {
+            fs::create_symlink(target, fs::path(folder) / entry);
+        }
+    }
+}
+
+RunResult RunProgram(const std::string& folder, const std::map<std::string, std::string>& env,
+                     int timeoutSeconds) {
+    RunResult result;
+    std::string outPath = folder + "/../" + fs::path(folder).filename().string() + ".out";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        for (const char* v : {"ZARVOR_PLATFORM", "ZARVOR_3D", "ZARVOR_FRAMES", "ZARVOR_INPUT", "ZARVOR_MAX_FRAMES"})
+            unsetenv(v);
+        for (auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+        std::string exe = folder + "/zarvor";
+        alarm(static_cast<unsigned>(timeoutSeconds));
+        execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    std::ifstream in(outPath);
+    result.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::error_code ec;
+    fs::remove(outPath, ec);
+    return result;
+}
+
+std::vector<std::string> ListFiles(const std::string& folder) {
+    std::vector<std::string> files;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+        if (it->is_symlink()) {
+            files.push_back(fs::relative(it->path(), folder).string());
+            it.disable_recursion_pending();
+        } else if (it->is_regular_file()) {
+            files.push_back(fs::relative(it->path(), folder).string());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+void WriteBytes(const std::string& hostPath, const std::vector<uint8_t>& bytes) {
+    fs::create_directories(fs::path(hostPath).parent_path());
+    std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& hostPath) {
+    std::ifstream in(hostPath, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void HeadlessTest::SetUp() {
+    plat::InstallBackend(plat::headless::CreateHeadlessBackend());
+    plat::SetProgramFolder(folder_.Path());
+    plat::ClearOpenedPaths();
+}
+
+void HeadlessTest::TearDown() { plat::SetProgramFolder("."); }
+
+plat::headless::HeadlessBackend& HeadlessTest::Backend() { return *plat::headless::Headless(); }
+
+} // namespace testing_support

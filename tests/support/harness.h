@@ -1,0 +1,61 @@
+// Test harness: temporary folders, per-run program folders, running the built program, and a
+// fixture that gives in-process tests a fresh headless platform in a folder of their own.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless.h"
+
+namespace testing_support {
+
+// A fresh folder under the system's temporary folder, removed with everything in it on destruction.
+class TempFolder {
+  public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& Path() const { return path_; }
+    std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
+
+  private:
+    std::string path_;
+};
+
+std::string BuildDir();
+std::string SourceDir();
+
+// Links the built executable and every entry of the sample data tree into folder.
+void LinkProgramInto(const std::string& folder);
+
+struct RunResult {
+    int exitCode = -1; // -1 when it did not exit normally (signal or time-out)
+    std::string output; // standard output and error together
+};
+
+// Runs folder/zarvor with the given extra environment (and no display unless given one).
+RunResult RunProgram(const std::string& folder, const std::map<std::string, std::string>& env,
+                     int timeoutSeconds = 120);
+
+// Every regular file below folder, as paths relative to it, sorted; links are listed as well.
+std::vector<std::string> ListFiles(const std::string& folder);
+
+void WriteBytes(const std::string& hostPath, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> ReadBytes(const std::string& hostPath);
+
+// In-process tests: a fresh headless backend and an empty program folder of their own.
+class HeadlessTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    plat::headless::HeadlessBackend& Backend();
+    std::string HostPath(const std::string& rel) const { return folder_ / rel; }
+
+    TempFolder folder_;
+};
+
+} // namespace testing_support

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Set-up, build and run, or set-up, build and test. Installs only what is missing.
+#   bash tools/dev.sh run    build, write the sample data, start the game
+#   bash tools/dev.sh test   build with gcc and run every test; then a clang build with address and
+#                            undefined-behaviour sanitizers runs the reader, bad-input and state-hash
+#                            tests and replays every fuzz corpus once
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+packages=(cmake ninja-build pkg-config g++ clang libclang-rt-14-dev lld libsdl2-dev libpng-dev
+          libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth)
+
+install_missing() {
+    local missing=()
+    for p in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    if ((${#missing[@]})); then
+        echo "Installing: ${missing[*]}"
+        local sudo=""
+        [ "$(id -u)" -eq 0 ] || sudo="sudo"
+        $sudo apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+    fi
+}
+
+build() { # build folder, compiler, extra cmake arguments
+    local dir=$1 cxx=$2
+    shift 2
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" "$@" >/dev/null
+    cmake --build "$dir" -j "$jobs"
+}
+
+case "${1:-}" in
+run)
+    install_missing
+    build build g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    exec build/zarvor
+    ;;
+test)
+    install_missing
+    build build g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    # Tests that open a real window get a virtual display.
+    xvfb-run -a -s "-screen 0 1280x960x24" ctest --test-dir build --output-on-failure -j "$jobs"
+    build build-asan clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DZARVOR_SANITIZE=ON \
+        -DZARVOR_FUZZ=ON -DZARVOR_BENCH=OFF
+    export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    ctest --test-dir build-asan --output-on-failure -j "$jobs" -R 'Reader|BadInput|StateHash|^Fuzz\.'
+    ;;
+*)
+    echo "usage: bash tools/dev.sh run|test" >&2
+    exit 2
+    ;;
+esac
