@@ -8,20 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "tools/sampledata/tree.h"
+#include "tools/sampledata/generate.h"
 
 namespace {
 
 int Usage() {
     std::fprintf(stderr, "usage: sampledata --out FOLDER [--only GAMEPATHPREFIX]...\n");
     return 2;
-}
-
-// Folders the game writes into.
-void WriteEmptyFolders(sampledata::SampleTree& tree) {
-    tree.Folder("save");
-    tree.Folder("ghost\\normal");
-    tree.Folder("ghost\\reverse");
 }
 
 } // namespace
@@ -41,11 +34,12 @@ int main(int argc, char** argv) {
     sampledata::SampleTree tree(out);
     tree.SetFilter(only);
 
-    WriteEmptyFolders(tree);
+    sampledata::WriteSampleTree(tree);
 
     std::ofstream manifest(tree.Root() / "sampledata.manifest", std::ios::trunc);
     for (const std::string& entry : tree.TopLevel()) manifest << entry << "\n";
     manifest.close();
+    for (const std::string& error : tree.Errors()) std::fprintf(stderr, "sampledata: %s\n", error.c_str());
     if (tree.Failed() || !manifest) {
         std::fprintf(stderr, "sampledata: could not write the tree under %s\n", out.c_str());
         return 1;

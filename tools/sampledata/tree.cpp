@@ -54,4 +54,9 @@ bool SampleTree::Folder(const std::string& gamePath) {
     return !ec;
 }
 
+void SampleTree::Fail(const std::string& gamePath, const std::string& why) {
+    errors_.push_back(gamePath + ": " + why);
+    failed_ = true;
+}
+
 } // namespace sampledata

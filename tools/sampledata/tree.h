@@ -21,6 +21,14 @@ class SampleTree {
     // Writes a file at a game path (backslashes, the game's own case). False on a write failure.
     bool WriteFile(const std::string& gamePath, const std::vector<uint8_t>& bytes);
     bool Folder(const std::string& gamePath);
+    // Writes the bytes that make() returns, calling it only when the filter wants the path, so a
+    // test that asks for a few files does not pay for the rest.
+    template <class Make> bool Write(const std::string& gamePath, Make&& make) {
+        return !Wanted(gamePath) || WriteFile(gamePath, make());
+    }
+    // A generator's own check of a file failed: the run reports it and fails.
+    void Fail(const std::string& gamePath, const std::string& why);
+    const std::vector<std::string>& Errors() const { return errors_; }
 
     const std::filesystem::path& Root() const { return root_; }
     const std::set<std::string>& TopLevel() const { return topLevel_; }
@@ -34,6 +42,7 @@ class SampleTree {
     std::vector<std::string> filter_;
     std::set<std::string> topLevel_;
     std::vector<std::string> written_;
+    std::vector<std::string> errors_;
     bool failed_ = false;
 };
 

@@ -1,0 +1,69 @@
+// The generator writes the same bytes every run, and a filtered run writes exactly the files it
+// asks for, each identical to its copy in the full tree.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "tests/support/harness.h"
+#include "tools/sampledata/generate.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TempFolder;
+
+// Hash of every file under a folder, by relative path.
+std::map<std::string, uint64_t> HashTree(const std::string& folder) {
+    std::map<std::string, uint64_t> hashes;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        std::vector<uint8_t> bytes = testing_support::ReadBytes(entry.path().string());
+        uint64_t h = 1469598103934665603ull;
+        for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+        hashes[fs::relative(entry.path(), folder).string()] = h ^ bytes.size();
+    }
+    return hashes;
+}
+
+std::map<std::string, uint64_t> Generate(const std::string& folder, std::vector<std::string> only = {}) {
+    sampledata::SampleTree tree(folder);
+    tree.SetFilter(std::move(only));
+    sampledata::WriteSampleTree(tree);
+    EXPECT_FALSE(tree.Failed()) << (tree.Errors().empty() ? "a write failed" : tree.Errors().front());
+    return HashTree(folder);
+}
+
+TEST(SampleDataDeterminism, TwoRunsWriteIdenticalBytes) {
+    TempFolder first, second;
+    std::map<std::string, uint64_t> a = Generate(first.Path()), b = Generate(second.Path());
+    ASSERT_GT(a.size(), 200u);
+    EXPECT_EQ(a, b);
+    // The build's own tree was written by the same generator.
+    std::map<std::string, uint64_t> built = HashTree(testing_support::BuildDir());
+    for (const auto& [path, hash] : a) {
+        auto it = built.find(path);
+        ASSERT_NE(it, built.end()) << path << " is missing from the build tree";
+        EXPECT_EQ(it->second, hash) << path;
+    }
+}
+
+TEST(SampleDataDeterminism, AFilteredRunWritesOnlyItsFilesWithTheSameBytes) {
+    TempFolder full, part;
+    std::map<std::string, uint64_t> all = Generate(full.Path());
+    // Prefixes match whole game paths case-insensitively, with either slash.
+    std::map<std::string, uint64_t> some = Generate(part.Path(), {"GENERAL\\icon01", "sound/sfx/ring", "ruin\\snow"});
+    std::map<std::string, uint64_t> expected;
+    for (const auto& [path, hash] : all) {
+        std::string lower = path;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower.rfind("general/icon01", 0) == 0 || lower.rfind("sound/sfx/ring", 0) == 0 ||
+            lower.rfind("ruin/snow", 0) == 0)
+            expected[path] = hash;
+    }
+    ASSERT_EQ(expected.size(), 1u + 1 + 5);
+    EXPECT_EQ(some, expected);
+}
+
+} // namespace

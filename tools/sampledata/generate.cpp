@@ -1,0 +1,35 @@
+#include "tools/sampledata/generate.h"
+
+#include "tools/sampledata/demos.h"
+#include "tools/sampledata/ground.h"
+#include "tools/sampledata/names.h"
+#include "tools/sampledata/pictures.h"
+#include "tools/sampledata/sky.h"
+#include "tools/sampledata/sounds.h"
+
+namespace sampledata {
+namespace {
+
+// Folders the game writes into but does not create: save slots and ghosts.
+void WriteEmptyFolders(SampleTree& tree) {
+    tree.Folder("save");
+    for (const char* direction : {"normal", "reverse"})
+        for (const CourseNames& course : kCourses)
+            tree.Folder(std::string("ghost\\") + direction + "\\" + course.folder);
+}
+
+} // namespace
+
+void WriteSampleTree(SampleTree& tree) {
+    WritePages(tree);
+    WriteOverlays(tree);
+    WriteFullScreenPictures(tree);
+    WriteSkies(tree);
+    WriteGround(tree);
+    WriteSounds(tree);
+    WriteCdTracks(tree);
+    WriteDemos(tree);
+    WriteEmptyFolders(tree);
+}
+
+} // namespace sampledata

@@ -1,0 +1,65 @@
+#include "tools/sampledata/noise.h"
+
+namespace sampledata {
+
+uint32_t HashName(std::string_view name) {
+    uint32_t h = 2166136261u;
+    for (char c : name) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+    return h;
+}
+
+uint32_t Hash3(uint32_t a, uint32_t b, uint32_t c) {
+    uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA77u ^ (c + 0x165667B1u) * 0xC2B2AE3Du;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    h *= 0x297A2D39u;
+    h ^= h >> 15;
+    return h;
+}
+
+Rng::Rng(uint32_t seed) : state_(Hash3(seed, 0x51ED270Bu, 17) | 1u) {}
+
+uint32_t Rng::Next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return state_;
+}
+
+namespace {
+int Lattice(int x, int y, uint32_t seed, int px, int py) {
+    if (px > 0) x = ((x % px) + px) % px;
+    if (py > 0) y = ((y % py) + py) % py;
+    return static_cast<int>(Hash3(static_cast<uint32_t>(x), static_cast<uint32_t>(y), seed) & 255);
+}
+int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+} // namespace
+
+int ValueNoise(int x, int y, int cell, uint32_t seed, int periodX, int periodY) {
+    if (cell < 1) cell = 1;
+    int cx = FloorDiv(x, cell), cy = FloorDiv(y, cell);
+    int fx = (x - cx * cell) * 256 / cell, fy = (y - cy * cell) * 256 / cell;
+    // Smoothstep weights keep the cell edges from showing.
+    fx = fx * fx * (768 - 2 * fx) / 65536;
+    fy = fy * fy * (768 - 2 * fy) / 65536;
+    int a = Lattice(cx, cy, seed, periodX, periodY), b = Lattice(cx + 1, cy, seed, periodX, periodY);
+    int c = Lattice(cx, cy + 1, seed, periodX, periodY), d = Lattice(cx + 1, cy + 1, seed, periodX, periodY);
+    int top = a + (b - a) * fx / 256, bottom = c + (d - c) * fx / 256;
+    return top + (bottom - top) * fy / 256;
+}
+
+int FractalNoise(int x, int y, int cell, int octaves, uint32_t seed, int periodX, int periodY) {
+    int sum = 0, weight = 0, w = 256;
+    for (int o = 0; o < octaves && cell >= 1; ++o) {
+        sum += ValueNoise(x, y, cell, seed + static_cast<uint32_t>(o) * 7919u, periodX, periodY) * w;
+        weight += w;
+        w /= 2;
+        cell /= 2;
+        periodX *= 2;
+        periodY *= 2;
+    }
+    return weight ? sum / weight : 0;
+}
+
+} // namespace sampledata

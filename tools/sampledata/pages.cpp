@@ -1,0 +1,572 @@
+// The 256 x 256 texture pages. Course pages are grids of 64 x 64 tileable materials with a name
+// plate (the page a course's road strips use is a road picture instead); the shared pages of
+// "general\" carry the cells the race and its display address, drawn as recognisable
+// placeholders; menu sheets carry their banner and captions.
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tools/sampledata/art.h"
+#include "tools/sampledata/checks.h"
+#include "tools/sampledata/names.h"
+#include "tools/sampledata/noise.h"
+#include "tools/sampledata/pictures.h"
+#include "tools/sampledata/sprites.h"
+
+namespace sampledata {
+namespace {
+
+using M = Material;
+
+// "island\\snow\\isl_s_03.raw" -> "ISL_S_03"
+std::string Label(const std::string& gamePath) {
+    std::string name = gamePath.substr(gamePath.rfind('\\') + 1);
+    name = name.substr(0, name.find('.'));
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
+struct CourseLook {
+    const char* filePrefix;       // "island" for island00.raw
+    std::vector<std::string> numbers; // page files of the course folder
+    std::string roadNumber;       // the page its road strips use (page 0 of the course)
+    std::string objectsNumber;    // the objects page, when it lives in this folder
+    std::vector<std::string> snowNumbers;
+    Material road;
+    Rgb roadEdge;
+    std::array<Material, 15> materials;
+};
+
+const std::array<CourseLook, 5>& Looks() {
+    static const std::array<CourseLook, 5> looks{{
+        {"island", {"00", "01", "02", "03", "04", "05", "06"}, "04", "03", {"00", "01", "02", "03", "04", "05"},
+         M::Asphalt, {236, 236, 228},
+         {M::Grass, M::Sand, M::Planks, M::Rock, M::Leaves, M::Thatch, M::Water, M::StoneBlocks, M::Tiles, M::Brick,
+          M::Concrete, M::Moss, M::Marble, M::Rust, M::Asphalt}},
+        {"city", {"00", "01", "02", "03", "06"}, "06", "", {"00", "01", "02", "03", "06"}, M::Asphalt,
+         {240, 200, 40},
+         {M::Brick, M::Windows, M::Concrete, M::Asphalt, M::Tiles, M::MetalPlate, M::Hazard, M::Planks, M::Grating,
+          M::StoneBlocks, M::Marble, M::Water, M::Pipes, M::Rust, M::Grass}},
+        {"fact", {"00", "01", "02", "03", "04"}, "00", "", {"00", "01", "02", "03"}, M::Concrete, {240, 190, 30},
+         {M::MetalPlate, M::Hazard, M::Grating, M::Rust, M::Pipes, M::Concrete, M::Brick, M::Tiles, M::Asphalt,
+          M::Lava, M::Planks, M::Windows, M::StoneBlocks, M::Rock, M::Water}},
+        {"ruin", {"00", "01", "02", "03", "04"}, "00", "", {"00", "01", "02", "03"}, M::StoneBlocks, {210, 190, 150},
+         {M::StoneBlocks, M::Moss, M::Sand, M::Rock, M::Lava, M::Marble, M::Planks, M::Leaves, M::Brick, M::Grass,
+          M::Tiles, M::Thatch, M::Gold, M::Rust, M::Water}},
+        {"cas", {"00", "01", "02"}, "00", "", {}, M::Marble, {236, 196, 60},
+         {M::Crystal, M::Marble, M::Gold, M::Tiles, M::StoneBlocks, M::Lava, M::Water, M::Moss, M::Concrete,
+          M::MetalPlate, M::Leaves, M::Rock, M::Grating, M::Brick, M::Sand}},
+    }};
+    return looks;
+}
+
+void NamePlate(Image& page, int x, int y, int w, int h, const std::string& label, Rgb colour) {
+    page.FillRect(x, y, w, h, Scale(colour, 120));
+    page.Frame(x, y, w, h, Scale(colour, 220), 2);
+    DrawLabel(page, x + 2, y + 2, w - 4, h - 4, label, {255, 252, 240}, 2);
+}
+
+// The road: lanes run down the page (v), so strips map u across the road and repeat v along it.
+Image RoadPage(const CourseLook& look, const std::string& label, uint32_t seed) {
+    Image page(kPageSize, kPageSize);
+    FillMaterial(page, 0, 0, kPageSize, kPageSize, look.road, seed);
+    for (int v = 0; v < kPageSize; ++v) {
+        Rgb kerb = (v / 16) % 2 ? Rgb{210, 40, 40} : Rgb{240, 240, 236};
+        page.FillRect(0, v, 10, 1, kerb);
+        page.FillRect(246, v, 10, 1, kerb);
+        page.FillRect(12, v, 4, 1, look.roadEdge);
+        page.FillRect(240, v, 4, 1, look.roadEdge);
+        if (v % 64 < 32) page.FillRect(126, v, 4, 1, look.roadEdge);
+    }
+    DrawText(page, 22, 100, label, Scale(look.roadEdge, 170), 1);
+    return page;
+}
+
+Image MaterialsPage(const CourseLook& look, int pageIndex, const std::string& label, uint32_t seed) {
+    Image page(kPageSize, kPageSize);
+    int tint = 256 - 14 * (pageIndex % 3);
+    for (int cell = 0; cell < 15; ++cell) {
+        Material m = look.materials[(cell + 4 * pageIndex) % 15];
+        FillMaterial(page, (cell % 4) * 64, (cell / 4) * 64, 64, 64, m, seed + static_cast<uint32_t>(cell), tint);
+    }
+    NamePlate(page, 192, 192, 64, 64, label, PaletteColour(pageIndex * 3 + 1));
+    return page;
+}
+
+// The objects page every course shares: item pictures everywhere, and the rectangles that the
+// scenery code rewrites polygons to (doors, ring-gate panels, the warp light, animation frames).
+Image ObjectsPage(const std::string& label, uint32_t seed) {
+    Image page(kPageSize, kPageSize);
+    int items = static_cast<int>(Item::Count);
+    for (int cell = 0; cell < 64; ++cell) {
+        int x = (cell % 8) * 32, y = (cell / 8) * 32;
+        page.FillRect(x, y, 32, 32, Scale(PaletteColour(cell), 90));
+        DrawItem(page, x, y, 32, static_cast<Item>((cell + static_cast<int>(seed % 7)) % items));
+    }
+    struct Cell {
+        int x, y, w, h;
+        const char* text;
+        Material m;
+    };
+    static const Cell cells[] = {
+        {0, 0, 64, 64, "DOOR 1", M::MetalPlate},      {64, 64, 64, 64, "DOOR 2", M::MetalPlate},
+        {64, 128, 64, 64, "DOOR 3", M::MetalPlate},   {0, 192, 64, 64, "DOOR 4", M::MetalPlate},
+        {16, 80, 48, 24, "50 ON", M::Gold},           {16, 104, 48, 24, "20 ON", M::Gold},
+        {16, 144, 48, 24, "50 OFF", M::Rust},         {16, 168, 48, 24, "20 OFF", M::Rust},
+        {128, 0, 64, 64, "WARP", M::Crystal},         {192, 64, 64, 64, "OPEN 1", M::Planks},
+        {192, 128, 64, 64, "OPEN 2", M::Planks},      {192, 192, 64, 64, "OPEN 3", M::Planks},
+        {144, 192, 48, 24, "BLINK 1", M::Lava},       {144, 216, 48, 24, "BLINK 2", M::Hazard},
+        {128, 64, 16, 32, "A0", M::Water},            {128, 96, 16, 32, "A1", M::Water},
+        {128, 128, 16, 32, "A2", M::Water},           {128, 160, 16, 32, "A3", M::Water},
+        {240, 32, 16, 32, "A", M::Water},
+    };
+    for (const Cell& c : cells) {
+        FillMaterial(page, c.x, c.y, c.w, c.h, c.m, seed + static_cast<uint32_t>(c.x * 7 + c.y));
+        page.Frame(c.x, c.y, c.w, c.h, {20, 20, 24});
+        DrawLabel(page, c.x + 1, c.y + 1, c.w - 2, c.h - 2, c.text, {255, 255, 240}, 2);
+    }
+    NamePlate(page, 192, 0, 64, 32, label, {40, 90, 160});
+    return page;
+}
+
+// Effects pages: sprites on the key.
+Image EffectsPage(const std::string& label, uint32_t seed) {
+    Image page(kPageSize, kPageSize, kKey);
+    DrawGlyphGrid(page, 0, 0, kPageSize, kPageSize, 16, seed, true);
+    page.FillRect(0, 0, 256, 48, kKey);
+    for (int f = 0; f < 16; ++f) DrawRingFrame(page, 16 * f, 0, 16, f);
+    for (int f = 0; f < 4; ++f) {
+        DrawPuff(page, 16 * f, 16, 16, {200, 200, 210}, f);
+        DrawSparkle(page, 64 + 16 * f, 16, 16, {255, 230, 120}, f);
+        DrawGlow(page, 128 + 16 * f, 16, 16, PaletteColour(f * 5), 300);
+        DrawSplash(page, 192 + 16 * f, 16, 16, f * 2);
+    }
+    // Character icons of characters 0, 1, 2 and 9.
+    const int icons[4][3] = {{96, 48, 0}, {144, 48, 1}, {192, 48, 2}, {192, 96, 9}};
+    for (auto& icon : icons) {
+        page.FillRect(icon[0], icon[1], 48, 48, kKey);
+        DrawFace(page, icon[0], icon[1], 48, 48, PaletteColour(icon[2] * 2 + 3), true);
+        DrawLabel(page, icon[0], icon[1] + 34, 48, 14, std::to_string(icon[2]), {255, 255, 255}, 1);
+    }
+    page.FillRect(0, 48, 96, 32, kKey);
+    // Particle strips: steam and trail puffs, the lock-on marker, glitter (both renderers' cells),
+    // the homing shot, bubbles and splashes.
+    page.FillRect(0, 80, 96, 16, kKey);
+    page.FillRect(0, 96, 128, 16, kKey);
+    page.FillRect(0, 112, 192, 32, kKey);
+    for (int f = 0; f < 4; ++f) {
+        DrawPuff(page, 16 * f, 80, 16, {226, 226, 232}, f);
+        DrawSparkle(page, 16 * f, 96, 16, {255, 240, 150}, f);
+        DrawSparkle(page, 64 + 16 * f, 96, 16, {255, 240, 150}, f);
+        DrawGlow(page, 32 * f, 112, 32, {120, 200, 255}, 320 - 40 * f);
+    }
+    page.Frame(64, 80, 16, 16, {255, 60, 60}, 2);
+    page.Line(64, 80, 79, 95, {255, 60, 60});
+    page.Line(79, 80, 64, 95, {255, 60, 60});
+    // Prize tags 1..6 and the shield bubble.
+    for (int n = 1; n <= 6; ++n) {
+        int x = 64 * ((n - 1) % 4), y = 144 + 32 * ((n - 1) / 4);
+        DrawCell(page, x, y, 64, 32, "PRIZE " + std::to_string(n), PaletteColour(n * 4));
+    }
+    page.FillRect(128, 176, 64, 64, kKey);
+    DrawGlow(page, 128, 176, 64, {80, 160, 255}, 200);
+    page.FillRect(0, 208, 96, 32, kKey);
+    for (int f = 0; f < 6; ++f) {
+        if (f < 4) DrawGlow(page, 16 * f + 2, 210, 12 - 2 * f, {180, 220, 255}, 260);
+        DrawSplash(page, 16 * f, 224, 16, f);
+    }
+    // Rows 240..255 of columns 0..127 take the colour patches at every race start.
+    page.FillRect(0, 240, 128, 16, kKey);
+    NamePlate(page, 192, 240, 64, 16, label, {120, 60, 140});
+    return page;
+}
+
+Image SecondEffectsPage(const std::string& label, uint32_t seed) {
+    Image page(kPageSize, kPageSize, kKey);
+    DrawGlyphGrid(page, 0, 128, kPageSize, 128, 16, seed, true);
+    for (int f = 0; f < 8; ++f) {
+        int x = 64 * (f % 4), y = 64 * (f / 4);
+        page.FillRect(x, y, 64, 64, kKey);
+        DrawGlow(page, x, y, 64, Hsv(f * 192, 220, 255), 180 + 10 * f);
+        DrawSparkle(page, x + 16, y + 16, 32, {255, 255, 255}, f);
+    }
+    // Puffs in calm weather, rain and snow.
+    const Rgb puffs[3] = {{220, 210, 190}, {170, 190, 220}, {245, 248, 255}};
+    for (int k = 0; k < 3; ++k) {
+        page.FillRect(192, 128 + 16 * k, 64, 16, kKey);
+        for (int f = 0; f < 4; ++f) DrawPuff(page, 192 + 16 * f, 128 + 16 * k, 16, puffs[k], f);
+    }
+    NamePlate(page, 192, 240, 64, 16, label, {120, 60, 140});
+    return page;
+}
+
+struct HudCell {
+    int u, v, w, h;
+    const char* text;
+};
+
+void DrawHudCells(Image& page, const HudCell* cells, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const HudCell& c = cells[i];
+        page.FillRect(c.u, c.v, c.w, c.h, kKey);
+        Rgb back = PaletteColour(static_cast<int>(i) * 3 + 2);
+        page.FillRect(c.u + 1, c.v + 1, c.w - 2, c.h - 2, Scale(back, 180));
+        page.Frame(c.u + 1, c.v + 1, c.w - 2, c.h - 2, {250, 240, 200});
+        DrawLabel(page, c.u + 2, c.v + 2, c.w - 4, c.h - 4, c.text, {255, 255, 240}, 4);
+    }
+}
+
+// The race display's first page: banners, countdown, pause panel and place banners.
+Image HudPage(const std::string& label, uint32_t seed) {
+    Image page(kPageSize, kPageSize, kKey);
+    DrawGlyphGrid(page, 0, 0, kPageSize, kPageSize, 16, seed, true);
+    static const HudCell cells[] = {
+        {0, 0, 256, 24, "1ST  2ND  3RD"}, {0, 24, 162, 26, "INTRODUCING"}, {0, 50, 50, 27, "VS"},
+        {0, 77, 209, 26, "HIDDEN RACER"}, {162, 24, 94, 26, "REPLAY"},     {50, 50, 66, 11, "CONTINUE"},
+        {116, 50, 66, 11, "RESTART"},     {182, 50, 66, 11, "QUIT"},       {50, 61, 66, 11, "CONTINUE"},
+        {116, 61, 66, 11, "RESTART"},     {182, 61, 66, 11, "QUIT"},       {0, 108, 64, 34, "READY"},
+        {0, 142, 64, 34, "SET"},          {0, 176, 64, 34, "GO!"},         {64, 108, 96, 37, "YOU WIN"},
+        {64, 145, 96, 38, "YOU LOSE"},    {160, 104, 96, 64, "PAUSED"},    {64, 184, 56, 26, "WRONG"},
+        {120, 194, 54, 13, "PAUSE"},      {192, 169, 63, 43, "1ST"},       {0, 212, 64, 44, "2ND"},
+        {64, 212, 64, 44, "3RD"},         {128, 212, 64, 44, "4TH"},       {192, 212, 63, 43, "5TH"},
+    };
+    DrawHudCells(page, cells, std::size(cells));
+    // The selected pause entries stand out from the normal row.
+    page.Frame(50, 61, 198, 11, {255, 220, 40});
+    NamePlate(page, 209, 72, 47, 32, label, {60, 60, 120});
+    return page;
+}
+
+void DrawDigits(Image& page, int u, int v, int cellW, int cellH, Rgb colour, int sx, int sy) {
+    for (int d = 0; d < 10; ++d) {
+        page.FillRect(u + cellW * d, v, cellW, cellH, kKey);
+        DrawTextScaled(page, u + cellW * d, v, std::to_string(d), colour, sx, sy);
+    }
+}
+
+// The race display's second page: digits, faces, markers and icons. Its top-left 128 x 128
+// takes the course number picture, (128, 0) the course map and column 224 the weather strip.
+Image SecondHudPage(const std::string& label, uint32_t seed) {
+    Image page(kPageSize, kPageSize, kKey);
+    DrawGlyphGrid(page, 0, 0, kPageSize, kPageSize, 16, seed, true);
+    for (int c = 0; c < 10; ++c) {
+        int u = 128 + 16 * (c % 5), v = 80 + 16 * (c / 5);
+        page.FillRect(u, v, 16, 16, kKey);
+        page.FillCircle(u + 7, v + 7, 7, PaletteColour(c * 2 + 3));
+        DrawLabel(page, u, v, 16, 16, std::to_string(c), {255, 255, 255}, 1);
+    }
+    page.FillRect(128, 112, 64, 16, kKey);
+    DrawItem(page, 128, 112, 16, Item::Balloon);
+    DrawItem(page, 144, 112, 16, Item::Star);
+    DrawItem(page, 160, 112, 16, Item::Lamp);
+    DrawItem(page, 176, 112, 16, Item::Token);
+    page.FillRect(0, 128, 224, 32, kKey);
+    DrawDigits(page, 0, 128, 6, 8, {255, 255, 255}, 1, 1);
+    DrawDigits(page, 64, 128, 6, 8, {255, 210, 40}, 1, 1);
+    page.FillRect(60, 130, 2, 2, {255, 255, 255});
+    page.FillRect(60, 134, 2, 2, {255, 255, 255});
+    page.FillRect(124, 130, 2, 2, {255, 210, 40});
+    page.FillRect(124, 134, 2, 2, {255, 210, 40});
+    DrawDigits(page, 0, 136, 8, 16, {255, 255, 255}, 1, 2);
+    DrawDigits(page, 86, 136, 8, 16, {120, 220, 255}, 1, 2);
+    page.FillRect(81, 140, 2, 3, {255, 255, 255});
+    page.FillRect(81, 147, 2, 3, {255, 255, 255});
+    page.FillRect(167, 140, 2, 3, {120, 220, 255});
+    page.FillRect(167, 147, 2, 3, {120, 220, 255});
+    page.Line(176, 138, 172, 150, {255, 255, 255});
+    page.FillRect(177, 146, 8, 3, {255, 255, 255});
+    page.FillRect(0, 216, 256, 40, kKey);
+    for (int c = 0; c < 10; ++c) {
+        DrawFace(page, 16 * c, 216, 16, 16, PaletteColour(c * 2 + 3), true);
+        DrawFace(page, 24 * c, 232, 24, 24, PaletteColour(c * 2 + 3), true);
+    }
+    for (int p = 1; p <= 5; ++p) {
+        page.FillRect(144 + 16 * p, 224, 16, 8, Scale(PaletteColour(p), 160));
+        DrawLabel(page, 144 + 16 * p, 224, 16, 8, std::to_string(p), {255, 255, 255}, 1);
+    }
+    NamePlate(page, 192, 160, 64, 32, label, {60, 60, 120});
+    return page;
+}
+
+// Face cells that the blinking swaps on the two character pages: (page, u0, v0, u1, v1, open).
+struct FaceCell {
+    int page, u0, v0, u1, v1;
+    bool open;
+};
+constexpr FaceCell kFaceCells[] = {
+    {0, 128, 0, 159, 31, true},    {0, 192, 0, 223, 31, true},    {0, 0, 0, 31, 31, true},
+    {0, 64, 0, 95, 31, true},      {1, 128, 192, 159, 223, false}, {1, 224, 192, 255, 223, false},
+    {1, 0, 192, 31, 223, false},   {1, 64, 192, 95, 223, false},  {0, 96, 128, 127, 191, true},
+    {1, 192, 224, 223, 255, false}, {1, 160, 192, 191, 223, false}, {0, 128, 64, 175, 95, true},
+    {1, 128, 224, 175, 255, false}, {1, 0, 0, 31, 31, true},      {1, 0, 224, 31, 255, false},
+    {0, 128, 32, 191, 63, true},   {1, 192, 160, 255, 191, false}, {0, 128, 96, 175, 127, true},
+    {0, 0, 96, 47, 127, false},    {1, 0, 136, 63, 191, true},    {1, 96, 200, 127, 255, false},
+    {1, 32, 200, 63, 255, false},
+};
+
+// Character pages: a grid of 32 x 32 swatches (hue by column, shade by row) for the limbs, with
+// open-eyed and closed-eyed faces in the cells that the blinking swaps in.
+Image CharacterPage(int pageIndex, uint32_t seed) {
+    Image page(kPageSize, kPageSize);
+    for (int row = 0; row < 8; ++row)
+        for (int col = 0; col < 8; ++col) {
+            Rgb base = Hsv(col * 192 + pageIndex * 96, 150 + row * 12, 235 - row * 16);
+            int x = col * 32, y = row * 32;
+            for (int j = 0; j < 32; ++j)
+                for (int i = 0; i < 32; ++i) {
+                    int weave = ((i + j) % 8 < 4) ? 8 : -8;
+                    int n = FractalNoise(i, j, 8, 2, seed + static_cast<uint32_t>(row * 8 + col), 4, 4) - 128;
+                    page.Set(x + i, y + j, OffKey(Scale(base, 256 + weave + n / 8)));
+                }
+            page.Frame(x, y, 32, 32, Scale(base, 170));
+        }
+    for (const FaceCell& f : kFaceCells) {
+        if (f.page != pageIndex) continue;
+        Rgb skin = Hsv((f.u0 + f.v0) * 3, 90, 235);
+        DrawEyes(page, f.u0, f.v0, f.u1 - f.u0 + 1, f.v1 - f.v0 + 1, skin, f.open);
+    }
+    return page;
+}
+
+// The menu backdrop: only its blue channel matters to the tint, so it is a grey wave pattern
+// with the game's name in it.
+Image BackdropPage() {
+    Image page(kPageSize, kPageSize);
+    for (int y = 0; y < kPageSize; ++y)
+        for (int x = 0; x < kPageSize; ++x) {
+            int wave = FractalNoise(x * 2 + y, y * 3, 64, 3, 0xBAC0u, 8, 12);
+            int stripes = ((x + y + wave / 4) / 12) % 2 ? 24 : 0;
+            int v = 40 + wave / 2 + stripes;
+            page.Set(x, y, {static_cast<uint8_t>(v), static_cast<uint8_t>(v), static_cast<uint8_t>(v)});
+        }
+    DrawLabel(page, 0, 96, 256, 64, "ZARVOR", {250, 250, 250}, 6);
+    return page;
+}
+
+// The 8-bit backdrop levels: blue 190, 158 and 134 give levels 3, 2 and 1, anything else 0.
+Image BlueLevelMap() {
+    Image page = BackdropPage();
+    for (int y = 0; y < kPageSize; ++y)
+        for (int x = 0; x < kPageSize; ++x) {
+            int b = page.At(x, y).b;
+            uint8_t level = b >= 200 ? 190 : b >= 130 ? 158 : b >= 90 ? 134 : 0;
+            page.Set(x, y, {level, level, level});
+        }
+    return page;
+}
+
+// The renderer chooser: two entry labels, the cursor frame and the panel behind them.
+Image ChooserPage() {
+    Image page(kPageSize, kPageSize, kKey);
+    DrawCell(page, 0, 0, 224, 34, "SOFTWARE", {40, 80, 150});
+    DrawCell(page, 0, 34, 224, 34, "3D DEVICE", {150, 60, 40});
+    page.Frame(0, 68, 232, 42, {255, 220, 40}, 4);
+    page.Frame(4, 72, 224, 34, {140, 100, 20}, 1);
+    page.FillRect(0, 110, 226, 146, {24, 30, 60});
+    page.Frame(0, 110, 226, 146, {120, 140, 220}, 3);
+    DrawLabel(page, 8, 120, 210, 30, "CHOOSE A RENDERER", {255, 255, 255}, 2);
+    DrawLabel(page, 8, 220, 210, 30, "SWITCH00", {150, 160, 210}, 1);
+    return page;
+}
+
+// Menu and results sheets: the banner in two halves (0, 0) and (0, 32), 160 x 32 each, and
+// captions 16 texels high from row 64.
+Image MenuSheet(const std::string& label, const std::string& title, uint32_t seed) {
+    Image page(kPageSize, kPageSize, kKey);
+    DrawGlyphGrid(page, 160, 0, 96, 64, 16, seed, true);
+    Image banner(320, 32);
+    Rgb colour = PaletteColour(static_cast<int>(seed % 13));
+    for (int y = 0; y < 32; ++y) banner.FillRect(0, y, 320, 1, Mix(Scale(colour, 200), Scale(colour, 90), y * 8));
+    banner.Frame(0, 0, 320, 32, {250, 240, 200}, 2);
+    DrawLabel(banner, 4, 2, 312, 28, title, {255, 255, 255}, 3);
+    page.Blit(banner.Crop(0, 0, 160, 32), 0, 0);
+    page.Blit(banner.Crop(160, 0, 160, 32), 0, 32);
+    for (int k = 0; k < 12; ++k) {
+        int v = 64 + 16 * k;
+        Rgb row = Scale(PaletteColour(k + static_cast<int>(seed % 7)), 150);
+        page.FillRect(0, v, kPageSize, 16, row);
+        page.Frame(0, v, kPageSize, 16, Scale(row, 180));
+        DrawLabel(page, 64, v, 128, 16, label + " " + std::to_string(k + 1), {255, 255, 240}, 1);
+    }
+    return page;
+}
+
+// A picture of a course seen from above the road, for the credits and the scene pages.
+void DrawCourseView(Image& page, int x, int y, int size, int course, const std::string& text) {
+    Rgb sky = Hsv(900 + course * 60, 120, 230), ground = Hsv(300 + course * 200, 150, 150);
+    for (int j = 0; j < size; ++j)
+        page.FillRect(x, y + j, size, 1, j < size / 2 ? Mix(sky, {250, 250, 255}, j * 256 / size) : ground);
+    for (int j = size / 2; j < size; ++j) {
+        int half = 4 + (j - size / 2) * 3 / 4;
+        page.FillRect(x + size / 2 - half, y + j, 2 * half, 1, {90, 90, 96});
+    }
+    page.FillCircle(x + size * 3 / 4, y + size / 6, size / 12, {255, 240, 160});
+    DrawLabel(page, x, y + size * 3 / 4, size, size / 4, text, {255, 255, 255}, 2);
+}
+
+// The credits font picture: glyph rows for fonts 0 and 1 and the three art cells.
+Image CreditsFontPage() {
+    Image page(kPageSize, kPageSize, kKey);
+    const std::string upper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ", digits = "0123456789'().";
+    for (size_t i = 0; i < upper.size(); ++i) {
+        DrawTextScaled(page, static_cast<int>(i) * 6, 2, upper.substr(i, 1), {255, 255, 255}, 1, 1);
+        DrawTextScaled(page, static_cast<int>(i) * 6, 14, upper.substr(i, 1), {220, 220, 255}, 1, 1);
+        DrawTextScaled(page, static_cast<int>(i) * 7, 86, upper.substr(i, 1), {255, 230, 150}, 1, 2);
+        DrawTextScaled(page, static_cast<int>(i) * 7, 100, upper.substr(i, 1), {255, 200, 120}, 1, 2);
+    }
+    for (size_t i = 0; i < digits.size(); ++i)
+        DrawTextScaled(page, 160 + static_cast<int>(i) * 6, 2, digits.substr(i, 1), {255, 255, 255}, 1, 1);
+    DrawCell(page, 0, 128, 105, 80, "ART 1", {60, 100, 160});
+    DrawCell(page, 105, 128, 130, 40, "ART 2", {150, 80, 50});
+    DrawCell(page, 105, 168, 112, 72, "ART 3", {60, 140, 80});
+    NamePlate(page, 0, 224, 96, 32, "CREDIT00", {90, 60, 120});
+    return page;
+}
+
+Image CourseViewsPage(int first) {
+    Image page(kPageSize, kPageSize);
+    for (int k = 0; k < 4; ++k)
+        DrawCourseView(page, (k % 2) * 128, (k / 2) * 128, 128, (first + k) % 5, "VIEW " + std::to_string(first + k));
+    return page;
+}
+
+// Pages of the menu and title scenes: materials and a name plate, with the title's logo card at
+// (0, 200) 224 x 56 on the title page.
+Image ScenePage(const std::string& label, uint32_t seed, bool logoCard) {
+    Image page(kPageSize, kPageSize);
+    for (int cell = 0; cell < 16; ++cell)
+        FillMaterial(page, (cell % 4) * 64, (cell / 4) * 64, 64, 64,
+                     static_cast<Material>((cell * 5 + static_cast<int>(seed % 11)) % static_cast<int>(Material::Count)),
+                     seed + static_cast<uint32_t>(cell));
+    if (logoCard) {
+        page.FillRect(0, 200, 224, 56, {150, 20, 30});
+        page.Frame(0, 200, 224, 56, {250, 200, 60}, 3);
+        DrawLabel(page, 4, 204, 216, 48, "ZARVOR", {255, 220, 80}, 6);
+    }
+    NamePlate(page, 192, logoCard ? 136 : 192, 64, 64, label, {40, 90, 60});
+    return page;
+}
+
+// A 256-colour palette (entry 0 the key, then a 6 x 7 x 6 colour cube and greys) and each
+// texel's nearest entry: the 8-bit substitute of a page.
+std::vector<uint8_t> PaletteImage(const Image& page) {
+    std::vector<Rgb> palette{kKey};
+    for (int r = 0; r < 6; ++r)
+        for (int g = 0; g < 7; ++g)
+            for (int b = 0; b < 6; ++b)
+                palette.push_back({static_cast<uint8_t>(r * 51), static_cast<uint8_t>(g * 40), static_cast<uint8_t>(b * 51)});
+    for (uint8_t v : {64, 128, 192}) palette.push_back({v, v, v});
+    std::vector<uint8_t> out;
+    out.reserve(kPaletteImageBytes);
+    for (Rgb c : palette) out.insert(out.end(), {c.r, c.g, c.b});
+    out.insert(out.end(), {0, 1, 0, 1}); // width and height words, 256 each
+    for (int y = 0; y < kPageSize; ++y)
+        for (int x = 0; x < kPageSize; ++x) {
+            Rgb c = page.At(x, y);
+            if (IsKeyTexel(c)) {
+                out.push_back(0);
+                continue;
+            }
+            int r = (c.r + 25) / 51, g = std::min((c.g + 20) / 40, 6), b = (c.b + 25) / 51;
+            out.push_back(static_cast<uint8_t>(1 + (r * 7 + g) * 6 + b));
+        }
+    return out;
+}
+
+struct PageJob {
+    std::string path;
+    std::function<Image()> make;
+};
+
+std::vector<PageJob> PageJobs() {
+    std::vector<PageJob> jobs;
+    auto add = [&](std::string path, std::function<Image(const std::string&, uint32_t)> make) {
+        std::string label = Label(path);
+        uint32_t seed = HashName(path);
+        jobs.push_back({path, [make, label, seed] { return make(label, seed); }});
+    };
+    for (size_t c = 0; c < kCourses.size(); ++c) {
+        const CourseLook& look = Looks()[c];
+        const std::string folder = kCourses[c].folder;
+        auto pageMaker = [&look](const std::string& number, int index) {
+            return [&look, number, index](const std::string& label, uint32_t seed) {
+                if (number == look.roadNumber) return RoadPage(look, label, seed);
+                if (number == look.objectsNumber) return ObjectsPage(label, seed);
+                return MaterialsPage(look, index, label, seed);
+            };
+        };
+        for (size_t i = 0; i < look.numbers.size(); ++i) {
+            const std::string& number = look.numbers[i];
+            add(GamePath(folder, look.filePrefix + number + ".raw"), pageMaker(number, static_cast<int>(i)));
+        }
+        for (const std::string& number : look.snowNumbers) {
+            int index = static_cast<int>(std::find(look.numbers.begin(), look.numbers.end(), number) - look.numbers.begin());
+            auto normal = pageMaker(number, index);
+            std::string normalPath = GamePath(folder, look.filePrefix + number + ".raw");
+            add(folder + "\\snow\\" + kCourses[c].snow + "_s_" + number + ".raw",
+                [normal, normalPath](const std::string&, uint32_t seed) {
+                    // The snow page is its normal page under snow, with its own name on it.
+                    Image page = normal(Label(normalPath), HashName(normalPath));
+                    Snowify(page, seed);
+                    return page;
+                });
+        }
+    }
+    add("general\\player00.raw", [](const std::string&, uint32_t seed) { return CharacterPage(0, seed); });
+    add("general\\player01.raw", [](const std::string&, uint32_t seed) { return CharacterPage(1, seed); });
+    add("general\\misc00.raw", EffectsPage);
+    add("general\\misc01.raw", SecondEffectsPage);
+    add("general\\icon00.raw", HudPage);
+    add("general\\icon01.raw", SecondHudPage);
+    add("general\\zarvor.raw", [](const std::string&, uint32_t) { return BackdropPage(); });
+    add("general\\switch00.raw", [](const std::string&, uint32_t) { return ChooserPage(); });
+    add("bin\\titles\\titles00.raw", [](const std::string& label, uint32_t seed) { return ScenePage(label, seed, true); });
+    add("bin\\option\\option00.raw", [](const std::string& label, uint32_t seed) { return ScenePage(label, seed, false); });
+    const std::pair<const char*, const char*> sheets[] = {
+        {"bin\\option\\smode00.raw", "SELECT MODE"},       {"bin\\option\\stamod00.raw", "TIME ATTACK"},
+        {"bin\\option\\mp00.raw", "JOIN IN"},              {"bin\\option\\smpmod00.raw", "MULTIPLAYER"},
+        {"bin\\option\\schar00.raw", "SELECT CHARACTER"},  {"bin\\option\\scrse00.raw", "SELECT COURSE"},
+        {"bin\\option\\scrse01.raw", "SELECT COURSE 2"},   {"bin\\option\\load00.raw", "LOAD AND SAVE"},
+        {"bin\\option\\rank00.raw", "TIME RANKING"},       {"bin\\option\\opt00.raw", "OPTIONS"},
+        {"bin\\option\\opt01.raw", "OPTIONS 2"},           {"bin\\option\\ctrl00.raw", "CONTROLS"},
+        {"bin\\option\\net00.raw", "NETWORK"},             {"bin\\result\\res00.raw", "RESULTS"},
+        {"bin\\result\\em00.raw", "EMERALD RESULTS"},      {"bin\\result\\em01.raw", "EMERALD RESULTS 2"},
+    };
+    for (const auto& [path, title] : sheets) {
+        std::string t = title;
+        add(path, [t](const std::string& label, uint32_t seed) { return MenuSheet(label, t, seed); });
+    }
+    add("bin\\credits\\credit00.raw", [](const std::string&, uint32_t) { return CreditsFontPage(); });
+    for (int k = 0; k < 3; ++k)
+        add("bin\\credits\\views0" + std::to_string(k) + ".raw",
+            [k](const std::string&, uint32_t) { return CourseViewsPage(4 * k); });
+    return jobs;
+}
+
+// Pages that also have an 8-bit substitute, read instead on devices with little texture memory.
+constexpr const char* kSubstitutes[] = {
+    "general\\player00", "general\\player01", "general\\zarvor", "general\\misc01",  "bin\\option\\option00",
+    "island\\island02",  "island\\island03",  "island\\island04", "ruin\\ruin03",     "factory\\fact02",
+    "emerald\\cas00",
+};
+
+} // namespace
+
+void WritePages(SampleTree& tree) {
+    for (const PageJob& job : PageJobs()) {
+        WritePicture(tree, job.path, kPageSize, kPageSize, KeyUse::Allowed, job.make);
+    }
+    for (const char* base : kSubstitutes) {
+        std::string raw = std::string(base) + ".raw";
+        std::function<Image()> make;
+        for (const PageJob& job : PageJobs())
+            if (job.path == raw) make = job.make;
+        WriteChecked(tree, std::string(base) + ".256", [&] { return PaletteImage(make()); }, CheckPaletteImage);
+    }
+    WritePicture(tree, "general\\zarvor.bit", kPageSize, kPageSize, KeyUse::Opaque, BlueLevelMap);
+}
+
+} // namespace sampledata

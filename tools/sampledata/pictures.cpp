@@ -1,0 +1,159 @@
+// Full-screen pictures (640 x 480, always opaque) and the small overlay pictures drawn into the
+// race display's second page (on the key, so only their drawing shows).
+#include "tools/sampledata/pictures.h"
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/sampledata/art.h"
+#include "tools/sampledata/checks.h"
+#include "tools/sampledata/names.h"
+#include "tools/sampledata/noise.h"
+#include "tools/sampledata/sprites.h"
+
+namespace sampledata {
+namespace {
+
+constexpr int kScreenW = 640, kScreenH = 480;
+constexpr double kPi = 3.14159265358979323846;
+
+// A diagonal two-colour gradient with soft noise bands, the title in big letters and the file's
+// game path along the bottom.
+Image TitledPicture(const std::string& gamePath, const std::string& title, Rgb top, Rgb bottom) {
+    Image picture(kScreenW, kScreenH);
+    uint32_t seed = HashName(gamePath);
+    for (int y = 0; y < kScreenH; ++y)
+        for (int x = 0; x < kScreenW; ++x) {
+            int t = (y * 256 / kScreenH * 3 + x * 256 / kScreenW) / 4;
+            int band = FractalNoise(x, y, 64, 3, seed) - 128;
+            picture.Set(x, y, Scale(Mix(top, bottom, t), 256 + band / 3));
+        }
+    if (!title.empty()) {
+        picture.BlendRect(40, 150, kScreenW - 80, 180, {0, 0, 0}, 90);
+        picture.Frame(40, 150, kScreenW - 80, 180, Mix(top, {255, 255, 255}, 160), 3);
+        DrawLabel(picture, 48, 158, kScreenW - 96, 164, title, {255, 250, 230}, 16);
+    }
+    DrawLabel(picture, 0, kScreenH - 40, kScreenW, 32, gamePath, {240, 240, 240}, 2);
+    return picture;
+}
+
+Image EmeraldsPicture(const std::string& gamePath) {
+    Image picture = TitledPicture(gamePath, "", {10, 30, 40}, {20, 90, 70});
+    for (int k = 0; k < 7; ++k) {
+        double a = k * 2 * kPi / 7 - kPi / 2;
+        int x = 320 + static_cast<int>(std::lround(std::cos(a) * 140)) - 32;
+        int y = 230 + static_cast<int>(std::lround(std::sin(a) * 70)) - 32;
+        DrawItem(picture, x, y, 64, Item::Emerald);
+    }
+    DrawLabel(picture, 0, 40, kScreenW, 60, "SEVEN EMERALDS", {255, 255, 230}, 6);
+    return picture;
+}
+
+Image CharacterEndPicture(const std::string& gamePath, int character) {
+    Rgb colour = PaletteColour(character * 2 + 3);
+    Image picture = TitledPicture(gamePath, "", Scale(colour, 90), Scale(colour, 200));
+    DrawFace(picture, 220, 40, 200, 200, Mix(colour, {255, 230, 200}, 128), true);
+    std::string name = kCharacterFolders[character];
+    DrawLabel(picture, 40, 260, kScreenW - 80, 110, name, {255, 255, 240}, 12);
+    return picture;
+}
+
+// The course map: the course outline seen from above, as a loop, on the key.
+Image CourseMap(int course) {
+    Image map(96, 80, kKey);
+    double heading = course * 1.3;
+    std::vector<std::pair<int, int>> loop;
+    for (int k = 0; k < 720; ++k) {
+        double t = k * 2 * kPi / 720;
+        // A rounded loop with a bulge that differs per course.
+        double r = 1.0 + 0.25 * std::cos(2 * t + course) + 0.1 * std::sin(3 * t);
+        double px = std::cos(t) * r * 30, py = std::sin(t) * r * 20;
+        loop.emplace_back(48 + static_cast<int>(std::lround(px * std::cos(heading) - py * std::sin(heading) * 0.6)),
+                          40 + static_cast<int>(std::lround(px * std::sin(heading) * 0.5 + py * std::cos(heading))));
+    }
+    for (auto [x, y] : loop) map.FillRect(x - 2, y - 2, 4, 4, {20, 20, 30});
+    for (size_t k = 0; k < loop.size(); ++k)
+        map.FillRect(loop[k].first - 1, loop[k].second - 1, 2, 2, k < 12 ? Rgb{255, 60, 60} : Rgb{240, 240, 240});
+    DrawLabel(map, 0, 0, 20, 12, std::string(1, kCourses[course - 1].letter), {255, 230, 80}, 1);
+    return map;
+}
+
+// A course number picture: the digit in a coloured disc, on the key.
+Image NumberPicture(int n) {
+    Image picture(128, 128, kKey);
+    Rgb colour = PaletteColour(n * 3);
+    picture.FillCircle(64, 64, 60, Scale(colour, 120));
+    picture.FillCircle(64, 64, 54, colour);
+    DrawLabel(picture, 0, 0, 128, 128, std::to_string(n), {255, 255, 255}, 12);
+    return picture;
+}
+
+Image EmblemPicture() {
+    Image picture(128, 128, kKey);
+    picture.FillCircle(64, 64, 62, {150, 100, 20});
+    picture.FillCircle(64, 64, 56, {236, 190, 60});
+    picture.FillCircle(64, 64, 44, {170, 30, 40});
+    DrawLabel(picture, 0, 0, 128, 128, "Z", {255, 230, 120}, 12);
+    return picture;
+}
+
+// Seven 32 x 32 frames down the strip: rain splashes or snowflakes.
+Image WeatherStrip(bool snow, bool bright) {
+    Image strip(32, 224, kKey);
+    for (int f = 0; f < 7; ++f) {
+        if (snow)
+            DrawFlake(strip, 0, 32 * f, 32, f);
+        else
+            DrawSplash(strip, 0, 32 * f, 32, f);
+    }
+    if (bright)
+        for (int y = 0; y < 224; ++y)
+            for (int x = 0; x < 32; ++x)
+                if (!IsKeyTexel(strip.At(x, y))) strip.Set(x, y, OffKey(Mix(strip.At(x, y), {255, 255, 255}, 64)));
+    return strip;
+}
+
+} // namespace
+
+void WriteFullScreenPictures(SampleTree& tree) {
+    auto write = [&](const std::string& path, std::function<Image()> make) {
+        WritePicture(tree, path, kScreenW, kScreenH, KeyUse::Opaque, [&] {
+            Image picture = make();
+            picture.NudgeOffKey();
+            return picture;
+        });
+    };
+    write("bin\\titles\\kobulogo.raw",
+          [] { return TitledPicture("bin\\titles\\kobulogo.raw", "KOBU", {20, 40, 110}, {30, 150, 170}); });
+    write("bin\\titles\\qwlogo.raw",
+          [] { return TitledPicture("bin\\titles\\qwlogo.raw", "QUENWICK", {120, 20, 20}, {240, 140, 40}); });
+    write("bin\\titles\\titles.raw",
+          [] { return TitledPicture("bin\\titles\\titles.raw", "ZARVOR", {30, 70, 180}, {250, 190, 90}); });
+    write("bin\\end\\emeralds.raw", [] { return EmeraldsPicture("bin\\end\\emeralds.raw"); });
+    for (int c = 0; c < 10; ++c) {
+        std::string path = std::string("bin\\end\\") + kCharacterFolders[c] + ".raw";
+        write(path, [path, c] { return CharacterEndPicture(path, c); });
+    }
+    write("bin\\end\\the_end.raw",
+          [] { return TitledPicture("bin\\end\\the_end.raw", "THE END", {10, 10, 30}, {90, 40, 120}); });
+}
+
+void WriteOverlays(SampleTree& tree) {
+    for (const CourseNames& course : kCourses) {
+        int n = course.number;
+        WritePicture(tree, GamePath(course.folder, std::string("map_") + course.letter + ".raw"), 96, 80,
+                     KeyUse::Required, [n] { return CourseMap(n); });
+    }
+    for (int n = 1; n <= 5; ++n)
+        WritePicture(tree, "bin\\emap\\no" + std::to_string(n) + ".raw", 128, 128, KeyUse::Required,
+                     [n] { return NumberPicture(n); });
+    WritePicture(tree, "bin\\emap\\zarvor.raw", 128, 128, KeyUse::Required, EmblemPicture);
+    WritePicture(tree, "general\\plop.raw", 32, 224, KeyUse::Required, [] { return WeatherStrip(false, false); });
+    WritePicture(tree, "general\\flake.raw", 32, 224, KeyUse::Required, [] { return WeatherStrip(true, false); });
+    WritePicture(tree, "general\\plop2.raw", 32, 224, KeyUse::Required, [] { return WeatherStrip(false, true); });
+    WritePicture(tree, "general\\flake2.raw", 32, 224, KeyUse::Required, [] { return WeatherStrip(true, true); });
+}
+
+} // namespace sampledata
