@@ -132,7 +132,7 @@ TEST(SampleDataTree, HoldsEveryPictureAtItsSizeAndPassesItsChecks) {
     }
 }
 
-TEST(SampleDataTree, HoldsTheEightBitSubstitutesAndTileMaps) {
+TEST(SampleDataTree, HoldsTheEightBitPicturesAndTileMaps) {
     for (const char* base : {"general\\player00", "general\\player01", "general\\zarvor", "general\\misc01",
                              "bin\\option\\option00", "island\\island02", "island\\island03", "island\\island04",
                              "ruin\\ruin03", "factory\\fact02", "emerald\\cas00"}) {
@@ -150,6 +150,11 @@ TEST(SampleDataTree, HoldsTheEightBitSubstitutesAndTileMaps) {
         }
         EXPECT_LT(error / (65536 * 3), 24);
     }
+    // The 8-bit backdrop levels: blue 190, 158, 134 or anything else, all four used.
+    std::set<int> blues;
+    std::vector<uint8_t> levels = Read("general\\zarvor.bit");
+    for (size_t i = 2; i < levels.size(); i += 3) blues.insert(levels[i]);
+    EXPECT_EQ(blues, (std::set<int>{0, 134, 158, 190}));
     for (const char* map : {"island\\island.map", "city\\city.map", "factory\\factory.map", "ruin\\ruin.map"}) {
         SCOPED_TRACE(map);
         EXPECT_EQ(sampledata::CheckTileMap(Read(map)), "");
@@ -263,16 +268,18 @@ TEST(SampleDataTree, EachDaySkysSunStandsAtTheGamesSunColumn) {
     }
 }
 
-TEST(SampleDataTree, GroundHasItsLakeAndSeaRimAndSolidGroundBetween) {
+TEST(SampleDataTree, GroundHasItsLakeAndSolidGroundAround) {
     for (int course = 1; course <= 4; ++course) {
         SCOPED_TRACE(course);
         const sampledata::Lake& lake = sampledata::kLakes[course - 1];
         EXPECT_TRUE(sampledata::GroundIsWater(course, static_cast<float>(lake.x), static_cast<float>(lake.z)));
         EXPECT_FALSE(sampledata::GroundIsWater(course, static_cast<float>(lake.x + 2 * lake.radius + 500),
                                                static_cast<float>(lake.z)));
+        // Off the plane is water; the island and the city have a sea rim inside it too.
         const sampledata::GroundPlane& g = sampledata::kGroundPlanes[course - 1];
-        float left = g.extents[0] * g.scale + 10, top = g.extents[1] * g.scale - 10;
-        EXPECT_TRUE(sampledata::GroundIsWater(course, left, top));
+        float left = g.extents[0] * g.scale, top = g.extents[1] * g.scale;
+        EXPECT_TRUE(sampledata::GroundIsWater(course, left - 10, top));
+        EXPECT_EQ(sampledata::GroundIsWater(course, left + 10, top - 10), course <= 2);
         // The written map is the one the helper reads.
         EXPECT_EQ(Read(std::string(course == 1   ? "island\\island.map"
                                    : course == 2 ? "city\\city.map"

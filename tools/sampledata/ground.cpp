@@ -17,7 +17,9 @@ const std::array<GroundPlane, 4> kGroundPlanes{{
     {{-366.7468f, 279.8381f, 192.3922f, -279.3009f}, 30.0f},
 }};
 
-const std::array<Lake, 4> kLakes{{{0, 0, 650}, {0, 0, 650}, {0, 0, 650}, {0, 0, 650}}};
+// Each lake sits about 1800 units from the nearest part of its course's road and from every fixed
+// place the race code uses, so only racers who leave the road reach it.
+const std::array<Lake, 4> kLakes{{{1000, -400, 650}, {-800, 400, 650}, {800, -1100, 650}, {-1700, 3600, 650}}};
 
 namespace {
 
@@ -26,12 +28,13 @@ constexpr int kTile = 32;
 struct GroundLook {
     Material ground;
     Material detail; // scattered on the variants
+    int seaRim;      // cells of sea along the edges of the shown map (the inland courses have none)
 };
 constexpr GroundLook kLooks[4] = {
-    {Material::Grass, Material::Leaves},
-    {Material::Concrete, Material::Tiles},
-    {Material::Concrete, Material::Rust},
-    {Material::Sand, Material::Rock},
+    {Material::Grass, Material::Leaves, 3},
+    {Material::Concrete, Material::Tiles, 3},
+    {Material::Concrete, Material::Rust, 0},
+    {Material::Sand, Material::Rock, 0},
 };
 
 void FillTile(Image& sheet, int t, Material m, uint32_t seed, int tint) {
@@ -99,9 +102,10 @@ std::vector<uint8_t> MakeTileMap(int course) {
             uint32_t h = Hash3(row, col, seed);
             if (h % 5 == 0) tile = static_cast<uint8_t>(4 + h / 5 % 12);
             if (h % 23 == 0) tile = static_cast<uint8_t>(40 + h / 23 % 12);
-            if (edge < 3 || lakeDistance < lake.radius)
+            int rim = kLooks[course - 1].seaRim;
+            if (edge < rim || lakeDistance < lake.radius)
                 tile = kTileWater;
-            else if (edge < 5 || lakeDistance < lake.radius + 1.5f * std::max(cellW, cellD))
+            else if (edge < rim + 2 * (rim > 0) || lakeDistance < lake.radius + 1.5f * std::max(cellW, cellD))
                 tile = static_cast<uint8_t>(h % 3 ? 1 : 16 + h / 3 % 12);
             map[row * 256 + col] = tile;
         }

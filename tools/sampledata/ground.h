@@ -3,9 +3,9 @@
 //
 // Tiles: 0 the course's ground (grass, paving, concrete, sand), 1 sand, 2 asphalt, 3 water (all
 // colour key: the sea shows through, and in snow it is ice), 4..51 variants of those that the map
-// scatters for texture, 52..119 numbered placeholder tiles. The map is ground everywhere, with a
-// sea rim along the edges of the shown area and one lake of water inside a beach, at the place
-// kLakes gives (world units).
+// scatters for texture, 52..119 numbered placeholder tiles. The map is ground everywhere, with one
+// lake inside a beach at the place kLakes gives (world units), and on the island and the city a
+// sea rim along the edges of the shown area.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -26,7 +26,8 @@ extern const std::array<GroundPlane, 4> kGroundPlanes;
 struct Lake {
     int x, z, radius; // world units
 };
-// The lake of each course 1..4: in the middle of the course's infield, off the racing line.
+// The lake of each course 1..4: inside the course, well off its road (racers on the road's floors
+// never meet the water, but in snow the ground's water is ice under anything above it).
 extern const std::array<Lake, 4> kLakes;
 
 inline constexpr int kTileSheetWidth = 320, kTileSheetHeight = 384;
