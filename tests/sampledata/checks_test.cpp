@@ -18,7 +18,8 @@ using sampledata::CheckWave;
 // A sine of period 20 samples.
 std::vector<uint8_t> Tone(size_t n) {
     std::vector<int16_t> samples(n);
-    for (size_t i = 0; i < n; ++i) samples[i] = static_cast<int16_t>(std::lround(10000 * std::sin(i * 6.2831853 / 20)));
+    for (size_t i = 0; i < n; ++i)
+        samples[i] = static_cast<int16_t>(std::lround(10000 * std::sin(i * 6.2831853 / 20)));
     return sampledata::WaveFile(samples, 22050, 16);
 }
 
@@ -95,8 +96,9 @@ TEST(SampleDataChecksBadInput, PicturesBreakingTheirKeyRuleAreCaught) {
 TEST(SampleDataChecksBadInput, DemoHeadersTheGameWouldRejectAreCaught) {
     auto demo = [](uint16_t players, uint16_t course, uint16_t n, size_t streamWords) {
         plat::ByteWriter out;
-        for (uint16_t w : {players, uint16_t{5}, uint16_t{1}, course, uint16_t{0}, uint16_t{0}, uint16_t{1},
-                           uint16_t{0}, uint16_t{1}, uint16_t{0}, uint16_t{1}, uint16_t{2}, uint16_t{3}, uint16_t{4}, n})
+        for (uint16_t w :
+             {players, uint16_t{5}, uint16_t{1}, course, uint16_t{0}, uint16_t{0}, uint16_t{1}, uint16_t{0},
+              uint16_t{1}, uint16_t{0}, uint16_t{1}, uint16_t{2}, uint16_t{3}, uint16_t{4}, n})
             out.U16(w);
         out.Fill(0, 2 * streamWords);
         return out.Bytes();

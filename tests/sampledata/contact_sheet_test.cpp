@@ -92,7 +92,8 @@ class ContactSheet {
         for (int y = 0; y < thumb.Height(); ++y)
             for (int x = 0; x < thumb.Width(); ++x) {
                 Rgb c = source.At(x * shrink, y * shrink);
-                if (sampledata::IsKeyTexel(c)) c = ((x / 4 + y / 4) % 2) ? Rgb{200, 120, 200} : Rgb{120, 80, 120};
+                if (sampledata::IsKeyTexel(c))
+                    c = ((x / 4 + y / 4) % 2) ? Rgb{200, 120, 200} : Rgb{120, 80, 120};
                 thumb.Set(x, y, c);
             }
         if (x_ + thumb.Width() > width_) NewRow();
@@ -116,8 +117,8 @@ TEST(SampleDataContactSheet, ShowsEveryPictureKind) {
                              "island\\snow\\isl_s_01.raw", "city\\city06.raw", "city\\city00.raw"})
         add(page, 256, 256);
     sheet.NewRow();
-    for (const char* page : {"factory\\fact00.raw", "factory\\fact02.raw", "ruin\\ruin00.raw", "ruin\\ruin03.raw",
-                             "emerald\\cas00.raw", "emerald\\cas01.raw"})
+    for (const char* page : {"factory\\fact00.raw", "factory\\fact02.raw", "ruin\\ruin00.raw",
+                             "ruin\\ruin03.raw", "emerald\\cas00.raw", "emerald\\cas01.raw"})
         add(page, 256, 256);
     sheet.NewRow();
     for (const char* page : {"general\\player00.raw", "general\\player01.raw", "general\\misc00.raw",
@@ -128,23 +129,25 @@ TEST(SampleDataContactSheet, ShowsEveryPictureKind) {
                              "general\\rainbow.raw", "bin\\option\\smode00.raw", "bin\\result\\res00.raw"})
         add(page, 256, 256);
     sheet.NewRow();
-    for (const char* page : {"bin\\titles\\titles00.raw", "bin\\option\\option00.raw", "bin\\credits\\credit00.raw",
-                             "bin\\credits\\views00.raw"})
+    for (const char* page : {"bin\\titles\\titles00.raw", "bin\\option\\option00.raw",
+                             "bin\\credits\\credit00.raw", "bin\\credits\\views00.raw"})
         add(page, 256, 256);
     if (!sheet.AddPalettePage("general\\player00.256")) missing.push_back("general\\player00.256");
     if (!sheet.AddPalettePage("island\\island03.256")) missing.push_back("island\\island03.256");
     sheet.NewRow();
-    for (const char* picture : {"bin\\titles\\kobulogo.raw", "bin\\titles\\qwlogo.raw", "bin\\titles\\titles.raw",
-                                "bin\\end\\emeralds.raw", "bin\\end\\zarvo.raw", "bin\\end\\the_end.raw"})
+    for (const char* picture :
+         {"bin\\titles\\kobulogo.raw", "bin\\titles\\qwlogo.raw", "bin\\titles\\titles.raw",
+          "bin\\end\\emeralds.raw", "bin\\end\\zarvo.raw", "bin\\end\\the_end.raw"})
         add(picture, 640, 480, 2);
     sheet.NewRow();
-    for (const char* sky : {"island\\parallax\\_i.raw", "island\\parallax\\_i_dd.raw", "island\\parallax\\_i_n.raw",
-                            "island\\parallax\\_i_r.raw", "island\\parallax\\_i_s.raw", "city\\parallax\\_c_n.raw",
-                            "factory\\parallax\\_f_r_dd.raw", "ruin\\parallax\\_r_s_n.raw", "emerald\\parallax\\_e.raw"})
+    for (const char* sky :
+         {"island\\parallax\\_i.raw", "island\\parallax\\_i_dd.raw", "island\\parallax\\_i_n.raw",
+          "island\\parallax\\_i_r.raw", "island\\parallax\\_i_s.raw", "city\\parallax\\_c_n.raw",
+          "factory\\parallax\\_f_r_dd.raw", "ruin\\parallax\\_r_s_n.raw", "emerald\\parallax\\_e.raw"})
         add(sky, 1664, 128, 2);
     sheet.NewRow();
-    for (const char* tiles : {"island\\island.ply", "island\\snow\\island_s.ply", "city\\city.ply", "factory\\factory.ply",
-                              "ruin\\ruin.ply"})
+    for (const char* tiles : {"island\\island.ply", "island\\snow\\island_s.ply", "city\\city.ply",
+                              "factory\\factory.ply", "ruin\\ruin.ply"})
         add(tiles, 320, 384, 1);
     sheet.NewRow();
     for (const char* course : {"island", "city", "factory", "ruin"}) {
@@ -155,7 +158,8 @@ TEST(SampleDataContactSheet, ShowsEveryPictureKind) {
     for (const char* map : {"island\\map_i.raw", "city\\map_c.raw", "emerald\\map_e.raw"}) add(map, 96, 80);
     for (const char* number : {"bin\\emap\\no1.raw", "bin\\emap\\no4.raw", "bin\\emap\\zarvor.raw"})
         add(number, 128, 128);
-    for (const char* strip : {"general\\plop.raw", "general\\flake.raw", "general\\plop2.raw", "general\\flake2.raw"})
+    for (const char* strip :
+         {"general\\plop.raw", "general\\flake.raw", "general\\plop2.raw", "general\\flake2.raw"})
         add(strip, 32, 224);
     std::string out = testing_support::BuildDir() + "/sampledata-contact.png";
     EXPECT_TRUE(missing.empty()) << "missing or short: " << missing.front();

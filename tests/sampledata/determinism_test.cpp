@@ -14,16 +14,19 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::TempFolder;
 
+uint64_t HashFile(const std::string& hostPath) {
+    std::vector<uint8_t> bytes = testing_support::ReadBytes(hostPath);
+    uint64_t h = 1469598103934665603ull;
+    for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+    return h ^ bytes.size();
+}
+
 // Hash of every file under a folder, by relative path.
 std::map<std::string, uint64_t> HashTree(const std::string& folder) {
     std::map<std::string, uint64_t> hashes;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (!entry.is_regular_file()) continue;
-        std::vector<uint8_t> bytes = testing_support::ReadBytes(entry.path().string());
-        uint64_t h = 1469598103934665603ull;
-        for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
-        hashes[fs::relative(entry.path(), folder).string()] = h ^ bytes.size();
-    }
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            hashes[fs::relative(entry.path(), folder).string()] = HashFile(entry.path().string());
     return hashes;
 }
 
@@ -41,11 +44,10 @@ TEST(SampleDataDeterminism, TwoRunsWriteIdenticalBytes) {
     ASSERT_GT(a.size(), 200u);
     EXPECT_EQ(a, b);
     // The build's own tree was written by the same generator.
-    std::map<std::string, uint64_t> built = HashTree(testing_support::BuildDir());
     for (const auto& [path, hash] : a) {
-        auto it = built.find(path);
-        ASSERT_NE(it, built.end()) << path << " is missing from the build tree";
-        EXPECT_EQ(it->second, hash) << path;
+        std::string built = testing_support::BuildDir() + "/" + path;
+        ASSERT_TRUE(fs::exists(built)) << path << " is missing from the build tree";
+        EXPECT_EQ(HashFile(built), hash) << path;
     }
 }
 
@@ -53,7 +55,8 @@ TEST(SampleDataDeterminism, AFilteredRunWritesOnlyItsFilesWithTheSameBytes) {
     TempFolder full, part;
     std::map<std::string, uint64_t> all = Generate(full.Path());
     // Prefixes match whole game paths case-insensitively, with either slash.
-    std::map<std::string, uint64_t> some = Generate(part.Path(), {"GENERAL\\icon01", "sound/sfx/ring", "ruin\\snow"});
+    std::map<std::string, uint64_t> some =
+        Generate(part.Path(), {"GENERAL\\icon01", "sound/sfx/ring", "ruin\\snow"});
     std::map<std::string, uint64_t> expected;
     for (const auto& [path, hash] : all) {
         std::string lower = path;

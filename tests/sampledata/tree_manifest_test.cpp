@@ -29,7 +29,9 @@ std::string HostPath(const std::string& gamePath) {
     return testing_support::BuildDir() + "/" + p;
 }
 
-std::vector<uint8_t> Read(const std::string& gamePath) { return testing_support::ReadBytes(HostPath(gamePath)); }
+std::vector<uint8_t> Read(const std::string& gamePath) {
+    return testing_support::ReadBytes(HostPath(gamePath));
+}
 
 struct Expected {
     std::string path;
@@ -42,7 +44,8 @@ struct Expected {
 std::vector<Expected> ExpectedPictures() {
     std::vector<Expected> list;
     auto page = [&](const std::string& path) { list.push_back({path, kPage, 256, 256, KeyUse::Allowed}); };
-    for (const char* name : {"player00", "player01", "misc00", "misc01", "icon00", "icon01", "zarvor", "switch00", "rainbow"})
+    for (const char* name :
+         {"player00", "player01", "misc00", "misc01", "icon00", "icon01", "zarvor", "switch00", "rainbow"})
         page(std::string("general\\") + name + ".raw");
     list.push_back({"general\\zarvor.bit", kPage, 256, 256, KeyUse::Opaque});
     for (const char* name : {"plop", "flake", "plop2", "flake2"})
@@ -57,13 +60,37 @@ std::vector<Expected> ExpectedPictures() {
         char letter;
     };
     const Course courses[] = {
-        {"island", "island", {"00", "01", "02", "03", "04", "05", "06"}, {"00", "01", "02", "03", "04", "05"}, "isl",
-         "island.ply", "island_s.ply", 'i'},
-        {"city", "city", {"00", "01", "02", "03", "06"}, {"00", "01", "02", "03", "06"}, "cit", "city.ply",
-         "city_s.ply", 'c'},
-        {"factory", "fact", {"00", "01", "02", "03", "04"}, {"00", "01", "02", "03"}, "fac", "factory.ply",
-         "factry_s.ply", 'f'},
-        {"ruin", "ruin", {"00", "01", "02", "03", "04"}, {"00", "01", "02", "03"}, "rui", "ruin.ply", "ruin_s.ply",
+        {"island",
+         "island",
+         {"00", "01", "02", "03", "04", "05", "06"},
+         {"00", "01", "02", "03", "04", "05"},
+         "isl",
+         "island.ply",
+         "island_s.ply",
+         'i'},
+        {"city",
+         "city",
+         {"00", "01", "02", "03", "06"},
+         {"00", "01", "02", "03", "06"},
+         "cit",
+         "city.ply",
+         "city_s.ply",
+         'c'},
+        {"factory",
+         "fact",
+         {"00", "01", "02", "03", "04"},
+         {"00", "01", "02", "03"},
+         "fac",
+         "factory.ply",
+         "factry_s.ply",
+         'f'},
+        {"ruin",
+         "ruin",
+         {"00", "01", "02", "03", "04"},
+         {"00", "01", "02", "03"},
+         "rui",
+         "ruin.ply",
+         "ruin_s.ply",
          'r'},
         {"emerald", "cas", {"00", "01", "02"}, {}, "", nullptr, nullptr, 'e'},
     };
@@ -77,8 +104,8 @@ std::vector<Expected> ExpectedPictures() {
             list.push_back({folder + "\\snow\\" + c.snowSheet, 368640, 320, 384, KeyUse::Required});
             for (const char* weather : {"", "_r", "_s"})
                 for (const char* light : {"", "_n", "_dd"})
-                    list.push_back({folder + "\\parallax\\_" + c.letter + weather + light + ".raw", kPanorama, 1664,
-                                    128, KeyUse::Opaque});
+                    list.push_back({folder + "\\parallax\\_" + c.letter + weather + light + ".raw", kPanorama,
+                                    1664, 128, KeyUse::Opaque});
         } else {
             list.push_back({folder + "\\parallax\\_e.raw", kPanorama, 1664, 128, KeyUse::Opaque});
         }
@@ -88,12 +115,12 @@ std::vector<Expected> ExpectedPictures() {
     page("bin\\titles\\titles00.raw");
     for (const char* name : {"zarvor", "no1", "no2", "no3", "no4", "no5"})
         list.push_back({std::string("bin\\emap\\") + name + ".raw", 49152, 128, 128, KeyUse::Required});
-    for (const char* name : {"option00", "smode00", "stamod00", "mp00", "smpmod00", "schar00", "scrse00", "scrse01",
-                             "load00", "rank00", "opt00", "opt01", "ctrl00", "net00"})
+    for (const char* name : {"option00", "smode00", "stamod00", "mp00", "smpmod00", "schar00", "scrse00",
+                             "scrse01", "load00", "rank00", "opt00", "opt01", "ctrl00", "net00"})
         page(std::string("bin\\option\\") + name + ".raw");
     for (const char* name : {"res00", "em00", "em01"}) page(std::string("bin\\result\\") + name + ".raw");
-    for (const char* name : {"emeralds", "zarvo", "pimlo", "dobrenth", "ixa", "helvarth", "mzarvo", "dpimlo", "mdobre",
-                             "mhelva", "szarvo", "the_end"})
+    for (const char* name : {"emeralds", "zarvo", "pimlo", "dobrenth", "ixa", "helvarth", "mzarvo", "dpimlo",
+                             "mdobre", "mhelva", "szarvo", "the_end"})
         list.push_back({std::string("bin\\end\\") + name + ".raw", kScreen, 640, 480, KeyUse::Opaque});
     for (const char* name : {"credit00", "views00", "views01", "views02"})
         page(std::string("bin\\credits\\") + name + ".raw");
@@ -102,11 +129,11 @@ std::vector<Expected> ExpectedPictures() {
 
 // The names of the sound slots, then the replay voices.
 const char* const kSoundFiles[] = {
-    "pause",   "choose",   "select",   "runleft",  "runright", "ixa",     "jet",     "jump",    "spin",
-    "spingo",  "spinrev",  "pimlo",    "fire",     "explode",  "ixaskid", "ixawater", "waterrun", "bubble",
-    "splash",  "pop",      "hitchar",  "bonus",    "gettoken", "getemerald", "Ring1", "warp",    "skid1",
-    "door",    "record",   "gotall",   "tag",      "thunder",  "spring",  "bumper1", "bumper2", "ready",
-    "set",     "go",       "replay1",  "replay2",  "replay3",  "replay4", "replay5", "replay6",
+    "pause",  "choose",  "select",  "runleft", "runright", "ixa",        "jet",      "jump",     "spin",
+    "spingo", "spinrev", "pimlo",   "fire",    "explode",  "ixaskid",    "ixawater", "waterrun", "bubble",
+    "splash", "pop",     "hitchar", "bonus",   "gettoken", "getemerald", "Ring1",    "warp",     "skid1",
+    "door",   "record",  "gotall",  "tag",     "thunder",  "spring",     "bumper1",  "bumper2",  "ready",
+    "set",    "go",      "replay1", "replay2", "replay3",  "replay4",    "replay5",  "replay6",
 };
 
 // The exact name must be there: the game's path layer would find other cases, but the tree is
@@ -121,8 +148,8 @@ bool ExistsWithExactName(const std::string& gamePath) {
 
 TEST(SampleDataTree, HoldsEveryPictureAtItsSizeAndPassesItsChecks) {
     std::vector<Expected> pictures = ExpectedPictures();
-    EXPECT_EQ(pictures.size(), 10u + 4 + (7 + 6 + 1 + 2 + 9) + (5 + 5 + 1 + 2 + 9) + 2 * (5 + 4 + 1 + 2 + 9) + (3 + 1 + 1) +
-                                   4 + 6 + 14 + 3 + 12 + 4);
+    EXPECT_EQ(pictures.size(), 10u + 4 + (7 + 6 + 1 + 2 + 9) + (5 + 5 + 1 + 2 + 9) + 2 * (5 + 4 + 1 + 2 + 9) +
+                                   (3 + 1 + 1) + 4 + 6 + 14 + 3 + 12 + 4);
     for (const Expected& e : pictures) {
         SCOPED_TRACE(e.path);
         ASSERT_TRUE(ExistsWithExactName(e.path));
@@ -134,8 +161,8 @@ TEST(SampleDataTree, HoldsEveryPictureAtItsSizeAndPassesItsChecks) {
 
 TEST(SampleDataTree, HoldsTheEightBitPicturesAndTileMaps) {
     for (const char* base : {"general\\player00", "general\\player01", "general\\zarvor", "general\\misc01",
-                             "bin\\option\\option00", "island\\island02", "island\\island03", "island\\island04",
-                             "ruin\\ruin03", "factory\\fact02", "emerald\\cas00"}) {
+                             "bin\\option\\option00", "island\\island02", "island\\island03",
+                             "island\\island04", "ruin\\ruin03", "factory\\fact02", "emerald\\cas00"}) {
         SCOPED_TRACE(base);
         std::vector<uint8_t> substitute = Read(std::string(base) + ".256");
         ASSERT_EQ(sampledata::CheckPaletteImage(substitute), "");
@@ -155,7 +182,8 @@ TEST(SampleDataTree, HoldsTheEightBitPicturesAndTileMaps) {
     std::vector<uint8_t> levels = Read("general\\zarvor.bit");
     for (size_t i = 2; i < levels.size(); i += 3) blues.insert(levels[i]);
     EXPECT_EQ(blues, (std::set<int>{0, 134, 158, 190}));
-    for (const char* map : {"island\\island.map", "city\\city.map", "factory\\factory.map", "ruin\\ruin.map"}) {
+    for (const char* map :
+         {"island\\island.map", "city\\city.map", "factory\\factory.map", "ruin\\ruin.map"}) {
         SCOPED_TRACE(map);
         EXPECT_EQ(sampledata::CheckTileMap(Read(map)), "");
     }
@@ -185,8 +213,9 @@ TEST(SampleDataTree, HoldsEverySoundAsPcmWaveAndItsLoopsJoinCleanly) {
 }
 
 TEST(SampleDataTree, CdTracksLastExactlyAsLongAsTheTrackTable) {
-    const int lengths[22] = {0,      0,      43210,  6993,   10170,  55580,  305305, 283904, 270474, 237737, 295113,
-                             241929, 240949, 164269, 208959, 210448, 202700, 210360, 238142, 3921,   6451,   5910};
+    const int lengths[22] = {0,      0,      43210,  6993,   10170,  55580,  305305, 283904,
+                             270474, 237737, 295113, 241929, 240949, 164269, 208959, 210448,
+                             202700, 210360, 238142, 3921,   6451,   5910};
     for (int track = 2; track <= 21; ++track) {
         char path[32];
         std::snprintf(path, sizeof path, "cdaudio\\track%02d.wav", track);
@@ -203,7 +232,7 @@ TEST(SampleDataTree, CdTracksLastExactlyAsLongAsTheTrackTable) {
 
 TEST(SampleDataTree, DemosStartOnTheirCourseWithTheCountdownThenAccelerate) {
     const std::pair<const char*, int> demos[] = {
-        {"island", 1}, {"city", 2}, {"ruin", 4}, {"factory", 3}, {"island2", 1},
+        {"island", 1}, {"city", 2},  {"ruin", 4},     {"factory", 3},  {"island2", 1},
         {"city2", 2},  {"ruin2", 4}, {"factory2", 3}, {"emerald2", 5},
     };
     for (const auto& [name, course] : demos) {
@@ -242,10 +271,12 @@ TEST(SampleDataTree, HasTheEmptyFoldersTheGameWritesInto) {
 // angle, in the file's 1664 columns.
 TEST(SampleDataTree, EachDaySkysSunStandsAtTheGamesSunColumn) {
     const std::pair<const char*, int> skies[] = {
-        {"island\\parallax\\_i.raw", 1576},   {"island\\parallax\\_i_r.raw", 1972}, {"island\\parallax\\_i_s.raw", 1031},
-        {"city\\parallax\\_c.raw", 928},      {"city\\parallax\\_c_r.raw", 882},    {"city\\parallax\\_c_s.raw", 1804},
-        {"factory\\parallax\\_f.raw", 1664},  {"factory\\parallax\\_f_r.raw", 2188}, {"factory\\parallax\\_f_s.raw", 1960},
-        {"ruin\\parallax\\_r.raw", 1607},     {"ruin\\parallax\\_r_r.raw", 744},    {"ruin\\parallax\\_r_s.raw", 1655},
+        {"island\\parallax\\_i.raw", 1576},    {"island\\parallax\\_i_r.raw", 1972},
+        {"island\\parallax\\_i_s.raw", 1031},  {"city\\parallax\\_c.raw", 928},
+        {"city\\parallax\\_c_r.raw", 882},     {"city\\parallax\\_c_s.raw", 1804},
+        {"factory\\parallax\\_f.raw", 1664},   {"factory\\parallax\\_f_r.raw", 2188},
+        {"factory\\parallax\\_f_s.raw", 1960}, {"ruin\\parallax\\_r.raw", 1607},
+        {"ruin\\parallax\\_r_r.raw", 744},     {"ruin\\parallax\\_r_s.raw", 1655},
         {"emerald\\parallax\\_e.raw", 832},
     };
     for (const auto& [path, sunAngle] : skies) {
@@ -272,7 +303,8 @@ TEST(SampleDataTree, GroundHasItsLakeAndSolidGroundAround) {
     for (int course = 1; course <= 4; ++course) {
         SCOPED_TRACE(course);
         const sampledata::Lake& lake = sampledata::kLakes[course - 1];
-        EXPECT_TRUE(sampledata::GroundIsWater(course, static_cast<float>(lake.x), static_cast<float>(lake.z)));
+        EXPECT_TRUE(
+            sampledata::GroundIsWater(course, static_cast<float>(lake.x), static_cast<float>(lake.z)));
         EXPECT_FALSE(sampledata::GroundIsWater(course, static_cast<float>(lake.x + 2 * lake.radius + 500),
                                                static_cast<float>(lake.z)));
         // Off the plane is water; the island and the city have a sea rim inside it too.

@@ -9,7 +9,9 @@
 namespace sampledata {
 namespace {
 
-int ClampByte(int v) { return std::clamp(v, 0, 255); }
+int ClampByte(int v) {
+    return std::clamp(v, 0, 255);
+}
 Rgb Grey(int v) {
     auto c = static_cast<uint8_t>(ClampByte(v));
     return {c, c, c};
@@ -32,14 +34,17 @@ struct Sampler {
     int Noise(int x, int y, int octaves = 3, uint32_t salt = 0) const {
         return FractalNoise(x, y, cell, octaves, seed + salt, w / cell, h / cell);
     }
-    int Fine(int x, int y, uint32_t salt = 0) const { return static_cast<int>(Hash3(x, y, seed + salt) & 255); }
+    int Fine(int x, int y, uint32_t salt = 0) const {
+        return static_cast<int>(Hash3(x, y, seed + salt) & 255);
+    }
 };
 
 Rgb MaterialTexel(Material m, int x, int y, const Sampler& s) {
     int n = s.Noise(x, y);
     int f = s.Fine(x % s.w, y % s.h);
     switch (m) {
-    case Material::Asphalt: return Grey(74 + (n - 128) / 6 + (f > 235 ? 22 : f < 20 ? -14 : 0));
+    case Material::Asphalt:
+        return Grey(74 + (n - 128) / 6 + (f > 235 ? 22 : f < 20 ? -14 : 0));
     case Material::Grass: {
         int blade = s.Fine(x, y / 3, 7) / 10;
         return {static_cast<uint8_t>(ClampByte(52 + (n - 128) / 5)),
@@ -76,7 +81,8 @@ Rgb MaterialTexel(Material m, int x, int y, const Sampler& s) {
         if ((rivet(px) || rivet2(px)) && (rivet(py) || rivet2(py))) return Shade(base, 60);
         return base;
     }
-    case Material::Hazard: return ((x + y) / 8) % 2 ? Rgb{230, 190, 30} : Rgb{30, 30, 34};
+    case Material::Hazard:
+        return ((x + y) / 8) % 2 ? Rgb{230, 190, 30} : Rgb{30, 30, 34};
     case Material::Grating: {
         bool bar = x % 8 < 2 || y % 8 < 2;
         return bar ? Shade({110, 112, 118}, (n - 128) / 8) : Grey(28 + f / 32);
@@ -122,7 +128,8 @@ Rgb MaterialTexel(Material m, int x, int y, const Sampler& s) {
         return {static_cast<uint8_t>(ClampByte(24 + facet / 2)), static_cast<uint8_t>(ClampByte(150 + facet)),
                 static_cast<uint8_t>(ClampByte(100 + facet / 2 + (n - 128) / 4))};
     }
-    case Material::Gold: return Shade({214, 172, 56}, (n - 128) / 3 + (((x + y) % 32) < 4 ? 30 : 0));
+    case Material::Gold:
+        return Shade({214, 172, 56}, (n - 128) / 3 + (((x + y) % 32) < 4 ? 30 : 0));
     case Material::Marble: {
         int vein = std::abs(s.Noise(x, y, 3, 13) - 128);
         return vein < 4 ? Grey(120 + vein * 10) : Shade({226, 224, 216}, (n - 128) / 12);
@@ -136,26 +143,30 @@ Rgb MaterialTexel(Material m, int x, int y, const Sampler& s) {
         int stroke = s.Fine((x + y * 3) / 2 % s.w, y / 2, 5) / 6;
         return Shade({188, 156, 82}, stroke - 20 + (n - 128) / 6);
     }
-    case Material::Rust: return Shade({142, 72, 32}, (n - 128) / 3 + (f > 230 ? 30 : 0));
+    case Material::Rust:
+        return Shade({142, 72, 32}, (n - 128) / 3 + (f > 230 ? 30 : 0));
     case Material::Pipes: {
         int py = y % 16;
         int shade = 60 - std::abs(py * 2 - 15) * 6;
         if (py == 15) return Grey(20);
         return Shade({96, 118, 104}, shade + (x % 32 == 0 ? -40 : 0));
     }
-    case Material::Count: break;
+    case Material::Count:
+        break;
     }
     return {};
 }
 
-constexpr const char kGlyphOrder[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ\x01\x02\x03\x04\x05\x06\x07\x08+-*/=?!%#@";
+constexpr const char kGlyphOrder[] =
+    "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ\x01\x02\x03\x04\x05\x06\x07\x08+-*/=?!%#@";
 
 } // namespace
 
 const char* MaterialName(Material m) {
-    static const char* const names[] = {"ASPHALT", "GRASS", "SAND",  "ROCK",    "BRICK", "PLANKS",   "METAL", "HAZARD",
-                                        "GRATING", "TILES", "WATER", "LEAVES",  "STONE", "MOSS",     "WINDOWS",
-                                        "CONCRETE", "CRYSTAL", "GOLD", "MARBLE", "LAVA", "THATCH", "RUST", "PIPES"};
+    static const char* const names[] = {"ASPHALT", "GRASS",  "SAND",    "ROCK",     "BRICK",   "PLANKS",
+                                        "METAL",   "HAZARD", "GRATING", "TILES",    "WATER",   "LEAVES",
+                                        "STONE",   "MOSS",   "WINDOWS", "CONCRETE", "CRYSTAL", "GOLD",
+                                        "MARBLE",  "LAVA",   "THATCH",  "RUST",     "PIPES"};
     static_assert(sizeof(names) / sizeof(names[0]) == static_cast<size_t>(Material::Count));
     return names[static_cast<int>(m)];
 }
@@ -169,7 +180,9 @@ void FillMaterial(Image& image, int x, int y, int w, int h, Material m, uint32_t
         }
 }
 
-Rgb PaletteColour(int i) { return Hsv((i * 233 + 40) % 1536, 190, 190); }
+Rgb PaletteColour(int i) {
+    return Hsv((i * 233 + 40) % 1536, 190, 190);
+}
 
 void DrawGlyphGrid(Image& image, int x, int y, int w, int h, int cell, uint32_t seed, bool keyBackground) {
     int count = static_cast<int>(sizeof(kGlyphOrder) - 1);
@@ -185,7 +198,8 @@ void DrawGlyphGrid(Image& image, int x, int y, int w, int h, int cell, uint32_t 
             image.FillRect(cx + gap, cy + gap, cw - 2 * gap, ch - 2 * gap, back);
             if (!keyBackground) image.Frame(cx, cy, cw, ch, Scale(back, 150));
             std::string glyph(1, kGlyphOrder[(start + index) % count]);
-            DrawLabel(image, cx + gap, cy + gap, cw - 2 * gap, ch - 2 * gap, glyph, {250, 250, 240}, cell / 8);
+            DrawLabel(image, cx + gap, cy + gap, cw - 2 * gap, ch - 2 * gap, glyph, {250, 250, 240},
+                      cell / 8);
         }
 }
 

@@ -22,7 +22,8 @@ std::string CheckPicture(const std::vector<uint8_t>& bytes, int width, int heigh
 }
 
 std::string CheckPaletteImage(const std::vector<uint8_t>& bytes) {
-    if (bytes.size() != kPaletteImageBytes) return "palette picture of " + std::to_string(bytes.size()) + " bytes";
+    if (bytes.size() != kPaletteImageBytes)
+        return "palette picture of " + std::to_string(bytes.size()) + " bytes";
     if (!IsKeyTexel({bytes[0], bytes[1], bytes[2]})) return "palette entry 0 is not the colour key";
     for (int i = 1; i < 256; ++i)
         if (IsKeyTexel({bytes[i * 3], bytes[i * 3 + 1], bytes[i * 3 + 2]}))
@@ -42,8 +43,10 @@ std::string CheckWave(const std::vector<uint8_t>& bytes, WaveInfo* info) {
     in.Read(riff, 4);
     uint32_t riffSize = in.U32();
     in.Read(form, 4);
-    if (in.Short() || std::memcmp(riff, "RIFF", 4) || std::memcmp(form, "WAVE", 4)) return "not a RIFF WAVE file";
-    if (riffSize + 8 != bytes.size()) return "RIFF size " + std::to_string(riffSize) + " does not match the file";
+    if (in.Short() || std::memcmp(riff, "RIFF", 4) || std::memcmp(form, "WAVE", 4))
+        return "not a RIFF WAVE file";
+    if (riffSize + 8 != bytes.size())
+        return "RIFF size " + std::to_string(riffSize) + " does not match the file";
     WaveInfo wave;
     bool haveFormat = false, haveData = false;
     while (!in.AtEnd() && !haveData) {
@@ -62,12 +65,14 @@ std::string CheckWave(const std::vector<uint8_t>& bytes, WaveInfo* info) {
             wave.bits = in.U16();
             if (wave.formatTag != 1) return "format tag " + std::to_string(wave.formatTag) + " is not PCM";
             if (wave.channels < 1 || (wave.bits != 8 && wave.bits != 16)) return "not 8- or 16-bit PCM";
-            if (blockAlign != wave.channels * wave.bits / 8 || byteRate != static_cast<uint32_t>(wave.rate) * blockAlign)
+            if (blockAlign != wave.channels * wave.bits / 8 ||
+                byteRate != static_cast<uint32_t>(wave.rate) * blockAlign)
                 return "block align or byte rate does not match the format";
             haveFormat = true;
         } else if (!std::memcmp(id, "data", 4)) {
             if (!haveFormat) return "data chunk before the format chunk";
-            wave.data.assign(bytes.begin() + static_cast<long>(start), bytes.begin() + static_cast<long>(start + size));
+            wave.data.assign(bytes.begin() + static_cast<long>(start),
+                             bytes.begin() + static_cast<long>(start + size));
             haveData = true;
         }
         in.Seek(start + size + (size & 1));
@@ -84,7 +89,9 @@ std::string CheckLoop(const WaveInfo& wave) {
     int largest = 0;
     for (size_t i = 1; i < n; ++i) largest = std::max(largest, std::abs(wave.Sample(i) - wave.Sample(i - 1)));
     int join = std::abs(wave.Sample(0) - wave.Sample(n - 1));
-    if (join > largest) return "loop joins with a step of " + std::to_string(join) + ", inside at most " + std::to_string(largest);
+    if (join > largest)
+        return "loop joins with a step of " + std::to_string(join) + ", inside at most " +
+               std::to_string(largest);
     return {};
 }
 
@@ -96,7 +103,8 @@ std::string CheckDemo(const std::vector<uint8_t>& bytes) {
     int weather = in.U16(), light = in.U16();
     for (int i = 0; i < 5; ++i) {
         int type = in.I16();
-        if (type < 0 || type > 9) return "racer " + std::to_string(i) + " has character " + std::to_string(type);
+        if (type < 0 || type > 9)
+            return "racer " + std::to_string(i) + " has character " + std::to_string(type);
     }
     size_t n = in.U16();
     if (in.Short()) return "header shorter than 30 bytes";
@@ -117,7 +125,8 @@ std::string CheckTileMap(const std::vector<uint8_t>& bytes) {
     return {};
 }
 
-void WriteChecked(SampleTree& tree, const std::string& gamePath, const std::function<std::vector<uint8_t>()>& make,
+void WriteChecked(SampleTree& tree, const std::string& gamePath,
+                  const std::function<std::vector<uint8_t>()>& make,
                   const std::function<std::string(const std::vector<uint8_t>&)>& check) {
     if (!tree.Wanted(gamePath)) return;
     std::vector<uint8_t> bytes = make();

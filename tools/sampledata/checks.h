@@ -50,7 +50,8 @@ std::string CheckTileMap(const std::vector<uint8_t>& bytes);
 void WritePicture(SampleTree& tree, const std::string& gamePath, int width, int height, KeyUse key,
                   const std::function<Image()>& make);
 // Writes any file whose check is given.
-void WriteChecked(SampleTree& tree, const std::string& gamePath, const std::function<std::vector<uint8_t>()>& make,
+void WriteChecked(SampleTree& tree, const std::string& gamePath,
+                  const std::function<std::vector<uint8_t>()>& make,
                   const std::function<std::string(const std::vector<uint8_t>&)>& check);
 
 } // namespace sampledata

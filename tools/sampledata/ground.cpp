@@ -19,7 +19,8 @@ const std::array<GroundPlane, 4> kGroundPlanes{{
 
 // Each lake sits about 1800 units from the nearest part of its course's road and from every fixed
 // place the race code uses, so only racers who leave the road reach it.
-const std::array<Lake, 4> kLakes{{{1000, -400, 650}, {-800, 400, 650}, {800, -1100, 650}, {-1700, 3600, 650}}};
+const std::array<Lake, 4> kLakes{
+    {{1000, -400, 650}, {-800, 400, 650}, {800, -1100, 650}, {-1700, 3600, 650}}};
 
 namespace {
 
@@ -128,8 +129,9 @@ void WriteGround(SampleTree& tree) {
             WritePicture(tree, sheets[course - 1][snow], kTileSheetWidth, kTileSheetHeight, KeyUse::Required,
                          [=] { return MakeTileSheet(course, snow != 0); });
         const char* folder = kCourses[course - 1].folder;
-        WriteChecked(tree, GamePath(folder, std::string(folder) + ".map"), [=] { return MakeTileMap(course); },
-                     CheckTileMap);
+        WriteChecked(
+            tree, GamePath(folder, std::string(folder) + ".map"), [=] { return MakeTileMap(course); },
+            CheckTileMap);
     }
 }
 

@@ -6,7 +6,9 @@
 namespace sampledata {
 namespace {
 
-uint8_t Clamp255(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+uint8_t Clamp255(int v) {
+    return static_cast<uint8_t>(std::clamp(v, 0, 255));
+}
 
 // Rows of five bits, the leftmost texel in bit 4; codes 32..95 then the icons 1..8.
 constexpr uint8_t kFont[64][7] = {
@@ -70,7 +72,9 @@ Rgb Mix(Rgb a, Rgb b, int t) {
     return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b)};
 }
 
-Rgb Scale(Rgb c, int k) { return {Clamp255(c.r * k / 256), Clamp255(c.g * k / 256), Clamp255(c.b * k / 256)}; }
+Rgb Scale(Rgb c, int k) {
+    return {Clamp255(c.r * k / 256), Clamp255(c.g * k / 256), Clamp255(c.b * k / 256)};
+}
 
 Rgb Hsv(int hue, int sat, int val) {
     hue = ((hue % 1536) + 1536) % 1536;
@@ -79,12 +83,18 @@ Rgb Hsv(int hue, int sat, int val) {
     int q = val * (255 - sat * f / 255) / 255;
     int t = val * (255 - sat * (255 - f) / 255) / 255;
     switch (sector) {
-    case 0: return {Clamp255(val), Clamp255(t), Clamp255(p)};
-    case 1: return {Clamp255(q), Clamp255(val), Clamp255(p)};
-    case 2: return {Clamp255(p), Clamp255(val), Clamp255(t)};
-    case 3: return {Clamp255(p), Clamp255(q), Clamp255(val)};
-    case 4: return {Clamp255(t), Clamp255(p), Clamp255(val)};
-    default: return {Clamp255(val), Clamp255(p), Clamp255(q)};
+    case 0:
+        return {Clamp255(val), Clamp255(t), Clamp255(p)};
+    case 1:
+        return {Clamp255(q), Clamp255(val), Clamp255(p)};
+    case 2:
+        return {Clamp255(p), Clamp255(val), Clamp255(t)};
+    case 3:
+        return {Clamp255(p), Clamp255(q), Clamp255(val)};
+    case 4:
+        return {Clamp255(t), Clamp255(p), Clamp255(val)};
+    default:
+        return {Clamp255(val), Clamp255(p), Clamp255(q)};
     }
 }
 

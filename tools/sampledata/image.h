@@ -16,9 +16,13 @@ struct Rgb {
 // Pure green is the colour key of every texture page: transparent wherever a page is drawn.
 inline constexpr Rgb kKey{0, 255, 0};
 // What every page reader takes for the key: the top five bits of each channel give (0, 31, 0).
-inline bool IsKeyTexel(Rgb c) { return (c.r >> 3) == 0 && (c.g >> 3) == 31 && (c.b >> 3) == 0; }
+inline bool IsKeyTexel(Rgb c) {
+    return (c.r >> 3) == 0 && (c.g >> 3) == 31 && (c.b >> 3) == 0;
+}
 // The same colour moved just off the key, for pictures that must stay opaque.
-inline Rgb OffKey(Rgb c) { return IsKeyTexel(c) ? Rgb{c.r, c.g, 8} : c; }
+inline Rgb OffKey(Rgb c) {
+    return IsKeyTexel(c) ? Rgb{c.r, c.g, 8} : c;
+}
 
 // t in 0..256: 0 gives a, 256 gives b.
 Rgb Mix(Rgb a, Rgb b, int t);

@@ -25,6 +25,8 @@ inline constexpr std::array<const char*, 10> kCharacterFolders{
     "zarvo", "pimlo", "dobrenth", "ixa", "helvarth", "mzarvo", "dpimlo", "mdobre", "mhelva", "szarvo"};
 
 // "island\\island04.raw" and the like: a game path from a folder and a file name.
-inline std::string GamePath(const std::string& folder, const std::string& file) { return folder + "\\" + file; }
+inline std::string GamePath(const std::string& folder, const std::string& file) {
+    return folder + "\\" + file;
+}
 
 } // namespace sampledata

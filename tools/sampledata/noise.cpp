@@ -33,7 +33,9 @@ int Lattice(int x, int y, uint32_t seed, int px, int py) {
     if (py > 0) y = ((y % py) + py) % py;
     return static_cast<int>(Hash3(static_cast<uint32_t>(x), static_cast<uint32_t>(y), seed) & 255);
 }
-int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int FloorDiv(int a, int b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
 } // namespace
 
 int ValueNoise(int x, int y, int cell, uint32_t seed, int periodX, int periodY) {

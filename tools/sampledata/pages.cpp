@@ -30,10 +30,10 @@ std::string Label(const std::string& gamePath) {
 }
 
 struct CourseLook {
-    const char* filePrefix;       // "island" for island00.raw
+    const char* filePrefix;           // "island" for island00.raw
     std::vector<std::string> numbers; // page files of the course folder
-    std::string roadNumber;       // the page its road strips use (page 0 of the course)
-    std::string objectsNumber;    // the objects page, when it lives in this folder
+    std::string roadNumber;           // the page its road strips use (page 0 of the course)
+    std::string objectsNumber;        // the objects page, when it lives in this folder
     std::vector<std::string> snowNumbers;
     Material road;
     Rgb roadEdge;
@@ -42,21 +42,49 @@ struct CourseLook {
 
 const std::array<CourseLook, 5>& Looks() {
     static const std::array<CourseLook, 5> looks{{
-        {"island", {"00", "01", "02", "03", "04", "05", "06"}, "04", "03", {"00", "01", "02", "03", "04", "05"},
-         M::Asphalt, {236, 236, 228},
-         {M::Grass, M::Sand, M::Planks, M::Rock, M::Leaves, M::Thatch, M::Water, M::StoneBlocks, M::Tiles, M::Brick,
-          M::Concrete, M::Moss, M::Marble, M::Rust, M::Asphalt}},
-        {"city", {"00", "01", "02", "03", "06"}, "06", "", {"00", "01", "02", "03", "06"}, M::Asphalt,
+        {"island",
+         {"00", "01", "02", "03", "04", "05", "06"},
+         "04",
+         "03",
+         {"00", "01", "02", "03", "04", "05"},
+         M::Asphalt,
+         {236, 236, 228},
+         {M::Grass, M::Sand, M::Planks, M::Rock, M::Leaves, M::Thatch, M::Water, M::StoneBlocks, M::Tiles,
+          M::Brick, M::Concrete, M::Moss, M::Marble, M::Rust, M::Asphalt}},
+        {"city",
+         {"00", "01", "02", "03", "06"},
+         "06",
+         "",
+         {"00", "01", "02", "03", "06"},
+         M::Asphalt,
          {240, 200, 40},
-         {M::Brick, M::Windows, M::Concrete, M::Asphalt, M::Tiles, M::MetalPlate, M::Hazard, M::Planks, M::Grating,
-          M::StoneBlocks, M::Marble, M::Water, M::Pipes, M::Rust, M::Grass}},
-        {"fact", {"00", "01", "02", "03", "04"}, "00", "", {"00", "01", "02", "03"}, M::Concrete, {240, 190, 30},
-         {M::MetalPlate, M::Hazard, M::Grating, M::Rust, M::Pipes, M::Concrete, M::Brick, M::Tiles, M::Asphalt,
-          M::Lava, M::Planks, M::Windows, M::StoneBlocks, M::Rock, M::Water}},
-        {"ruin", {"00", "01", "02", "03", "04"}, "00", "", {"00", "01", "02", "03"}, M::StoneBlocks, {210, 190, 150},
-         {M::StoneBlocks, M::Moss, M::Sand, M::Rock, M::Lava, M::Marble, M::Planks, M::Leaves, M::Brick, M::Grass,
-          M::Tiles, M::Thatch, M::Gold, M::Rust, M::Water}},
-        {"cas", {"00", "01", "02"}, "00", "", {}, M::Marble, {236, 196, 60},
+         {M::Brick, M::Windows, M::Concrete, M::Asphalt, M::Tiles, M::MetalPlate, M::Hazard, M::Planks,
+          M::Grating, M::StoneBlocks, M::Marble, M::Water, M::Pipes, M::Rust, M::Grass}},
+        {"fact",
+         {"00", "01", "02", "03", "04"},
+         "00",
+         "",
+         {"00", "01", "02", "03"},
+         M::Concrete,
+         {240, 190, 30},
+         {M::MetalPlate, M::Hazard, M::Grating, M::Rust, M::Pipes, M::Concrete, M::Brick, M::Tiles,
+          M::Asphalt, M::Lava, M::Planks, M::Windows, M::StoneBlocks, M::Rock, M::Water}},
+        {"ruin",
+         {"00", "01", "02", "03", "04"},
+         "00",
+         "",
+         {"00", "01", "02", "03"},
+         M::StoneBlocks,
+         {210, 190, 150},
+         {M::StoneBlocks, M::Moss, M::Sand, M::Rock, M::Lava, M::Marble, M::Planks, M::Leaves, M::Brick,
+          M::Grass, M::Tiles, M::Thatch, M::Gold, M::Rust, M::Water}},
+        {"cas",
+         {"00", "01", "02"},
+         "00",
+         "",
+         {},
+         M::Marble,
+         {236, 196, 60},
          {M::Crystal, M::Marble, M::Gold, M::Tiles, M::StoneBlocks, M::Lava, M::Water, M::Moss, M::Concrete,
           M::MetalPlate, M::Leaves, M::Rock, M::Grating, M::Brick, M::Sand}},
     }};
@@ -90,7 +118,8 @@ Image MaterialsPage(const CourseLook& look, int pageIndex, const std::string& la
     int tint = 256 - 14 * (pageIndex % 3);
     for (int cell = 0; cell < 15; ++cell) {
         Material m = look.materials[(cell + 4 * pageIndex) % 15];
-        FillMaterial(page, (cell % 4) * 64, (cell / 4) * 64, 64, 64, m, seed + static_cast<uint32_t>(cell), tint);
+        FillMaterial(page, (cell % 4) * 64, (cell / 4) * 64, 64, 64, m, seed + static_cast<uint32_t>(cell),
+                     tint);
     }
     NamePlate(page, 192, 192, 64, 64, label, PaletteColour(pageIndex * 3 + 1));
     return page;
@@ -112,15 +141,15 @@ Image ObjectsPage(const std::string& label, uint32_t seed) {
         Material m;
     };
     static const Cell cells[] = {
-        {0, 0, 64, 64, "DOOR 1", M::MetalPlate},      {64, 64, 64, 64, "DOOR 2", M::MetalPlate},
-        {64, 128, 64, 64, "DOOR 3", M::MetalPlate},   {0, 192, 64, 64, "DOOR 4", M::MetalPlate},
-        {16, 80, 48, 24, "50 ON", M::Gold},           {16, 104, 48, 24, "20 ON", M::Gold},
-        {16, 144, 48, 24, "50 OFF", M::Rust},         {16, 168, 48, 24, "20 OFF", M::Rust},
-        {128, 0, 64, 64, "WARP", M::Crystal},         {192, 64, 64, 64, "OPEN 1", M::Planks},
-        {192, 128, 64, 64, "OPEN 2", M::Planks},      {192, 192, 64, 64, "OPEN 3", M::Planks},
-        {144, 192, 48, 24, "BLINK 1", M::Lava},       {144, 216, 48, 24, "BLINK 2", M::Hazard},
-        {128, 64, 16, 32, "A0", M::Water},            {128, 96, 16, 32, "A1", M::Water},
-        {128, 128, 16, 32, "A2", M::Water},           {128, 160, 16, 32, "A3", M::Water},
+        {0, 0, 64, 64, "DOOR 1", M::MetalPlate},    {64, 64, 64, 64, "DOOR 2", M::MetalPlate},
+        {64, 128, 64, 64, "DOOR 3", M::MetalPlate}, {0, 192, 64, 64, "DOOR 4", M::MetalPlate},
+        {16, 80, 48, 24, "50 ON", M::Gold},         {16, 104, 48, 24, "20 ON", M::Gold},
+        {16, 144, 48, 24, "50 OFF", M::Rust},       {16, 168, 48, 24, "20 OFF", M::Rust},
+        {128, 0, 64, 64, "WARP", M::Crystal},       {192, 64, 64, 64, "OPEN 1", M::Planks},
+        {192, 128, 64, 64, "OPEN 2", M::Planks},    {192, 192, 64, 64, "OPEN 3", M::Planks},
+        {144, 192, 48, 24, "BLINK 1", M::Lava},     {144, 216, 48, 24, "BLINK 2", M::Hazard},
+        {128, 64, 16, 32, "A0", M::Water},          {128, 96, 16, 32, "A1", M::Water},
+        {128, 128, 16, 32, "A2", M::Water},         {128, 160, 16, 32, "A3", M::Water},
         {240, 32, 16, 32, "A", M::Water},
     };
     for (const Cell& c : cells) {
@@ -240,11 +269,14 @@ Image HudPage(const std::string& label, uint32_t seed) {
     return page;
 }
 
-void DrawDigits(Image& page, int u, int v, int cellW, int cellH, Rgb colour, int sx, int sy) {
+// Ten digits in cells of w x h from (u, v), and the time separator (a colon) at column sepU.
+void DrawDigits(Image& page, int u, int v, int w, int h, int sepU, Rgb colour) {
     for (int d = 0; d < 10; ++d) {
-        page.FillRect(u + cellW * d, v, cellW, cellH, kKey);
-        DrawTextScaled(page, u + cellW * d, v, std::to_string(d), colour, sx, sy);
+        page.FillRect(u + w * d, v, w, h, kKey);
+        DrawTextScaled(page, u + w * d, v, std::to_string(d), colour, 1, h / 8);
     }
+    page.FillRect(sepU, v + h / 4, 2, h / 8 + 1, colour);
+    page.FillRect(sepU, v + 3 * h / 4 - 1, 2, h / 8 + 1, colour);
 }
 
 // The race display's second page: digits, faces, markers and icons. Its top-left 128 x 128
@@ -264,18 +296,11 @@ Image SecondHudPage(const std::string& label, uint32_t seed) {
     DrawItem(page, 160, 112, 16, Item::Lamp);
     DrawItem(page, 176, 112, 16, Item::Token);
     page.FillRect(0, 128, 224, 32, kKey);
-    DrawDigits(page, 0, 128, 6, 8, {255, 255, 255}, 1, 1);
-    DrawDigits(page, 64, 128, 6, 8, {255, 210, 40}, 1, 1);
-    page.FillRect(60, 130, 2, 2, {255, 255, 255});
-    page.FillRect(60, 134, 2, 2, {255, 255, 255});
-    page.FillRect(124, 130, 2, 2, {255, 210, 40});
-    page.FillRect(124, 134, 2, 2, {255, 210, 40});
-    DrawDigits(page, 0, 136, 8, 16, {255, 255, 255}, 1, 2);
-    DrawDigits(page, 86, 136, 8, 16, {120, 220, 255}, 1, 2);
-    page.FillRect(81, 140, 2, 3, {255, 255, 255});
-    page.FillRect(81, 147, 2, 3, {255, 255, 255});
-    page.FillRect(167, 140, 2, 3, {120, 220, 255});
-    page.FillRect(167, 147, 2, 3, {120, 220, 255});
+    // Small digits (lap times) and large ones, each in two colours, with their separators.
+    DrawDigits(page, 0, 128, 6, 8, 60, {255, 255, 255});
+    DrawDigits(page, 64, 128, 6, 8, 124, {255, 210, 40});
+    DrawDigits(page, 0, 136, 8, 16, 81, {255, 255, 255});
+    DrawDigits(page, 86, 136, 8, 16, 167, {120, 220, 255});
     page.Line(176, 138, 172, 150, {255, 255, 255});
     page.FillRect(177, 146, 8, 3, {255, 255, 255});
     page.FillRect(0, 216, 256, 40, kKey);
@@ -297,13 +322,13 @@ struct FaceCell {
     bool open;
 };
 constexpr FaceCell kFaceCells[] = {
-    {0, 128, 0, 159, 31, true},    {0, 192, 0, 223, 31, true},    {0, 0, 0, 31, 31, true},
-    {0, 64, 0, 95, 31, true},      {1, 128, 192, 159, 223, false}, {1, 224, 192, 255, 223, false},
-    {1, 0, 192, 31, 223, false},   {1, 64, 192, 95, 223, false},  {0, 96, 128, 127, 191, true},
+    {0, 128, 0, 159, 31, true},     {0, 192, 0, 223, 31, true},     {0, 0, 0, 31, 31, true},
+    {0, 64, 0, 95, 31, true},       {1, 128, 192, 159, 223, false}, {1, 224, 192, 255, 223, false},
+    {1, 0, 192, 31, 223, false},    {1, 64, 192, 95, 223, false},   {0, 96, 128, 127, 191, true},
     {1, 192, 224, 223, 255, false}, {1, 160, 192, 191, 223, false}, {0, 128, 64, 175, 95, true},
-    {1, 128, 224, 175, 255, false}, {1, 0, 0, 31, 31, true},      {1, 0, 224, 31, 255, false},
-    {0, 128, 32, 191, 63, true},   {1, 192, 160, 255, 191, false}, {0, 128, 96, 175, 127, true},
-    {0, 0, 96, 47, 127, false},    {1, 0, 136, 63, 191, true},    {1, 96, 200, 127, 255, false},
+    {1, 128, 224, 175, 255, false}, {1, 0, 0, 31, 31, true},        {1, 0, 224, 31, 255, false},
+    {0, 128, 32, 191, 63, true},    {1, 192, 160, 255, 191, false}, {0, 128, 96, 175, 127, true},
+    {0, 0, 96, 47, 127, false},     {1, 0, 136, 63, 191, true},     {1, 96, 200, 127, 255, false},
     {1, 32, 200, 63, 255, false},
 };
 
@@ -379,7 +404,8 @@ Image MenuSheet(const std::string& label, const std::string& title, uint32_t see
     DrawGlyphGrid(page, 160, 0, 96, 64, 16, seed, true);
     Image banner(320, 32);
     Rgb colour = PaletteColour(static_cast<int>(seed % 13));
-    for (int y = 0; y < 32; ++y) banner.FillRect(0, y, 320, 1, Mix(Scale(colour, 200), Scale(colour, 90), y * 8));
+    for (int y = 0; y < 32; ++y)
+        banner.FillRect(0, y, 320, 1, Mix(Scale(colour, 200), Scale(colour, 90), y * 8));
     banner.Frame(0, 0, 320, 32, {250, 240, 200}, 2);
     DrawLabel(banner, 4, 2, 312, 28, title, {255, 255, 255}, 3);
     page.Blit(banner.Crop(0, 0, 160, 32), 0, 0);
@@ -429,7 +455,8 @@ Image CreditsFontPage() {
 Image CourseViewsPage(int first) {
     Image page(kPageSize, kPageSize);
     for (int k = 0; k < 4; ++k)
-        DrawCourseView(page, (k % 2) * 128, (k / 2) * 128, 128, (first + k) % 5, "VIEW " + std::to_string(first + k));
+        DrawCourseView(page, (k % 2) * 128, (k / 2) * 128, 128, (first + k) % 5,
+                       "VIEW " + std::to_string(first + k));
     return page;
 }
 
@@ -439,7 +466,8 @@ Image ScenePage(const std::string& label, uint32_t seed, bool logoCard) {
     Image page(kPageSize, kPageSize);
     for (int cell = 0; cell < 16; ++cell)
         FillMaterial(page, (cell % 4) * 64, (cell / 4) * 64, 64, 64,
-                     static_cast<Material>((cell * 5 + static_cast<int>(seed % 11)) % static_cast<int>(Material::Count)),
+                     static_cast<Material>((cell * 5 + static_cast<int>(seed % 11)) %
+                                           static_cast<int>(Material::Count)),
                      seed + static_cast<uint32_t>(cell));
     if (logoCard) {
         page.FillRect(0, 200, 224, 56, {150, 20, 30});
@@ -457,7 +485,8 @@ std::vector<uint8_t> PaletteImage(const Image& page) {
     for (int r = 0; r < 6; ++r)
         for (int g = 0; g < 7; ++g)
             for (int b = 0; b < 6; ++b)
-                palette.push_back({static_cast<uint8_t>(r * 51), static_cast<uint8_t>(g * 40), static_cast<uint8_t>(b * 51)});
+                palette.push_back({static_cast<uint8_t>(r * 51), static_cast<uint8_t>(g * 40),
+                                   static_cast<uint8_t>(b * 51)});
     for (uint8_t v : {64, 128, 192}) palette.push_back({v, v, v});
     std::vector<uint8_t> out;
     out.reserve(kPaletteImageBytes);
@@ -503,7 +532,8 @@ std::vector<PageJob> PageJobs() {
             add(GamePath(folder, look.filePrefix + number + ".raw"), pageMaker(number, static_cast<int>(i)));
         }
         for (const std::string& number : look.snowNumbers) {
-            int index = static_cast<int>(std::find(look.numbers.begin(), look.numbers.end(), number) - look.numbers.begin());
+            int index = static_cast<int>(std::find(look.numbers.begin(), look.numbers.end(), number) -
+                                         look.numbers.begin());
             auto normal = pageMaker(number, index);
             std::string normalPath = GamePath(folder, look.filePrefix + number + ".raw");
             add(folder + "\\snow\\" + kCourses[c].snow + "_s_" + number + ".raw",
@@ -523,17 +553,27 @@ std::vector<PageJob> PageJobs() {
     add("general\\icon01.raw", SecondHudPage);
     add("general\\zarvor.raw", [](const std::string&, uint32_t) { return BackdropPage(); });
     add("general\\switch00.raw", [](const std::string&, uint32_t) { return ChooserPage(); });
-    add("bin\\titles\\titles00.raw", [](const std::string& label, uint32_t seed) { return ScenePage(label, seed, true); });
-    add("bin\\option\\option00.raw", [](const std::string& label, uint32_t seed) { return ScenePage(label, seed, false); });
+    add("bin\\titles\\titles00.raw",
+        [](const std::string& label, uint32_t seed) { return ScenePage(label, seed, true); });
+    add("bin\\option\\option00.raw",
+        [](const std::string& label, uint32_t seed) { return ScenePage(label, seed, false); });
     const std::pair<const char*, const char*> sheets[] = {
-        {"bin\\option\\smode00.raw", "SELECT MODE"},       {"bin\\option\\stamod00.raw", "TIME ATTACK"},
-        {"bin\\option\\mp00.raw", "JOIN IN"},              {"bin\\option\\smpmod00.raw", "MULTIPLAYER"},
-        {"bin\\option\\schar00.raw", "SELECT CHARACTER"},  {"bin\\option\\scrse00.raw", "SELECT COURSE"},
-        {"bin\\option\\scrse01.raw", "SELECT COURSE 2"},   {"bin\\option\\load00.raw", "LOAD AND SAVE"},
-        {"bin\\option\\rank00.raw", "TIME RANKING"},       {"bin\\option\\opt00.raw", "OPTIONS"},
-        {"bin\\option\\opt01.raw", "OPTIONS 2"},           {"bin\\option\\ctrl00.raw", "CONTROLS"},
-        {"bin\\option\\net00.raw", "NETWORK"},             {"bin\\result\\res00.raw", "RESULTS"},
-        {"bin\\result\\em00.raw", "EMERALD RESULTS"},      {"bin\\result\\em01.raw", "EMERALD RESULTS 2"},
+        {"bin\\option\\smode00.raw", "SELECT MODE"},
+        {"bin\\option\\stamod00.raw", "TIME ATTACK"},
+        {"bin\\option\\mp00.raw", "JOIN IN"},
+        {"bin\\option\\smpmod00.raw", "MULTIPLAYER"},
+        {"bin\\option\\schar00.raw", "SELECT CHARACTER"},
+        {"bin\\option\\scrse00.raw", "SELECT COURSE"},
+        {"bin\\option\\scrse01.raw", "SELECT COURSE 2"},
+        {"bin\\option\\load00.raw", "LOAD AND SAVE"},
+        {"bin\\option\\rank00.raw", "TIME RANKING"},
+        {"bin\\option\\opt00.raw", "OPTIONS"},
+        {"bin\\option\\opt01.raw", "OPTIONS 2"},
+        {"bin\\option\\ctrl00.raw", "CONTROLS"},
+        {"bin\\option\\net00.raw", "NETWORK"},
+        {"bin\\result\\res00.raw", "RESULTS"},
+        {"bin\\result\\em00.raw", "EMERALD RESULTS"},
+        {"bin\\result\\em01.raw", "EMERALD RESULTS 2"},
     };
     for (const auto& [path, title] : sheets) {
         std::string t = title;
@@ -548,9 +588,9 @@ std::vector<PageJob> PageJobs() {
 
 // Pages that also have an 8-bit substitute, read instead on devices with little texture memory.
 constexpr const char* kSubstitutes[] = {
-    "general\\player00", "general\\player01", "general\\zarvor", "general\\misc01",  "bin\\option\\option00",
-    "island\\island02",  "island\\island03",  "island\\island04", "ruin\\ruin03",     "factory\\fact02",
-    "emerald\\cas00",
+    "general\\player00",     "general\\player01", "general\\zarvor",  "general\\misc01",
+    "bin\\option\\option00", "island\\island02",  "island\\island03", "island\\island04",
+    "ruin\\ruin03",          "factory\\fact02",   "emerald\\cas00",
 };
 
 } // namespace
@@ -564,7 +604,8 @@ void WritePages(SampleTree& tree) {
         std::function<Image()> make;
         for (const PageJob& job : PageJobs())
             if (job.path == raw) make = job.make;
-        WriteChecked(tree, std::string(base) + ".256", [&] { return PaletteImage(make()); }, CheckPaletteImage);
+        WriteChecked(
+            tree, std::string(base) + ".256", [&] { return PaletteImage(make()); }, CheckPaletteImage);
     }
     WritePicture(tree, "general\\zarvor.bit", kPageSize, kPageSize, KeyUse::Opaque, BlueLevelMap);
 }

@@ -70,12 +70,14 @@ Image CourseMap(int course) {
         // A rounded loop with a bulge that differs per course.
         double r = 1.0 + 0.25 * std::cos(2 * t + course) + 0.1 * std::sin(3 * t);
         double px = std::cos(t) * r * 30, py = std::sin(t) * r * 20;
-        loop.emplace_back(48 + static_cast<int>(std::lround(px * std::cos(heading) - py * std::sin(heading) * 0.6)),
-                          40 + static_cast<int>(std::lround(px * std::sin(heading) * 0.5 + py * std::cos(heading))));
+        loop.emplace_back(
+            48 + static_cast<int>(std::lround(px * std::cos(heading) - py * std::sin(heading) * 0.6)),
+            40 + static_cast<int>(std::lround(px * std::sin(heading) * 0.5 + py * std::cos(heading))));
     }
     for (auto [x, y] : loop) map.FillRect(x - 2, y - 2, 4, 4, {20, 20, 30});
     for (size_t k = 0; k < loop.size(); ++k)
-        map.FillRect(loop[k].first - 1, loop[k].second - 1, 2, 2, k < 12 ? Rgb{255, 60, 60} : Rgb{240, 240, 240});
+        map.FillRect(loop[k].first - 1, loop[k].second - 1, 2, 2,
+                     k < 12 ? Rgb{255, 60, 60} : Rgb{240, 240, 240});
     DrawLabel(map, 0, 0, 20, 12, std::string(1, kCourses[course - 1].letter), {255, 230, 80}, 1);
     return map;
 }
@@ -111,7 +113,8 @@ Image WeatherStrip(bool snow, bool bright) {
     if (bright)
         for (int y = 0; y < 224; ++y)
             for (int x = 0; x < 32; ++x)
-                if (!IsKeyTexel(strip.At(x, y))) strip.Set(x, y, OffKey(Mix(strip.At(x, y), {255, 255, 255}, 64)));
+                if (!IsKeyTexel(strip.At(x, y)))
+                    strip.Set(x, y, OffKey(Mix(strip.At(x, y), {255, 255, 255}, 64)));
     return strip;
 }
 
@@ -125,19 +128,23 @@ void WriteFullScreenPictures(SampleTree& tree) {
             return picture;
         });
     };
-    write("bin\\titles\\kobulogo.raw",
-          [] { return TitledPicture("bin\\titles\\kobulogo.raw", "KOBU", {20, 40, 110}, {30, 150, 170}); });
-    write("bin\\titles\\qwlogo.raw",
-          [] { return TitledPicture("bin\\titles\\qwlogo.raw", "QUENWICK", {120, 20, 20}, {240, 140, 40}); });
-    write("bin\\titles\\titles.raw",
-          [] { return TitledPicture("bin\\titles\\titles.raw", "ZARVOR", {30, 70, 180}, {250, 190, 90}); });
+    write("bin\\titles\\kobulogo.raw", [] {
+        return TitledPicture("bin\\titles\\kobulogo.raw", "KOBU", {20, 40, 110}, {30, 150, 170});
+    });
+    write("bin\\titles\\qwlogo.raw", [] {
+        return TitledPicture("bin\\titles\\qwlogo.raw", "QUENWICK", {120, 20, 20}, {240, 140, 40});
+    });
+    write("bin\\titles\\titles.raw", [] {
+        return TitledPicture("bin\\titles\\titles.raw", "ZARVOR", {30, 70, 180}, {250, 190, 90});
+    });
     write("bin\\end\\emeralds.raw", [] { return EmeraldsPicture("bin\\end\\emeralds.raw"); });
     for (int c = 0; c < 10; ++c) {
         std::string path = std::string("bin\\end\\") + kCharacterFolders[c] + ".raw";
         write(path, [path, c] { return CharacterEndPicture(path, c); });
     }
-    write("bin\\end\\the_end.raw",
-          [] { return TitledPicture("bin\\end\\the_end.raw", "THE END", {10, 10, 30}, {90, 40, 120}); });
+    write("bin\\end\\the_end.raw", [] {
+        return TitledPicture("bin\\end\\the_end.raw", "THE END", {10, 10, 30}, {90, 40, 120});
+    });
 }
 
 void WriteOverlays(SampleTree& tree) {
@@ -150,10 +157,14 @@ void WriteOverlays(SampleTree& tree) {
         WritePicture(tree, "bin\\emap\\no" + std::to_string(n) + ".raw", 128, 128, KeyUse::Required,
                      [n] { return NumberPicture(n); });
     WritePicture(tree, "bin\\emap\\zarvor.raw", 128, 128, KeyUse::Required, EmblemPicture);
-    WritePicture(tree, "general\\plop.raw", 32, 224, KeyUse::Required, [] { return WeatherStrip(false, false); });
-    WritePicture(tree, "general\\flake.raw", 32, 224, KeyUse::Required, [] { return WeatherStrip(true, false); });
-    WritePicture(tree, "general\\plop2.raw", 32, 224, KeyUse::Required, [] { return WeatherStrip(false, true); });
-    WritePicture(tree, "general\\flake2.raw", 32, 224, KeyUse::Required, [] { return WeatherStrip(true, true); });
+    WritePicture(tree, "general\\plop.raw", 32, 224, KeyUse::Required,
+                 [] { return WeatherStrip(false, false); });
+    WritePicture(tree, "general\\flake.raw", 32, 224, KeyUse::Required,
+                 [] { return WeatherStrip(true, false); });
+    WritePicture(tree, "general\\plop2.raw", 32, 224, KeyUse::Required,
+                 [] { return WeatherStrip(false, true); });
+    WritePicture(tree, "general\\flake2.raw", 32, 224, KeyUse::Required,
+                 [] { return WeatherStrip(true, true); });
 }
 
 } // namespace sampledata

@@ -42,7 +42,9 @@ const SkyLight& LightOf(int course, int weather, Light light) {
 }
 
 // Signed distance in columns round the turn.
-int WrapDelta(int x, int centre) { return ((x - centre) % W + W + W / 2) % W - W / 2; }
+int WrapDelta(int x, int centre) {
+    return ((x - centre) % W + W + W / 2) % W - W / 2;
+}
 
 // Height in rows of the course's horizon silhouette at column x.
 int SilhouetteHeight(int course, int x, uint32_t seed) {
@@ -84,7 +86,9 @@ std::string PanoramaPath(int course, int weather, Light light) {
     return std::string(c.folder) + "\\parallax\\" + name + ".raw";
 }
 
-int SunColumn(int course, int weather, Light light) { return LightOf(course, weather, light).sunAngle / 2; }
+int SunColumn(int course, int weather, Light light) {
+    return LightOf(course, weather, light).sunAngle / 2;
+}
 
 Image MakePanorama(int course, int weather, Light light) {
     std::string path = PanoramaPath(course, weather, light);
@@ -95,9 +99,15 @@ Image MakePanorama(int course, int weather, Light light) {
     Rgb zenith, horizon, cloud;
     int sunRow, sunRadius, cover;
     switch (light) {
-    case Light::Day: zenith = {40, 96, 210}, horizon = {175, 210, 245}, cloud = {246, 246, 250}; break;
-    case Light::Dusk: zenith = {34, 30, 100}, horizon = {255, 150, 80}, cloud = {250, 178, 150}; break;
-    case Light::Night: zenith = {3, 5, 22}, horizon = {22, 32, 72}, cloud = {48, 54, 80}; break;
+    case Light::Day:
+        zenith = {40, 96, 210}, horizon = {175, 210, 245}, cloud = {246, 246, 250};
+        break;
+    case Light::Dusk:
+        zenith = {34, 30, 100}, horizon = {255, 150, 80}, cloud = {250, 178, 150};
+        break;
+    case Light::Night:
+        zenith = {3, 5, 22}, horizon = {22, 32, 72}, cloud = {48, 54, 80};
+        break;
     }
     sunRow = light == Light::Dusk ? 90 : 32;
     sunRadius = light == Light::Dusk ? 14 : light == Light::Night ? 8 : 11;
@@ -118,7 +128,9 @@ Image MakePanorama(int course, int weather, Light light) {
     horizon = Mix(horizon, sky.colour, 70);
     Rgb land = Mix(Scale(horizon, 90), {10, 12, 16}, light == Light::Night ? 160 : 90);
     if (weather == 2) land = Mix(land, {236, 240, 248}, 120);
-    Rgb sunColour = light == Light::Night ? Rgb{230, 232, 220} : light == Light::Dusk ? Rgb{255, 170, 70} : Rgb{255, 248, 210};
+    Rgb sunColour = light == Light::Night  ? Rgb{230, 232, 220}
+                    : light == Light::Dusk ? Rgb{255, 170, 70}
+                                           : Rgb{255, 248, 210};
     int sunStrength = weather == 1 ? 160 : weather == 2 ? 210 : 256;
 
     Image pano(W, H);
@@ -131,7 +143,8 @@ Image MakePanorama(int course, int weather, Light light) {
             int d2 = dx * dx + dy * dy;
             // Glow round the sun, then the disc, behind the clouds.
             if (d2 < 36 * sunRadius * sunRadius)
-                c = Mix(c, sunColour, sunStrength * (36 * sunRadius * sunRadius - d2) / (36 * sunRadius * sunRadius) / 3);
+                c = Mix(c, sunColour,
+                        sunStrength * (36 * sunRadius * sunRadius - d2) / (36 * sunRadius * sunRadius) / 3);
             if (d2 <= sunRadius * sunRadius) c = Mix(c, sunColour, 256);
             if ((light == Light::Night || course == 5) && y < 100 && Hash3(x, y, seed) % 260 == 0)
                 c = Mix(c, {255, 255, 240}, 200);
@@ -146,7 +159,8 @@ Image MakePanorama(int course, int weather, Light light) {
             if (y >= H - ground) {
                 c = Scale(land, 230 + static_cast<int>(Hash3(x / 4, y / 4, shapeSeed) % 40));
                 // Lit windows in the city at night.
-                if (course == 2 && light == Light::Night && x % 4 == 1 && y % 5 == 2 && Hash3(x, y, seed) % 3 == 0)
+                if (course == 2 && light == Light::Night && x % 4 == 1 && y % 5 == 2 &&
+                    Hash3(x, y, seed) % 3 == 0)
                     c = {250, 220, 120};
                 if (weather == 2 && y < H - ground + 3) c = {240, 244, 250};
             }
@@ -171,8 +185,8 @@ void WriteSkies(SampleTree& tree) {
         // The right-hand leg of the arc: the game draws it as stored beside the sun's opposite
         // point and mirrored on the other side. Black adds nothing where it is blended in.
         Image rainbow(256, 256);
-        const Rgb bands[] = {{255, 40, 40}, {255, 140, 20}, {250, 230, 40}, {60, 220, 60},
-                             {40, 120, 255}, {90, 50, 200}, {160, 60, 220}};
+        const Rgb bands[] = {{255, 40, 40},  {255, 140, 20}, {250, 230, 40}, {60, 220, 60},
+                             {40, 120, 255}, {90, 50, 200},  {160, 60, 220}};
         constexpr int cx = -320, cy = 296, outer = 422, width = 6;
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 256; ++x) {

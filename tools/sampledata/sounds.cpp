@@ -31,10 +31,14 @@ struct Synth {
     static double Shape(Wave w, double phase) {
         double p = phase - std::floor(phase);
         switch (w) {
-        case Wave::Sine: return std::sin(kTau * p);
-        case Wave::Square: return p < 0.5 ? 0.6 : -0.6;
-        case Wave::Saw: return 2 * p - 1;
-        case Wave::Triangle: return p < 0.5 ? 4 * p - 1 : 3 - 4 * p;
+        case Wave::Sine:
+            return std::sin(kTau * p);
+        case Wave::Square:
+            return p < 0.5 ? 0.6 : -0.6;
+        case Wave::Saw:
+            return 2 * p - 1;
+        case Wave::Triangle:
+            return p < 0.5 ? 4 * p - 1 : 3 - 4 * p;
         }
         return 0;
     }
@@ -69,7 +73,8 @@ struct Synth {
         double top = 1e-9;
         for (double v : s) top = std::max(top, std::abs(v));
         std::vector<int16_t> out(s.size());
-        for (size_t i = 0; i < s.size(); ++i) out[i] = static_cast<int16_t>(std::lround(s[i] / top * peak * 32767));
+        for (size_t i = 0; i < s.size(); ++i)
+            out[i] = static_cast<int16_t>(std::lround(s[i] / top * peak * 32767));
         return out;
     }
 };
@@ -80,7 +85,8 @@ struct Loop {
     std::vector<double> s;
     explicit Loop(size_t n) : s(n, 0.0) {}
     void Harmonic(int cycles, double amp) {
-        for (size_t i = 0; i < s.size(); ++i) s[i] += amp * std::sin(kTau * cycles * static_cast<double>(i) / s.size());
+        for (size_t i = 0; i < s.size(); ++i)
+            s[i] += amp * std::sin(kTau * cycles * static_cast<double>(i) / s.size());
     }
     // Noise low-passed round the loop (the filter runs twice round, so its state wraps too).
     void Noise(double amp, double brightness, uint32_t seed) {
@@ -133,37 +139,123 @@ std::vector<Effect> Effects() {
         }
     };
     return {
-        {"pause", 0.2, [](Synth& m, uint32_t) { m.Tone(0, 0.08, 660, 660, W::Square, 0.5), m.Tone(0.09, 0.1, 440, 440, W::Square, 0.5); }},
-        {"choose", 0.07, [](Synth& m, uint32_t) { m.Tone(0, 0.06, 880, 880, W::Sine, 0.8), m.Tone(0, 0.05, 1320, 1320, W::Sine, 0.2); }},
-        {"select", 0.13, [](Synth& m, uint32_t) { m.Tone(0, 0.05, 660, 660, W::Square, 0.5), m.Tone(0.05, 0.07, 990, 990, W::Square, 0.5); }},
-        {"runleft", 0.08, [](Synth& m, uint32_t seed) { m.Noise(0, 0.07, 0.8, 0.15, seed, 0.06), m.Tone(0, 0.06, 90, 60, W::Sine, 0.6); }},
-        {"runright", 0.08, [](Synth& m, uint32_t seed) { m.Noise(0, 0.07, 0.8, 0.18, seed, 0.06), m.Tone(0, 0.06, 110, 70, W::Sine, 0.6); }},
-        {"jump", 0.2, [](Synth& m, uint32_t) { m.Tone(0, 0.18, 300, 900, W::Sine, 0.7), m.Tone(0, 0.18, 300, 900, W::Square, 0.15); }},
-        {"spin", 0.3, [](Synth& m, uint32_t) { for (int k = 0; k < 6; ++k) m.Tone(k * 0.045, 0.045, k % 2 ? 700 : 500, k % 2 ? 700 : 500, W::Triangle, 0.6, 0.01); }},
-        {"spingo", 0.36, [](Synth& m, uint32_t seed) { m.Tone(0, 0.35, 200, 1200, W::Saw, 0.5), m.Noise(0, 0.35, 0.3, 0.2, seed); }},
-        {"spinrev", 0.36, [](Synth& m, uint32_t seed) { m.Tone(0, 0.35, 1200, 200, W::Saw, 0.5), m.Noise(0, 0.35, 0.3, 0.2, seed); }},
-        {"fire", 0.32, [](Synth& m, uint32_t seed) { m.Noise(0, 0.3, 0.7, 0.5, seed), m.Tone(0, 0.3, 800, 200, W::Saw, 0.5); }},
-        {"explode", 0.8, [](Synth& m, uint32_t seed) { m.Noise(0, 0.8, 1.0, 0.08, seed, 0.7), m.Tone(0, 0.6, 80, 40, W::Sine, 0.6); }},
-        {"ixaskid", 0.4, [](Synth& m, uint32_t seed) { m.Noise(0, 0.4, 0.5, 0.7, seed), m.Tone(0, 0.4, 1800, 1500, W::Sine, 0.3); }},
-        {"waterrun", 0.16, [](Synth& m, uint32_t seed) { m.Noise(0, 0.15, 0.7, 0.25, seed), m.Tone(0, 0.1, 400, 200, W::Sine, 0.2); }},
-        {"bubble", 0.18, [](Synth& m, uint32_t) { m.Tone(0, 0.08, 300, 900, W::Sine, 0.6), m.Tone(0.1, 0.07, 400, 1100, W::Sine, 0.5); }},
+        {"pause", 0.2,
+         [](Synth& m, uint32_t) {
+             m.Tone(0, 0.08, 660, 660, W::Square, 0.5), m.Tone(0.09, 0.1, 440, 440, W::Square, 0.5);
+         }},
+        {"choose", 0.07,
+         [](Synth& m, uint32_t) {
+             m.Tone(0, 0.06, 880, 880, W::Sine, 0.8), m.Tone(0, 0.05, 1320, 1320, W::Sine, 0.2);
+         }},
+        {"select", 0.13,
+         [](Synth& m, uint32_t) {
+             m.Tone(0, 0.05, 660, 660, W::Square, 0.5), m.Tone(0.05, 0.07, 990, 990, W::Square, 0.5);
+         }},
+        {"runleft", 0.08,
+         [](Synth& m, uint32_t seed) {
+             m.Noise(0, 0.07, 0.8, 0.15, seed, 0.06), m.Tone(0, 0.06, 90, 60, W::Sine, 0.6);
+         }},
+        {"runright", 0.08,
+         [](Synth& m, uint32_t seed) {
+             m.Noise(0, 0.07, 0.8, 0.18, seed, 0.06), m.Tone(0, 0.06, 110, 70, W::Sine, 0.6);
+         }},
+        {"jump", 0.2,
+         [](Synth& m, uint32_t) {
+             m.Tone(0, 0.18, 300, 900, W::Sine, 0.7), m.Tone(0, 0.18, 300, 900, W::Square, 0.15);
+         }},
+        {"spin", 0.3,
+         [](Synth& m, uint32_t) {
+             for (int k = 0; k < 6; ++k)
+                 m.Tone(k * 0.045, 0.045, k % 2 ? 700 : 500, k % 2 ? 700 : 500, W::Triangle, 0.6, 0.01);
+         }},
+        {"spingo", 0.36,
+         [](Synth& m, uint32_t seed) {
+             m.Tone(0, 0.35, 200, 1200, W::Saw, 0.5), m.Noise(0, 0.35, 0.3, 0.2, seed);
+         }},
+        {"spinrev", 0.36,
+         [](Synth& m, uint32_t seed) {
+             m.Tone(0, 0.35, 1200, 200, W::Saw, 0.5), m.Noise(0, 0.35, 0.3, 0.2, seed);
+         }},
+        {"fire", 0.32,
+         [](Synth& m, uint32_t seed) {
+             m.Noise(0, 0.3, 0.7, 0.5, seed), m.Tone(0, 0.3, 800, 200, W::Saw, 0.5);
+         }},
+        {"explode", 0.8,
+         [](Synth& m, uint32_t seed) {
+             m.Noise(0, 0.8, 1.0, 0.08, seed, 0.7), m.Tone(0, 0.6, 80, 40, W::Sine, 0.6);
+         }},
+        {"ixaskid", 0.4,
+         [](Synth& m, uint32_t seed) {
+             m.Noise(0, 0.4, 0.5, 0.7, seed), m.Tone(0, 0.4, 1800, 1500, W::Sine, 0.3);
+         }},
+        {"waterrun", 0.16,
+         [](Synth& m, uint32_t seed) {
+             m.Noise(0, 0.15, 0.7, 0.25, seed), m.Tone(0, 0.1, 400, 200, W::Sine, 0.2);
+         }},
+        {"bubble", 0.18,
+         [](Synth& m, uint32_t) {
+             m.Tone(0, 0.08, 300, 900, W::Sine, 0.6), m.Tone(0.1, 0.07, 400, 1100, W::Sine, 0.5);
+         }},
         {"splash", 0.36, [](Synth& m, uint32_t seed) { m.Noise(0, 0.35, 0.8, 0.5, seed, 0.3); }},
         {"pop", 0.05, [](Synth& m, uint32_t) { m.Tone(0, 0.05, 900, 200, W::Sine, 0.9); }},
-        {"hitchar", 0.16, [](Synth& m, uint32_t seed) { m.Tone(0, 0.15, 150, 60, W::Sine, 0.9), m.Noise(0, 0.1, 0.5, 0.3, seed); }},
-        {"bonus", 0.4, [=](Synth& m, uint32_t) { arpeggio(m, {523, 659, 784, 1047}, 0.07, 0.18); }},
-        {"gettoken", 0.3, [](Synth& m, uint32_t) { m.Tone(0, 0.08, 988, 988, W::Sine, 0.7), m.Tone(0.08, 0.2, 1319, 1319, W::Sine, 0.7); }},
-        {"getemerald", 0.5, [=](Synth& m, uint32_t) { arpeggio(m, {784, 988, 1175, 1568, 1976}, 0.06, 0.24); }},
-        {"Ring1", 0.36, [](Synth& m, uint32_t) { m.Tone(0, 0.35, 1568, 1568, W::Sine, 0.7, 0.33), m.Tone(0, 0.25, 2349, 2349, W::Sine, 0.3, 0.24); }},
-        {"warp", 0.8, [](Synth& m, uint32_t seed) { m.Tone(0, 0.8, 100, 2000, W::Saw, 0.4, 0.3, 9, 0.05), m.Noise(0, 0.8, 0.3, 0.3, seed); }},
-        {"skid1", 0.36, [](Synth& m, uint32_t seed) { m.Noise(0, 0.35, 0.5, 0.8, seed), m.Tone(0, 0.35, 1200, 1000, W::Square, 0.15); }},
-        {"door", 0.6, [](Synth& m, uint32_t seed) { m.Noise(0, 0.6, 0.8, 0.05, seed), m.Tone(0, 0.6, 60, 55, W::Saw, 0.5); }},
-        {"record", 0.72, [=](Synth& m, uint32_t) { arpeggio(m, {523, 659, 784, 1047}, 0.12, 0.35); }},
-        {"gotall", 1.0, [=](Synth& m, uint32_t) { arpeggio(m, {392, 523, 659, 784, 1047}, 0.12, 0.5); }},
-        {"tag", 0.17, [](Synth& m, uint32_t) { m.Tone(0, 0.06, 880, 880, W::Square, 0.6, 0.01), m.Tone(0.1, 0.06, 880, 880, W::Square, 0.6, 0.01); }},
-        {"thunder", 1.2, [](Synth& m, uint32_t seed) { m.Noise(0, 1.2, 1.0, 0.03, seed, 1.0), m.Noise(0.3, 0.5, 0.8, 0.1, seed + 1); }},
+        {"hitchar", 0.16,
+         [](Synth& m, uint32_t seed) {
+             m.Tone(0, 0.15, 150, 60, W::Sine, 0.9), m.Noise(0, 0.1, 0.5, 0.3, seed);
+         }},
+        {"bonus", 0.4,
+         [=](Synth& m, uint32_t) {
+             arpeggio(m, {523, 659, 784, 1047}, 0.07, 0.18);
+         }},
+        {"gettoken", 0.3,
+         [](Synth& m, uint32_t) {
+             m.Tone(0, 0.08, 988, 988, W::Sine, 0.7), m.Tone(0.08, 0.2, 1319, 1319, W::Sine, 0.7);
+         }},
+        {"getemerald", 0.5,
+         [=](Synth& m, uint32_t) {
+             arpeggio(m, {784, 988, 1175, 1568, 1976}, 0.06, 0.24);
+         }},
+        {"Ring1", 0.36,
+         [](Synth& m, uint32_t) {
+             m.Tone(0, 0.35, 1568, 1568, W::Sine, 0.7, 0.33), m.Tone(0, 0.25, 2349, 2349, W::Sine, 0.3, 0.24);
+         }},
+        {"warp", 0.8,
+         [](Synth& m, uint32_t seed) {
+             m.Tone(0, 0.8, 100, 2000, W::Saw, 0.4, 0.3, 9, 0.05), m.Noise(0, 0.8, 0.3, 0.3, seed);
+         }},
+        {"skid1", 0.36,
+         [](Synth& m, uint32_t seed) {
+             m.Noise(0, 0.35, 0.5, 0.8, seed), m.Tone(0, 0.35, 1200, 1000, W::Square, 0.15);
+         }},
+        {"door", 0.6,
+         [](Synth& m, uint32_t seed) {
+             m.Noise(0, 0.6, 0.8, 0.05, seed), m.Tone(0, 0.6, 60, 55, W::Saw, 0.5);
+         }},
+        {"record", 0.72,
+         [=](Synth& m, uint32_t) {
+             arpeggio(m, {523, 659, 784, 1047}, 0.12, 0.35);
+         }},
+        {"gotall", 1.0,
+         [=](Synth& m, uint32_t) {
+             arpeggio(m, {392, 523, 659, 784, 1047}, 0.12, 0.5);
+         }},
+        {"tag", 0.17,
+         [](Synth& m, uint32_t) {
+             m.Tone(0, 0.06, 880, 880, W::Square, 0.6, 0.01),
+                 m.Tone(0.1, 0.06, 880, 880, W::Square, 0.6, 0.01);
+         }},
+        {"thunder", 1.2,
+         [](Synth& m, uint32_t seed) {
+             m.Noise(0, 1.2, 1.0, 0.03, seed, 1.0), m.Noise(0.3, 0.5, 0.8, 0.1, seed + 1);
+         }},
         {"spring", 0.3, [](Synth& m, uint32_t) { m.Tone(0, 0.3, 250, 350, W::Sine, 0.8, 0.2, 14, 0.35); }},
-        {"bumper1", 0.13, [](Synth& m, uint32_t) { m.Tone(0, 0.12, 700, 350, W::Sine, 0.8), m.Tone(0, 0.12, 700, 350, W::Square, 0.2); }},
-        {"bumper2", 0.16, [](Synth& m, uint32_t) { m.Tone(0, 0.15, 500, 250, W::Sine, 0.8), m.Tone(0, 0.15, 500, 250, W::Square, 0.2); }},
+        {"bumper1", 0.13,
+         [](Synth& m, uint32_t) {
+             m.Tone(0, 0.12, 700, 350, W::Sine, 0.8), m.Tone(0, 0.12, 700, 350, W::Square, 0.2);
+         }},
+        {"bumper2", 0.16,
+         [](Synth& m, uint32_t) {
+             m.Tone(0, 0.15, 500, 250, W::Sine, 0.8), m.Tone(0, 0.15, 500, 250, W::Square, 0.2);
+         }},
         {"ready", 0.26, [](Synth& m, uint32_t) { m.Tone(0, 0.25, 440, 440, W::Square, 0.6, 0.05); }},
         {"set", 0.26, [](Synth& m, uint32_t) { m.Tone(0, 0.25, 587, 587, W::Square, 0.6, 0.05); }},
         {"go", 0.5, [](Synth& m, uint32_t) { m.Tone(0, 0.5, 880, 880, W::Square, 0.6, 0.15); }},
@@ -178,10 +270,19 @@ struct LoopEffect {
 // Half-second loops (11025 samples: a component of k cycles sounds at 2k Hz).
 std::vector<LoopEffect> LoopEffects() {
     return {
-        {"ixa", [](Loop& l, uint32_t) { l.Harmonic(55, 1), l.Harmonic(110, 0.5), l.Harmonic(165, 0.3), l.Harmonic(220, 0.2), l.Tremolo(6, 0.3); }},
-        {"jet", [](Loop& l, uint32_t seed) { l.Noise(1.0, 0.3, seed), l.Harmonic(400, 0.15), l.Tremolo(3, 0.2); }},
-        {"pimlo", [](Loop& l, uint32_t) { l.Harmonic(75, 1), l.Harmonic(225, 0.33), l.Harmonic(375, 0.2), l.Tremolo(10, 0.6); }},
-        {"ixawater", [](Loop& l, uint32_t seed) { l.Noise(1.0, 0.12, seed), l.Harmonic(350, 0.1), l.Tremolo(7, 0.5); }},
+        {"ixa",
+         [](Loop& l, uint32_t) {
+             l.Harmonic(55, 1), l.Harmonic(110, 0.5), l.Harmonic(165, 0.3), l.Harmonic(220, 0.2),
+                 l.Tremolo(6, 0.3);
+         }},
+        {"jet",
+         [](Loop& l, uint32_t seed) { l.Noise(1.0, 0.3, seed), l.Harmonic(400, 0.15), l.Tremolo(3, 0.2); }},
+        {"pimlo",
+         [](Loop& l, uint32_t) {
+             l.Harmonic(75, 1), l.Harmonic(225, 0.33), l.Harmonic(375, 0.2), l.Tremolo(10, 0.6);
+         }},
+        {"ixawater",
+         [](Loop& l, uint32_t seed) { l.Noise(1.0, 0.12, seed), l.Harmonic(350, 0.1), l.Tremolo(7, 0.5); }},
     };
 }
 
@@ -194,7 +295,8 @@ std::vector<int16_t> ReplayVoice(int n) {
     for (int k = 0; k < syllables; ++k) {
         double pitch0 = 140 + rng.Range(0, 60), pitch1 = pitch0 * (k == syllables - 1 ? 0.8 : 1.1);
         double f1 = 400 + rng.Range(0, 500), f2 = 1100 + rng.Range(0, 1200);
-        size_t first = static_cast<size_t>(k * syllable * kSfxRate), count = static_cast<size_t>(syllable * kSfxRate);
+        size_t first = static_cast<size_t>(k * syllable * kSfxRate),
+               count = static_cast<size_t>(syllable * kSfxRate);
         double phase = 0;
         for (size_t i = 0; i < count && first + i < m.s.size(); ++i) {
             double t = static_cast<double>(i) / kSfxRate, u = t / syllable;
@@ -203,7 +305,8 @@ std::vector<int16_t> ReplayVoice(int n) {
             double v = 0;
             for (int h = 1; h * f0 < 4000; ++h) {
                 double f = h * f0;
-                double a = std::exp(-std::pow((f - f1) / 200, 2)) + 0.6 * std::exp(-std::pow((f - f2) / 300, 2));
+                double a =
+                    std::exp(-std::pow((f - f1) / 200, 2)) + 0.6 * std::exp(-std::pow((f - f2) / 300, 2));
                 v += a * std::sin(kTau * h * phase);
             }
             m.s[first + i] += v * Synth::Envelope(t, syllable, 0.02, syllable * 0.5);
@@ -232,7 +335,9 @@ std::vector<int16_t> CdPhrase(int track) {
             double f = root / 2 * std::pow(2.0, scale[(k / 4 + track) % 4] / 12.0);
             m.Tone(t, step * 3.8, f, f, Wave::Triangle, 0.5, step * 2);
         }
-        if (k % 2 == 0) m.Noise(t, step * 0.3, k % 4 ? 0.15 : 0.3, k % 4 ? 0.6 : 0.1, static_cast<uint32_t>(track * 64 + k));
+        if (k % 2 == 0)
+            m.Noise(t, step * 0.3, k % 4 ? 0.15 : 0.3, k % 4 ? 0.6 : 0.1,
+                    static_cast<uint32_t>(track * 64 + k));
     }
     return m.Samples(0.8);
 }
@@ -246,13 +351,15 @@ std::vector<int16_t> CdTrack(int track) {
     size_t fade = std::min<size_t>(total / 2, kCdRate / 50);
     for (size_t i = 0; i < fade; ++i) {
         out[i] = static_cast<int16_t>(out[i] * static_cast<long>(i) / static_cast<long>(fade));
-        out[total - 1 - i] = static_cast<int16_t>(out[total - 1 - i] * static_cast<long>(i) / static_cast<long>(fade));
+        out[total - 1 - i] =
+            static_cast<int16_t>(out[total - 1 - i] * static_cast<long>(i) / static_cast<long>(fade));
     }
     return out;
 }
 
 // The sample format every file of a kind has; frames 0 means any length.
-std::function<std::string(const std::vector<uint8_t>&)> WaveCheck(int rate, int bits, bool loop, size_t frames = 0) {
+std::function<std::string(const std::vector<uint8_t>&)> WaveCheck(int rate, int bits, bool loop,
+                                                                  size_t frames = 0) {
     return [=](const std::vector<uint8_t>& bytes) -> std::string {
         WaveInfo wave;
         std::string problem = CheckWave(bytes, &wave);

@@ -12,9 +12,9 @@ namespace sampledata {
 
 inline constexpr int kSfxRate = 22050, kCdRate = 8000;
 // Milliseconds of tracks 0..21 in the game's table.
-inline constexpr std::array<int, 22> kCdTrackLengths{0,      0,      43210,  6993,   10170,  55580,  305305, 283904,
-                                                     270474, 237737, 295113, 241929, 240949, 164269, 208959, 210448,
-                                                     202700, 210360, 238142, 3921,   6451,   5910};
+inline constexpr std::array<int, 22> kCdTrackLengths{
+    0,      0,      43210,  6993,   10170,  55580,  305305, 283904, 270474, 237737, 295113,
+    241929, 240949, 164269, 208959, 210448, 202700, 210360, 238142, 3921,   6451,   5910};
 
 // A RIFF WAVE file of mono PCM samples (8-bit samples are unsigned, 16-bit signed).
 std::vector<uint8_t> WaveFile(const std::vector<int16_t>& samples, int rate, int bits);

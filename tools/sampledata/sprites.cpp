@@ -14,10 +14,12 @@ void FillRingShape(Image& image, int cx, int cy, int rx, int ry, int t, Rgb c) {
     int irx = rx - t, iry = ry - t;
     for (int j = -ry; j <= ry; ++j)
         for (int i = -rx; i <= rx; ++i) {
-            double ox = static_cast<double>(i) / std::max(rx, 1), oy = static_cast<double>(j) / std::max(ry, 1);
+            double ox = static_cast<double>(i) / std::max(rx, 1),
+                   oy = static_cast<double>(j) / std::max(ry, 1);
             bool outside = ox * ox + oy * oy > 1.0;
-            bool hole = irx > 0 && iry > 0 &&
-                        static_cast<double>(i) * i / (irx * irx) + static_cast<double>(j) * j / (iry * iry) < 1.0;
+            bool hole =
+                irx > 0 && iry > 0 &&
+                static_cast<double>(i) * i / (irx * irx) + static_cast<double>(j) * j / (iry * iry) < 1.0;
             if (!outside && !hole) image.Set(cx + i, cy + j, c);
         }
 }
@@ -38,7 +40,9 @@ void DrawItem(Image& image, int x, int y, int size, Item item) {
         image.FillRect(x + size / 4, y + size / 2, size / 2, size * 3 / 8, {240, 240, 240});
         image.FillRect(x + size / 4 + 2, y + size / 8 + 2, 2, size / 3, {255, 160, 160});
         break;
-    case Item::Ring: FillRingShape(image, cx, cy, r, r, std::max(2, size / 8), {240, 200, 40}); break;
+    case Item::Ring:
+        FillRingShape(image, cx, cy, r, r, std::max(2, size / 8), {240, 200, 40});
+        break;
     case Item::Balloon:
         image.FillCircle(cx, cy - size / 8, r - 2, {210, 30, 60});
         image.FillCircle(cx - r / 3, cy - size / 4, r / 4, {255, 140, 160});
@@ -63,25 +67,28 @@ void DrawItem(Image& image, int x, int y, int size, Item item) {
     case Item::Flag:
         for (int j = 0; j < 4; ++j)
             for (int i = 0; i < 4; ++i)
-                image.FillRect(x + 4 + i * (size - 8) / 4, y + 4 + j * (size - 8) / 4, (size - 8) / 4, (size - 8) / 4,
-                               (i + j) % 2 ? Rgb{20, 20, 20} : Rgb{245, 245, 245});
+                image.FillRect(x + 4 + i * (size - 8) / 4, y + 4 + j * (size - 8) / 4, (size - 8) / 4,
+                               (size - 8) / 4, (i + j) % 2 ? Rgb{20, 20, 20} : Rgb{245, 245, 245});
         break;
     case Item::Spring:
         for (int k = 0; k < 5; ++k)
-            image.Line(x + size / 4, y + 4 + k * (size - 8) / 5, x + size * 3 / 4, y + 4 + (2 * k + 1) * (size - 8) / 10,
-                       {200, 200, 210});
+            image.Line(x + size / 4, y + 4 + k * (size - 8) / 5, x + size * 3 / 4,
+                       y + 4 + (2 * k + 1) * (size - 8) / 10, {200, 200, 210});
         image.FillRect(x + size / 4, y + size - 6, size / 2, 3, {90, 90, 100});
         break;
     case Item::Bumper:
         FillRingShape(image, cx, cy, r, r, r / 2, {230, 40, 40});
         image.FillCircle(cx, cy, r / 2, {250, 250, 250});
         break;
-    case Item::Star: DrawLabel(image, x, y, size, size, "\x05", {255, 220, 40}, size / 8); break;
+    case Item::Star:
+        DrawLabel(image, x, y, size, size, "\x05", {255, 220, 40}, size / 8);
+        break;
     case Item::Lamp:
         image.FillCircle(cx, cy, r, {120, 100, 30});
         image.FillCircle(cx, cy, r - 3, {255, 240, 140});
         break;
-    case Item::Count: break;
+    case Item::Count:
+        break;
     }
 }
 
@@ -92,7 +99,8 @@ void DrawGlow(Image& image, int x, int y, int size, Rgb colour, int strength) {
             double d = std::hypot(i - c, j - c) / (size / 2.0);
             if (d > 1.0) continue;
             int k = static_cast<int>((1.0 - d) * strength);
-            image.Set(x + i, y + j, OffKey(Mix(Scale(colour, 96), {255, 255, 255}, std::clamp(k - 64, 0, 256))));
+            image.Set(x + i, y + j,
+                      OffKey(Mix(Scale(colour, 96), {255, 255, 255}, std::clamp(k - 64, 0, 256))));
         }
 }
 
@@ -145,7 +153,8 @@ void DrawFace(Image& image, int x, int y, int w, int h, Rgb skin, bool eyesOpen)
     int r = std::min(w, h) / 2 - 1;
     image.FillCircle(x + w / 2, y + h / 2, r, skin);
     DrawEyes(image, x + w / 2 - r / 2 - 1, y + h / 2 - r / 2, r + 2, r / 2 + 1, skin, eyesOpen);
-    image.FillRect(x + w / 2 - r / 3, y + h / 2 + r / 3, std::max(2, 2 * r / 3), std::max(1, r / 6), {120, 30, 30});
+    image.FillRect(x + w / 2 - r / 3, y + h / 2 + r / 3, std::max(2, 2 * r / 3), std::max(1, r / 6),
+                   {120, 30, 30});
 }
 
 void DrawFlake(Image& image, int x, int y, int size, int frame) {

@@ -5,7 +5,21 @@
 
 namespace sampledata {
 
-enum class Item { Token, Capsule, Ring, Balloon, Crate, Emerald, Arrow, Flag, Spring, Bumper, Star, Lamp, Count };
+enum class Item {
+    Token,
+    Capsule,
+    Ring,
+    Balloon,
+    Crate,
+    Emerald,
+    Arrow,
+    Flag,
+    Spring,
+    Bumper,
+    Star,
+    Lamp,
+    Count
+};
 void DrawItem(Image& image, int x, int y, int size, Item item);
 
 // A round glowing particle in a colour, fading toward its edge.
