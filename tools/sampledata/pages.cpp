@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -596,16 +597,15 @@ constexpr const char* kSubstitutes[] = {
 } // namespace
 
 void WritePages(SampleTree& tree) {
-    for (const PageJob& job : PageJobs()) {
+    std::vector<PageJob> jobs = PageJobs();
+    for (const PageJob& job : jobs)
         WritePicture(tree, job.path, kPageSize, kPageSize, KeyUse::Allowed, job.make);
-    }
     for (const char* base : kSubstitutes) {
-        std::string raw = std::string(base) + ".raw";
-        std::function<Image()> make;
-        for (const PageJob& job : PageJobs())
-            if (job.path == raw) make = job.make;
+        auto job =
+            std::find_if(jobs.begin(), jobs.end(),
+                         [raw = std::string(base) + ".raw"](const PageJob& j) { return j.path == raw; });
         WriteChecked(
-            tree, std::string(base) + ".256", [&] { return PaletteImage(make()); }, CheckPaletteImage);
+            tree, std::string(base) + ".256", [&] { return PaletteImage(job->make()); }, CheckPaletteImage);
     }
     WritePicture(tree, "general\\zarvor.bit", kPageSize, kPageSize, KeyUse::Opaque, BlueLevelMap);
 }

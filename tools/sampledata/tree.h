@@ -21,11 +21,6 @@ class SampleTree {
     // Writes a file at a game path (backslashes, the game's own case). False on a write failure.
     bool WriteFile(const std::string& gamePath, const std::vector<uint8_t>& bytes);
     bool Folder(const std::string& gamePath);
-    // Writes the bytes that make() returns, calling it only when the filter wants the path, so a
-    // test that asks for a few files does not pay for the rest.
-    template <class Make> bool Write(const std::string& gamePath, Make&& make) {
-        return !Wanted(gamePath) || WriteFile(gamePath, make());
-    }
     // A generator's own check of a file failed: the run reports it and fails.
     void Fail(const std::string& gamePath, const std::string& why);
     const std::vector<std::string>& Errors() const { return errors_; }
