@@ -5,6 +5,7 @@
 #include <deque>
 #include <thread>
 
+#include "platform/display_host.h"
 #include "platform/scancodes.h"
 
 namespace plat::sdl {
@@ -83,7 +84,7 @@ uint8_t ToScanCode(SDL_Scancode s) {
     }
 }
 
-class SdlBackend : public Backend {
+class SdlBackend : public Backend, public DisplayHost {
   public:
     ~SdlBackend() override {
         CloseWindow();
@@ -206,6 +207,11 @@ class SdlBackend : public Backend {
     }
 
     const uint8_t* KeyboardState() override { return keys_; }
+
+    // The desktop machine always offers the 3D device, so the player can choose either renderer.
+    DisplayMachineConfig DescribeDisplayMachine() override { return DefaultDisplayMachine(true); }
+    // A palette change shows at once.
+    void RefreshScreen(const uint32_t* xrgb, int width, int height) override { ShowFrame(xrgb, width, height); }
 
   private:
     SDL_Window* window_ = nullptr;
