@@ -173,7 +173,8 @@ void DrawSpan(const Span& c, int32_t y, int32_t xs, int32_t xe) {
             R = cr, G = cg, B = cb, A = ca;
         }
         if (alphaTest && A == 0) continue;
-        if (Blend) {
+        // The game blends everything; full alpha is the common case and needs no read.
+        if (Blend && A != 255) {
             uint32_t d = px[i];
             uint32_t dR, dG, dB;
             if (is565) {
