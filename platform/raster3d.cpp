@@ -46,10 +46,11 @@ inline bool DepthPasses(uint32_t func, uint32_t z, uint32_t stored) {
 
 inline double Clamp(double v, double lo, double hi) { return !(v >= lo) ? lo : v > hi ? hi : v; }
 
-// Integer start and step along a span of n + 1 pixels, both ends kept within lo..hi.
+// Integer start and step along a span of n + 1 pixels, both ends kept within lo..hi (lo >= 0, so
+// adding a half and truncating rounds to nearest).
 inline void Steps(double start, double step, int n, int32_t lo, int32_t hi, int32_t& value, int32_t& delta) {
-    int64_t s = std::llround(Clamp(start, lo, hi));
-    int64_t e = std::llround(Clamp(start + step * n, lo, hi));
+    int64_t s = static_cast<int64_t>(Clamp(start, lo, hi) + 0.5);
+    int64_t e = static_cast<int64_t>(Clamp(start + step * n, lo, hi) + 0.5);
     value = static_cast<int32_t>(s);
     delta = n ? static_cast<int32_t>((e - s) / n) : 0;
 }
