@@ -118,8 +118,11 @@ class SdlBackend : public Backend, public DisplayHost {
 
     bool OpenWindow(const char* title) override {
         if (window_) return true;
-        window_ = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640,
-                                   480, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        // Made at the desktop's size and origin, so that the window covers the screen even where no
+        // window manager carries out the full-screen request (the renderer draws for that size).
+        int w = 640, h = 480;
+        DesktopSize(w, h);
+        window_ = SDL_CreateWindow(title ? title : "", 0, 0, w, h, SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
         if (!window_) return false;
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);

@@ -73,6 +73,22 @@ Scene3D::Scene3D(int w, int h, bool use565, uint32_t zBits) : width(w), height(h
     desc.height = h;
     desc.format = use565 ? Format565() : Format555();
     EXPECT_EQ(dd->CreateSurface(&desc, &target), DD_OK);
+    Init(zBits);
+}
+
+Scene3D::Scene3D(Display* display, Surface* renderTarget) : dd(display), target(renderTarget) {
+    dd->AddRef();
+    target->AddRef();
+    SurfaceDesc desc;
+    target->GetSurfaceDesc(&desc);
+    width = desc.width;
+    height = desc.height;
+    is565 = desc.format.greenMask == 0x07E0;
+    Init(16);
+}
+
+void Scene3D::Init(uint32_t zBits) {
+    int w = width, h = height;
     SurfaceDesc zd;
     zd.fields = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_ZBUFFERBITDEPTH;
     zd.caps = DDSCAPS_ZBUFFER;

@@ -33,6 +33,9 @@ plat::DisplayMachineConfig MachineWith3D();
 class Scene3D {
   public:
     Scene3D(int width, int height, bool is565 = true, uint32_t zBits = 16);
+    // Draws into an existing 16-bit surface (a flip chain's back buffer) of an open display, on the
+    // machine as it is.
+    Scene3D(plat::Display* display, plat::Surface* renderTarget);
     ~Scene3D();
     Scene3D(const Scene3D&) = delete;
     Scene3D& operator=(const Scene3D&) = delete;
@@ -67,6 +70,7 @@ class Scene3D {
     bool is565;
 
   private:
+    void Init(uint32_t zBits);
     std::vector<plat::RefCounted*> owned_;
 };
 
