@@ -772,6 +772,7 @@ int32_t CreateDisplay(const Guid* guid, Display** out) {
     *out = nullptr;
     if (int32_t r = TakeFault(DisplayCall::CreateDisplay)) return r;
     const auto& drivers = Machine().drivers;
+    if (guid && *guid == Guid{}) guid = nullptr; // the primary driver's record keeps an all-zero guid
     for (size_t i = 0; i < drivers.size(); ++i) {
         if (guid ? (!drivers[i].primary && drivers[i].guid == *guid) : drivers[i].primary) {
             *out = new (std::nothrow) DisplayImpl(static_cast<int>(i));

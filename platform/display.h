@@ -257,7 +257,7 @@ class Display : public RefCounted {
 using DriverCallback = int (*)(const Guid* guid, const char* description, const char* name, void* context);
 int32_t EnumerateDisplayDrivers(DriverCallback callback, void* context);
 
-// Opens a display driver: guid null for the primary display driver.
+// Opens a display driver: guid null (or all zero) for the primary display driver.
 int32_t CreateDisplay(const Guid* guid, Display** out);
 
 // The system's starting 256-colour palette.

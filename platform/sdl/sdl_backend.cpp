@@ -154,6 +154,7 @@ class SdlBackend : public Backend, public DisplayHost {
     void SetCursorVisible(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
     bool PumpEvents() override {
+        if (refreshPending_) PresentTexture();
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
@@ -187,7 +188,11 @@ class SdlBackend : public Backend, public DisplayHost {
     }
 
     void ShowFrame(const uint32_t* xrgb, int width, int height) override {
-        if (!renderer_ || width <= 0 || height <= 0) return;
+        if (UploadFrame(xrgb, width, height)) PresentTexture();
+    }
+
+    bool UploadFrame(const uint32_t* xrgb, int width, int height) {
+        if (!renderer_ || width <= 0 || height <= 0) return false;
         if (!texture_ || texW_ != width || texH_ != height) {
             if (texture_) SDL_DestroyTexture(texture_);
             texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width,
@@ -197,8 +202,14 @@ class SdlBackend : public Backend, public DisplayHost {
             // Logical size keeps the aspect ratio: the frame is scaled to fit with black bars.
             SDL_RenderSetLogicalSize(renderer_, width, height);
         }
-        if (!texture_) return;
+        if (!texture_) return false;
         SDL_UpdateTexture(texture_, nullptr, xrgb, width * 4);
+        return true;
+    }
+
+    void PresentTexture() {
+        refreshPending_ = false;
+        if (!renderer_ || !texture_) return;
         SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
         SDL_RenderPresent(renderer_);
@@ -213,8 +224,11 @@ class SdlBackend : public Backend, public DisplayHost {
 
     // The desktop machine always offers the 3D device, so the player can choose either renderer.
     DisplayMachineConfig DescribeDisplayMachine() override { return DefaultDisplayMachine(true); }
-    // A palette change shows at once.
-    void RefreshScreen(const uint32_t* xrgb, int width, int height) override { ShowFrame(xrgb, width, height); }
+    // A palette change shows by the next message check, unless a flip shows it first: a fade then
+    // costs no second wait for the display's refresh in the same frame.
+    void RefreshScreen(const uint32_t* xrgb, int width, int height) override {
+        if (UploadFrame(xrgb, width, height)) refreshPending_ = true;
+    }
 
   private:
     SDL_Window* window_ = nullptr;
@@ -226,6 +240,7 @@ class SdlBackend : public Backend, public DisplayHost {
     std::deque<WindowMessage> queue_;
     uint32_t lastRead_ = 0;
     int sameReads_ = 0;
+    bool refreshPending_ = false;
 };
 
 } // namespace

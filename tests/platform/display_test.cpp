@@ -132,6 +132,13 @@ TEST_F(DisplayDriversTest, SeveralDriversWithTheirCapsAndMemory) {
     EXPECT_EQ(free, 1536u * 1024);
     dd->Release();
 
+    // The primary driver's record holds an all-zero guid, which opens the primary driver.
+    Guid zero;
+    ASSERT_EQ(CreateDisplay(&zero, &dd), DD_OK);
+    dd->GetAvailableVidMem(DDSCAPS_TEXTURE, &total, &free);
+    EXPECT_EQ(total, 16u << 20);
+    dd->Release();
+
     Guid unknown;
     unknown.bytes[0] = 9;
     EXPECT_EQ(CreateDisplay(&unknown, &dd), E_INVALIDARG);
