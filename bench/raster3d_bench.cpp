@@ -29,7 +29,7 @@ struct Tri {
 
 struct Mix {
     std::vector<Tri> tris;
-    double pixels = 0; // total area
+    double pixels = 0;            // total area
     std::vector<uint16_t> texels; // 5-6-5
 };
 
@@ -57,7 +57,8 @@ const Mix& RaceFrameMix() {
                 t.rhw[k] = static_cast<float>(uniform(0.5, 1.5));
                 t.u[k] = static_cast<float>(uniform(0, 1));
                 t.v[k] = static_cast<float>(uniform(0, 1));
-                t.colour[k] = 0xFF000000u | (128 + next() % 128) << 16 | (128 + next() % 128) << 8 | (128 + next() % 128);
+                t.colour[k] = 0xFF000000u | (128 + next() % 128) << 16 | (128 + next() % 128) << 8 |
+                              (128 + next() % 128);
             }
             t.blended = i % 3 == 2;
             if (t.blended)
@@ -68,7 +69,8 @@ const Mix& RaceFrameMix() {
         m.texels.resize(TEX * TEX);
         for (int y = 0; y < TEX; ++y)
             for (int x = 0; x < TEX; ++x)
-                m.texels[y * TEX + x] = static_cast<uint16_t>(((x ^ y) & 31) << 11 | ((x / 16 + y / 16) & 1 ? 63 : 20) << 5 | (y & 31));
+                m.texels[y * TEX + x] = static_cast<uint16_t>(
+                    ((x ^ y) & 31) << 11 | ((x / 16 + y / 16) & 1 ? 63 : 20) << 5 | (y & 31));
         return m;
     }();
     return mix;
@@ -118,7 +120,8 @@ void BM_DeviceFillRate(benchmark::State& state) {
     SurfaceDesc lock;
     texSurface->Lock(nullptr, &lock, 0, nullptr);
     for (int y = 0; y < TEX; ++y)
-        std::copy_n(&mix.texels[y * TEX], TEX, reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(lock.pixels) + y * lock.pitch));
+        std::copy_n(&mix.texels[y * TEX], TEX,
+                    reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(lock.pixels) + y * lock.pitch));
     texSurface->Unlock(nullptr);
 
     Graphics3D* d3d = nullptr;
@@ -172,8 +175,8 @@ void BM_DeviceFillRate(benchmark::State& state) {
         viewport->Clear(1, &all, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
         for (size_t first = 0; first < vertices.size(); first += 498) {
             uint32_t count = static_cast<uint32_t>(std::min<size_t>(498, vertices.size() - first));
-            device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DVT_TLVERTEX, &vertices[first], count, indices.data(),
-                                         count, D3DDP_DONOTUPDATEEXTENTS);
+            device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DVT_TLVERTEX, &vertices[first], count,
+                                         indices.data(), count, D3DDP_DONOTUPDATEEXTENTS);
         }
         device->EndScene();
         benchmark::ClobberMemory();
@@ -193,8 +196,8 @@ void BM_SdlRenderGeometryFillRate(benchmark::State& state) {
     const Mix& mix = RaceFrameMix();
     SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, W, H, 16, SDL_PIXELFORMAT_RGB565);
     SDL_Renderer* renderer = target ? SDL_CreateSoftwareRenderer(target) : nullptr;
-    SDL_Surface* texels = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint16_t*>(mix.texels.data()), TEX, TEX, 16,
-                                                             TEX * 2, SDL_PIXELFORMAT_RGB565);
+    SDL_Surface* texels = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint16_t*>(mix.texels.data()), TEX,
+                                                             TEX, 16, TEX * 2, SDL_PIXELFORMAT_RGB565);
     SDL_Texture* opaque = renderer && texels ? SDL_CreateTextureFromSurface(renderer, texels) : nullptr;
     SDL_Texture* blended = renderer && texels ? SDL_CreateTextureFromSurface(renderer, texels) : nullptr;
     if (!opaque || !blended) {

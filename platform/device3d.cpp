@@ -21,6 +21,23 @@ namespace {
 
 class Device3DImpl;
 
+// A state table indexed from 1: stores, logs and hands back values.
+template <size_t N>
+int32_t SetState(uint32_t (&table)[N], DisplayCall call, DeviceCallKind kind, uint32_t state,
+                 uint32_t value) {
+    int32_t r = TakeFault(call);
+    if (!r && (state == 0 || state >= N)) r = E_INVALIDARG;
+    if (!r) table[state] = value;
+    LogDeviceCall(kind, r, state, value);
+    return r;
+}
+
+template <size_t N> int32_t GetState(const uint32_t (&table)[N], uint32_t state, uint32_t* value) {
+    if (state == 0 || state >= N || !value) return E_INVALIDARG;
+    *value = table[state];
+    return DD_OK;
+}
+
 bool SameFormat(const PixelFormat& a, const PixelFormat& b) {
     return a.flags == b.flags && a.rgbBitCount == b.rgbBitCount && a.redMask == b.redMask &&
            a.greenMask == b.greenMask && a.blueMask == b.blueMask && a.alphaMask == b.alphaMask;
@@ -32,7 +49,8 @@ void FillRect(SurfaceImpl& s, const Rect& r, uint32_t value) {
     for (int32_t y = r.top; y < r.bottom; ++y) {
         uint8_t* row = s.memory.data() + static_cast<size_t>(y) * s.pitch;
         if (bytes == 2) {
-            std::fill_n(reinterpret_cast<uint16_t*>(row) + r.left, r.right - r.left, static_cast<uint16_t>(value));
+            std::fill_n(reinterpret_cast<uint16_t*>(row) + r.left, r.right - r.left,
+                        static_cast<uint16_t>(value));
         } else {
             std::fill_n(reinterpret_cast<uint32_t*>(row) + r.left, r.right - r.left, value);
         }
@@ -40,7 +58,8 @@ void FillRect(SurfaceImpl& s, const Rect& r, uint32_t value) {
 }
 
 Rect Intersect(const Rect& a, const Rect& b) {
-    Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+    Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+           std::min(a.bottom, b.bottom)};
     if (r.left >= r.right || r.top >= r.bottom) return Rect{};
     return r;
 }
@@ -72,7 +91,8 @@ class Texture3DImpl final : public Texture3D {
 
   private:
     bool Compatible(const SurfaceImpl& s) const {
-        return s.width == surface_->width && s.height == surface_->height && SameFormat(s.format, surface_->format);
+        return s.width == surface_->width && s.height == surface_->height &&
+               SameFormat(s.format, surface_->format);
     }
 
     void CopyFrom(const SurfaceImpl& src) {
@@ -85,8 +105,9 @@ class Texture3DImpl final : public Texture3D {
             if (!dst.palette) {
                 dst.palette = new (std::nothrow) PaletteImpl(src.palette->EntryCount());
             }
-            if (dst.palette) dst.palette->SetEntries(0, 0, std::min(src.palette->EntryCount(), dst.palette->EntryCount()),
-                                                     src.palette->Entries());
+            if (dst.palette)
+                dst.palette->SetEntries(0, 0, std::min(src.palette->EntryCount(), dst.palette->EntryCount()),
+                                        src.palette->Entries());
         }
         dst.hasKey = src.hasKey;
         dst.key = src.key;
@@ -239,31 +260,18 @@ class Device3DImpl final : public Device3D {
     }
 
     int32_t SetRenderState(RenderState state, uint32_t value) override {
-        int32_t r = TakeFault(DisplayCall::SetRenderState);
-        if (!r && (state == 0 || state >= D3DRENDERSTATE_COUNT)) r = E_INVALIDARG;
-        if (!r) renderStates_[state] = value;
-        LogDeviceCall(DeviceCallKind::SetRenderState, r, state, value);
-        return r;
+        return SetState(renderStates_, DisplayCall::SetRenderState, DeviceCallKind::SetRenderState, state,
+                        value);
     }
-
     int32_t GetRenderState(RenderState state, uint32_t* value) override {
-        if (state == 0 || state >= D3DRENDERSTATE_COUNT || !value) return E_INVALIDARG;
-        *value = renderStates_[state];
-        return DD_OK;
+        return GetState(renderStates_, state, value);
     }
-
     int32_t SetLightState(LightState state, uint32_t value) override {
-        int32_t r = TakeFault(DisplayCall::SetLightState);
-        if (!r && (state == 0 || state >= D3DLIGHTSTATE_COUNT)) r = E_INVALIDARG;
-        if (!r) lightStates_[state] = value;
-        LogDeviceCall(DeviceCallKind::SetLightState, r, state, value);
-        return r;
+        return SetState(lightStates_, DisplayCall::SetLightState, DeviceCallKind::SetLightState, state,
+                        value);
     }
-
     int32_t GetLightState(LightState state, uint32_t* value) override {
-        if (state == 0 || state >= D3DLIGHTSTATE_COUNT || !value) return E_INVALIDARG;
-        *value = lightStates_[state];
-        return DD_OK;
+        return GetState(lightStates_, state, value);
     }
 
     int32_t DrawIndexedPrimitive(uint32_t primitiveType, uint32_t vertexType, const TLVertex* vertices,
@@ -311,8 +319,11 @@ int32_t Viewport3DImpl::Clear(uint32_t count, const Rect* rects, uint32_t flags)
         Rect bounds = Intersect(PixelRect(), Rect{0, 0, target->width, target->height});
         uint32_t colour = 0;
         if (MaterialImpl* m = MaterialFromHandle(background_)) {
-            auto channel = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-            uint32_t cr = channel(m->desc.diffuse.r), cg = channel(m->desc.diffuse.g), cb = channel(m->desc.diffuse.b);
+            auto channel = [](float v) {
+                return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+            };
+            uint32_t cr = channel(m->desc.diffuse.r), cg = channel(m->desc.diffuse.g),
+                     cb = channel(m->desc.diffuse.b);
             colour = Is565(target->format) ? (cr >> 3) << 11 | (cg >> 2) << 5 | cb >> 3
                                            : (cr >> 3) << 10 | (cg >> 3) << 5 | cb >> 3;
         }
@@ -331,7 +342,8 @@ int32_t Viewport3DImpl::Clear(uint32_t count, const Rect* rects, uint32_t flags)
 }
 
 int32_t Device3DImpl::Draw(uint32_t primitiveType, uint32_t vertexType, const TLVertex* vertices,
-                           uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, uint32_t flags) {
+                           uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+                           uint32_t flags) {
     if (int32_t r = TakeFault(DisplayCall::DrawIndexedPrimitive)) return r;
     if (!inScene_ || !current_) return E_FAIL;
     if (primitiveType != D3DPT_TRIANGLELIST || vertexType != D3DVT_TLVERTEX) return E_INVALIDARG;
@@ -373,8 +385,7 @@ int32_t Device3DImpl::Draw(uint32_t primitiveType, uint32_t vertexType, const TL
     state.alphaTest = s[D3DRENDERSTATE_ALPHATESTENABLE] != 0;
     uint32_t src = s[D3DRENDERSTATE_SRCBLEND], dst = s[D3DRENDERSTATE_DESTBLEND];
     // Blending is source alpha over the target; ONE, ZERO draws opaque.
-    state.blend = s[D3DRENDERSTATE_ALPHABLENDENABLE] != 0 &&
-                  !(src == D3DBLEND_ONE && dst == D3DBLEND_ZERO);
+    state.blend = s[D3DRENDERSTATE_ALPHABLENDENABLE] != 0 && !(src == D3DBLEND_ONE && dst == D3DBLEND_ZERO);
     state.textureBlend = s[D3DRENDERSTATE_TEXTUREMAPBLEND];
     state.magFilter = s[D3DRENDERSTATE_TEXTUREMAG];
     state.minFilter = s[D3DRENDERSTATE_TEXTUREMIN];
@@ -405,8 +416,8 @@ class Graphics3DImpl final : public Graphics3D {
     int32_t EnumDevices(DeviceCallback callback, void* context) override {
         if (!callback) return E_INVALIDARG;
         for (const Device3DConfig& d : Machine().drivers[driver_].devices)
-            if (callback(&d.guid, d.description.c_str(), d.name.c_str(), &d.hardware, &d.emulation, context) ==
-                D3DENUMRET_CANCEL)
+            if (callback(&d.guid, d.description.c_str(), d.name.c_str(), &d.hardware, &d.emulation,
+                         context) == D3DENUMRET_CANCEL)
                 break;
         return DD_OK;
     }
@@ -417,7 +428,8 @@ class Graphics3DImpl final : public Graphics3D {
         if (int32_t r = TakeFault(DisplayCall::CreateDevice)) return r;
         auto* t = static_cast<SurfaceImpl*>(target);
         const auto& devices = Machine().drivers[driver_].devices;
-        auto found = std::find_if(devices.begin(), devices.end(), [&](const Device3DConfig& d) { return d.guid == guid; });
+        auto found = std::find_if(devices.begin(), devices.end(),
+                                  [&](const Device3DConfig& d) { return d.guid == guid; });
         if (found == devices.end() || !t || !IsRgb16(t->format)) return E_INVALIDARG;
         *out = new (std::nothrow) Device3DImpl(t, driver_, static_cast<int>(found - devices.begin()));
         return *out ? DD_OK : E_OUTOFMEMORY;
@@ -445,7 +457,9 @@ class Graphics3DImpl final : public Graphics3D {
 
 } // namespace
 
-Graphics3D* CreateGraphics3D(int driver) { return new (std::nothrow) Graphics3DImpl(driver); }
+Graphics3D* CreateGraphics3D(int driver) {
+    return new (std::nothrow) Graphics3DImpl(driver);
+}
 
 int32_t SurfaceImpl::GetTexture(Texture3D** out) {
     if (!out) return E_INVALIDARG;

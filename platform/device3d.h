@@ -30,17 +30,17 @@ constexpr uint32_t D3DDD_COLORMODEL = 0x0001;
 constexpr uint32_t D3DDD_DEVCAPS = 0x0002;
 constexpr uint32_t D3DDD_TRICAPS = 0x0010;
 constexpr uint32_t D3DDD_DEVICEZBUFFERBITDEPTH = 0x0100;
-constexpr uint32_t D3DCOLOR_RGB = 2;                      // colour model; 0 means no device
-constexpr uint32_t D3DDEVCAPS_DRAWPRIMTLVERTEX = 0x0400;  // draws transformed-and-lit vertices
+constexpr uint32_t D3DCOLOR_RGB = 2;                     // colour model; 0 means no device
+constexpr uint32_t D3DDEVCAPS_DRAWPRIMTLVERTEX = 0x0400; // draws transformed-and-lit vertices
 constexpr uint32_t D3DDEVCAPS_TLVERTEXSYSTEMMEMORY = 0x0040;
 constexpr uint32_t D3DPTEXTURECAPS_PERSPECTIVE = 0x0001;
 constexpr uint32_t D3DPTEXTURECAPS_TRANSPARENCY = 0x0020;
 
 struct DeviceDesc {
-    uint32_t fields = 0;     // D3DDD_*
-    uint32_t colourModel = 0; // D3DCOLOR_RGB, or 0
-    uint32_t deviceCaps = 0;  // D3DDEVCAPS_*
-    uint32_t textureCaps = 0; // D3DPTEXTURECAPS_* of triangles
+    uint32_t fields = 0;           // D3DDD_*
+    uint32_t colourModel = 0;      // D3DCOLOR_RGB, or 0
+    uint32_t deviceCaps = 0;       // D3DDEVCAPS_*
+    uint32_t textureCaps = 0;      // D3DPTEXTURECAPS_* of triangles
     uint32_t zBufferBitDepths = 0; // DDBD_* mask; 0: no z-buffer
 };
 
@@ -48,20 +48,20 @@ struct DeviceDesc {
 enum RenderState : uint32_t {
     D3DRENDERSTATE_TEXTUREHANDLE = 1, // handle from Texture3D::GetHandle, 0 none
     D3DRENDERSTATE_ANTIALIAS,
-    D3DRENDERSTATE_TEXTUREADDRESS,    // D3DTADDRESS_*
+    D3DRENDERSTATE_TEXTUREADDRESS, // D3DTADDRESS_*
     D3DRENDERSTATE_TEXTUREPERSPECTIVE,
     D3DRENDERSTATE_ZENABLE,
     D3DRENDERSTATE_FILLMODE,
     D3DRENDERSTATE_SHADEMODE,
     D3DRENDERSTATE_ZWRITEENABLE,
     D3DRENDERSTATE_ALPHATESTENABLE,
-    D3DRENDERSTATE_TEXTUREMAG,        // D3DFILTER_*
+    D3DRENDERSTATE_TEXTUREMAG, // D3DFILTER_*
     D3DRENDERSTATE_TEXTUREMIN,
-    D3DRENDERSTATE_SRCBLEND,          // D3DBLEND_*
+    D3DRENDERSTATE_SRCBLEND, // D3DBLEND_*
     D3DRENDERSTATE_DESTBLEND,
-    D3DRENDERSTATE_TEXTUREMAPBLEND,   // D3DTBLEND_*
-    D3DRENDERSTATE_CULLMODE,          // D3DCULL_*
-    D3DRENDERSTATE_ZFUNC,             // D3DCMP_*
+    D3DRENDERSTATE_TEXTUREMAPBLEND, // D3DTBLEND_*
+    D3DRENDERSTATE_CULLMODE,        // D3DCULL_*
+    D3DRENDERSTATE_ZFUNC,           // D3DCMP_*
     D3DRENDERSTATE_DITHERENABLE,
     D3DRENDERSTATE_ALPHABLENDENABLE,
     D3DRENDERSTATE_FOGENABLE,
@@ -132,7 +132,7 @@ struct TLVertex {
 };
 
 struct ClipStatus {
-    uint32_t flags = 0;  // D3DCLIPSTATUS_*
+    uint32_t flags = 0; // D3DCLIPSTATUS_*
     uint32_t status = 0;
     float minx = 0, maxx = 0, miny = 0, maxy = 0, minz = 0, maxz = 0;
 };
@@ -209,9 +209,9 @@ class Device3D : public RefCounted {
     // Draws indexed triangles (D3DPT_TRIANGLELIST of D3DVT_TLVERTEX; every index below
     // vertexCount, else E_INVALIDARG and nothing drawn). Triangles with a vertex whose position
     // is not finite, or whose rhw is not above 0 while textured, are skipped.
-    virtual int32_t DrawIndexedPrimitive(uint32_t primitiveType, uint32_t vertexType, const TLVertex* vertices,
-                                         uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
-                                         uint32_t flags) = 0;
+    virtual int32_t DrawIndexedPrimitive(uint32_t primitiveType, uint32_t vertexType,
+                                         const TLVertex* vertices, uint32_t vertexCount,
+                                         const uint16_t* indices, uint32_t indexCount, uint32_t flags) = 0;
 };
 
 // The 3D side of a display driver.

@@ -8,10 +8,13 @@
 
 #include "platform/backend.h"
 #include "platform/display_internal.h"
+#include "platform/raster3d.h"
 
 namespace plat {
 
-bool operator==(const Guid& a, const Guid& b) { return std::memcmp(a.bytes, b.bytes, sizeof a.bytes) == 0; }
+bool operator==(const Guid& a, const Guid& b) {
+    return std::memcmp(a.bytes, b.bytes, sizeof a.bytes) == 0;
+}
 
 uint32_t RefCounted::Release() {
     uint32_t left = --refs_;
@@ -54,8 +57,8 @@ DisplayMachineConfig DefaultDisplayMachine(bool with3D) {
     d.caps.caps = with3D ? DDCAPS_3D : 0;
     d.caps.videoMemoryTotal = 16u << 20;
     // Listed as a display would report them, not sorted.
-    const int32_t sizes[][2] = {{640, 480}, {320, 200}, {320, 240}, {400, 300}, {512, 384},
-                                {640, 400}, {800, 600}, {1024, 768}};
+    const int32_t sizes[][2] = {{640, 480}, {320, 200}, {320, 240}, {400, 300},
+                                {512, 384}, {640, 400}, {800, 600}, {1024, 768}};
     for (int bpp : {16, 8})
         for (auto& s : sizes) d.modes.push_back({s[0], s[1], bpp});
     if (with3D) d.devices.push_back(DefaultDevice3D());
@@ -117,7 +120,9 @@ PixelFormat ModeFormat(int32_t bpp) {
 bool IsRgb16(const PixelFormat& f) {
     return !(f.flags & (DDPF_PALETTEINDEXED8 | DDPF_PALETTEINDEXED4 | DDPF_ZBUFFER)) && f.rgbBitCount == 16;
 }
-bool Is565(const PixelFormat& f) { return IsRgb16(f) && f.greenMask == 0x07E0; }
+bool Is565(const PixelFormat& f) {
+    return IsRgb16(f) && f.greenMask == 0x07E0;
+}
 
 // --- Conversion to the screen ----------------------------------------------------------------------
 
@@ -142,7 +147,9 @@ uint32_t Widen(uint32_t value, int bits) {
     for (int have = bits; have < 8; have += bits) v |= value << (8 - bits) >> have;
     return v & 0xFF;
 }
-uint32_t Channel(uint32_t pixel, uint32_t mask) { return Widen((pixel & mask) >> LowBit(mask), BitCount(mask)); }
+uint32_t Channel(uint32_t pixel, uint32_t mask) {
+    return Widen((pixel & mask) >> LowBit(mask), BitCount(mask));
+}
 
 } // namespace
 
@@ -157,25 +164,20 @@ void ConvertToXrgb(const SurfaceImpl& s, uint32_t* out) {
         const PALETTEENTRY* e = s.palette ? s.palette->Entries() : sys;
         if (!s.palette) GetSystemPaletteEntries(0, 256, sys);
         uint32_t lut[256];
-        for (int i = 0; i < 256; ++i) lut[i] = uint32_t(e[i].peRed) << 16 | uint32_t(e[i].peGreen) << 8 | e[i].peBlue;
+        for (int i = 0; i < 256; ++i)
+            lut[i] = uint32_t(e[i].peRed) << 16 | uint32_t(e[i].peGreen) << 8 | e[i].peBlue;
         bool four = s.format.flags & DDPF_PALETTEINDEXED4;
         for (int32_t y = 0; y < s.height; ++y, row += s.pitch)
             for (int32_t x = 0; x < s.width; ++x)
                 *out++ = lut[four ? (row[x >> 1] >> ((x & 1) * 4)) & 15 : row[x]];
         return;
     }
-    if (Is565(s.format) || (IsRgb16(s.format) && s.format.greenMask == 0x03E0 && s.format.redMask == 0x7C00)) {
+    if (Is565(s.format) ||
+        (IsRgb16(s.format) && s.format.greenMask == 0x03E0 && s.format.redMask == 0x7C00)) {
         bool g6 = Is565(s.format);
         for (int32_t y = 0; y < s.height; ++y, row += s.pitch) {
             const uint16_t* p = reinterpret_cast<const uint16_t*>(row);
-            for (int32_t x = 0; x < s.width; ++x) {
-                uint32_t v = p[x];
-                uint32_t r = g6 ? v >> 11 : (v >> 10) & 31, g = g6 ? (v >> 5) & 63 : (v >> 5) & 31, b = v & 31;
-                r = r << 3 | r >> 2;
-                g = g6 ? (g << 2 | g >> 4) : (g << 3 | g >> 2);
-                b = b << 3 | b >> 2;
-                *out++ = r << 16 | g << 8 | b;
-            }
+            for (int32_t x = 0; x < s.width; ++x) *out++ = raster::Widen16(p[x], g6);
         }
         return;
     }
@@ -306,7 +308,9 @@ int32_t SurfaceImpl::Lock(const Rect* rect, SurfaceDesc* desc, uint32_t, void*) 
     }
     Describe(desc);
     desc->fields |= DDSD_LPSURFACE;
-    int32_t bytesAt = (format.flags & DDPF_PALETTEINDEXED4) ? x / 2 : x * static_cast<int32_t>((format.rgbBitCount + 7) / 8);
+    int32_t bytesAt = (format.flags & DDPF_PALETTEINDEXED4)
+                          ? x / 2
+                          : x * static_cast<int32_t>((format.rgbBitCount + 7) / 8);
     desc->pixels = memory.data() + static_cast<size_t>(y) * pitch + bytesAt;
     if (rect) {
         desc->width = rect->right - rect->left;
@@ -409,7 +413,9 @@ int32_t SurfaceImpl::GetPalette(Palette** out) {
     return DD_OK;
 }
 
-int32_t SurfaceImpl::IsLost() { return lost ? DDERR_SURFACELOST : DD_OK; }
+int32_t SurfaceImpl::IsLost() {
+    return lost ? DDERR_SURFACELOST : DD_OK;
+}
 
 int32_t SurfaceImpl::Restore() {
     if (int32_t r = TakeFault(DisplayCall::Restore, caps)) return r;
@@ -427,7 +433,8 @@ const TextureImage* SurfaceImpl::Image() {
     const PaletteImpl* pal = palette;
     bool indexed = format.flags & (DDPF_PALETTEINDEXED8 | DDPF_PALETTEINDEXED4);
     uint64_t palVersion = pal ? pal->Version() : 0;
-    if (image && image->surfaceVersion == version && image->palette == pal && image->paletteVersion == palVersion)
+    if (image && image->surfaceVersion == version && image->palette == pal &&
+        image->paletteVersion == palVersion)
         return image.get();
     if (!image) {
         try {
@@ -653,8 +660,10 @@ class DisplayImpl final : public Display {
 };
 
 // Makes one surface with its memory and its place in video or system memory.
-int32_t DisplayImpl::NewSurface(int32_t w, int32_t h, const PixelFormat& f, uint32_t caps, SurfaceImpl** out) {
-    auto* s = new (std::nothrow) SurfaceImpl(driver_, w, h, f, caps & ~(DDSCAPS_VIDEOMEMORY | DDSCAPS_SYSTEMMEMORY));
+int32_t DisplayImpl::NewSurface(int32_t w, int32_t h, const PixelFormat& f, uint32_t caps,
+                                SurfaceImpl** out) {
+    auto* s = new (std::nothrow)
+        SurfaceImpl(driver_, w, h, f, caps & ~(DDSCAPS_VIDEOMEMORY | DDSCAPS_SYSTEMMEMORY));
     if (!s || !s->Allocate(Machine().pitchPadding)) {
         if (s) s->Release();
         return E_OUTOFMEMORY;
@@ -691,7 +700,8 @@ int32_t DisplayImpl::CreateSurface(const SurfaceDesc* desc, Surface** out) {
             if (HasBackend()) CurrentBackend().DesktopSize(w, h);
         }
         bool chain = (caps & DDSCAPS_FLIP) != 0;
-        if (chain && (!(caps & DDSCAPS_COMPLEX) || !(desc->fields & DDSD_BACKBUFFERCOUNT) || desc->backBufferCount != 1))
+        if (chain && (!(caps & DDSCAPS_COMPLEX) || !(desc->fields & DDSD_BACKBUFFERCOUNT) ||
+                      desc->backBufferCount != 1))
             return E_INVALIDARG;
         SurfaceImpl* front = nullptr;
         PixelFormat f = ModeFormat(bpp);
@@ -715,15 +725,16 @@ int32_t DisplayImpl::CreateSurface(const SurfaceDesc* desc, Surface** out) {
         return DD_OK;
     }
 
-    if (!(desc->fields & DDSD_WIDTH) || !(desc->fields & DDSD_HEIGHT) || desc->width < 1 || desc->height < 1 ||
-        desc->width > 4096 || desc->height > 4096)
+    if (!(desc->fields & DDSD_WIDTH) || !(desc->fields & DDSD_HEIGHT) || desc->width < 1 ||
+        desc->height < 1 || desc->width > 4096 || desc->height > 4096)
         return E_INVALIDARG;
 
     PixelFormat f;
     uint32_t zBits = 0;
     if (caps & DDSCAPS_ZBUFFER) {
         zBits = (desc->fields & DDSD_ZBUFFERBITDEPTH) ? desc->zBufferBitDepth
-                : (desc->fields & DDSD_PIXELFORMAT) ? desc->format.rgbBitCount : 0;
+                : (desc->fields & DDSD_PIXELFORMAT)   ? desc->format.rgbBitCount
+                                                      : 0;
         if (zBits != 16 && zBits != 24 && zBits != 32) return E_INVALIDARG;
         f = {DDPF_ZBUFFER, zBits == 16 ? 16u : 32u, 0, 0, 0, 0};
     } else if (desc->fields & DDSD_PIXELFORMAT) {
@@ -731,7 +742,8 @@ int32_t DisplayImpl::CreateSurface(const SurfaceDesc* desc, Surface** out) {
         bool indexed = f.flags & (DDPF_PALETTEINDEXED8 | DDPF_PALETTEINDEXED4);
         if (f.flags & DDPF_PALETTEINDEXED8) f.rgbBitCount = 8;
         if (f.flags & DDPF_PALETTEINDEXED4) f.rgbBitCount = 4;
-        if (!indexed && f.rgbBitCount != 8 && f.rgbBitCount != 16 && f.rgbBitCount != 24 && f.rgbBitCount != 32)
+        if (!indexed && f.rgbBitCount != 8 && f.rgbBitCount != 16 && f.rgbBitCount != 24 &&
+            f.rgbBitCount != 32)
             return E_INVALIDARG;
     } else {
         f = ModeFormat(s.modeSet ? s.modeBpp : 16);
@@ -784,8 +796,8 @@ int32_t CreateDisplay(const Guid* guid, Display** out) {
 
 uint32_t GetSystemPaletteEntries(uint32_t start, uint32_t count, PALETTEENTRY* entries) {
     // Twenty fixed colours at both ends, as a desktop leaves them; a grey ramp between.
-    static const uint8_t low[10][3] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},     {128, 128, 0},
-                                       {0, 0, 128},     {128, 0, 128}, {0, 128, 128},   {192, 192, 192},
+    static const uint8_t low[10][3] = {{0, 0, 0},       {128, 0, 0},    {0, 128, 0},   {128, 128, 0},
+                                       {0, 0, 128},     {128, 0, 128},  {0, 128, 128}, {192, 192, 192},
                                        {192, 220, 192}, {166, 202, 240}};
     static const uint8_t high[10][3] = {{255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},
                                         {0, 255, 0},     {255, 255, 0},   {0, 0, 255},     {255, 0, 255},

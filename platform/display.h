@@ -21,9 +21,9 @@ constexpr int32_t DD_OK = 0;
 constexpr int32_t E_NOTIMPL = static_cast<int32_t>(0x80004001u);
 constexpr int32_t E_NOINTERFACE = static_cast<int32_t>(0x80004002u);
 constexpr int32_t E_POINTER = static_cast<int32_t>(0x80004003u);
-constexpr int32_t E_FAIL = static_cast<int32_t>(0x80004005u);          // generic failure
+constexpr int32_t E_FAIL = static_cast<int32_t>(0x80004005u); // generic failure
 constexpr int32_t E_OUTOFMEMORY = static_cast<int32_t>(0x8007000Eu);
-constexpr int32_t E_INVALIDARG = static_cast<int32_t>(0x80070057u);    // bad parameter or state
+constexpr int32_t E_INVALIDARG = static_cast<int32_t>(0x80070057u);           // bad parameter or state
 constexpr int32_t DDERR_INVALIDMODE = static_cast<int32_t>(0x88760078u);      // mode not listed
 constexpr int32_t DDERR_NOEXCLUSIVEMODE = static_cast<int32_t>(0x887600E1u);  // mode change needs exclusive
 constexpr int32_t DDERR_OUTOFVIDEOMEMORY = static_cast<int32_t>(0x8876017Cu); // video memory asked for, full
@@ -128,7 +128,7 @@ struct ColourKey {
 struct SurfaceDesc {
     uint32_t fields = 0; // DDSD_*
     int32_t width = 0, height = 0;
-    int32_t pitch = 0;   // bytes from one row to the next
+    int32_t pitch = 0; // bytes from one row to the next
     int32_t backBufferCount = 0;
     uint32_t zBufferBitDepth = 0;
     void* pixels = nullptr; // from Lock: the first pixel of the locked rectangle
@@ -138,7 +138,7 @@ struct SurfaceDesc {
 };
 
 struct DriverCaps {
-    uint32_t caps = 0;                                // DDCAPS_3D, DDCAPS_NOHARDWARE
+    uint32_t caps = 0;                                    // DDCAPS_3D, DDCAPS_NOHARDWARE
     uint32_t svbCaps = 0, svbCKeyCaps = 0, svbFXCaps = 0; // system-to-video blits
     uint32_t videoMemoryTotal = 0, videoMemoryFree = 0;
 };
@@ -169,7 +169,8 @@ class Palette : public RefCounted {
     // Copies entries start..start+count-1 out of or into the palette (flags must be 0). Setting the
     // palette attached to the front buffer changes the screen at once.
     virtual int32_t GetEntries(uint32_t flags, uint32_t start, uint32_t count, PALETTEENTRY* entries) = 0;
-    virtual int32_t SetEntries(uint32_t flags, uint32_t start, uint32_t count, const PALETTEENTRY* entries) = 0;
+    virtual int32_t SetEntries(uint32_t flags, uint32_t start, uint32_t count,
+                               const PALETTEENTRY* entries) = 0;
     virtual uint32_t EntryCount() const = 0; // 256, or 16 for a DDPCAPS_4BIT palette
 };
 

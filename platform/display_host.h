@@ -17,7 +17,7 @@ struct DisplayModeConfig {
 struct Device3DConfig {
     Guid guid;
     std::string name, description;
-    DeviceDesc hardware;  // colourModel 0 for a device without hardware
+    DeviceDesc hardware; // colourModel 0 for a device without hardware
     DeviceDesc emulation;
     std::vector<PixelFormat> textureFormats; // EnumTextureFormats order
 };
@@ -26,15 +26,15 @@ struct DisplayDriverConfig {
     bool primary = false; // the primary display driver: enumerated with a null guid
     Guid guid;
     std::string name, description;
-    DriverCaps caps;      // videoMemoryTotal is the pool every video-memory surface comes from
+    DriverCaps caps; // videoMemoryTotal is the pool every video-memory surface comes from
     std::vector<DisplayModeConfig> modes; // EnumDisplayModes order
     std::vector<Device3DConfig> devices;
 };
 
 struct DisplayMachineConfig {
     std::vector<DisplayDriverConfig> drivers; // enumeration order; the primary one first
-    bool modes555 = false;   // 16-bit modes are 5-5-5 (else 5-6-5)
-    int32_t pitchPadding = 0; // extra bytes at the end of every surface row
+    bool modes555 = false;                    // 16-bit modes are 5-5-5 (else 5-6-5)
+    int32_t pitchPadding = 0;                 // extra bytes at the end of every surface row
 };
 
 // The usual machine: one primary display driver with 16 MB of video memory, 8- and 16-bit modes

@@ -130,7 +130,7 @@ class SurfaceImpl final : public Surface {
     bool hasKey = false;
     ColourKey key;
     PaletteImpl* palette = nullptr;
-    SurfaceImpl* back = nullptr;      // front buffer of a chain: its back buffer (a reference)
+    SurfaceImpl* back = nullptr;       // front buffer of a chain: its back buffer (a reference)
     SurfaceImpl* chainFront = nullptr; // back buffer: its front buffer (no reference)
     SurfaceImpl* zbuffer = nullptr;    // attached z-buffer (a reference)
     uint64_t version = 1;

@@ -7,7 +7,7 @@ namespace plat::raster {
 namespace {
 
 constexpr int32_t Z_MAX = (1 << 30) - 1;        // depth 1.0 in 2.30 fixed point
-constexpr int32_t C_MAX = (255 << 16) | 0xFFFF;  // colour 255.99 in 16.16 fixed point
+constexpr int32_t C_MAX = (255 << 16) | 0xFFFF; // colour 255.99 in 16.16 fixed point
 
 enum Attribute { AZ, AR, AG, AB, AA, ARHW, AU, AV, ATTRIBUTES };
 
@@ -33,18 +33,28 @@ inline uint32_t Div255(uint32_t x) {
 
 inline bool DepthPasses(uint32_t func, uint32_t z, uint32_t stored) {
     switch (func) {
-    case D3DCMP_LESSEQUAL: return z <= stored;
-    case D3DCMP_LESS: return z < stored;
-    case D3DCMP_NEVER: return false;
-    case D3DCMP_EQUAL: return z == stored;
-    case D3DCMP_GREATER: return z > stored;
-    case D3DCMP_NOTEQUAL: return z != stored;
-    case D3DCMP_GREATEREQUAL: return z >= stored;
-    default: return true;
+    case D3DCMP_LESSEQUAL:
+        return z <= stored;
+    case D3DCMP_LESS:
+        return z < stored;
+    case D3DCMP_NEVER:
+        return false;
+    case D3DCMP_EQUAL:
+        return z == stored;
+    case D3DCMP_GREATER:
+        return z > stored;
+    case D3DCMP_NOTEQUAL:
+        return z != stored;
+    case D3DCMP_GREATEREQUAL:
+        return z >= stored;
+    default:
+        return true;
     }
 }
 
-inline double Clamp(double v, double lo, double hi) { return !(v >= lo) ? lo : v > hi ? hi : v; }
+inline double Clamp(double v, double lo, double hi) {
+    return !(v >= lo) ? lo : v > hi ? hi : v;
+}
 
 // Integer start and step along a span of n + 1 pixels, both ends kept within lo..hi (lo >= 0, so
 // adding a half and truncating rounds to nearest).
@@ -55,7 +65,9 @@ inline void Steps(double start, double step, int n, int32_t lo, int32_t hi, int3
     delta = n ? static_cast<int32_t>((e - s) / n) : 0;
 }
 
-inline float ClampF(float v, float lo, float hi) { return !(v >= lo) ? lo : v > hi ? hi : v; }
+inline float ClampF(float v, float lo, float hi) {
+    return !(v >= lo) ? lo : v > hi ? hi : v;
+}
 
 // Texel column or row for nearest sampling.
 inline int32_t Texel(float t, int32_t size, bool clamp) {
@@ -71,7 +83,9 @@ inline int32_t Wrap(int32_t i, int32_t size, bool clamp) {
     return i < 0 ? i + size : i;
 }
 
-inline bool Keyed(const Texture& t, size_t index) { return (t.keyBits[index >> 5] >> (index & 31)) & 1; }
+inline bool Keyed(const Texture& t, size_t index) {
+    return (t.keyBits[index >> 5] >> (index & 31)) & 1;
+}
 
 // A bilinear sample at texel position (u, v); false when keyed texels cover most of it.
 inline bool SampleBilinear(const Texture& t, bool key, bool clamp, float u, float v, uint32_t& out) {
@@ -123,7 +137,8 @@ void DrawSpan(const Span& c, int32_t y, int32_t xs, int32_t xe) {
         vw = static_cast<float>(at(AV)), dvw = static_cast<float>(p.dx[AV]);
     }
 
-    uint16_t* px = reinterpret_cast<uint16_t*>(c.target->pixels + static_cast<ptrdiff_t>(y) * c.target->pitch) + xs;
+    uint16_t* px =
+        reinterpret_cast<uint16_t*>(c.target->pixels + static_cast<ptrdiff_t>(y) * c.target->pitch) + xs;
     uint8_t* zrow = DepthBits ? c.depth->pixels + static_cast<ptrdiff_t>(y) * c.depth->pitch : nullptr;
     uint16_t* z16 = DepthBits == 16 ? reinterpret_cast<uint16_t*>(zrow) + xs : nullptr;
     uint32_t* z32 = DepthBits == 32 ? reinterpret_cast<uint32_t*>(zrow) + xs : nullptr;
@@ -139,7 +154,8 @@ void DrawSpan(const Span& c, int32_t y, int32_t xs, int32_t xe) {
     const bool texAlpha = Textured && tex->hasAlpha;
     const bool alphaTest = st.alphaTest;
 
-    for (int i = 0; i <= n; ++i, r += dr, g += dg, b += db, a += da, z += dz, rhw += drhw, uw += duw, vw += dvw) {
+    for (int i = 0; i <= n;
+         ++i, r += dr, g += dg, b += db, a += da, z += dz, rhw += drhw, uw += duw, vw += dvw) {
         uint32_t zc = 0;
         if (DepthBits == 16) {
             zc = static_cast<uint32_t>(z) >> 14;
@@ -176,17 +192,8 @@ void DrawSpan(const Span& c, int32_t y, int32_t xs, int32_t xe) {
         if (alphaTest && A == 0) continue;
         // The game blends everything; full alpha is the common case and needs no read.
         if (Blend && A != 255) {
-            uint32_t d = px[i];
-            uint32_t dR, dG, dB;
-            if (is565) {
-                dR = d >> 11, dG = (d >> 5) & 63, dB = d & 31;
-                dG = dG << 2 | dG >> 4;
-            } else {
-                dR = (d >> 10) & 31, dG = (d >> 5) & 31, dB = d & 31;
-                dG = dG << 3 | dG >> 2;
-            }
-            dR = dR << 3 | dR >> 2;
-            dB = dB << 3 | dB >> 2;
+            uint32_t d = Widen16(px[i], is565);
+            uint32_t dR = d >> 16, dG = (d >> 8) & 255, dB = d & 255;
             uint32_t keep = 255 - A;
             R = Div255(R * A + dR * keep);
             G = Div255(G * A + dG * keep);
@@ -201,8 +208,7 @@ void DrawSpan(const Span& c, int32_t y, int32_t xs, int32_t xe) {
 
 using SpanFunction = void (*)(const Span&, int32_t, int32_t, int32_t);
 
-template <bool Textured, bool Blend>
-SpanFunction PickDepth(int bits) {
+template <bool Textured, bool Blend> SpanFunction PickDepth(int bits) {
     if (bits == 16) return DrawSpan<Textured, Blend, 16>;
     if (bits == 32) return DrawSpan<Textured, Blend, 32>;
     return DrawSpan<Textured, Blend, 0>;
@@ -218,13 +224,14 @@ SpanFunction PickSpan(bool textured, bool blend, int bits) {
 bool DrawTriangle(const Target& target, const Depth& depth, const State& state, const TLVertex& va,
                   const TLVertex& vb, const TLVertex& vc) {
     const TLVertex* v[3] = {&va, &vb, &vc};
-    const Texture* tex = state.texture && state.texture->argb && state.texture->width > 0 &&
-                                 state.texture->height > 0
-                             ? state.texture
-                             : nullptr;
+    const Texture* tex =
+        state.texture && state.texture->argb && state.texture->width > 0 && state.texture->height > 0
+            ? state.texture
+            : nullptr;
     for (const TLVertex* p : v) {
         if (!std::isfinite(p->sx) || !std::isfinite(p->sy)) return false;
-        if (tex && (!(p->rhw > 0) || !std::isfinite(p->rhw) || !std::isfinite(p->tu) || !std::isfinite(p->tv)))
+        if (tex &&
+            (!(p->rhw > 0) || !std::isfinite(p->rhw) || !std::isfinite(p->tu) || !std::isfinite(p->tv)))
             return false;
     }
     const double x0 = va.sx, y0 = va.sy;
@@ -263,8 +270,10 @@ bool DrawTriangle(const Target& target, const Depth& depth, const State& state, 
             double w = 1.0 / (plane.a0[ARHW] + cx * plane.dx[ARHW] + cy * plane.dy[ARHW]);
             double u = (plane.a0[AU] + cx * plane.dx[AU] + cy * plane.dy[AU]) * w;
             double t = (plane.a0[AV] + cx * plane.dx[AV] + cy * plane.dy[AV]) * w;
-            double dudx = (plane.dx[AU] - u * plane.dx[ARHW]) * w, dvdx = (plane.dx[AV] - t * plane.dx[ARHW]) * w;
-            double dudy = (plane.dy[AU] - u * plane.dy[ARHW]) * w, dvdy = (plane.dy[AV] - t * plane.dy[ARHW]) * w;
+            double dudx = (plane.dx[AU] - u * plane.dx[ARHW]) * w,
+                   dvdx = (plane.dx[AV] - t * plane.dx[ARHW]) * w;
+            double dudy = (plane.dy[AU] - u * plane.dy[ARHW]) * w,
+                   dvdy = (plane.dy[AV] - t * plane.dy[ARHW]) * w;
             double scale = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
             if (scale > 1.0) filter = state.minFilter;
         }

@@ -25,7 +25,9 @@ void ConfigureDisplayMachine(const DisplayMachineConfig& machine) {
     s.videoMemoryUsed.assign(machine.drivers.size(), 0);
 }
 
-const DisplayMachineConfig& DisplayMachine() { return detail::Machine(); }
+const DisplayMachineConfig& DisplayMachine() {
+    return detail::Machine();
+}
 
 void InjectDisplayFault(DisplayCall call, int32_t result, int count, uint32_t capsFilter) {
     System().faults[static_cast<int>(call)] = detail::Fault{result, count, capsFilter};
@@ -35,7 +37,9 @@ void ClearDisplayFaults() {
     for (auto& f : System().faults) f = detail::Fault{};
 }
 
-uint64_t DisplayCallCount(DisplayCall call) { return System().callCounts[static_cast<int>(call)]; }
+uint64_t DisplayCallCount(DisplayCall call) {
+    return System().callCounts[static_cast<int>(call)];
+}
 
 void LoseSurfaces() {
     for (detail::SurfaceImpl* s : System().surfaces)
@@ -51,9 +55,15 @@ void StartDeviceCallLog(size_t capacity) {
     s.logging = true;
 }
 
-void StopDeviceCallLog() { System().logging = false; }
-const std::vector<DeviceCallRecord>& DeviceCallLog() { return System().log; }
-uint64_t DeviceCallsDropped() { return System().logDropped; }
+void StopDeviceCallLog() {
+    System().logging = false;
+}
+const std::vector<DeviceCallRecord>& DeviceCallLog() {
+    return System().log;
+}
+uint64_t DeviceCallsDropped() {
+    return System().logDropped;
+}
 
 void ClearDeviceCallLog() {
     System().log.clear();

@@ -70,15 +70,15 @@ enum class DeviceCallKind : uint8_t {
     EndScene,
     SetClipStatus,
     GetClipStatus,
-    SetRenderState,   // a state, b value
-    SetLightState,    // a state, b value
+    SetRenderState,       // a state, b value
+    SetLightState,        // a state, b value
     DrawIndexedPrimitive, // a vertices, b indices, c texture handle in force, d flags
-    SetViewport,      // rect x, y, x + width, y + height
+    SetViewport,          // rect x, y, x + width, y + height
     GetViewport,
-    SetBackground,    // a material handle
-    Clear,            // a flags, b rectangle count, rect the first rectangle
-    SetMaterial,      // a texture handle, b ramp size
-    GetMaterialHandle,// a handle
+    SetBackground,     // a material handle
+    Clear,             // a flags, b rectangle count, rect the first rectangle
+    SetMaterial,       // a texture handle, b ramp size
+    GetMaterialHandle, // a handle
     TextureLoad,
     TextureGetHandle, // a handle
 };

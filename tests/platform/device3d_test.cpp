@@ -29,7 +29,8 @@ std::vector<DeviceSeen> ListDevices() {
     Graphics3D* d3d = nullptr;
     EXPECT_EQ(dd->GetGraphics3D(&d3d), DD_OK);
     d3d->EnumDevices(
-        [](const Guid* g, const char*, const char* name, const DeviceDesc* hw, const DeviceDesc* em, void* c) {
+        [](const Guid* g, const char*, const char* name, const DeviceDesc* hw, const DeviceDesc* em,
+           void* c) {
             static_cast<std::vector<DeviceSeen>*>(c)->push_back({*g, name, *hw, *em});
             return D3DENUMRET_OK;
         },
@@ -39,7 +40,9 @@ std::vector<DeviceSeen> ListDevices() {
     return out;
 }
 
-uint16_t Rgb565(uint32_t r, uint32_t g, uint32_t b) { return static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | b >> 3); }
+uint16_t Rgb565(uint32_t r, uint32_t g, uint32_t b) {
+    return static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
+}
 
 class Device3DTest : public DisplayTest {};
 
@@ -147,7 +150,8 @@ TEST_F(Device3DTest, CallLogKeepsStatesDrawsClearsAndViewportsInOrder) {
     s.SetViewport(4, 6, 10, 12);
     Rect r{0, 0, 32, 32};
     ASSERT_EQ(s.viewport->Clear(1, &r, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER), DD_OK);
-    ASSERT_EQ(s.Draw({Vertex(0, 0, 0.5f, 0xFFFFFFFF), Vertex(8, 0, 0.5f, 0xFFFFFFFF), Vertex(0, 8, 0.5f, 0xFFFFFFFF)},
+    ASSERT_EQ(s.Draw({Vertex(0, 0, 0.5f, 0xFFFFFFFF), Vertex(8, 0, 0.5f, 0xFFFFFFFF),
+                      Vertex(0, 8, 0.5f, 0xFFFFFFFF)},
                      {0, 1, 2}),
               DD_OK);
     EXPECT_EQ(s.device->BeginScene(), E_FAIL);
@@ -196,8 +200,9 @@ TEST_F(Device3DTest, DeviceBadInputDrawsNothing) {
     EXPECT_EQ(s.Draw(tri, {0, 1}), E_INVALIDARG);
     EXPECT_EQ(s.device->DrawIndexedPrimitive(5, D3DVT_TLVERTEX, tri.data(), 3, nullptr, 0, 0), E_INVALIDARG);
     std::vector<uint16_t> idx = {0, 1, 2};
-    EXPECT_EQ(s.device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DVT_TLVERTEX, tri.data(), 3, nullptr, 3, 0),
-              E_INVALIDARG);
+    EXPECT_EQ(
+        s.device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DVT_TLVERTEX, tri.data(), 3, nullptr, 3, 0),
+        E_INVALIDARG);
     // Not finite, or textured with rhw 0: skipped.
     std::vector<TLVertex> nan = tri;
     nan[1].sx = std::nanf("");
@@ -310,7 +315,8 @@ TEST_F(Device3DTest, MaterialAndTextureHandlesStayAndDie) {
     tex->Release();
     surf->Release();
     s.device->SetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, th);
-    ASSERT_EQ(s.Draw({Vertex(0, 0, 0.5f, 0xFF808080), Vertex(8, 0, 0.5f, 0xFF808080), Vertex(0, 8, 0.5f, 0xFF808080)},
+    ASSERT_EQ(s.Draw({Vertex(0, 0, 0.5f, 0xFF808080), Vertex(8, 0, 0.5f, 0xFF808080),
+                      Vertex(0, 8, 0.5f, 0xFF808080)},
                      {0, 1, 2}),
               DD_OK);
     EXPECT_EQ(s.Pixel(1, 1), Rgb565(128, 128, 128));

@@ -6,6 +6,7 @@
 
 #include "platform/display_host.h"
 #include "platform/png_writer.h"
+#include "platform/raster3d.h"
 
 namespace display_testing {
 
@@ -45,11 +46,19 @@ Surface* DisplayTest::CreateFlipChain(Display* dd, int w, int h, int bpp, Surfac
     return front;
 }
 
-DisplayMachineConfig MachineWith3D() { return DefaultDisplayMachine(true); }
+DisplayMachineConfig MachineWith3D() {
+    return DefaultDisplayMachine(true);
+}
 
-PixelFormat Format565() { return {DDPF_RGB, 16, 0xF800, 0x07E0, 0x001F, 0}; }
-PixelFormat Format555() { return {DDPF_RGB, 16, 0x7C00, 0x03E0, 0x001F, 0}; }
-PixelFormat FormatIndexed8() { return {DDPF_PALETTEINDEXED8 | DDPF_RGB, 8, 0, 0, 0, 0}; }
+PixelFormat Format565() {
+    return {DDPF_RGB, 16, 0xF800, 0x07E0, 0x001F, 0};
+}
+PixelFormat Format555() {
+    return {DDPF_RGB, 16, 0x7C00, 0x03E0, 0x001F, 0};
+}
+PixelFormat FormatIndexed8() {
+    return {DDPF_PALETTEINDEXED8 | DDPF_RGB, 8, 0, 0, 0, 0};
+}
 
 TLVertex Vertex(float x, float y, float z, uint32_t argb, float u, float v, float rhw) {
     TLVertex t;
@@ -113,7 +122,8 @@ void Scene3D::Init(uint32_t zBits) {
 Scene3D::~Scene3D() {
     if (device) device->EndScene();
     for (auto it = owned_.rbegin(); it != owned_.rend(); ++it) (*it)->Release();
-    for (RefCounted* o : std::initializer_list<RefCounted*>{background, viewport, device, d3d, zbuffer, target, dd})
+    for (RefCounted* o :
+         std::initializer_list<RefCounted*>{background, viewport, device, d3d, zbuffer, target, dd})
         if (o) o->Release();
 }
 
@@ -144,13 +154,20 @@ void Scene3D::SetViewport(int x, int y, int w, int h) {
 
 void Scene3D::SetGameStates() {
     const std::pair<RenderState, uint32_t> states[] = {
-        {D3DRENDERSTATE_CULLMODE, D3DCULL_NONE},      {D3DRENDERSTATE_COLORKEYENABLE, 1},
-        {D3DRENDERSTATE_ALPHABLENDENABLE, 1},         {D3DRENDERSTATE_SRCBLEND, D3DBLEND_BOTHSRCALPHA},
-        {D3DRENDERSTATE_TEXTUREADDRESS, D3DTADDRESS_CLAMP}, {D3DRENDERSTATE_TEXTUREMAG, D3DFILTER_NEAREST},
-        {D3DRENDERSTATE_TEXTUREMIN, D3DFILTER_NEAREST}, {D3DRENDERSTATE_ALPHATESTENABLE, 1},
-        {D3DRENDERSTATE_SUBPIXELX, 1},                {D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATEALPHA},
-        {D3DRENDERSTATE_ZENABLE, 1},                  {D3DRENDERSTATE_ZWRITEENABLE, 1},
-        {D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL},     {D3DRENDERSTATE_TEXTUREPERSPECTIVE, 1},
+        {D3DRENDERSTATE_CULLMODE, D3DCULL_NONE},
+        {D3DRENDERSTATE_COLORKEYENABLE, 1},
+        {D3DRENDERSTATE_ALPHABLENDENABLE, 1},
+        {D3DRENDERSTATE_SRCBLEND, D3DBLEND_BOTHSRCALPHA},
+        {D3DRENDERSTATE_TEXTUREADDRESS, D3DTADDRESS_CLAMP},
+        {D3DRENDERSTATE_TEXTUREMAG, D3DFILTER_NEAREST},
+        {D3DRENDERSTATE_TEXTUREMIN, D3DFILTER_NEAREST},
+        {D3DRENDERSTATE_ALPHATESTENABLE, 1},
+        {D3DRENDERSTATE_SUBPIXELX, 1},
+        {D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATEALPHA},
+        {D3DRENDERSTATE_ZENABLE, 1},
+        {D3DRENDERSTATE_ZWRITEENABLE, 1},
+        {D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL},
+        {D3DRENDERSTATE_TEXTUREPERSPECTIVE, 1},
     };
     for (auto& [state, value] : states) EXPECT_EQ(device->SetRenderState(state, value), DD_OK);
 }
@@ -177,17 +194,7 @@ std::vector<uint32_t> Scene3D::Image() {
     std::vector<uint32_t> out(static_cast<size_t>(width) * height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            uint32_t v = Pixel(x, y), r, g, b;
-            if (is565) {
-                r = v >> 11, g = (v >> 5) & 63, b = v & 31;
-                g = g << 2 | g >> 4;
-            } else {
-                r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
-                g = g << 3 | g >> 2;
-            }
-            r = r << 3 | r >> 2;
-            b = b << 3 | b >> 2;
-            out[static_cast<size_t>(y) * width + x] = r << 16 | g << 8 | b;
+            out[static_cast<size_t>(y) * width + x] = raster::Widen16(Pixel(x, y), is565);
         }
     return out;
 }
@@ -250,6 +257,20 @@ TextureHandle Scene3D::MakeTexture(int w, int h, const PixelFormat& format,
     return handle;
 }
 
+TextureHandle Scene3D::MakeDiscSprite(int inner, int outer, PALETTEENTRY disc, PALETTEENTRY ring) {
+    std::vector<PALETTEENTRY> palette(256);
+    palette[0] = {0, 255, 0, 0};
+    palette[1] = disc;
+    palette[2] = ring;
+    return MakeTexture(
+        64, 64, FormatIndexed8(),
+        [=](int x, int y) {
+            int dx = x - 32, dy = y - 32, d = dx * dx + dy * dy;
+            return d < inner * inner ? 1u : d < outer * outer ? 2u : 0u;
+        },
+        palette, true, 0);
+}
+
 void ExpectGolden(const std::string& name, const std::vector<uint32_t>& xrgb, int w, int h) {
     std::string golden = testing_support::SourceDir() + "/tests/golden/raster3d/" + name + ".png";
     const char* update = std::getenv("ZARVOR_UPDATE_GOLDEN");
@@ -269,7 +290,8 @@ void ExpectGolden(const std::string& name, const std::vector<uint32_t>& xrgb, in
         std::string actual = testing_support::BuildDir() + "/golden-actual/" + name + ".png";
         std::filesystem::create_directories(std::filesystem::path(actual).parent_path());
         WritePng(actual, xrgb.data(), w, h);
-        ADD_FAILURE() << name << ": " << differ << " pixels differ from " << golden << " (see " << actual << ")";
+        ADD_FAILURE() << name << ": " << differ << " pixels differ from " << golden << " (see " << actual
+                      << ")";
     }
 }
 

@@ -47,7 +47,8 @@ class Scene3D {
     void SetGameStates();
     int32_t Draw(const std::vector<plat::TLVertex>& vertices, const std::vector<uint16_t>& indices);
     // Two triangles a, b, c and a, c, d.
-    int32_t DrawQuad(const plat::TLVertex& a, const plat::TLVertex& b, const plat::TLVertex& c, const plat::TLVertex& d);
+    int32_t DrawQuad(const plat::TLVertex& a, const plat::TLVertex& b, const plat::TLVertex& c,
+                     const plat::TLVertex& d);
     uint16_t Pixel(int x, int y);
     std::vector<uint32_t> Image(); // 0x00RRGGBB
 
@@ -58,6 +59,11 @@ class Scene3D {
                                     const std::function<uint32_t(int, int)>& texel,
                                     const std::vector<plat::PALETTEENTRY>& palette = {}, bool keyed = false,
                                     uint32_t keyValue = 0);
+
+    // A 64x64 8-bit keyed sprite: a disc of palette colour 1 inside radius inner, a ring of colour 2
+    // out to radius outer, and the key (index 0, pure green) outside.
+    plat::TextureHandle MakeDiscSprite(int inner, int outer, plat::PALETTEENTRY disc,
+                                       plat::PALETTEENTRY ring);
 
     plat::Display* dd = nullptr;
     plat::Surface* target = nullptr;

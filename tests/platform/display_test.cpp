@@ -81,10 +81,12 @@ TEST_F(DisplayDriversTest, DefaultMachineHasOnePrimaryDriverAndTheUsualModes) {
     Graphics3D* d3d = nullptr;
     ASSERT_EQ(dd->GetGraphics3D(&d3d), DD_OK);
     int devices = 0;
-    d3d->EnumDevices([](const Guid*, const char*, const char*, const DeviceDesc*, const DeviceDesc*, void* c) {
-        ++*static_cast<int*>(c);
-        return D3DENUMRET_OK;
-    }, &devices);
+    d3d->EnumDevices(
+        [](const Guid*, const char*, const char*, const DeviceDesc*, const DeviceDesc*, void* c) {
+            ++*static_cast<int*>(c);
+            return D3DENUMRET_OK;
+        },
+        &devices);
     EXPECT_EQ(devices, 0);
     d3d->Release();
     dd->Release();
@@ -114,10 +116,12 @@ TEST_F(DisplayDriversTest, SeveralDriversWithTheirCapsAndMemory) {
 
     // Cancelling stops the enumeration.
     int calls = 0;
-    EnumerateDisplayDrivers([](const Guid*, const char*, const char*, void* c) {
-        ++*static_cast<int*>(c);
-        return DDENUMRET_CANCEL;
-    }, &calls);
+    EnumerateDisplayDrivers(
+        [](const Guid*, const char*, const char*, void* c) {
+            ++*static_cast<int*>(c);
+            return DDENUMRET_CANCEL;
+        },
+        &calls);
     EXPECT_EQ(calls, 1);
 
     Display* dd = nullptr;
@@ -316,7 +320,8 @@ TEST_F(PaletteTest, FrontPaletteDecidesWhatIsShownAndChangesAtOnce) {
     ASSERT_EQ(front->Flip(nullptr, DDFLIP_WAIT), DD_OK);
     PALETTEENTRY sys[256];
     ASSERT_EQ(GetSystemPaletteEntries(0, 256, sys), 256u);
-    EXPECT_EQ(Backend().LastFrame()[0], uint32_t(sys[7].peRed) << 16 | uint32_t(sys[7].peGreen) << 8 | sys[7].peBlue);
+    EXPECT_EQ(Backend().LastFrame()[0],
+              uint32_t(sys[7].peRed) << 16 | uint32_t(sys[7].peGreen) << 8 | sys[7].peBlue);
 
     PALETTEENTRY pal[256] = {};
     pal[7] = {10, 20, 30, 0};

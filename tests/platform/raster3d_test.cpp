@@ -11,7 +11,9 @@ namespace {
 
 constexpr uint32_t WHITE = 0xFFFFFFFF;
 
-uint16_t Rgb565(uint32_t r, uint32_t g, uint32_t b) { return static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | b >> 3); }
+uint16_t Rgb565(uint32_t r, uint32_t g, uint32_t b) {
+    return static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
+}
 
 // A 256x256 5-6-5 texture: red follows the texel row, green a checkerboard of 32-texel squares,
 // blue the column.
@@ -49,17 +51,8 @@ TEST_F(Raster3DTest, KeyedSpriteWritesNoDepthWhereKeyed) {
     Scene3D s(64, 64);
     s.Clear(0, 0, 0);
     s.SetGameStates();
-    std::vector<PALETTEENTRY> palette(256);
-    palette[0] = {0, 255, 0, 0};   // key green
-    palette[1] = {255, 255, 0, 0}; // yellow disc
-    palette[2] = {160, 0, 160, 0}; // purple ring
-    TextureHandle sprite = s.MakeTexture(
-        64, 64, FormatIndexed8(),
-        [](int x, int y) {
-            int dx = x - 32, dy = y - 32, d = dx * dx + dy * dy;
-            return d < 18 * 18 ? 1u : d < 28 * 28 ? 2u : 0u;
-        },
-        palette, true, 0);
+    // A yellow disc in a purple ring; outside it the key.
+    TextureHandle sprite = s.MakeDiscSprite(18, 28, {255, 255, 0, 0}, {160, 0, 160, 0});
     s.device->SetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, sprite);
     ASSERT_EQ(s.DrawQuad(Vertex(8, 8, 0.2f, WHITE, 0, 0), Vertex(56, 8, 0.2f, WHITE, 1, 0),
                          Vertex(56, 56, 0.2f, WHITE, 1, 1), Vertex(8, 56, 0.2f, WHITE, 0, 1)),
@@ -70,9 +63,9 @@ TEST_F(Raster3DTest, KeyedSpriteWritesNoDepthWhereKeyed) {
                       Vertex(-10, 120, 0.6f, 0xFFC00000)},
                      {0, 1, 2}),
               DD_OK);
-    EXPECT_EQ(s.Pixel(10, 10), Rgb565(0xC0, 0, 0));   // keyed corner of the sprite
-    EXPECT_EQ(s.Pixel(32, 32), Rgb565(255, 255, 0));  // disc
-    EXPECT_EQ(s.Pixel(32, 12), Rgb565(160, 0, 160));  // ring
+    EXPECT_EQ(s.Pixel(10, 10), Rgb565(0xC0, 0, 0));  // keyed corner of the sprite
+    EXPECT_EQ(s.Pixel(32, 32), Rgb565(255, 255, 0)); // disc
+    EXPECT_EQ(s.Pixel(32, 12), Rgb565(160, 0, 160)); // ring
     ExpectGolden("keyed_sprite", s.Image(), s.width, s.height);
 }
 
@@ -112,14 +105,17 @@ TEST_F(Raster3DTest, DepthOrdersOverlappingTriangles) {
     s.Clear(16, 16, 16);
     s.SetGameStates();
     s.device->SetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, 0);
-    ASSERT_EQ(s.Draw({Vertex(4, 8, 0.2f, 0xFF2060FF), Vertex(44, 8, 0.2f, 0xFF2060FF), Vertex(4, 48, 0.2f, 0xFF2060FF)},
+    ASSERT_EQ(s.Draw({Vertex(4, 8, 0.2f, 0xFF2060FF), Vertex(44, 8, 0.2f, 0xFF2060FF),
+                      Vertex(4, 48, 0.2f, 0xFF2060FF)},
                      {0, 1, 2}),
               DD_OK);
-    ASSERT_EQ(s.Draw({Vertex(60, 4, 0.7f, 0xFFFF4020), Vertex(60, 60, 0.7f, 0xFFFF4020), Vertex(10, 32, 0.7f, 0xFFFF4020)},
+    ASSERT_EQ(s.Draw({Vertex(60, 4, 0.7f, 0xFFFF4020), Vertex(60, 60, 0.7f, 0xFFFF4020),
+                      Vertex(10, 32, 0.7f, 0xFFFF4020)},
                      {0, 1, 2}),
               DD_OK);
     // Tilted in depth: near on the left, far on the right; it cuts the red triangle.
-    ASSERT_EQ(s.Draw({Vertex(2, 40, 0.1f, 0xFF40FF40), Vertex(62, 30, 0.95f, 0xFF40FF40), Vertex(30, 62, 0.1f, 0xFF40FF40)},
+    ASSERT_EQ(s.Draw({Vertex(2, 40, 0.1f, 0xFF40FF40), Vertex(62, 30, 0.95f, 0xFF40FF40),
+                      Vertex(30, 62, 0.1f, 0xFF40FF40)},
                      {0, 1, 2}),
               DD_OK);
     EXPECT_EQ(s.Pixel(25, 25), Rgb565(0x20, 0x60, 0xFF)); // blue (0.2) over red (0.7), drawn first
@@ -136,7 +132,8 @@ TEST_F(Raster3DTest, TriangleCrossingViewportEdgeIsClipped) {
     s.SetGameStates();
     s.SetViewport(8, 8, 40, 44);
     s.device->SetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, 0);
-    ASSERT_EQ(s.Draw({Vertex(-20, 20, 0.5f, 0xFFFF0000), Vertex(90, 30, 0.5f, 0xFF00FF00), Vertex(30, 70, 0.5f, 0xFF0000FF)},
+    ASSERT_EQ(s.Draw({Vertex(-20, 20, 0.5f, 0xFFFF0000), Vertex(90, 30, 0.5f, 0xFF00FF00),
+                      Vertex(30, 70, 0.5f, 0xFF0000FF)},
                      {0, 1, 2}),
               DD_OK);
     uint16_t clear = Rgb565(40, 40, 40);
@@ -178,8 +175,8 @@ TEST_F(Raster3DTest, SharedEdgesDrawEveryPixelOnce) {
         float x0, y0, x1, y1;
         int firstX, firstY, lastX, lastY;
     } cases[] = {
-        {2.0f, 2.0f, 6.0f, 6.0f, 2, 2, 5, 5},     // edges through pixel centres: left and top in
-        {2.5f, 2.5f, 6.5f, 6.5f, 3, 3, 6, 6},     // edges between centres
+        {2.0f, 2.0f, 6.0f, 6.0f, 2, 2, 5, 5}, // edges through pixel centres: left and top in
+        {2.5f, 2.5f, 6.5f, 6.5f, 3, 3, 6, 6}, // edges between centres
         {1.9f, 3.1f, 9.25f, 7.75f, 2, 4, 9, 7},
     };
     for (const Case& c : cases) {
@@ -203,7 +200,8 @@ TEST_F(Raster3DTest, SharedEdgesDrawEveryPixelOnce) {
 
 TEST(RasterMath, Mul255RoundsToNearest) {
     for (uint32_t a = 0; a < 256; ++a)
-        for (uint32_t b = 0; b < 256; b += 5) EXPECT_EQ(raster::Mul255(a, b), (a * b * 2 + 255) / 510) << a << " " << b;
+        for (uint32_t b = 0; b < 256; b += 5)
+            EXPECT_EQ(raster::Mul255(a, b), (a * b * 2 + 255) / 510) << a << " " << b;
 }
 
 // The same calls give the same pixels, and cull mode and alpha test act as set.

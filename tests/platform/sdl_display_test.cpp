@@ -24,27 +24,19 @@ void DrawTestScene(Scene3D& s) {
     s.Clear(0, 0, 0);
     s.SetGameStates();
     s.device->SetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, 0);
-    s.DrawQuad(Vertex(0, 0, 0.99f, 0xFF2850C8), Vertex(640, 0, 0.99f, 0xFF2850C8), Vertex(640, 160, 0.99f, 0xFFA0C8FF),
-               Vertex(0, 160, 0.99f, 0xFFA0C8FF));
+    s.DrawQuad(Vertex(0, 0, 0.99f, 0xFF2850C8), Vertex(640, 0, 0.99f, 0xFF2850C8),
+               Vertex(640, 160, 0.99f, 0xFFA0C8FF), Vertex(0, 160, 0.99f, 0xFFA0C8FF));
     TextureHandle floor = s.MakeTexture(256, 256, Format565(), [](int x, int y) {
         return ((x / 32 + y / 32) & 1) ? 0xFFFFu : static_cast<uint32_t>(0x2000 | (y >> 3) << 5 | 0x0008);
     });
     s.device->SetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, floor);
     // rhw = (y - 100) / 380: a floor from the horizon at row 160 down past the bottom.
     auto rhw = [](float y) { return (y - 100.0f) / 380.0f; };
-    s.DrawQuad(Vertex(-160, 480, 0.2f, 0xFFFFFFFF, 0, 1, rhw(480)), Vertex(800, 480, 0.2f, 0xFFFFFFFF, 1, 1, rhw(480)),
-               Vertex(428, 160, 0.9f, 0xFFFFFFFF, 1, 0, rhw(160)), Vertex(212, 160, 0.9f, 0xFFFFFFFF, 0, 0, rhw(160)));
-    std::vector<PALETTEENTRY> palette(256);
-    palette[0] = {0, 255, 0, 0};
-    palette[1] = {255, 255, 0, 0};
-    palette[2] = {200, 40, 40, 0};
-    TextureHandle sprite = s.MakeTexture(
-        64, 64, FormatIndexed8(),
-        [](int x, int y) {
-            int dx = x - 32, dy = y - 32, d = dx * dx + dy * dy;
-            return d < 20 * 20 ? 1u : d < 30 * 30 ? 2u : 0u;
-        },
-        palette, true, 0);
+    s.DrawQuad(Vertex(-160, 480, 0.2f, 0xFFFFFFFF, 0, 1, rhw(480)),
+               Vertex(800, 480, 0.2f, 0xFFFFFFFF, 1, 1, rhw(480)),
+               Vertex(428, 160, 0.9f, 0xFFFFFFFF, 1, 0, rhw(160)),
+               Vertex(212, 160, 0.9f, 0xFFFFFFFF, 0, 0, rhw(160)));
+    TextureHandle sprite = s.MakeDiscSprite(20, 30, {255, 255, 0, 0}, {200, 40, 40, 0});
     s.device->SetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, sprite);
     s.DrawQuad(Vertex(250, 180, 0.5f, 0xFFFFFFFF, 0, 0), Vertex(390, 180, 0.5f, 0xFFFFFFFF, 1, 0),
                Vertex(390, 320, 0.5f, 0xFFFFFFFF, 1, 1), Vertex(250, 320, 0.5f, 0xFFFFFFFF, 0, 1));
