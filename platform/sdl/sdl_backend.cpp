@@ -5,6 +5,7 @@
 #include <deque>
 #include <thread>
 
+#include "platform/display_host.h"
 #include "platform/scancodes.h"
 
 namespace plat::sdl {
@@ -83,7 +84,7 @@ uint8_t ToScanCode(SDL_Scancode s) {
     }
 }
 
-class SdlBackend : public Backend {
+class SdlBackend : public Backend, public DisplayHost {
   public:
     ~SdlBackend() override {
         CloseWindow();
@@ -117,8 +118,11 @@ class SdlBackend : public Backend {
 
     bool OpenWindow(const char* title) override {
         if (window_) return true;
-        window_ = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640,
-                                   480, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        // Made at the desktop's size and origin, so that the window covers the screen even where no
+        // window manager carries out the full-screen request (the renderer draws for that size).
+        int w = 640, h = 480;
+        DesktopSize(w, h);
+        window_ = SDL_CreateWindow(title ? title : "", 0, 0, w, h, SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
         if (!window_) return false;
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -150,6 +154,7 @@ class SdlBackend : public Backend {
     void SetCursorVisible(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
     bool PumpEvents() override {
+        if (refreshPending_) PresentTexture();
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
@@ -183,7 +188,11 @@ class SdlBackend : public Backend {
     }
 
     void ShowFrame(const uint32_t* xrgb, int width, int height) override {
-        if (!renderer_ || width <= 0 || height <= 0) return;
+        if (UploadFrame(xrgb, width, height)) PresentTexture();
+    }
+
+    bool UploadFrame(const uint32_t* xrgb, int width, int height) {
+        if (!renderer_ || width <= 0 || height <= 0) return false;
         if (!texture_ || texW_ != width || texH_ != height) {
             if (texture_) SDL_DestroyTexture(texture_);
             texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width,
@@ -193,8 +202,14 @@ class SdlBackend : public Backend {
             // Logical size keeps the aspect ratio: the frame is scaled to fit with black bars.
             SDL_RenderSetLogicalSize(renderer_, width, height);
         }
-        if (!texture_) return;
+        if (!texture_) return false;
         SDL_UpdateTexture(texture_, nullptr, xrgb, width * 4);
+        return true;
+    }
+
+    void PresentTexture() {
+        refreshPending_ = false;
+        if (!renderer_ || !texture_) return;
         SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
         SDL_RenderPresent(renderer_);
@@ -207,6 +222,14 @@ class SdlBackend : public Backend {
 
     const uint8_t* KeyboardState() override { return keys_; }
 
+    // The desktop machine always offers the 3D device, so the player can choose either renderer.
+    DisplayMachineConfig DescribeDisplayMachine() override { return DefaultDisplayMachine(true); }
+    // A palette change shows by the next message check, unless a flip shows it first: a fade then
+    // costs no second wait for the display's refresh in the same frame.
+    void RefreshScreen(const uint32_t* xrgb, int width, int height) override {
+        if (UploadFrame(xrgb, width, height)) refreshPending_ = true;
+    }
+
   private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -217,6 +240,7 @@ class SdlBackend : public Backend {
     std::deque<WindowMessage> queue_;
     uint32_t lastRead_ = 0;
     int sameReads_ = 0;
+    bool refreshPending_ = false;
 };
 
 } // namespace

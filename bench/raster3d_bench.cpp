@@ -1,0 +1,242 @@
+// Fill rate of the 3D device on a 640x480 target against SDL's own software renderer drawing the
+// same triangles: 2000 textured Gouraud triangles of 20 to 2000 pixels, a third of them blended at
+// half alpha, nearest filtering. The device also tests and writes depth and divides by rhw per
+// pixel; SDL does neither. This is the one file outside platform/sdl/ that includes SDL.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "platform/device3d.h"
+#include "platform/display.h"
+#include "platform/display_host.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/headless_display.h"
+
+namespace {
+
+constexpr int W = 640, H = 480, TRIANGLES = 2000, TEX = 256;
+
+struct Tri {
+    float x[3], y[3], z[3], rhw[3], u[3], v[3];
+    uint32_t colour[3];
+    bool blended;
+};
+
+struct Mix {
+    std::vector<Tri> tris;
+    double pixels = 0;            // total area
+    std::vector<uint16_t> texels; // 5-6-5
+};
+
+// The fixed mix, from a small LCG so every run draws the same frame.
+const Mix& RaceFrameMix() {
+    static Mix mix = [] {
+        Mix m;
+        uint32_t state = 19438;
+        auto next = [&] {
+            state = state * 1103515245u + 12345u;
+            return (state >> 16) & 0x7FFF;
+        };
+        auto uniform = [&](double lo, double hi) { return lo + (hi - lo) * next() / 32767.0; };
+        for (int i = 0; i < TRIANGLES; ++i) {
+            Tri t;
+            double area = uniform(20, 2000);
+            double r = std::sqrt(4 * area / (3 * std::sqrt(3.0))); // circumradius of an equilateral one
+            double cx = uniform(r, W - r), cy = uniform(r, H - r), turn = uniform(0, 6.2831853);
+            double z = uniform(0.05, 0.95);
+            for (int k = 0; k < 3; ++k) {
+                double a = turn + k * 2.0943951;
+                t.x[k] = static_cast<float>(cx + r * std::cos(a));
+                t.y[k] = static_cast<float>(cy + r * std::sin(a));
+                t.z[k] = static_cast<float>(z + uniform(-0.04, 0.04));
+                t.rhw[k] = static_cast<float>(uniform(0.5, 1.5));
+                t.u[k] = static_cast<float>(uniform(0, 1));
+                t.v[k] = static_cast<float>(uniform(0, 1));
+                t.colour[k] = 0xFF000000u | (128 + next() % 128) << 16 | (128 + next() % 128) << 8 |
+                              (128 + next() % 128);
+            }
+            t.blended = i % 3 == 2;
+            if (t.blended)
+                for (uint32_t& c : t.colour) c = (c & 0xFFFFFF) | 0x80000000u;
+            m.pixels += area;
+            m.tris.push_back(t);
+        }
+        m.texels.resize(TEX * TEX);
+        for (int y = 0; y < TEX; ++y)
+            for (int x = 0; x < TEX; ++x)
+                m.texels[y * TEX + x] = static_cast<uint16_t>(
+                    ((x ^ y) & 31) << 11 | ((x / 16 + y / 16) & 1 ? 63 : 20) << 5 | (y & 31));
+        return m;
+    }();
+    return mix;
+}
+
+double DeviceFillRate = 0; // pixels a second, for the ratio reported with SDL's figure
+
+// Reports pixels a second over the timed loop (as items and as a counter) and returns the rate.
+double Rate(benchmark::State& state, std::chrono::steady_clock::time_point began, double pixelsPerFrame) {
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    double pixels = pixelsPerFrame * static_cast<double>(state.iterations());
+    state.SetItemsProcessed(static_cast<int64_t>(pixels));
+    state.counters["Mpixels_per_s"] = pixels / seconds / 1e6;
+    return pixels / seconds;
+}
+
+void BM_DeviceFillRate(benchmark::State& state) {
+    using namespace plat;
+    InstallBackend(headless::CreateHeadlessBackend());
+    headless::ResetDisplay();
+    headless::ConfigureDisplayMachine(DefaultDisplayMachine(true));
+    const Mix& mix = RaceFrameMix();
+
+    Display* dd = nullptr;
+    CreateDisplay(nullptr, &dd);
+    SurfaceDesc d;
+    d.fields = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    d.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
+    d.width = W;
+    d.height = H;
+    d.format = {DDPF_RGB, 16, 0xF800, 0x07E0, 0x001F, 0};
+    Surface* target = nullptr;
+    dd->CreateSurface(&d, &target);
+    SurfaceDesc zd;
+    zd.fields = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_ZBUFFERBITDEPTH;
+    zd.caps = DDSCAPS_ZBUFFER;
+    zd.width = W;
+    zd.height = H;
+    zd.zBufferBitDepth = 16;
+    Surface* z = nullptr;
+    dd->CreateSurface(&zd, &z);
+    target->AddAttachedSurface(z);
+    d.caps = DDSCAPS_TEXTURE;
+    d.width = d.height = TEX;
+    Surface* texSurface = nullptr;
+    dd->CreateSurface(&d, &texSurface);
+    SurfaceDesc lock;
+    texSurface->Lock(nullptr, &lock, 0, nullptr);
+    for (int y = 0; y < TEX; ++y)
+        std::copy_n(&mix.texels[y * TEX], TEX,
+                    reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(lock.pixels) + y * lock.pitch));
+    texSurface->Unlock(nullptr);
+
+    Graphics3D* d3d = nullptr;
+    dd->GetGraphics3D(&d3d);
+    Device3D* device = nullptr;
+    d3d->CreateDevice(DefaultDevice3D().guid, target, &device);
+    Viewport3D* viewport = nullptr;
+    d3d->CreateViewport(&viewport);
+    device->AddViewport(viewport);
+    ViewportDesc vd;
+    vd.width = W;
+    vd.height = H;
+    viewport->SetViewport(&vd);
+    device->SetCurrentViewport(viewport);
+    Texture3D* tex = nullptr;
+    texSurface->GetTexture(&tex);
+    TextureHandle handle = 0;
+    tex->GetHandle(device, &handle);
+
+    // The race frame's states: blending always on, colour key, clamp, nearest, depth test.
+    device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, 1);
+    device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_BOTHSRCALPHA);
+    device->SetRenderState(D3DRENDERSTATE_TEXTUREADDRESS, D3DTADDRESS_CLAMP);
+    device->SetRenderState(D3DRENDERSTATE_ALPHATESTENABLE, 1);
+    device->SetRenderState(D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATEALPHA);
+    device->SetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, handle);
+
+    // Batches of at most 498 vertices, as the page batches hand them over.
+    std::vector<TLVertex> vertices;
+    for (const Tri& t : mix.tris)
+        for (int k = 0; k < 3; ++k) {
+            TLVertex v;
+            v.sx = t.x[k];
+            v.sy = t.y[k];
+            v.sz = t.z[k];
+            v.rhw = t.rhw[k];
+            v.color = t.colour[k];
+            v.tu = t.u[k];
+            v.tv = t.v[k];
+            vertices.push_back(v);
+        }
+    std::vector<uint16_t> indices(498);
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint16_t>(i);
+    Rect all{0, 0, W, H};
+
+    auto began = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        device->BeginScene();
+        viewport->Clear(1, &all, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
+        for (size_t first = 0; first < vertices.size(); first += 498) {
+            uint32_t count = static_cast<uint32_t>(std::min<size_t>(498, vertices.size() - first));
+            device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DVT_TLVERTEX, &vertices[first], count,
+                                         indices.data(), count, D3DDP_DONOTUPDATEEXTENTS);
+        }
+        device->EndScene();
+        benchmark::ClobberMemory();
+    }
+    DeviceFillRate = Rate(state, began, mix.pixels);
+    tex->Release();
+    viewport->Release();
+    device->Release();
+    d3d->Release();
+    texSurface->Release();
+    z->Release();
+    target->Release();
+    dd->Release();
+}
+
+void BM_SdlRenderGeometryFillRate(benchmark::State& state) {
+    const Mix& mix = RaceFrameMix();
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, W, H, 16, SDL_PIXELFORMAT_RGB565);
+    SDL_Renderer* renderer = target ? SDL_CreateSoftwareRenderer(target) : nullptr;
+    SDL_Surface* texels = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint16_t*>(mix.texels.data()), TEX,
+                                                             TEX, 16, TEX * 2, SDL_PIXELFORMAT_RGB565);
+    SDL_Texture* opaque = renderer && texels ? SDL_CreateTextureFromSurface(renderer, texels) : nullptr;
+    SDL_Texture* blended = renderer && texels ? SDL_CreateTextureFromSurface(renderer, texels) : nullptr;
+    if (!opaque || !blended) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    SDL_SetTextureBlendMode(opaque, SDL_BLENDMODE_NONE);
+    SDL_SetTextureBlendMode(blended, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(opaque, SDL_ScaleModeNearest);
+    SDL_SetTextureScaleMode(blended, SDL_ScaleModeNearest);
+    std::vector<SDL_Vertex> solid, glass;
+    for (const Tri& t : mix.tris)
+        for (int k = 0; k < 3; ++k) {
+            SDL_Vertex v;
+            v.position = {t.x[k], t.y[k]};
+            v.color = {static_cast<Uint8>(t.colour[k] >> 16), static_cast<Uint8>(t.colour[k] >> 8),
+                       static_cast<Uint8>(t.colour[k]), static_cast<Uint8>(t.colour[k] >> 24)};
+            v.tex_coord = {t.u[k], t.v[k]};
+            (t.blended ? glass : solid).push_back(v);
+        }
+    auto began = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderGeometry(renderer, opaque, solid.data(), static_cast<int>(solid.size()), nullptr, 0);
+        SDL_RenderGeometry(renderer, blended, glass.data(), static_cast<int>(glass.size()), nullptr, 0);
+        SDL_RenderFlush(renderer);
+        benchmark::ClobberMemory();
+    }
+    double rate = Rate(state, began, mix.pixels);
+    if (DeviceFillRate > 0) state.counters["device_over_sdl"] = DeviceFillRate / rate;
+    SDL_DestroyTexture(blended);
+    SDL_DestroyTexture(opaque);
+    SDL_FreeSurface(texels);
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(target);
+}
+
+} // namespace
+
+BENCHMARK(BM_DeviceFillRate)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_SdlRenderGeometryFillRate)->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -1,0 +1,164 @@
+// Inside the display: the object implementations and the one state record they share. Only
+// platform/ includes this.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/device3d.h"
+#include "platform/display.h"
+#include "platform/display_host.h"
+#include "platform/headless/headless_display.h"
+
+namespace plat::detail {
+
+using headless::DeviceCallKind;
+using headless::DeviceCallRecord;
+using headless::DisplayCall;
+
+class SurfaceImpl;
+class PaletteImpl;
+class MaterialImpl;
+
+struct Fault {
+    int32_t result = 0;
+    int remaining = 0;
+    uint32_t caps = 0;
+};
+
+// Everything the display keeps between calls (platform bookkeeping, not game state).
+struct DisplaySystem {
+    bool configured = false;
+    DisplayMachineConfig machine;
+    std::vector<uint32_t> videoMemoryUsed; // bytes, per driver of the machine
+
+    Fault faults[static_cast<int>(DisplayCall::Count)];
+    uint64_t callCounts[static_cast<int>(DisplayCall::Count)] = {};
+
+    bool modeSet = false;
+    int32_t modeWidth = 0, modeHeight = 0, modeBpp = 0;
+
+    std::vector<SurfaceImpl*> surfaces; // every live surface, for LoseSurfaces
+    SurfaceImpl* shownFront = nullptr;  // the front buffer the screen shows
+    std::vector<uint32_t> screen;       // its pixels as 0x00RRGGBB
+    int32_t screenWidth = 0, screenHeight = 0;
+    bool screenValid = false;
+
+    std::vector<SurfaceImpl*> textureHandles; // handle - 1 -> texture surface, null when freed
+    std::vector<MaterialImpl*> materialHandles;
+
+    bool logging = false;
+    size_t logCapacity = 0;
+    uint64_t logDropped = 0;
+    std::vector<DeviceCallRecord> log;
+};
+
+DisplaySystem& System();
+// The machine description, built from the backend (or the default) on first use.
+const DisplayMachineConfig& Machine();
+// Counts the call; returns the injected result when a fault is armed for it, else DD_OK.
+int32_t TakeFault(DisplayCall call, uint32_t caps = 0);
+void LogDeviceCall(DeviceCallKind kind, int32_t result, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0,
+                   uint32_t d = 0, const Rect* rect = nullptr);
+
+PixelFormat ModeFormat(int32_t bpp);
+bool IsRgb16(const PixelFormat& f);
+bool Is565(const PixelFormat& f);
+
+class PaletteImpl final : public Palette {
+  public:
+    explicit PaletteImpl(uint32_t count) : count_(count) {}
+    int32_t GetEntries(uint32_t flags, uint32_t start, uint32_t count, PALETTEENTRY* entries) override;
+    int32_t SetEntries(uint32_t flags, uint32_t start, uint32_t count, const PALETTEENTRY* entries) override;
+    uint32_t EntryCount() const override { return count_; }
+
+    const PALETTEENTRY* Entries() const { return entries_; }
+    uint64_t Version() const { return version_; }
+    PALETTEENTRY entries_[256];
+
+  private:
+    uint32_t count_;
+    uint64_t version_ = 1;
+};
+
+// A texture surface decoded for the rasteriser: 0xAARRGGBB texels and a bit per keyed texel.
+struct TextureImage {
+    int32_t width = 0, height = 0;
+    std::vector<uint32_t> argb;
+    std::vector<uint32_t> keyBits;
+    bool hasKey = false;
+    uint64_t surfaceVersion = 0, paletteVersion = 0;
+    const PaletteImpl* palette = nullptr;
+};
+
+class SurfaceImpl final : public Surface {
+  public:
+    SurfaceImpl(int driver, int32_t width, int32_t height, const PixelFormat& format, uint32_t caps);
+    ~SurfaceImpl() override;
+
+    int32_t Lock(const Rect* rect, SurfaceDesc* desc, uint32_t flags, void* event) override;
+    int32_t Unlock(void* pixels) override;
+    int32_t Flip(Surface* override, uint32_t flags) override;
+    int32_t GetAttachedSurface(uint32_t caps, Surface** out) override;
+    int32_t AddAttachedSurface(Surface* zbuffer) override;
+    int32_t GetSurfaceDesc(SurfaceDesc* desc) override;
+    int32_t GetCaps(uint32_t* caps) override;
+    int32_t SetColorKey(uint32_t flags, const ColourKey* key) override;
+    int32_t GetColorKey(uint32_t flags, ColourKey* key) override;
+    int32_t SetPalette(Palette* palette) override;
+    int32_t GetPalette(Palette** out) override;
+    int32_t IsLost() override;
+    int32_t Restore() override;
+    int32_t GetTexture(Texture3D** out) override;
+
+    // Allocates the pixel memory; false when it can't be had.
+    bool Allocate(int32_t pitchPadding);
+    int32_t BytesPerRow() const;
+    void Describe(SurfaceDesc* desc) const;
+    // The decoded texture, rebuilt when the pixels, key or palette changed since.
+    const TextureImage* Image();
+
+    int driver;
+    int32_t width, height, pitch = 0;
+    PixelFormat format;
+    uint32_t caps;
+    uint32_t zBits = 0;
+    uint32_t videoBytes = 0; // taken from the driver's video memory
+    std::vector<uint8_t> memory;
+    bool locked = false;
+    bool lost = false;
+    bool hasKey = false;
+    ColourKey key;
+    PaletteImpl* palette = nullptr;
+    SurfaceImpl* back = nullptr;       // front buffer of a chain: its back buffer (a reference)
+    SurfaceImpl* chainFront = nullptr; // back buffer: its front buffer (no reference)
+    SurfaceImpl* zbuffer = nullptr;    // attached z-buffer (a reference)
+    uint64_t version = 1;
+    std::unique_ptr<TextureImage> image;
+    TextureHandle handle = 0;
+};
+
+// Converts a surface's pixels to 0x00RRGGBB (8-bit through its palette, else the system palette).
+void ConvertToXrgb(const SurfaceImpl& surface, uint32_t* out);
+// Puts the shown front buffer on the screen again after its palette changed.
+void RefreshShownScreen();
+
+SurfaceImpl* TextureFromHandle(TextureHandle handle);
+MaterialImpl* MaterialFromHandle(MaterialHandle handle);
+TextureHandle RegisterTexture(SurfaceImpl* surface);
+void UnregisterTexture(SurfaceImpl* surface);
+
+class MaterialImpl final : public Material3D {
+  public:
+    MaterialImpl() = default;
+    ~MaterialImpl() override;
+    int32_t SetMaterial(const MaterialDesc* desc) override;
+    int32_t GetMaterial(MaterialDesc* desc) override;
+    int32_t GetHandle(Device3D* device, MaterialHandle* handle) override;
+    MaterialDesc desc;
+    MaterialHandle handle = 0;
+};
+
+Graphics3D* CreateGraphics3D(int driver);
+
+} // namespace plat::detail

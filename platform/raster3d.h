@@ -1,0 +1,72 @@
+// The triangle rasteriser behind the 3D device: one transformed-and-lit triangle into a 16-bit
+// target with an optional depth buffer and texture. Deterministic: integer colour and depth
+// stepping, IEEE float for position and texture setup, no contraction.
+#pragma once
+#include <cstdint>
+
+#include "platform/device3d.h"
+
+namespace plat::raster {
+
+struct Target {
+    uint8_t* pixels = nullptr; // pixel (0, 0)
+    int32_t pitch = 0;         // bytes per row
+    int32_t width = 0, height = 0;
+    bool is565 = true; // else 5-5-5
+};
+
+struct Depth {
+    uint8_t* pixels = nullptr; // null: no depth buffer
+    int32_t pitch = 0;
+    uint32_t bits = 16; // 16 (uint16 per pixel), 24 or 32 (uint32 per pixel)
+};
+
+struct Texture {
+    const uint32_t* argb = nullptr;    // 0xAARRGGBB, rows of width
+    const uint32_t* keyBits = nullptr; // one bit per texel, set when keyed
+    int32_t width = 0, height = 0;
+    bool keyed = false; // the texture has a colour key
+    bool hasAlpha = false;
+};
+
+struct State {
+    Rect clip;                        // drawn pixels, already within the target
+    const Texture* texture = nullptr; // null: vertex colour only
+    bool zTest = true, zWrite = true;
+    uint32_t zFunc = D3DCMP_LESSEQUAL;
+    bool colourKey = false;
+    bool alphaTest = false; // alpha 0 is not drawn
+    bool blend = false;     // source alpha over the target
+    uint32_t textureBlend = D3DTBLEND_MODULATEALPHA;
+    uint32_t magFilter = D3DFILTER_NEAREST, minFilter = D3DFILTER_NEAREST;
+    bool clampAddress = false; // else wrap
+    uint32_t cull = D3DCULL_NONE;
+};
+
+// Draws one triangle; returns false when it was skipped (culled, degenerate, not finite, rhw not
+// above 0 while textured).
+bool DrawTriangle(const Target& target, const Depth& depth, const State& state, const TLVertex& a,
+                  const TLVertex& b, const TLVertex& c);
+
+// A 5-6-5 or 5-5-5 pixel as 0x00RRGGBB, each channel widened to 8 bits by repeating its top bits.
+inline uint32_t Widen16(uint32_t pixel, bool is565) {
+    uint32_t r, g, b = pixel & 31;
+    if (is565) {
+        r = pixel >> 11 & 31, g = pixel >> 5 & 63;
+        g = g << 2 | g >> 4;
+    } else {
+        r = pixel >> 10 & 31, g = pixel >> 5 & 31;
+        g = g << 3 | g >> 2;
+    }
+    r = r << 3 | r >> 2;
+    b = b << 3 | b >> 2;
+    return r << 16 | g << 8 | b;
+}
+
+// round(a * b / 255) for a, b in 0..255.
+inline uint32_t Mul255(uint32_t a, uint32_t b) {
+    uint32_t x = a * b + 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+} // namespace plat::raster

@@ -1,0 +1,346 @@
+// The 3D device as the game's device layer uses it: enumeration, formats, states, the call log,
+// viewports, materials, textures and the refusals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/display_host.h"
+#include "tests/platform/display_fixture.h"
+
+using namespace plat;
+using namespace display_testing;
+using plat::headless::DeviceCallKind;
+using plat::headless::DisplayCall;
+
+namespace {
+
+struct DeviceSeen {
+    Guid guid;
+    std::string name;
+    DeviceDesc hardware, emulation;
+};
+
+std::vector<DeviceSeen> ListDevices() {
+    std::vector<DeviceSeen> out;
+    Display* dd = nullptr;
+    EXPECT_EQ(CreateDisplay(nullptr, &dd), DD_OK);
+    Graphics3D* d3d = nullptr;
+    EXPECT_EQ(dd->GetGraphics3D(&d3d), DD_OK);
+    d3d->EnumDevices(
+        [](const Guid* g, const char*, const char* name, const DeviceDesc* hw, const DeviceDesc* em,
+           void* c) {
+            static_cast<std::vector<DeviceSeen>*>(c)->push_back({*g, name, *hw, *em});
+            return D3DENUMRET_OK;
+        },
+        &out);
+    d3d->Release();
+    dd->Release();
+    return out;
+}
+
+uint16_t Rgb565(uint32_t r, uint32_t g, uint32_t b) {
+    return static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
+}
+
+class Device3DTest : public DisplayTest {};
+
+TEST_F(Device3DTest, EnvironmentOffersTheDeviceAsHardware) {
+    setenv("ZARVOR_3D", "1", 1);
+    headless::ResetDisplay();
+    std::vector<DeviceSeen> devices = ListDevices();
+    unsetenv("ZARVOR_3D");
+    ASSERT_EQ(devices.size(), 1u);
+    const DeviceDesc& hw = devices[0].hardware;
+    EXPECT_NE(hw.colourModel, 0u);
+    EXPECT_TRUE(hw.fields & D3DDD_DEVCAPS);
+    EXPECT_TRUE(hw.deviceCaps & D3DDEVCAPS_DRAWPRIMTLVERTEX);
+    EXPECT_TRUE(hw.textureCaps & D3DPTEXTURECAPS_PERSPECTIVE);
+    EXPECT_EQ(hw.zBufferBitDepths, DDBD_16);
+    EXPECT_EQ(devices[0].emulation.colourModel, 0u);
+    headless::ResetDisplay();
+    EXPECT_TRUE(ListDevices().empty());
+}
+
+TEST_F(Device3DTest, ConfiguredDevicesAreReportedAsGiven) {
+    DisplayMachineConfig m = DefaultDisplayMachine(true);
+    Device3DConfig demoted = DefaultDevice3D();
+    demoted.guid.bytes[0] = 0x42;
+    demoted.name = "demoted";
+    demoted.hardware.deviceCaps &= ~D3DDEVCAPS_DRAWPRIMTLVERTEX;
+    Device3DConfig emulated = DefaultDevice3D();
+    emulated.guid.bytes[0] = 0x43;
+    emulated.name = "emulated";
+    emulated.emulation = emulated.hardware;
+    emulated.hardware = DeviceDesc{};
+    m.drivers[0].devices.push_back(demoted);
+    m.drivers[0].devices.push_back(emulated);
+    headless::ConfigureDisplayMachine(m);
+    std::vector<DeviceSeen> devices = ListDevices();
+    ASSERT_EQ(devices.size(), 3u);
+    EXPECT_EQ(devices[1].name, "demoted");
+    EXPECT_FALSE(devices[1].hardware.deviceCaps & D3DDEVCAPS_DRAWPRIMTLVERTEX);
+    EXPECT_NE(devices[1].hardware.colourModel, 0u);
+    EXPECT_EQ(devices[2].hardware.colourModel, 0u);
+    EXPECT_NE(devices[2].emulation.colourModel, 0u);
+}
+
+TEST_F(Device3DTest, TextureFormatsInTheirFixedOrder) {
+    Scene3D s(8, 8);
+    std::vector<PixelFormat> formats;
+    ASSERT_EQ(s.device->EnumTextureFormats(
+                  [](const SurfaceDesc* d, void* c) {
+                      static_cast<std::vector<PixelFormat>*>(c)->push_back(d->format);
+                      return D3DENUMRET_OK;
+                  },
+                  &formats),
+              DD_OK);
+    ASSERT_EQ(formats.size(), 5u);
+    EXPECT_TRUE(formats[0].flags & DDPF_PALETTEINDEXED8);
+    EXPECT_EQ(formats[1].greenMask, 0x07E0u);
+    EXPECT_FALSE(formats[1].flags & DDPF_ALPHAPIXELS);
+    EXPECT_EQ(formats[2].greenMask, 0x03E0u);
+    EXPECT_FALSE(formats[2].flags & DDPF_ALPHAPIXELS);
+    EXPECT_TRUE(formats[3].flags & DDPF_ALPHAPIXELS);
+    EXPECT_EQ(formats[4].alphaMask, 0xF000u);
+}
+
+TEST_F(Device3DTest, DeviceNeedsASixteenBitTargetAndAKnownDevice) {
+    headless::ConfigureDisplayMachine(MachineWith3D());
+    Display* dd = OpenDisplay();
+    SurfaceDesc d;
+    d.fields = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    d.caps = DDSCAPS_OFFSCREENPLAIN;
+    d.width = d.height = 8;
+    d.format = FormatIndexed8();
+    Surface* eight = nullptr;
+    ASSERT_EQ(dd->CreateSurface(&d, &eight), DD_OK);
+    d.format = Format565();
+    Surface* sixteen = nullptr;
+    ASSERT_EQ(dd->CreateSurface(&d, &sixteen), DD_OK);
+    Graphics3D* d3d = nullptr;
+    ASSERT_EQ(dd->GetGraphics3D(&d3d), DD_OK);
+    Device3D* dev = nullptr;
+    EXPECT_EQ(d3d->CreateDevice(DefaultDevice3D().guid, eight, &dev), E_INVALIDARG);
+    EXPECT_EQ(d3d->CreateDevice(Guid{}, sixteen, &dev), E_INVALIDARG);
+    headless::InjectDisplayFault(DisplayCall::CreateDevice, E_OUTOFMEMORY);
+    EXPECT_EQ(d3d->CreateDevice(DefaultDevice3D().guid, sixteen, &dev), E_OUTOFMEMORY);
+    EXPECT_EQ(dev, nullptr);
+    ASSERT_EQ(d3d->CreateDevice(DefaultDevice3D().guid, sixteen, &dev), DD_OK);
+    // Without a z-buffer at creation, depth starts off.
+    uint32_t z = 1;
+    dev->GetRenderState(D3DRENDERSTATE_ZENABLE, &z);
+    EXPECT_EQ(z, 0u);
+    dev->Release();
+    d3d->Release();
+    sixteen->Release();
+    eight->Release();
+    dd->Release();
+}
+
+// The log keeps every device and viewport call in order, with its values and result.
+TEST_F(Device3DTest, CallLogKeepsStatesDrawsClearsAndViewportsInOrder) {
+    Scene3D s(32, 32);
+    s.device->EndScene();
+    headless::StartDeviceCallLog(16);
+    ASSERT_EQ(s.device->BeginScene(), DD_OK);
+    ASSERT_EQ(s.device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE), DD_OK);
+    ASSERT_EQ(s.device->SetLightState(D3DLIGHTSTATE_FOGSTART, FloatBits(6.0f)), DD_OK);
+    s.SetViewport(4, 6, 10, 12);
+    Rect r{0, 0, 32, 32};
+    ASSERT_EQ(s.viewport->Clear(1, &r, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER), DD_OK);
+    ASSERT_EQ(s.Draw({Vertex(0, 0, 0.5f, 0xFFFFFFFF), Vertex(8, 0, 0.5f, 0xFFFFFFFF),
+                      Vertex(0, 8, 0.5f, 0xFFFFFFFF)},
+                     {0, 1, 2}),
+              DD_OK);
+    EXPECT_EQ(s.device->BeginScene(), E_FAIL);
+    ASSERT_EQ(s.device->EndScene(), DD_OK);
+    headless::StopDeviceCallLog();
+    const auto& log = headless::DeviceCallLog();
+    ASSERT_EQ(log.size(), 8u);
+    EXPECT_EQ(log[0].kind, DeviceCallKind::BeginScene);
+    EXPECT_EQ(log[1].kind, DeviceCallKind::SetRenderState);
+    EXPECT_EQ(log[1].a, static_cast<uint32_t>(D3DRENDERSTATE_CULLMODE));
+    EXPECT_EQ(log[1].b, D3DCULL_NONE);
+    EXPECT_EQ(log[2].kind, DeviceCallKind::SetLightState);
+    EXPECT_EQ(log[2].b, FloatBits(6.0f));
+    EXPECT_EQ(log[3].kind, DeviceCallKind::SetViewport);
+    EXPECT_EQ(log[3].rect.left, 4);
+    EXPECT_EQ(log[3].rect.bottom, 18);
+    EXPECT_EQ(log[4].kind, DeviceCallKind::Clear);
+    EXPECT_EQ(log[4].a, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
+    EXPECT_EQ(log[5].kind, DeviceCallKind::DrawIndexedPrimitive);
+    EXPECT_EQ(log[5].a, 3u);
+    EXPECT_EQ(log[5].b, 3u);
+    EXPECT_EQ(log[5].d, D3DDP_DONOTUPDATEEXTENTS);
+    EXPECT_EQ(log[6].kind, DeviceCallKind::BeginScene);
+    EXPECT_EQ(log[6].result, E_FAIL);
+    EXPECT_EQ(log[7].kind, DeviceCallKind::EndScene);
+    uint32_t fog = 0;
+    s.device->GetLightState(D3DLIGHTSTATE_FOGSTART, &fog);
+    EXPECT_EQ(fog, FloatBits(6.0f));
+
+    // A full log counts what it could not keep.
+    headless::StartDeviceCallLog(2);
+    for (int i = 0; i < 5; ++i) s.device->SetRenderState(D3DRENDERSTATE_DITHERENABLE, 1);
+    EXPECT_EQ(headless::DeviceCallLog().size(), 2u);
+    EXPECT_EQ(headless::DeviceCallsDropped(), 3u);
+    s.device->BeginScene();
+}
+
+// Draws that can't be carried out draw nothing.
+TEST_F(Device3DTest, DeviceBadInputDrawsNothing) {
+    Scene3D s(16, 16);
+    s.Clear(0, 0, 0);
+    s.device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    std::vector<TLVertex> tri = {Vertex(0, 0, 0.5f, 0xFFFFFFFF), Vertex(16, 0, 0.5f, 0xFFFFFFFF),
+                                 Vertex(0, 16, 0.5f, 0xFFFFFFFF)};
+    EXPECT_EQ(s.Draw(tri, {0, 1, 3}), E_INVALIDARG);
+    EXPECT_EQ(s.Draw(tri, {0, 1}), E_INVALIDARG);
+    EXPECT_EQ(s.device->DrawIndexedPrimitive(5, D3DVT_TLVERTEX, tri.data(), 3, nullptr, 0, 0), E_INVALIDARG);
+    std::vector<uint16_t> idx = {0, 1, 2};
+    EXPECT_EQ(
+        s.device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DVT_TLVERTEX, tri.data(), 3, nullptr, 3, 0),
+        E_INVALIDARG);
+    // Not finite, or textured with rhw 0: skipped.
+    std::vector<TLVertex> nan = tri;
+    nan[1].sx = std::nanf("");
+    EXPECT_EQ(s.Draw(nan, idx), DD_OK);
+    headless::InjectDisplayFault(DisplayCall::DrawIndexedPrimitive, E_FAIL);
+    EXPECT_EQ(s.Draw(tri, idx), E_FAIL);
+    s.device->EndScene();
+    EXPECT_EQ(s.Draw(tri, idx), E_FAIL); // outside a scene
+    EXPECT_EQ(s.device->EndScene(), E_FAIL);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) ASSERT_EQ(s.Pixel(x, y), 0);
+    // A lost target refuses to draw until restored.
+    s.device->BeginScene();
+    headless::LoseSurfaces();
+    EXPECT_EQ(s.Draw(tri, idx), DDERR_SURFACELOST);
+    s.target->Restore();
+    s.zbuffer->Restore();
+    EXPECT_EQ(s.Draw(tri, idx), DD_OK);
+    EXPECT_EQ(s.Pixel(2, 2), 0xFFFF);
+}
+
+// Clear writes the background material's colour and far depth, cut to the viewport.
+TEST_F(Device3DTest, ClearIsCutToTheViewport) {
+    Scene3D s(16, 16);
+    s.Clear(0, 0, 0);
+    MaterialDesc m;
+    m.diffuse = {1.0f, 0.5f, 0.0f, 1.0f};
+    ASSERT_EQ(s.background->SetMaterial(&m), DD_OK);
+    s.SetViewport(4, 4, 8, 8);
+    Rect all{0, 0, 16, 16};
+    ASSERT_EQ(s.viewport->Clear(1, &all, D3DCLEAR_TARGET), DD_OK);
+    EXPECT_EQ(s.Pixel(3, 4), 0);
+    EXPECT_EQ(s.Pixel(4, 4), Rgb565(255, 128, 0));
+    EXPECT_EQ(s.Pixel(11, 11), Rgb565(255, 128, 0));
+    EXPECT_EQ(s.Pixel(12, 11), 0);
+    MaterialDesc read;
+    s.background->GetMaterial(&read);
+    EXPECT_EQ(read.diffuse.g, 0.5f);
+    // A viewport on no device can't clear.
+    Viewport3D* loose = nullptr;
+    ASSERT_EQ(s.d3d->CreateViewport(&loose), DD_OK);
+    EXPECT_EQ(loose->Clear(1, &all, D3DCLEAR_TARGET), E_INVALIDARG);
+    EXPECT_EQ(s.device->SetCurrentViewport(loose), E_INVALIDARG);
+    loose->Release();
+}
+
+// Depth works at every z-buffer depth a device may ask for.
+TEST_F(Device3DTest, DepthTestAtEveryZBufferDepth) {
+    for (uint32_t bits : {16u, 24u, 32u}) {
+        headless::ResetDisplay();
+        Scene3D s(8, 8, true, bits);
+        s.Clear(0, 0, 0);
+        s.device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+        auto tri = [](float z, uint32_t c) {
+            return std::vector<TLVertex>{Vertex(0, 0, z, c), Vertex(16, 0, z, c), Vertex(0, 16, z, c)};
+        };
+        ASSERT_EQ(s.Draw(tri(0.6f, 0xFFFF0000), {0, 1, 2}), DD_OK);
+        ASSERT_EQ(s.Draw(tri(0.4f, 0xFF00FF00), {0, 1, 2}), DD_OK);
+        ASSERT_EQ(s.Draw(tri(0.5f, 0xFF0000FF), {0, 1, 2}), DD_OK);
+        EXPECT_EQ(s.Pixel(1, 1), Rgb565(0, 255, 0)) << bits;
+        ASSERT_EQ(s.Draw(tri(0.4f, 0xFFFFFFFF), {0, 1, 2}), DD_OK); // equal depth passes
+        EXPECT_EQ(s.Pixel(1, 1), 0xFFFF) << bits;
+        // The far plane itself still passes after a clear.
+        s.Clear(0, 0, 0);
+        ASSERT_EQ(s.Draw(tri(1.0f, 0xFFFF0000), {0, 1, 2}), DD_OK);
+        EXPECT_EQ(s.Pixel(1, 1), Rgb565(255, 0, 0)) << bits;
+    }
+}
+
+TEST_F(Device3DTest, MaterialAndTextureHandlesStayAndDie) {
+    Scene3D s(8, 8);
+    s.Clear(0, 0, 0);
+    s.device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    Material3D* mat = nullptr;
+    ASSERT_EQ(s.d3d->CreateMaterial(&mat), DD_OK);
+    MaterialHandle h1 = 0, h2 = 0;
+    ASSERT_EQ(mat->GetHandle(s.device, &h1), DD_OK);
+    ASSERT_EQ(mat->GetHandle(s.device, &h2), DD_OK);
+    EXPECT_NE(h1, 0u);
+    EXPECT_EQ(h1, h2);
+    EXPECT_EQ(s.device->SetLightState(D3DLIGHTSTATE_MATERIAL, h1), DD_OK);
+    mat->Release();
+
+    // A texture that went away draws as vertex colour alone.
+    Surface* surf = nullptr;
+    SurfaceDesc d;
+    d.fields = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    d.caps = DDSCAPS_TEXTURE;
+    d.width = d.height = 4;
+    d.format = Format565();
+    ASSERT_EQ(s.dd->CreateSurface(&d, &surf), DD_OK);
+    Texture3D* tex = nullptr;
+    ASSERT_EQ(surf->GetTexture(&tex), DD_OK);
+    TextureHandle th = 0, again = 0;
+    ASSERT_EQ(tex->GetHandle(s.device, &th), DD_OK);
+    Texture3D* tex2 = nullptr;
+    surf->GetTexture(&tex2);
+    tex2->GetHandle(s.device, &again);
+    EXPECT_EQ(th, again);
+    // Load needs the same size and format.
+    d.width = 8;
+    Surface* bigger = nullptr;
+    ASSERT_EQ(s.dd->CreateSurface(&d, &bigger), DD_OK);
+    Texture3D* big = nullptr;
+    bigger->GetTexture(&big);
+    EXPECT_EQ(tex->Load(big), E_INVALIDARG);
+    big->Release();
+    bigger->Release();
+    tex2->Release();
+    tex->Release();
+    surf->Release();
+    s.device->SetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, th);
+    ASSERT_EQ(s.Draw({Vertex(0, 0, 0.5f, 0xFF808080), Vertex(8, 0, 0.5f, 0xFF808080),
+                      Vertex(0, 8, 0.5f, 0xFF808080)},
+                     {0, 1, 2}),
+              DD_OK);
+    EXPECT_EQ(s.Pixel(1, 1), Rgb565(128, 128, 128));
+}
+
+TEST_F(Device3DTest, ClipStatusExtentsGrowOnlyWhenAskedTo) {
+    Scene3D s(16, 16);
+    ClipStatus start;
+    start.flags = D3DCLIPSTATUS_EXTENTS2;
+    start.minx = start.miny = 2048.0f;
+    ASSERT_EQ(s.device->SetClipStatus(&start), DD_OK);
+    std::vector<TLVertex> tri = {Vertex(3, 4, 0.5f, 0xFFFFFFFF), Vertex(9, 4, 0.5f, 0xFFFFFFFF),
+                                 Vertex(3, 12, 0.5f, 0xFFFFFFFF)};
+    std::vector<uint16_t> idx = {0, 1, 2};
+    s.Draw(tri, idx); // the fixture's draws pass D3DDP_DONOTUPDATEEXTENTS
+    ClipStatus now;
+    s.device->GetClipStatus(&now);
+    EXPECT_EQ(now.minx, 2048.0f);
+    s.device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DVT_TLVERTEX, tri.data(), 3, idx.data(), 3, 0);
+    s.device->GetClipStatus(&now);
+    EXPECT_EQ(now.minx, 3.0f);
+    EXPECT_EQ(now.maxx, 9.0f);
+    EXPECT_EQ(now.miny, 4.0f);
+    EXPECT_EQ(now.maxy, 12.0f);
+}
+
+} // namespace
