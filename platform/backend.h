@@ -14,8 +14,12 @@ struct WindowMessage {
 };
 
 // Message numbers as the game knows them.
-constexpr uint32_t MSG_ACTIVATEAPP = 0x001C;
+constexpr uint32_t MSG_CREATE = 0x0001;
+constexpr uint32_t MSG_DESTROY = 0x0002;
 constexpr uint32_t MSG_CLOSE = 0x0010;
+constexpr uint32_t MSG_QUIT = 0x0012;
+constexpr uint32_t MSG_ACTIVATEAPP = 0x001C;
+constexpr uint32_t MSG_NCACTIVATE = 0x0086;
 constexpr uint32_t MSG_KEYDOWN = 0x0100;
 constexpr uint32_t MSG_KEYUP = 0x0101;
 
@@ -35,7 +39,7 @@ class Backend {
     virtual void SetCursorVisible(bool visible) = 0;
 
     // Moves system events into the message queue and the keyboard state. Returns false once the
-    // player asked for the window to close.
+    // player asked for the window to close (the window then receives one close message).
     virtual bool PumpEvents() = 0;
     virtual bool PopMessage(WindowMessage& msg) = 0;
 
@@ -59,5 +63,10 @@ void InstallBackend(std::unique_ptr<Backend> backend);
 
 // Ends the process at once with the given exit code, writing nothing more.
 [[noreturn]] void ExitProcess(int code);
+
+// Test hook: called by ExitProcess before the process ends. A hook that throws lets an in-process
+// test run the program up to its exit; null restores the plain exit.
+using ExitHook = void (*)(int code);
+void SetExitHook(ExitHook hook);
 
 } // namespace plat

@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/calllog.h"
+
 namespace plat {
 
 struct EventObject {
@@ -45,6 +47,7 @@ bool StopRequestedHere() { return tCurrent && tCurrent->stop.load(); }
 } // namespace
 
 EventHandle CreateEvent(bool manualReset, bool initialState, const char* name) {
+    LogCall("CreateEvent", name);
     Kernel& k = K();
     std::lock_guard<std::mutex> g(k.lock);
     if (name && *name) {

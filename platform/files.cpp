@@ -7,6 +7,8 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "platform/calllog.h"
+
 namespace fs = std::filesystem;
 
 namespace plat {
@@ -44,6 +46,7 @@ void LogOpen(const char* gamePath) {
 const std::string& ProgramFolder() { return State().programFolder; }
 
 void SetProgramFolder(const std::string& folder) {
+    LogCall("SetCurrentDirectory");
     State().programFolder = folder.empty() ? std::string(".") : folder;
 }
 
@@ -134,6 +137,7 @@ File::~File() {
 bool File::Open(const char* gamePath, const char* mode) {
     if (fp_) Close();
     LogOpen(gamePath);
+    if (CallLogOn()) LogCall("OpenFile", (std::string(gamePath ? gamePath : "") + " " + (mode ? mode : "")).c_str());
     std::string m(mode ? mode : "rb");
     std::string host = MapGamePath(gamePath);
     failed_ = false;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/calllog.h"
 #include "platform/files.h"
 #include "platform/headless/headless.h"
 #include "platform/sdl/sdl_backend.h"
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv) {
     plat::SetExecutablePath(argc > 0 ? argv[0] : nullptr);
+    plat::StartCallLogFromEnvironment();
     const char* which = std::getenv("ZARVOR_PLATFORM");
     std::string kind = which ? which : "";
     if (kind == "headless") {
@@ -34,5 +36,7 @@ int main(int argc, char** argv) {
     }
     std::string commandLine;
     for (int i = 1; i < argc; ++i) commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
-    return WinMain(nullptr, nullptr, commandLine.c_str(), 1);
+    int result = WinMain(nullptr, nullptr, commandLine.c_str(), 1);
+    plat::WriteCallLogFile();
+    return result;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/bytes.h"
+#include "platform/calllog.h"
 #include "platform/files.h"
 
 namespace plat {
@@ -149,6 +150,7 @@ long RegQueryValueEx(RegKey key, const char* name, uint32_t* type, uint8_t* data
 }
 
 long RegSetValueEx(RegKey key, const char* name, uint32_t type, const uint8_t* data, uint32_t size) {
+    LogCall("RegSetValueEx", name);
     Store& s = S();
     std::lock_guard<std::mutex> g(s.lock);
     auto h = s.handles.find(key);

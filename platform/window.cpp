@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <string>
 
+#include "platform/calllog.h"
 #include "platform/png_writer.h"
 
 namespace plat {
@@ -11,6 +13,11 @@ namespace {
 
 struct WindowState {
     bool open = false;
+    std::string className;
+    WindowProc proc = nullptr;
+    WindowProc windowProc = nullptr; // the procedure of the open window
+    bool closeSent = false;
+    std::deque<WindowMessage> posted;
     int cursorCount = 0;
     uint64_t presented = 0;
     bool envRead = false;
@@ -33,19 +40,45 @@ void ReadRunContract() {
 
 GameWindowTag* const kTheWindow = reinterpret_cast<GameWindowTag*>(1);
 
+// Sends a message straight to the window procedure, as the system does with the messages it
+// does not queue.
+void Send(uint32_t message, uintptr_t wParam) {
+    WindowState& s = State();
+    if (s.open && s.windowProc) s.windowProc(kTheWindow, message, wParam, 0);
+}
+
 } // namespace
 
+bool RegisterWindowClass(const char* className, WindowProc proc) {
+    LogCall("RegisterClass", className);
+    WindowState& s = State();
+    if (!className || !*className || !proc || !s.className.empty()) return false;
+    s.className = className;
+    s.proc = proc;
+    return true;
+}
+
+intptr_t DefWindowProc(WindowHandle, uint32_t, uintptr_t, intptr_t) { return 0; }
+
 WindowHandle CreateGameWindow(const char* className, const char* title) {
-    (void)className;
+    LogCall("CreateWindow", className);
+    WindowState& s = State();
     if (!CurrentBackend().OpenWindow(title)) return nullptr;
-    State().open = true;
+    s.open = true;
+    s.closeSent = false;
+    s.windowProc = (className && s.className == className) ? s.proc : nullptr;
+    Send(MSG_CREATE, 0);
     return kTheWindow;
 }
 
 void DestroyGameWindow(WindowHandle window) {
-    if (window != kTheWindow || !State().open) return;
+    LogCall("DestroyWindow");
+    WindowState& s = State();
+    if (window != kTheWindow || !s.open) return;
+    Send(MSG_DESTROY, 0);
     CurrentBackend().CloseWindow();
-    State().open = false;
+    s.open = false;
+    s.windowProc = nullptr;
 }
 
 bool SetWindowTitle(WindowHandle window, const char* title) {
@@ -57,15 +90,35 @@ bool SetWindowTitle(WindowHandle window, const char* title) {
 void ScreenSize(int& width, int& height) { CurrentBackend().DesktopSize(width, height); }
 
 bool PeekMessageRemove(WindowMessage* msg) {
+    WindowState& s = State();
     Backend& b = CurrentBackend();
-    if (!b.PumpEvents()) ExitProcess(0);
+    if (!b.PumpEvents() && !s.closeSent) {
+        s.closeSent = true;
+        if (!s.open || !s.windowProc) ExitProcess(0);
+        Send(MSG_CLOSE, 0);
+    }
     WindowMessage m;
-    if (!b.PopMessage(m)) return false;
+    for (;;) {
+        if (!s.posted.empty()) {
+            m = s.posted.front();
+            s.posted.pop_front();
+            break;
+        }
+        if (!b.PopMessage(m)) return false;
+        if (m.message != MSG_ACTIVATEAPP) break;
+        Send(m.message, m.wParam); // activation is sent, not queued
+    }
     if (msg) *msg = m;
     return true;
 }
 
+void PostQuitMessage(int exitCode) {
+    LogCall("PostQuitMessage", static_cast<long>(exitCode));
+    State().posted.push_back({MSG_QUIT, static_cast<uintptr_t>(exitCode), 0});
+}
+
 int ShowCursor(bool show) {
+    LogCall("ShowCursor", show ? "1" : "0");
     WindowState& s = State();
     s.cursorCount += show ? 1 : -1;
     CurrentBackend().SetCursorVisible(s.cursorCount >= 0);
@@ -74,6 +127,7 @@ int ShowCursor(bool show) {
 
 int MessageBox(const char* text, const char* caption, unsigned type) {
     (void)type;
+    LogCall("MessageBox", caption);
     return CurrentBackend().ShowMessageBox(text ? text : "", caption ? caption : "");
 }
 
@@ -93,5 +147,17 @@ void PresentFrame(const uint32_t* xrgb, int width, int height) {
 }
 
 uint64_t PresentedFrameCount() { return State().presented; }
+
+void ResetWindowState() {
+    WindowState& s = State();
+    bool envRead = s.envRead;
+    std::string framesDir = s.framesDir;
+    uint64_t maxFrames = s.maxFrames;
+    s = WindowState();
+    // The run contract comes from the environment once per process.
+    s.envRead = envRead;
+    s.framesDir = framesDir;
+    s.maxFrames = maxFrames;
+}
 
 } // namespace plat

@@ -10,16 +10,30 @@ namespace plat {
 
 using WindowHandle = struct GameWindowTag*;
 
-// Creates the one popup window the size of the desktop; null on failure.
+// The window procedure: receives the messages the system sends to the window directly (creation,
+// activation, the player's close request); the game's loops never dispatch queued messages.
+using WindowProc = intptr_t (*)(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+// Registers the one window class of the game; false when the name or procedure is missing or the
+// class is already registered.
+bool RegisterWindowClass(const char* className, WindowProc proc);
+// The default handling of a message the window procedure does not handle itself.
+intptr_t DefWindowProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+// Creates the one popup window the size of the desktop; null on failure. A registered class gets
+// its procedure called with the creation message.
 WindowHandle CreateGameWindow(const char* className, const char* title);
 void DestroyGameWindow(WindowHandle window);
 bool SetWindowTitle(WindowHandle window, const char* title);
 void ScreenSize(int& width, int& height);
 
 // Removes one message from the queue without dispatching it; false when the queue is empty.
-// A close request from the player ends the process here (exit code 0, nothing saved), as losing
-// the game window does.
+// Messages the system sends (activation, a close request from the player) go to the window
+// procedure instead, as they arrive. Without a window procedure a close request ends the process
+// (exit code 0, nothing saved).
 bool PeekMessageRemove(WindowMessage* msg);
+// Puts a quit message into the queue.
+void PostQuitMessage(int exitCode);
 
 // Display counter semantics: the cursor shows while the count is 0 or more. Returns the new count.
 int ShowCursor(bool show);
@@ -30,8 +44,12 @@ constexpr int IDOK = 1;
 int MessageBox(const char* text, const char* caption, unsigned type);
 
 // Hands a finished frame (0x00RRGGBB pixels) to the backend: written as PNG when ZARVOR_FRAMES is
-// set, shown, counted; the process ends after ZARVOR_MAX_FRAMES frames.
+// set, shown, counted; the process ends after ZARVOR_MAX_FRAMES frames, saving nothing.
 void PresentFrame(const uint32_t* xrgb, int width, int height);
 uint64_t PresentedFrameCount();
+
+// Forgets the window, its class, the queue, the cursor count and the frame count; called when a
+// backend is installed.
+void ResetWindowState();
 
 } // namespace plat

@@ -1,6 +1,7 @@
 #include "shell/settings.h"
 
 #include "platform/bytes.h"
+#include "platform/calllog.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "shell/shell_state.h"
@@ -32,6 +33,7 @@ int32_t CheckMode(int32_t mode, int32_t maxWidth, int32_t fallback) {
 } // namespace
 
 void DefaultGameSettings() {
+    plat::LogCall("DefaultGameSettings");
     GameSettings.Difficulty = 1;
     GameSettings.GhostOn = 1;
     GameSettings.WeatherMode = 0;
@@ -111,6 +113,7 @@ void WriteGameSettings(uint8_t out[160]) {
 }
 
 int LoadGameState() {
+    plat::LogCall("LoadGameState");
     plat::File f;
     if (!f.Open(kSettingsFile, "rb")) return 0;
     uint8_t bytes[GAMESETTINGS_BYTES];
@@ -121,6 +124,7 @@ int LoadGameState() {
 }
 
 int SaveGameState() {
+    plat::LogCall("SaveGameState");
     if (RenderMode == RENDER_SOFT) {
         GameSettings.SoftMode = SWIDTH << 16 | SHEIGHT;
         GameSettings.SoftBpp = SBPP == 8 ? 8 : 16;
@@ -133,6 +137,7 @@ int SaveGameState() {
 }
 
 void DisableCDAutoRun() {
+    plat::LogCall("DisableCDAutoRun");
     plat::RegKey key;
     if (plat::RegOpenKeyEx(plat::HKEY_CURRENT_USER, kPolicyKey, 0, plat::KEY_ALL_ACCESS, &key) != plat::REG_OK)
         return;
@@ -151,6 +156,7 @@ void DisableCDAutoRun() {
 }
 
 void RestoreCDAutoRun() {
+    plat::LogCall("RestoreCDAutoRun");
     plat::RegKey key;
     if (plat::RegOpenKeyEx(plat::HKEY_CURRENT_USER, kPolicyKey, 0, plat::KEY_ALL_ACCESS, &key) != plat::REG_OK)
         return;

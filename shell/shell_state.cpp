@@ -1,5 +1,7 @@
 #include "shell/shell_state.h"
 
+#include <cstring>
+
 GameSettingsBlock GameSettings;
 uint32_t SavedAutoRun = AUTORUN_DEFAULT;
 
@@ -16,3 +18,78 @@ uint8_t RandomBytes[RANDOMBYTES_SIZE];
 const uint8_t* RandomWordCursor = RandomTable;
 int32_t RandomByteCursor = 0;
 uint32_t RandomState = 1;
+
+int32_t CPUSPEED = 0;
+plat::WindowHandle GameWindow = nullptr;
+plat::WindowHandle hWndMain = nullptr;
+int32_t AppActive = 0;
+void* AppInstance = nullptr;
+const char* AppCommandLine = "";
+int32_t AppShowCommand = 0;
+int32_t TickRate = 30;
+int32_t TextureMemoryClass = 8;
+int32_t LevelLoaded = 0;
+
+int32_t EarlyExit = 0;
+int32_t ShutDownDone = 0;
+
+int32_t MirrorMode = 0;
+int32_t HostSimulates = 0;
+int32_t GhostResult = 0;
+int32_t NetworkResults = 0;
+int32_t HiddenRacePlace = 0;
+int32_t SavedViewCount = 1;
+ReplayResultRecord ReplayResultSave;
+int32_t FlowPlayerCount = 0;
+
+uint32_t FrameStartTime = 0;
+int32_t TotalFrames = 0;
+plat::WindowMessage AppMsg;
+uint16_t PadBuffer[PADBUFFER_SIZE];
+
+int32_t FunctionKeyLatch = 1;
+int32_t GrabLatch = 1;
+uint16_t TrackLightFlag = 0;
+int32_t ShowMiniMap = 1;
+
+int32_t SavedSfxVolume = 8;
+uint16_t MciDeviceId = 0;
+int32_t CDAudioAvailable = 0;
+int32_t RaceMusicState = 0;
+
+char LastErrorText[LASTERRORTEXT_SIZE];
+int32_t QuitAppDone = 0;
+
+MachineRecord PC;
+D3DAppInfo d3dappi;
+
+int32_t SavedViewSize = 4;
+
+void ResetShellState() {
+    CPUSPEED = 0;
+    GameWindow = nullptr;
+    hWndMain = nullptr;
+    AppActive = 0;
+    LevelLoaded = 0;
+    EarlyExit = 0;
+    ShutDownDone = 0;
+    HostSimulates = 0;
+    GhostResult = 0;
+    NetworkResults = 0;
+    HiddenRacePlace = 0;
+    SavedViewCount = 1;
+    ReplayResultSave = {};
+    FlowPlayerCount = 0;
+    TotalFrames = 0;
+    FunctionKeyLatch = 1;
+    GrabLatch = 1;
+    SavedSfxVolume = 8;
+    MciDeviceId = 0;
+    CDAudioAvailable = 0;
+    RaceMusicState = 0;
+    std::memset(LastErrorText, 0, sizeof LastErrorText);
+    QuitAppDone = 0;
+    PC = {};
+    d3dappi = {};
+    SavedViewSize = 4;
+}

@@ -1,6 +1,11 @@
-// Globals of the application shell: settings, screen format, sine and random tables.
+// Globals of the application shell: settings, screen format, sine and random tables, start-up,
+// game flow and shutdown state, the machine and display framework records.
 #pragma once
 #include <cstdint>
+
+#include "platform/window.h"
+#include "shell/d3dapp.h"
+#include "shell/machine.h"
 
 // The forty words of the settings file, in file order.
 struct GameSettingsBlock {
@@ -43,6 +48,9 @@ constexpr int RANDOMTABLE_SIZE = 2048;
 constexpr int RANDOMBYTES_SIZE = 256;
 constexpr uint32_t AUTORUN_DEFAULT = 0x95;
 
+constexpr int PADBUFFER_SIZE = 32768;
+constexpr int LASTERRORTEXT_SIZE = 256;
+
 extern GameSettingsBlock GameSettings;
 extern uint32_t SavedAutoRun;
 
@@ -59,3 +67,67 @@ extern uint8_t RandomBytes[RANDOMBYTES_SIZE];
 extern const uint8_t* RandomWordCursor;
 extern int32_t RandomByteCursor;
 extern uint32_t RandomState; // the generator's state
+
+// Start-up.
+extern int32_t CPUSPEED; // estimated processor clock in Hz
+extern plat::WindowHandle GameWindow;
+extern plat::WindowHandle hWndMain; // the window the display framework works on
+extern int32_t AppActive;
+extern void* AppInstance;
+extern const char* AppCommandLine;
+extern int32_t AppShowCommand;
+extern int32_t TickRate;
+extern int32_t TextureMemoryClass;
+extern int32_t LevelLoaded;
+
+// Shutdown.
+extern int32_t EarlyExit;    // 1 while the renderer chooser runs
+extern int32_t ShutDownDone;
+
+// Game flow.
+struct ReplayResultRecord {
+    int32_t LapTimes[3];
+    int32_t RaceTotal;
+    int32_t laps;
+    int32_t position;
+};
+extern int32_t MirrorMode;
+extern int32_t HostSimulates;
+extern int32_t GhostResult; // 0 no ghost raced, 1 not beaten, 2 beaten
+extern int32_t NetworkResults;
+extern int32_t HiddenRacePlace;
+extern int32_t SavedViewCount;
+extern ReplayResultRecord ReplayResultSave;
+extern int32_t FlowPlayerCount; // players of the last multiplayer join
+
+// Frames and the race loop.
+extern uint32_t FrameStartTime;
+extern int32_t TotalFrames;
+extern plat::WindowMessage AppMsg;
+extern uint16_t PadBuffer[PADBUFFER_SIZE];
+
+// Function keys.
+extern int32_t FunctionKeyLatch;
+extern int32_t GrabLatch;
+extern uint16_t TrackLightFlag;
+extern int32_t ShowMiniMap;
+
+// Sound and CD music.
+extern int32_t SavedSfxVolume;
+extern uint16_t MciDeviceId;
+extern int32_t CDAudioAvailable;
+extern int32_t RaceMusicState;
+
+// Errors.
+extern char LastErrorText[LASTERRORTEXT_SIZE];
+extern int32_t QuitAppDone;
+
+// The machine record and the display framework record.
+extern MachineRecord PC;
+extern D3DAppInfo d3dappi;
+
+// The renderer chooser.
+extern int32_t SavedViewSize;
+
+// Puts the shell's start-up, flow and shutdown state back to its values at process start.
+void ResetShellState();

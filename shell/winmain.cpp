@@ -1,42 +1,112 @@
 #include "shell/winmain.h"
 
-#include <cstdint>
-#include <cstdlib>
-#include <vector>
-
+#include "data/keys.h"
+#include "net/net.h"
+#include "platform/calllog.h"
+#include "platform/com.h"
 #include "platform/files.h"
-#include "platform/timer.h"
-#include "platform/window.h"
+#include "raster/raster_flow.h"
+#include "scene/scene.h"
+#include "shell/chooser.h"
+#include "shell/d3dapp.h"
+#include "shell/errors.h"
+#include "shell/gameflow.h"
+#include "shell/input.h"
+#include "shell/machine.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
-#include "shell/tables.h"
+#include "shell/shutdown.h"
+#include "shell/sound.h"
 
-int WinMain(void*, void*, const char*, int) {
-    // The program folder becomes the folder every data path is relative to.
+intptr_t WindowProc(plat::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    switch (message) {
+    case plat::MSG_CREATE:
+    case plat::MSG_ACTIVATEAPP: AppActive = static_cast<int32_t>(wParam); return 0;
+    case plat::MSG_CLOSE:
+        // The player closed the window: the same orderly exit as Alt+F4.
+        QuitZarvoR();
+    case plat::MSG_DESTROY:
+    case plat::MSG_KEYDOWN:
+    case plat::MSG_KEYUP:
+    case plat::MSG_NCACTIVATE: return 0;
+    default: return plat::DefWindowProc(window, message, wParam, lParam);
+    }
+}
+
+int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
+    ResetShellState();
+
+    // Every data file is opened relative to the program's own folder.
     plat::SetProgramFolder(plat::ExecutableFolder());
-
+    CalculateClockSpeed();
+    DisableCDAutoRun();
     DefaultGameSettings();
-    LoadGameState();
+    const int settingsLoaded = LoadGameState();
     GameSettings.PixelDouble = 0;
 
-    plat::WindowHandle window = plat::CreateGameWindow("BackBuffer", "BackBuffer");
-    if (!window) {
-        plat::MessageBox("CreateWindowEx failed\r\n", "ZarvoR", plat::MB_OK);
+    d3dappi = {};
+    ExamineMachine();
+    AppInstance = instance;
+    AppCommandLine = commandLine ? commandLine : "";
+    AppShowCommand = showCommand;
+
+    if (!plat::RegisterWindowClass("BackBuffer", WindowProc)) return 0;
+    GameWindow = plat::CreateGameWindow("BackBuffer", "BackBuffer");
+    if (!GameWindow) {
+        ErrorBox("CreateWindowEx failed");
         return 0;
     }
-    plat::ShowCursor(false);
-    InitSineTables();
-    InitRandomTables();
+    plat::ShowCursor(false); // hidden until shutdown
 
-    // Not yet built: the device start-up and the game flow. Until they land the program presents
-    // blank frames at the game's own pace.
-    std::vector<uint32_t> frame(static_cast<size_t>(SWIDTH) * SHEIGHT, 0);
-    plat::WindowMessage msg;
-    for (;;) {
-        plat::PeekMessageRemove(&msg);
-        uint32_t frameStart = plat::TimeGetTime();
-        plat::PresentFrame(frame.data(), SWIDTH, SHEIGHT);
-        while (1000 / (std::abs(static_cast<int32_t>(plat::TimeGetTime() - frameStart)) + 1) > 30) {
+    D3DAppISetDefaults();
+    d3dappi.hwnd = GameWindow;
+    hWndMain = GameWindow;
+
+    DefaultKeys();
+    LoadKeys();
+    EmptyInputHook();
+    RandomWordCursor = RandomTable;
+    RandomByteCursor = 0;
+
+    InitDirectSound();
+    InitDirectInput();
+
+    if (RenderMode == RENDER_D3D) {
+        int choice = SwitchDriverScreen();
+        GameSettings.ViewSize = SavedViewSize;
+        if (choice != 0) {
+            RenderMode = choice;
+            if (RenderMode == RENDER_SOFT) {
+                // The software renderer runs on the primary display driver.
+                PC.NativeSoftware = 1;
+                PC.DD = &PC.ddinfo[0];
+            }
         }
+        ReleaseChooserDisplay();
+        EarlyExit = 0;
     }
+
+    ChooseDisplayMode(settingsLoaded);
+    if (!CreateD3DApp(AppCommandLine)) return 0;
+    SWIDTH = d3dappi.RenderSize.cx;
+    SHEIGHT = d3dappi.RenderSize.cy;
+    if (SBPP == 8) Allocate8BitTextureArea();
+
+    if (!InitZarvoR_B()) {
+        ErrorBox("Not enough memory for the course tables.");
+        return 0;
+    }
+    SetScreenDimensions();
+    SetViewSize();
+    SetMainViewport();
+
+    if (RenderMode == RENDER_SOFT && SBPP == 8) {
+        InstallPalette(LogoPalette, 0);
+        CreateZarvoRPalette();
+    }
+
+    plat::CoInitialize(nullptr);
+    CreateHandshake();
+
+    return RunGameFlow();
 }

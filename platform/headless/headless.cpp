@@ -23,17 +23,19 @@ std::vector<ScriptEvent> ParseInputScript(const std::string& text, std::vector<s
         std::istringstream fields(line);
         std::string frame, key, dir, extra;
         if (!(fields >> frame)) continue; // blank line
-        bool ok = static_cast<bool>(fields >> key >> dir) && !(fields >> extra);
         ScriptEvent e;
-        if (ok) {
-            char* end = nullptr;
-            unsigned long long f = std::strtoull(frame.c_str(), &end, 10);
-            ok = end && *end == '\0' && frame[0] != '-';
-            e.frame = f;
+        char* end = nullptr;
+        e.frame = std::strtoull(frame.c_str(), &end, 10);
+        bool ok = end && *end == '\0' && frame[0] != '-' && static_cast<bool>(fields >> key);
+        if (ok && key == "close") {
+            e.close = true;
+        } else {
+            ok = ok && static_cast<bool>(fields >> dir);
             e.code = ScanCodeFromName(key.c_str());
             ok = ok && e.code != 0 && (dir == "down" || dir == "up");
             e.down = dir == "down";
         }
+        ok = ok && !(fields >> extra);
         if (ok)
             events.push_back(e);
         else if (errors)
@@ -68,6 +70,10 @@ void HeadlessBackend::SetScript(std::vector<ScriptEvent> events) {
 void HeadlessBackend::ApplyScript(uint64_t presented) {
     while (scriptNext_ < script_.size() && script_[scriptNext_].frame <= presented) {
         const ScriptEvent& e = script_[scriptNext_++];
+        if (e.close) {
+            closeRequested_ = true;
+            continue;
+        }
         SetKey(e.code, e.down);
         queue_.push_back({e.down ? MSG_KEYDOWN : MSG_KEYUP, e.code, 0});
     }
@@ -85,6 +91,7 @@ void HeadlessBackend::DesktopSize(int& width, int& height) {
 }
 
 bool HeadlessBackend::OpenWindow(const char* title) {
+    if (windowFails_) return false;
     windowOpen_ = true;
     title_ = title ? title : "";
     return true;

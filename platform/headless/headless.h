@@ -15,10 +15,11 @@ struct ScriptEvent {
     uint64_t frame = 0; // applies once this many frames have been presented
     uint8_t code = 0;
     bool down = false;
+    bool close = false; // the player closes the window
 };
 
-// Parses "frame key down|up" lines ('#' starts a comment). Lines that do not parse are reported in
-// errors (line number and text) and skipped.
+// Parses "frame key down|up" and "frame close" lines ('#' starts a comment). Lines that do not
+// parse are reported in errors (line number and text) and skipped.
 std::vector<ScriptEvent> ParseInputScript(const std::string& text, std::vector<std::string>* errors);
 
 struct MessageBoxRecord {
@@ -54,6 +55,8 @@ class HeadlessBackend : public Backend {
     void SetScript(std::vector<ScriptEvent> events);
     void PostMessage(const WindowMessage& msg) { queue_.push_back(msg); }
     void RequestClose() { closeRequested_ = true; }
+    // Window creation fails while set.
+    void SetWindowFails(bool fails) { windowFails_ = fails; }
 
     bool WindowOpen() const { return windowOpen_; }
     bool CursorVisible() const { return cursorVisible_; }
@@ -76,6 +79,7 @@ class HeadlessBackend : public Backend {
     bool windowOpen_ = false;
     bool cursorVisible_ = true;
     bool closeRequested_ = false;
+    bool windowFails_ = false;
     std::string title_;
     uint8_t keys_[256] = {};
     std::vector<ScriptEvent> script_;

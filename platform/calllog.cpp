@@ -1,0 +1,78 @@
+#include "platform/calllog.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+namespace plat {
+namespace {
+
+struct CallLogState {
+    std::mutex lock;
+    std::atomic<bool> on{false};
+    std::vector<std::string> entries;
+    std::string file;
+};
+
+CallLogState& State() {
+    static CallLogState state; // platform bookkeeping, not game state
+    return state;
+}
+
+} // namespace
+
+void StartCallLog() {
+    CallLogState& s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.entries.clear();
+    s.on = true;
+}
+
+void StopCallLog() {
+    CallLogState& s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.on = false;
+}
+
+bool CallLogOn() { return State().on; }
+
+void LogCall(const char* name, const char* detail) {
+    CallLogState& s = State();
+    if (!s.on) return;
+    std::string entry(name ? name : "");
+    if (detail) entry += "(" + std::string(detail) + ")";
+    std::lock_guard<std::mutex> g(s.lock);
+    if (s.on) s.entries.push_back(std::move(entry));
+}
+
+void LogCall(const char* name, long detail) {
+    if (!State().on) return;
+    LogCall(name, std::to_string(detail).c_str());
+}
+
+std::vector<std::string> CallLog() {
+    CallLogState& s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    return s.entries;
+}
+
+void StartCallLogFromEnvironment() {
+    const char* file = std::getenv("ZARVOR_CALL_LOG");
+    if (!file || !*file) return;
+    StartCallLog();
+    std::lock_guard<std::mutex> g(State().lock);
+    State().file = file;
+}
+
+void WriteCallLogFile() {
+    CallLogState& s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (s.file.empty()) return;
+    FILE* f = std::fopen(s.file.c_str(), "w");
+    if (!f) return;
+    for (const std::string& e : s.entries) std::fprintf(f, "%s\n", e.c_str());
+    std::fclose(f);
+}
+
+} // namespace plat

@@ -1,0 +1,9 @@
+#include "race/demo.h"
+
+#include "platform/calllog.h"
+
+int LoadNextDemo() {
+    // Not yet built: the attract demos. None loads.
+    plat::LogCall("LoadNextDemo");
+    return 0;
+}

@@ -1,0 +1,5 @@
+// Demo files: the attract demos.
+#pragma once
+
+// Loads the next of the nine attract demos; 1 when one loaded, else 0.
+int LoadNextDemo();

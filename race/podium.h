@@ -1,0 +1,6 @@
+// The podium scene and the races against hidden characters.
+#pragma once
+
+void InitPodium();
+void InitHiddenCharacterRace();
+void StartHiddenCharacterRace();

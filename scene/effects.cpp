@@ -1,0 +1,46 @@
+#include "platform/calllog.h"
+#include "scene/scene.h"
+
+void S3D_MakeSeaImage() {
+    // Not yet built: the software sea picture.
+}
+
+void SetEmblemColours(int, int, int, int, int, int) {
+    // Not yet built: the emblem colours.
+    plat::LogCall("SetEmblemColours");
+}
+
+void D3D_InitUVTable() {
+    // Not yet built: the Direct3D texture-coordinate table.
+    plat::LogCall("D3D_InitUVTable");
+}
+
+void MakePlayfieldUVTable() {
+    // Not yet built: the ground texture-coordinate table.
+    plat::LogCall("MakePlayfieldUVTable");
+}
+
+void InitParticles() {
+    // Not yet built: the ambient particles.
+}
+
+void UpdateParticles() {
+    // Not yet built: the ambient particle step.
+}
+
+void InitWeather() {
+    // Not yet built: the race weather.
+    plat::LogCall("InitWeather");
+}
+
+void UpdateWeather() {
+    // Not yet built: the weather step.
+}
+
+void AgeWeatherDecals() {
+    // Not yet built: the ground decal step.
+}
+
+void SpawnWeatherDecal(int) {
+    // Not yet built: the ground decal of a view.
+}

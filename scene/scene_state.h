@@ -1,0 +1,91 @@
+// Globals of scene rendering: the screen and view layout, the current view, the software draw
+// list, the sea picture, the lightning flash, the emblem models and the ground decals.
+#pragma once
+#include <cstdint>
+
+#include "data/data_flow_state.h"
+
+// One corner of a software primitive.
+struct DrawListVertex {
+    int32_t x, y;    // screen column and row
+    int32_t R, G, B; // light, 8.13 fixed point
+    int32_t U, V;    // texels, 16.16
+};
+
+// The software primitive, linked into the order table's depth buckets.
+struct DrawListPrim {
+    DrawListVertex v[4];
+    DrawListPrim* next;
+    uint16_t flags;
+    uint8_t page;
+};
+
+// One screen rectangle with its projection.
+struct ViewportRecord {
+    int32_t left, top, right, bottom; // inclusive pixel edges
+    int32_t focal;
+    int32_t scaleX, scaleY;
+    int32_t centreX, centreY;
+    int32_t width, height;
+    int32_t clipLeft10, clipRight10; // 22.10
+    int32_t clipLeft16, clipRight16; // 16.16
+    int32_t rowGap, rowGap2;
+    int32_t orderTableOffset;
+};
+
+// One built-in emblem model: its instance record (the bounding radius is set at start-up), its
+// polygons and vertices.
+struct EmblemModelEntry {
+    VisObjRecord instance;
+    const ScenePolygon* polygons;
+    const SceneVertex* vertices;
+    int32_t polygonCount;
+    int32_t vertexCount;
+};
+
+constexpr int VIEWPORT_COUNT = 6; // 0..3 players, 4 main view, 5 whole screen
+constexpr int EMBLEMMODEL_COUNT = 7;
+constexpr int GROUNDDECAL_COUNT = 16;
+constexpr int DRAWLIST_SIZE = 10240;
+constexpr int ORDERTABLE_BUCKETS = 1024;
+
+extern int32_t ScreenCentreX, ScreenCentreY;
+extern int32_t MainViewLeft, MainViewTop, MainViewWidth, MainViewHeight;
+extern int32_t SplitSideBySide;
+extern ViewportRecord Viewport[VIEWPORT_COUNT];
+
+// The current view, copied from a Viewport record.
+extern int32_t ViewClipLeft, ViewClipTop, ViewClipRight, ViewClipBottom;
+extern int32_t ViewClipLeft10, ViewClipRight10, ViewClipLeft16, ViewClipRight16;
+extern int32_t ViewWidth, ViewHeight;
+extern int32_t ViewCentreX, ViewCentreY;
+extern int32_t ViewFocal, ViewScaleX, ViewScaleY;
+extern int32_t ViewRowGap, ViewRowGap2;
+
+extern int32_t FarBucket;
+extern DrawListPrim** OrderTableBase;
+extern DrawListPrim ImmediatePrim;
+extern uint8_t* FrameBufferPtr;
+
+// The software draw list: allocated at start-up on the software back end.
+extern DrawListPrim* DrawList;
+extern int32_t DrawListCapacity;
+extern int32_t DrawListCount;
+
+// The sea picture (bytes, allocated with new[]), null when none.
+extern uint8_t* Parallax2;
+extern int32_t Parallax2Ready;
+
+extern int32_t FlashFrames;
+extern int32_t FlashRGB13[3];
+
+extern EmblemModelEntry EmblemModel[EMBLEMMODEL_COUNT];
+
+extern int32_t GroundDecalLife[GROUNDDECAL_COUNT];
+extern int32_t GroundDecalFrame[GROUNDDECAL_COUNT];
+extern int32_t GroundDecalLastFrame[GROUNDDECAL_COUNT];
+extern int32_t GroundDecalView[GROUNDDECAL_COUNT];
+extern int32_t DecalNext;
+
+extern int32_t MaxDrawDistance;
+extern int32_t MinDrawDistance;

@@ -1,0 +1,504 @@
+#include "shell/gameflow.h"
+
+#include "data/data_flow_state.h"
+#include "data/ghosts.h"
+#include "frontend/screens.h"
+#include "net/net.h"
+#include "platform/calllog.h"
+#include "platform/timer.h"
+#include "race/demo.h"
+#include "race/podium.h"
+#include "race/race_flow_state.h"
+#include "race/race_setup.h"
+#include "raster/raster_flow.h"
+#include "scene/scene.h"
+#include "shell/cdaudio.h"
+#include "shell/debug.h"
+#include "shell/raceloop.h"
+#include "shell/settings.h"
+#include "shell/shell_state.h"
+#include "shell/shutdown.h"
+#include "shell/sound.h"
+
+namespace {
+
+// Which of the lost, quit and idle results a stage handles the usual way: lost ends the program,
+// quit shuts down, idle stops the CD and goes back to the logos.
+enum UsualResults { USUAL_LOST = 1, USUAL_QUIT = 2, USUAL_IDLE = 4, USUAL_ALL = 7 };
+
+// The next stage for a usual result, or -1 when the result is not one the stage handles so.
+int UsualResult(int result, int handled) {
+    if (result == SCREEN_LOST && (handled & USUAL_LOST)) return STAGE_EXIT;
+    if (result == SCREEN_QUIT && (handled & USUAL_QUIT)) ShutDown();
+    if (result == SCREEN_IDLE && (handled & USUAL_IDLE)) {
+        StopCD();
+        return STAGE_LOGOS;
+    }
+    return -1;
+}
+
+bool TimeAttackWithGhost() { return GameMode == 2 && SubMode >= 0 && SubMode < 2; }
+
+// A demo or replay plays with the effects lowered while CD music is on; this puts them back.
+void RestorePlaybackSfxVolume() {
+    if (GameSettings.CDMusic != 1) return;
+    GameSettings.SfxVolume = SavedSfxVolume;
+    SetSfxVolume();
+}
+
+// The current view becomes the whole screen, as the race set-up expects.
+void SetWholeScreenView() {
+    ViewClipLeft = 0;
+    ViewClipTop = 0;
+    ViewClipRight = SWIDTH - 1;
+    ViewClipBottom = SHEIGHT - 1;
+    ViewClipLeft10 = 0;
+    ViewClipRight10 = (SWIDTH << 10) - 1;
+    ViewClipLeft16 = 0;
+    ViewClipRight16 = static_cast<int32_t>((static_cast<int64_t>(SWIDTH) << 16) - 1);
+    ViewWidth = SWIDTH;
+    ViewHeight = SHEIGHT;
+    ViewCentreX = SWIDTH / 2;
+    ViewCentreY = SHEIGHT / 2;
+    ViewScaleX = SWIDTH * 256 / 320;
+    ViewScaleY = SHEIGHT * 256 / 240;
+    ViewFocal = ViewScaleX;
+    ViewRowGap = 0;
+    ViewRowGap2 = 0;
+}
+
+// A network race takes its set-up from the host's game description. The description came over the
+// network: values outside their ranges fall back to the first course, a race, no weather.
+void TakeNetworkGameInfo() {
+    if (!NetHost) GameInfo = GameInfoIn;
+    static constexpr int32_t kCourseOfIndex[5] = {1, 2, 4, 3, 5};
+    const NetGameInfo& g = GameInfo;
+    Course = (g.course >= 0 && g.course < 5) ? kCourseOfIndex[g.course] : 1;
+    SubMode = (g.mode == 1) ? 3 : 0;
+    Weather = (g.weather >= 0 && g.weather <= 2) ? g.weather : 0;
+    LightVariant = (g.time >= 0 && g.time <= 3) ? g.time : 0;
+    NetSyncScheme = (g.flags & 1) ? 3 : 1;
+    FrontEndState[26] = g.flags;
+    if (NetSyncScheme == 3) DestroyThread();
+}
+
+int RaceEntryStage() {
+    if (PlaybackKind == 1) {
+        if (!LoadNextDemo()) {
+            PlaybackKind = 0;
+            return STAGE_FRONT_END;
+        }
+    } else {
+        PlaybackKind = 0;
+    }
+    return STAGE_RACE_SETUP;
+}
+
+void RaceSetup() {
+    SetPlayerViewports();
+    if (!NetworkGame) ChooseWeather();
+    if (NetworkGame) TakeNetworkGameInfo();
+    InitLevel();
+    DebugPrintf("InitLevel OK.\n");
+    LevelLoaded = 1;
+    TrackLightFlag = GameSettings.SoftLighting == 1 ? 0x40 : 0;
+    ShowMiniMap = GameSettings.MiniMap;
+    FrameCounter = 0;
+    SetWholeScreenView();
+    FunctionKeyLatch = 1;
+    FadeState = 1;
+    FadeLevel = -256; // the race fades in from black
+    if (PlaybackKind == 0) PadStreamLength = PADBUFFER_SIZE / (PLAYERCOUNT > 0 ? PLAYERCOUNT : 1);
+    RaceMusicState = 0;
+    ChooseRaceMusic();
+    NetFrameNumber = 0;
+    NetFirstFrameDone = 0;
+    for (int32_t& go : NetGoReceived) go = 0;
+    AllGo = (NetworkGame && NetSyncScheme == 3) ? 0 : 1;
+}
+
+// The podium and the hidden-character races come back here without a new course set-up.
+void RaceStart() {
+    MirrorMode = PlaybackKind == 1 ? 0 : 1 - TitleLogoAngle / 2048;
+    if (Course != 5) InitWeather();
+    FunctionKeyLatch = 1;
+    GrabLatch = 1;
+    FrameStartTime = plat::TimeGetTime();
+    FrontEndState[11] = 2;
+    ScreenClearFrames = 2;
+    HostSimulates = (NetworkGame && !NetHost && NetSyncScheme == 3) ? 1 : 0;
+    if (PlaybackKind != 0 && GameSettings.CDMusic == 1) {
+        SavedSfxVolume = GameSettings.SfxVolume;
+        int lowered = GameSettings.SfxVolume * 3 / 4;
+        GameSettings.SfxVolume = lowered < 1 ? 1 : lowered;
+        SetSfxVolume();
+    }
+    if (PlaybackKind == 0) EmeraldResultsShown = 0;
+}
+
+int AfterRaceStage() {
+    StopLoopingSfx();
+    StopCD();
+    if (PlaybackKind == 1) {
+        RestorePlaybackSfxVolume();
+        GameSettings.Difficulty = SavedDifficulty;
+        PlaybackKind = 0;
+        return STAGE_LOGOS;
+    }
+    const bool live = PlaybackKind == 0;
+    const bool finished = RaceEndCode == 1 || RaceEndCode == 2;
+    const bool balloonHunt = GameMode == 1 && SubMode == 3;
+    if (live && finished && GameMode != 2 && !balloonHunt) {
+        const int place = Players[0].position;
+        if (GameMode == 0 && TokenCount == 5 && place >= 1 && place <= 3) {
+            UpdateRaceRecords();
+            HiddenRacePlace = place;
+            InitHiddenCharacterRace();
+            RaceMusicState = 0;
+            RACERCOUNT = 2;
+        } else {
+            InitPodium();
+        }
+        return STAGE_RACE_START;
+    }
+    // The end marker goes behind racer 0's recorded words when they left room for it.
+    if (live && PadRecordCount >= 0 && PadRecordCount < PadStreamLength && PadRecordCount < PADBUFFER_SIZE)
+        PadBuffer[PadRecordCount] = 0xFFFF;
+    if (PlaybackKind == 2) RestorePlaybackSfxVolume();
+    return STAGE_RESULTS;
+}
+
+int ResultsStage() {
+    if (NetworkGame || NetworkLobbyGame) {
+        NetworkGame = 0;
+        ChooseWeather();
+        CloseSession();
+        if (lpDirectPlay3A) ReleaseDirectPlay();
+        if (hMsgThreadHandle) DestroyThread();
+        NetworkResults = 1;
+    } else {
+        NetworkResults = 0;
+    }
+    switch (GameMode) {
+    case 1:
+        SavedViewCount = VIEWCOUNT;
+        return FlowAfterScreen(STAGE_RESULTS, ResultsScreen(SubMode == 0 ? 1 : 2));
+    case 2: {
+        UpdateTimeAttackGhost();
+        static constexpr int kKindOfSubMode[4] = {3, 4, 6, 5};
+        int kind = (SubMode >= 0 && SubMode < 4) ? kKindOfSubMode[SubMode] : 3;
+        return FlowAfterScreen(STAGE_RESULTS, ResultsScreen(kind));
+    }
+    case 0:
+        if (PlaybackKind == 0 && EmeraldFlags != 0 && Course != 5) {
+            EmeraldResultsScreen();
+            EmeraldResultsShown = 1;
+        }
+        return FlowAfterScreen(STAGE_RESULTS, ResultsScreen(0));
+    case 3:
+        if (RaceEndCode == 4) {
+            GameMode = 4;
+            StartHiddenCharacterRace();
+            return STAGE_RACE_START;
+        }
+        return STAGE_FRONT_END;
+    case 4: return STAGE_HIDDEN_RACE_END;
+    default: return STAGE_FRONT_END;
+    }
+}
+
+int HiddenRaceEndStage() {
+    if (EmeraldFlags != 0 && Course != 5) {
+        Players[0].position = static_cast<int16_t>(HiddenRacePlace);
+        EmeraldResultsScreen();
+        EmeraldResultsShown = 0;
+        TakeEmeraldResults();
+    }
+    UpdateRaceRecords();
+    GameMode = 0;
+    return STAGE_FRONT_END;
+}
+
+int ResultsAfterScreen(int r) {
+    if (r == SCREEN_LOST) return STAGE_EXIT;
+    switch (GameMode) {
+    case 1:
+        if (r == 1) {
+            VIEWCOUNT = SavedViewCount;
+            SetPlayerViewports();
+            return STAGE_RACE_SETUP;
+        }
+        if (r == 2 || r == SCREEN_IDLE) {
+            FlowPlayerCount = RACERCOUNT;
+            InitOptionStuff();
+            if (NetworkLobbyGame) {
+                NetworkLobbyGame = 0;
+                return STAGE_NETWORK_LOBBY;
+            }
+            return STAGE_MULTIPLAYER_MENU;
+        }
+        return STAGE_FRONT_END;
+    case 2:
+        if (r != 1) return STAGE_FRONT_END;
+        if (SubMode < 2) RacerCharacters[1] = GhostCharacter;
+        PadRecordCount = 0;
+        PadPlayPos = 0;
+        if (RACERCOUNT == 1 && SubMode < 2 && GhostLoaded) RACERCOUNT = 2;
+        return STAGE_RACE_SETUP;
+    case 0:
+        PlaybackKind = 0;
+        if (r == 0) { // action replay
+            for (int k = 0; k < 3; ++k) ReplayResultSave.LapTimes[k] = LapTimes[0][k];
+            ReplayResultSave.RaceTotal = RaceTotals[0];
+            ReplayResultSave.laps = Players[0].laps;
+            ReplayResultSave.position = Players[0].position;
+            PlaybackKind = 2;
+            PlayReplayVoice();
+            return STAGE_RACE_SETUP;
+        }
+        if (EmeraldResultsShown) TakeEmeraldResults();
+        if (r == 1) return STAGE_RACE_SETUP;
+        if (r == 2 && Course == 5 && Players[0].position == 1) {
+            ResetFrontEndView();
+            EndCreditsSequence();
+            return STAGE_LOGOS;
+        }
+        return STAGE_FRONT_END;
+    default: return STAGE_FRONT_END;
+    }
+}
+
+} // namespace
+
+void UpdateTimeAttackGhost() {
+    GhostResult = 0;
+    uint32_t total = 0;
+    for (int k = 0; k < 3; ++k) total += static_cast<uint32_t>(Players[0].lapTimes[k]) & 0xFFFFFF;
+    const int d = SubMode, c = Course - 1, k = Players[0].type;
+    if (GameSettings.GhostOn != 1 || !TimeAttackWithGhost() || Players[0].laps < 3) return;
+    if (c < 0 || c >= 5 || k < 0 || k >= 10) return;
+    const bool present = GhostPresent[d][c][k] != 0;
+    if (present && Players[1].type == Players[0].type) GhostResult = total < GhostRaceTime[d][c][k] ? 2 : 1;
+    if (present && total >= GhostRaceTime[d][c][k]) return;
+
+    // The race becomes the new ghost. Without a stored ghost its best lap is this race's.
+    GhostRaceTime[d][c][k] = total;
+    uint32_t best = present ? GhostBestLap[d][c][k] : UINT32_MAX;
+    for (int lap = 0; lap < 3; ++lap) {
+        uint32_t t = static_cast<uint32_t>(Players[0].lapTimes[lap]) & 0xFFFFFF;
+        if (t < best) best = t;
+    }
+    GhostBestLap[d][c][k] = best;
+    for (int i = 0; i < GHOSTSAMPLES_SIZE; ++i) GhostSamples[i] = PadBuffer[i];
+    GhostLoaded = 1;
+    // The ghost keeps the first frames that fit its buffer.
+    GhostSampleCount = PadRecordCount < 0 ? 0 : PadRecordCount > GHOSTSAMPLES_SIZE ? GHOSTSAMPLES_SIZE : PadRecordCount;
+    SaveGhost();
+    GhostPresent[d][c][k] = 1;
+}
+
+void TakeEmeraldResults() {
+    bool allOwned = true;
+    for (int i = 0; i < 7; ++i) {
+        ProgressRecord.EmeraldStatus[i] = EmeraldWork[i];
+        if (EmeraldWork[i] != 2) allOwned = false;
+    }
+    if (allOwned && ProgressRecord.CharacterStatus[9] == 0) {
+        FrontEndState[21] = 40;
+        ProgressRecord.CharacterStatus[9] = 2;
+    }
+}
+
+void EnterFlowStage(int stage) {
+    switch (stage) {
+    case STAGE_TITLE:
+        ResetFrontEndView();
+        InitTitleStuff();
+        break;
+    case STAGE_MODE_MENU:
+        Course = 0;
+        NetworkGame = 0;
+        NetworkLobbyGame = 0;
+        VIEWCOUNT = 1;
+        PLAYERCOUNT = 1;
+        RACERCOUNT = 5;
+        break;
+    case STAGE_TIME_ATTACK_MENU: GameMode = 2; break;
+    case STAGE_MULTIPLAYER_JOIN: GameMode = 1; break;
+    case STAGE_NETWORK_LOBBY: NetworkLobbyGame = 0; break;
+    default: break;
+    }
+}
+
+int FlowAfterScreen(int stage, int r) {
+    int usual;
+    switch (stage) {
+    case STAGE_TITLE:
+        if (r == SCREEN_LOST) return STAGE_EXIT;
+        if (r == 2) { // the attract demo
+            PlaybackKind = 1;
+            return STAGE_RACE_ENTRY;
+        }
+        return STAGE_FRONT_END;
+
+    case STAGE_MODE_MENU:
+        if ((usual = UsualResult(r, USUAL_ALL)) >= 0) return usual;
+        switch (r) {
+        case SCREEN_BACK: StopCD(); return STAGE_TITLE;
+        case 2: return STAGE_TIME_ATTACK_MENU;
+        case 3: return STAGE_MULTIPLAYER_JOIN;
+        case 4: return STAGE_NETWORK_LOBBY;
+        case 5: return STAGE_OPTIONS;
+        default: // the grand prix
+            GameMode = 0;
+            SubMode = 0;
+            return STAGE_CHARACTER_SELECT;
+        }
+
+    case STAGE_TIME_ATTACK_MENU:
+        if ((usual = UsualResult(r, USUAL_ALL)) >= 0) return usual;
+        if (r == SCREEN_BACK) return STAGE_MODE_MENU;
+        RACERCOUNT = 1;
+        PLAYERCOUNT = 1;
+        switch (r) {
+        case 2: SubMode = 1; break; // reverse
+        case 3: SubMode = 3; break; // balloon hunt
+        case 4:                     // tag, against the four computer racers
+            SubMode = 2;
+            RACERCOUNT = 5;
+            break;
+        default: SubMode = 0; break; // forward
+        }
+        return STAGE_CHARACTER_SELECT;
+
+    case STAGE_MULTIPLAYER_JOIN:
+        if ((usual = UsualResult(r, USUAL_LOST | USUAL_QUIT)) >= 0) return usual;
+        if (r == SCREEN_BACK || r < 2) return STAGE_MODE_MENU;
+        FlowPlayerCount = r;
+        return STAGE_MULTIPLAYER_MENU;
+
+    case STAGE_MULTIPLAYER_MENU:
+        if ((usual = UsualResult(r, USUAL_ALL)) >= 0) return usual;
+        if (r == SCREEN_BACK) return STAGE_MODE_MENU;
+        if (r == 1) SubMode = 0;
+        if (r == 2) SubMode = 3;
+        PLAYERCOUNT = VIEWCOUNT = RACERCOUNT = FlowPlayerCount;
+        return STAGE_CHARACTER_SELECT;
+
+    case STAGE_NETWORK_LOBBY: {
+        if ((usual = UsualResult(r, USUAL_ALL)) >= 0) return usual;
+        if (r == SCREEN_BACK) return STAGE_MODE_MENU;
+        NetworkGame = 1;
+        NetworkLobbyGame = 1;
+        GameMode = 1;
+        VIEWCOUNT = 1;
+        // The session's player count sizes the race's tables: at least one, at most four.
+        int players = ePlyrCount < 1 ? 1 : ePlyrCount > 4 ? 4 : ePlyrCount;
+        PLAYERCOUNT = RACERCOUNT = players;
+        return STAGE_RACE_SETUP;
+    }
+
+    case STAGE_OPTIONS:
+        SaveGameState();
+        if ((usual = UsualResult(r, USUAL_LOST | USUAL_QUIT)) >= 0) return usual;
+        if (r == SCREEN_LOADSAVE) return STAGE_LOAD_SAVE;
+        if (r == SCREEN_RANKING) return STAGE_TIME_RANKING;
+        return STAGE_MODE_MENU;
+
+    case STAGE_LOAD_SAVE:
+    case STAGE_TIME_RANKING:
+        if ((usual = UsualResult(r, USUAL_LOST | USUAL_IDLE)) >= 0) return usual;
+        return STAGE_OPTIONS;
+
+    case STAGE_CHARACTER_SELECT:
+        if ((usual = UsualResult(r, USUAL_ALL)) >= 0) return usual;
+        if (r == SCREEN_BACK) {
+            if (FrontEndState[22] == 6) return STAGE_TIME_ATTACK_MENU;
+            if (FrontEndState[22] == 7) return STAGE_MULTIPLAYER_MENU;
+            return STAGE_MODE_MENU;
+        }
+        return STAGE_COURSE_SELECT;
+
+    case STAGE_COURSE_SELECT:
+        if ((usual = UsualResult(r, USUAL_ALL)) >= 0) return usual;
+        if (r == SCREEN_BACK) return STAGE_CHARACTER_SELECT;
+        if (TimeAttackWithGhost() && GameSettings.GhostOn == 1) {
+            LoadGhost();
+            if (GhostLoaded) RACERCOUNT = 2;
+            GhostCharacter = Players[0].type;
+        }
+        for (int i = 0; i < PLAYER_COUNT_MAX; ++i) RacerCharacters[i] = Players[i].type;
+        NetworkGame = 0;
+        return STAGE_RACE_ENTRY;
+
+    case STAGE_RESULTS: return ResultsAfterScreen(r);
+
+    default: return STAGE_FRONT_END;
+    }
+}
+
+int FlowAfterRaceLoop(int exit) {
+    switch (exit) {
+    case RACELOOP_END: return STAGE_AFTER_RACE;
+    case RACELOOP_RESTART: return STAGE_RACE_SETUP;
+    case RACELOOP_QUIT:
+        if (GameMode == 1 && !NetworkGame && !NetworkLobbyGame) {
+            FlowPlayerCount = PLAYERCOUNT;
+            ResetFrontEndView();
+            InitOptionStuff();
+            return STAGE_MULTIPLAYER_MENU;
+        }
+        if (GameMode == 4 && EmeraldFlags != 0 && Course != 5) return STAGE_HIDDEN_RACE_END;
+        return STAGE_FRONT_END;
+    case RACELOOP_LEAVE_DEMO:
+        GameSettings.Difficulty = SavedDifficulty;
+        return STAGE_LOGOS;
+    case RACELOOP_LEAVE_REPLAY: return STAGE_RESULTS;
+    case RACELOOP_LOST: return STAGE_EXIT;
+    default: return STAGE_FRONT_END;
+    }
+}
+
+int RunFlowStage(int stage) {
+    EnterFlowStage(stage);
+    switch (stage) {
+    case STAGE_LOGOS:
+        ResetFrontEndView();
+        if (SBPP == 8) InstallPalette(LogoPalette, 1);
+        if (KobuLogoScreen() == SCREEN_LOST) return STAGE_EXIT;
+        if (QuenwickLogoScreen() == SCREEN_LOST) return STAGE_EXIT;
+        return STAGE_TITLE;
+    case STAGE_TITLE: return FlowAfterScreen(stage, TitleScreen());
+    case STAGE_FRONT_END:
+        NetworkGame = 0;
+        ResetFrontEndView();
+        InitOptionStuff();
+        return STAGE_MODE_MENU;
+    case STAGE_MODE_MENU: return FlowAfterScreen(stage, ModeSelectScreen());
+    case STAGE_TIME_ATTACK_MENU: return FlowAfterScreen(stage, TimeAttackModeSelectScreen());
+    case STAGE_MULTIPLAYER_JOIN: return FlowAfterScreen(stage, MultiPlayerScreen());
+    case STAGE_MULTIPLAYER_MENU: return FlowAfterScreen(stage, MultiPlayerModeSelectScreen());
+    case STAGE_NETWORK_LOBBY: return FlowAfterScreen(stage, NetworkScreen());
+    case STAGE_OPTIONS: return FlowAfterScreen(stage, OptionsScreen());
+    case STAGE_LOAD_SAVE: return FlowAfterScreen(stage, LoadSaveScreen());
+    case STAGE_TIME_RANKING: return FlowAfterScreen(stage, TimeRankingScreen());
+    case STAGE_CHARACTER_SELECT: return FlowAfterScreen(stage, CharacterSelectScreen());
+    case STAGE_COURSE_SELECT: return FlowAfterScreen(stage, CourseSelectScreen());
+    case STAGE_RACE_ENTRY: return RaceEntryStage();
+    case STAGE_RACE_SETUP: RaceSetup(); return STAGE_RACE_START;
+    case STAGE_RACE_START: RaceStart(); return FlowAfterRaceLoop(RunRaceFrameLoop());
+    case STAGE_AFTER_RACE: return AfterRaceStage();
+    case STAGE_RESULTS: return ResultsStage();
+    case STAGE_HIDDEN_RACE_END: return HiddenRaceEndStage();
+    default: return STAGE_FRONT_END;
+    }
+}
+
+int RunGameFlow() {
+    int stage = STAGE_LOGOS;
+    while (stage != STAGE_EXIT) {
+        SetGameStage(1);
+        stage = RunFlowStage(stage);
+    }
+    return 0;
+}

@@ -1,0 +1,93 @@
+#include "shell/shutdown.h"
+
+#include "data/data_flow_state.h"
+#include "platform/calllog.h"
+#include "platform/com.h"
+#include "platform/window.h"
+#include "race/race_flow_state.h"
+#include "raster/raster_flow.h"
+#include "scene/scene_state.h"
+#include "shell/cdaudio.h"
+#include "shell/chooser.h"
+#include "shell/d3dapp.h"
+#include "shell/input.h"
+#include "shell/settings.h"
+#include "shell/shell_state.h"
+#include "shell/sound.h"
+
+namespace {
+template <typename T> void FreeArray(T*& p) {
+    delete[] p;
+    p = nullptr;
+}
+} // namespace
+
+void FreeTrackArrays() {
+    plat::LogCall("FreeTrackArrays");
+    FreeArray(VisObj);
+    FreeArray(TrackRings);
+    FreeArray(TrackPolygons);
+    FreeArray(TrackVertices);
+    FreeArray(TrackPoints);
+}
+
+void FreeTextures() {
+    plat::LogCall("FreeTextures");
+    if (TPageArea8) {
+        // At 8 bits the pages are pieces of the one block.
+        FreeArray(TPageArea8);
+        for (uint8_t*& page : SoftTPages) page = nullptr;
+    } else {
+        for (uint8_t*& page : SoftTPages) FreeArray(page);
+    }
+}
+
+void ShutDown() {
+    plat::LogCall("ShutDown");
+    if (ShutDownDone) plat::ExitProcess(0);
+    ShutDownDone = 1;
+
+    StopCD();
+    FreeTrackArrays();
+    // A demo or replay lowers the effects volume and a demo replaces the difficulty while it
+    // plays: the player's own values are the ones saved.
+    if (PlaybackKind != 0 && GameSettings.CDMusic == 1) GameSettings.SfxVolume = SavedSfxVolume;
+    if (PlaybackKind == 1) GameSettings.Difficulty = SavedDifficulty;
+
+    SaveGameState();
+    SavePadTypes();
+    RestoreCDAutoRun();
+    CloseCDDevice();
+    plat::CoUninitialize();
+
+    FreeArray(Parallax);
+    FreeArray(Parallax2);
+    Parallax2Ready = 0;
+    FreeArray(DrawList);
+    FreeTextures();
+
+    CloseDirectInput();
+    CloseDirectSound();
+    ClosePaletteStuff();
+    D3DAppDestroy();
+
+    plat::ShowCursor(true);
+    plat::DestroyGameWindow(GameWindow);
+    GameWindow = nullptr;
+    plat::ExitProcess(0);
+}
+
+void QuitZarvoR() {
+    plat::LogCall("QuitZarvoR");
+    if (!EarlyExit) ShutDown();
+    // The renderer chooser runs: the display device, the course arrays and the settings are not
+    // set up yet, so nothing is saved.
+    RestoreCDAutoRun();
+    FreeTextures();
+    CloseDirectInput();
+    CloseDirectSound();
+    ReleaseChooserDisplay();
+    plat::DestroyGameWindow(GameWindow);
+    GameWindow = nullptr;
+    plat::ExitProcess(0);
+}

@@ -1,0 +1,5 @@
+// The texture page manager.
+#pragma once
+
+void ResetTPages();
+void FreeTPageBuffers();
