@@ -50,6 +50,7 @@ void RVOverrideDisplayMode(int width, int height, int bpp) {
 
 void SetPaused(int flag) {
     // Not yet built: showing the system's surface while presentation is suspended.
+    plat::LogCall("SetPaused", static_cast<long>(flag));
     d3dappi.bRenderPaused = flag ? 1 : 0;
 }
 

@@ -1,0 +1,94 @@
+// The built program run headless: it walks the stages of the game flow, and only the orderly exit
+// writes the settings file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/files.h"
+#include "platform/registry.h"
+#include "tests/support/harness.h"
+
+using testing_support::RunProgram;
+using testing_support::TempFolder;
+
+namespace {
+
+constexpr const char* kPolicyKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer";
+
+std::vector<std::string> ReadLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The autorun policy value in a run folder's registry (-1 when none); value >= 0 writes it first.
+long AutoRunIn(const std::string& folder, long value = -1) {
+    plat::SetProgramFolder(folder);
+    plat::RegKey key;
+    long result = -1;
+    if (value >= 0) {
+        plat::RegCreateKey(plat::HKEY_CURRENT_USER, kPolicyKey, &key);
+        const uint8_t v[4] = {uint8_t(value), 0, 0, 0};
+        plat::RegSetValueEx(key, "NoDriveTypeAutoRun", plat::REG_BINARY, v, 4);
+        plat::RegFlushKey(key);
+        plat::RegCloseKey(key);
+    } else if (plat::RegOpenKeyEx(plat::HKEY_CURRENT_USER, kPolicyKey, 0, plat::KEY_ALL_ACCESS, &key) == 0) {
+        uint8_t v[4] = {};
+        uint32_t size = 4;
+        if (plat::RegQueryValueEx(key, "NoDriveTypeAutoRun", nullptr, v, &size) == 0) result = v[0];
+        plat::RegCloseKey(key);
+    }
+    plat::SetProgramFolder(".");
+    return result;
+}
+
+} // namespace
+
+TEST(GameFlowRun, WalksTheStagesAndAFrameLimitSavesNothing) {
+    TempFolder folder, out;
+    testing_support::LinkProgramInto(folder.Path());
+    AutoRunIn(folder.Path(), 0x91);
+    auto result = RunProgram(folder.Path(), {{"ZARVOR_PLATFORM", "headless"},
+                                             {"ZARVOR_MAX_FRAMES", "150"},
+                                             {"ZARVOR_CALL_LOG", out / "calls.txt"}});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    std::vector<std::string> calls = ReadLines(out / "calls.txt");
+    std::vector<std::string> screens;
+    for (const std::string& c : calls)
+        if (c.ends_with("Screen") || c == "LoadNextDemo") screens.push_back(c);
+    // Logos, the title, its attract demo (none loads yet), the mode menu, back to the title.
+    ASSERT_GE(screens.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(screens.begin(), screens.begin() + 7),
+              (std::vector<std::string>{"KobuLogoScreen", "QuenwickLogoScreen", "TitleScreen", "LoadNextDemo",
+                                        "ModeSelectScreen", "TitleScreen", "LoadNextDemo"}));
+    EXPECT_EQ(calls.back(), "ExitProcess(0)");
+    EXPECT_FALSE(std::filesystem::exists(folder / "zarvor.inf"));
+    EXPECT_EQ(AutoRunIn(folder.Path()), 0xFF); // a frame limit restores nothing either
+}
+
+TEST(GameFlowRun, ClosingTheWindowWritesTheSettingsAndRestoresAutorun) {
+    TempFolder folder;
+    testing_support::LinkProgramInto(folder.Path());
+    AutoRunIn(folder.Path(), 0x91);
+    {
+        std::ofstream script(folder / "input.txt");
+        script << "# the player closes the window on the title screen\n40 close\n";
+    }
+    auto result = RunProgram(folder.Path(), {{"ZARVOR_PLATFORM", "headless"}, {"ZARVOR_INPUT", folder / "input.txt"}});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    std::vector<uint8_t> settings = testing_support::ReadBytes(folder / "zarvor.inf");
+    ASSERT_EQ(settings.size(), 160u);
+    // A first start on this (fast) machine chose the farthest draw distance.
+    EXPECT_EQ(settings[15 * 4], 4);
+    EXPECT_EQ(AutoRunIn(folder.Path()), 0x91);
+
+    // The next start finds the file and keeps its choices.
+    settings[15 * 4] = 1;
+    testing_support::WriteBytes(folder / "zarvor.inf", settings);
+    result = RunProgram(folder.Path(), {{"ZARVOR_PLATFORM", "headless"}, {"ZARVOR_INPUT", folder / "input.txt"}});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(testing_support::ReadBytes(folder / "zarvor.inf"), settings);
+}

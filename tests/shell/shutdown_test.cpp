@@ -1,0 +1,118 @@
+// The exits of the program: what each writes, restores and releases.
+#include <gtest/gtest.h>
+
+#include "data/data_flow_state.h"
+#include "platform/calllog.h"
+#include "platform/headless/headless.h"
+#include "race/race_flow_state.h"
+#include "raster/raster_flow.h"
+#include "scene/scene_state.h"
+#include "shell/settings.h"
+#include "shell/shell_state.h"
+#include "shell/shutdown.h"
+#include "shell/winmain.h"
+#include "tests/shell/program_fixture.h"
+
+class ExitPaths : public testing_support::ProgramTest {
+  protected:
+    void CloseAtFrame(uint64_t frame) {
+        plat::headless::ScriptEvent close;
+        close.frame = frame;
+        close.close = true;
+        Backend().SetScript({close});
+    }
+    // The state a run is in once it is going: settings in memory, autorun switched off.
+    void StartedUp() {
+        ResetShellState();
+        SetAutoRunValue(0x91);
+        DisableCDAutoRun();
+        DefaultGameSettings();
+        InitZarvoR_B();
+        plat::StartCallLog();
+    }
+};
+
+TEST_F(ExitPaths, ClosingTheWindowShutsDownInOrder) {
+    SetAutoRunValue(0x91);
+    CloseAtFrame(20);
+    EXPECT_EQ(RunWinMain().exitCode, 0);
+    const std::vector<std::string> order = {
+        "QuitZarvoR",      "ShutDown",         "StopCD",         "FreeTrackArrays", "SaveGameState",
+        "SavePadTypes",    "RestoreCDAutoRun", "CloseCDDevice",  "CoUninitialize",  "FreeTextures",
+        "CloseDirectInput", "CloseDirectSound", "ClosePaletteStuff", "D3DAppDestroy", "ShowCursor(1)",
+        "DestroyWindow",   "ExitProcess(0)"};
+    EXPECT_EQ(LoggedAmong(order), order);
+    EXPECT_EQ(testing_support::ReadBytes(HostPath("zarvor.inf")).size(), 160u);
+    EXPECT_EQ(AutoRunValue(), 0x91);
+    EXPECT_FALSE(Backend().WindowOpen());
+    EXPECT_TRUE(Backend().CursorVisible());
+    EXPECT_EQ(VisObj, nullptr);
+    EXPECT_EQ(TrackVertices, nullptr);
+    EXPECT_EQ(DrawList, nullptr);
+}
+
+TEST_F(ExitPaths, QuitWhileTheChooserRunsSavesNothing) {
+    StartedUp();
+    EarlyExit = 1;
+    EXPECT_EQ(ExitCodeOf([] { QuitZarvoR(); }), 0);
+    const std::vector<std::string> order = {"RestoreCDAutoRun", "FreeTextures",          "CloseDirectInput",
+                                            "CloseDirectSound", "ReleaseChooserDisplay", "DestroyWindow",
+                                            "ExitProcess(0)"};
+    EXPECT_EQ(LoggedAmong(order), order);
+    EXPECT_FALSE(Logged("SaveGameState"));
+    EXPECT_FALSE(Logged("SavePadTypes"));
+    EXPECT_FALSE(FileInFolder("zarvor.inf"));
+    EXPECT_EQ(AutoRunValue(), 0x91);
+}
+
+TEST_F(ExitPaths, SecondShutDownEndsAtOnce) {
+    StartedUp();
+    EXPECT_EQ(ExitCodeOf([] { ShutDown(); }), 0);
+    ASSERT_TRUE(FileInFolder("zarvor.inf"));
+    std::remove(HostPath("zarvor.inf").c_str());
+    plat::StartCallLog();
+    EXPECT_EQ(ExitCodeOf([] { ShutDown(); }), 0);
+    EXPECT_EQ(plat::CallLog(), (std::vector<std::string>{"ShutDown", "ExitProcess(0)"}));
+    EXPECT_FALSE(FileInFolder("zarvor.inf"));
+}
+
+TEST_F(ExitPaths, PlaybackSavesThePlayersOwnValues) {
+    struct Case {
+        const char* what;
+        int playback, cdMusic;
+        int savedVolume, savedDifficulty;
+    } cases[] = {
+        {"attract demo with CD music", 1, 1, 8, 2},
+        {"attract demo without CD music", 1, 0, 5, 2},
+        {"action replay with CD music", 2, 1, 8, 0},
+        {"live race", 0, 1, 5, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartedUp();
+        PlaybackKind = c.playback;
+        GameSettings.CDMusic = c.cdMusic;
+        GameSettings.SfxVolume = 5; // lowered for the playback when CD music is on
+        SavedSfxVolume = 8;
+        GameSettings.Difficulty = 0; // the demo's
+        SavedDifficulty = 2;
+        EXPECT_EQ(ExitCodeOf([] { ShutDown(); }), 0);
+        std::vector<uint8_t> file = testing_support::ReadBytes(HostPath("zarvor.inf"));
+        ASSERT_EQ(file.size(), 160u);
+        EXPECT_EQ(file[22 * 4], c.savedVolume);
+        EXPECT_EQ(file[0], c.savedDifficulty);
+    }
+}
+
+TEST_F(ExitPaths, SoftwarePagesAreFreedOnceAtEitherDepth) {
+    TPageArea8 = new uint8_t[SOFTTPAGE_COUNT * 65536];
+    for (int i = 0; i < SOFTTPAGE_COUNT; ++i) SoftTPages[i] = TPageArea8 + i * 65536;
+    FreeTextures();
+    EXPECT_EQ(TPageArea8, nullptr);
+    for (uint8_t* page : SoftTPages) EXPECT_EQ(page, nullptr);
+
+    for (int i = 0; i < SOFTTPAGE_COUNT; i += 2) SoftTPages[i] = new uint8_t[256 * 256 * 2];
+    FreeTextures();
+    FreeTextures();
+    for (uint8_t* page : SoftTPages) EXPECT_EQ(page, nullptr);
+}
