@@ -3,8 +3,8 @@
 #include "platform/calllog.h"
 #include "shell/frames.h"
 
-// Not yet built: the screens. Until they are, each one shows black frames for half a second and
-// returns the result that walks the flow on toward the attract demo.
+// Until the screens are built each one shows black frames for half a second and returns the
+// result that walks the flow on toward the attract demo.
 namespace {
 constexpr int PLACEHOLDER_FRAMES = 15;
 
@@ -15,22 +15,96 @@ int ShowPlaceholderScreen(const char* name, int result) {
 }
 } // namespace
 
-int KobuLogoScreen() { return ShowPlaceholderScreen("KobuLogoScreen", 1); }
-int QuenwickLogoScreen() { return ShowPlaceholderScreen("QuenwickLogoScreen", 1); }
-void InitTitleStuff() { plat::LogCall("InitTitleStuff"); }
-int TitleScreen() { return ShowPlaceholderScreen("TitleScreen", 2); }
-void InitOptionStuff() { plat::LogCall("InitOptionStuff"); }
-int ModeSelectScreen() { return ShowPlaceholderScreen("ModeSelectScreen", SCREEN_BACK); }
-int TimeAttackModeSelectScreen() { return ShowPlaceholderScreen("TimeAttackModeSelectScreen", SCREEN_BACK); }
-int MultiPlayerScreen() { return ShowPlaceholderScreen("MultiPlayerScreen", SCREEN_BACK); }
-int MultiPlayerModeSelectScreen() { return ShowPlaceholderScreen("MultiPlayerModeSelectScreen", SCREEN_BACK); }
-int CharacterSelectScreen() { return ShowPlaceholderScreen("CharacterSelectScreen", SCREEN_BACK); }
-int CourseSelectScreen() { return ShowPlaceholderScreen("CourseSelectScreen", SCREEN_BACK); }
-int OptionsScreen() { return ShowPlaceholderScreen("OptionsScreen", SCREEN_BACK); }
-int LoadSaveScreen() { return ShowPlaceholderScreen("LoadSaveScreen", SCREEN_BACK); }
-int TimeRankingScreen() { return ShowPlaceholderScreen("TimeRankingScreen", SCREEN_BACK); }
-int ResultsScreen(int) { return ShowPlaceholderScreen("ResultsScreen", 2); }
-int EmeraldResultsScreen() { return ShowPlaceholderScreen("EmeraldResultsScreen", 1); }
-void UpdateRaceRecords() { plat::LogCall("UpdateRaceRecords"); }
-void EndCreditsSequence() { ShowPlaceholderScreen("EndCreditsSequence", 0); }
-void S3D_TintBackdropPage(int, int, int) {}
+int KobuLogoScreen() {
+    // Not yet built: the first logo screen.
+    return ShowPlaceholderScreen("KobuLogoScreen", 1);
+}
+
+int QuenwickLogoScreen() {
+    // Not yet built: the second logo screen.
+    return ShowPlaceholderScreen("QuenwickLogoScreen", 1);
+}
+
+void InitTitleStuff() {
+    // Not yet built: the title scene.
+    plat::LogCall("InitTitleStuff");
+}
+
+int TitleScreen() {
+    // Not yet built: the title screen; it asks for the attract demo.
+    return ShowPlaceholderScreen("TitleScreen", 2);
+}
+
+void InitOptionStuff() {
+    // Not yet built: the menu scene.
+    plat::LogCall("InitOptionStuff");
+}
+
+int ModeSelectScreen() {
+    // Not yet built: the mode menu.
+    return ShowPlaceholderScreen("ModeSelectScreen", SCREEN_BACK);
+}
+
+int TimeAttackModeSelectScreen() {
+    // Not yet built: the time-attack menu.
+    return ShowPlaceholderScreen("TimeAttackModeSelectScreen", SCREEN_BACK);
+}
+
+int MultiPlayerScreen() {
+    // Not yet built: the join screen.
+    return ShowPlaceholderScreen("MultiPlayerScreen", SCREEN_BACK);
+}
+
+int MultiPlayerModeSelectScreen() {
+    // Not yet built: the multiplayer menu.
+    return ShowPlaceholderScreen("MultiPlayerModeSelectScreen", SCREEN_BACK);
+}
+
+int CharacterSelectScreen() {
+    // Not yet built: the character select.
+    return ShowPlaceholderScreen("CharacterSelectScreen", SCREEN_BACK);
+}
+
+int CourseSelectScreen() {
+    // Not yet built: the course select.
+    return ShowPlaceholderScreen("CourseSelectScreen", SCREEN_BACK);
+}
+
+int OptionsScreen() {
+    // Not yet built: the options screen.
+    return ShowPlaceholderScreen("OptionsScreen", SCREEN_BACK);
+}
+
+int LoadSaveScreen() {
+    // Not yet built: the load and save screen.
+    return ShowPlaceholderScreen("LoadSaveScreen", SCREEN_BACK);
+}
+
+int TimeRankingScreen() {
+    // Not yet built: the time ranking.
+    return ShowPlaceholderScreen("TimeRankingScreen", SCREEN_BACK);
+}
+
+int ResultsScreen(int) {
+    // Not yet built: the results screen; it leaves.
+    return ShowPlaceholderScreen("ResultsScreen", 2);
+}
+
+int EmeraldResultsScreen() {
+    // Not yet built: the emerald results.
+    return ShowPlaceholderScreen("EmeraldResultsScreen", 1);
+}
+
+void UpdateRaceRecords() {
+    // Not yet built: the race records update.
+    plat::LogCall("UpdateRaceRecords");
+}
+
+void EndCreditsSequence() {
+    // Not yet built: the ending and the credits.
+    ShowPlaceholderScreen("EndCreditsSequence", 0);
+}
+
+void S3D_TintBackdropPage(int, int, int) {
+    // Not yet built: tinting the backdrop page.
+}

@@ -35,7 +35,9 @@ void StopCallLog() {
     s.on = false;
 }
 
-bool CallLogOn() { return State().on; }
+bool CallLogOn() {
+    return State().on;
+}
 
 void LogCall(const char* name, const char* detail) {
     CallLogState& s = State();

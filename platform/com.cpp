@@ -19,5 +19,7 @@ void CoUninitialize() {
     if (initCount > 0) --initCount;
 }
 
-int ComInitCount() { return initCount; }
+int ComInitCount() {
+    return initCount;
+}
 } // namespace plat

@@ -16,7 +16,7 @@ extern Player Players[PLAYER_COUNT_MAX];
 
 extern int32_t GameMode; // 0 grand prix, 1 multiplayer, 2 time attack, 3 and 4 hidden character
 extern int32_t SubMode;
-extern int32_t Course; // 1..5, 0 in the front end
+extern int32_t Course;       // 1..5, 0 in the front end
 extern int32_t PlaybackKind; // 0 live, 1 attract demo, 2 action replay
 extern int32_t RACERCOUNT;
 extern int32_t PLAYERCOUNT;

@@ -27,7 +27,8 @@ void BuildScene();
 
 // Course pictures, tables and effects.
 void S3D_MakeSeaImage();
-void SetEmblemColours(int outerRed, int outerGreen, int outerBlue, int innerRed, int innerGreen, int innerBlue);
+void SetEmblemColours(int outerRed, int outerGreen, int outerBlue, int innerRed, int innerGreen,
+                      int innerBlue);
 void D3D_InitUVTable();
 void MakePlayfieldUVTable();
 void InitParticles();

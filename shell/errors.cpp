@@ -44,8 +44,9 @@ constexpr CodeText kCodeTexts[] = {
     // Display results.
     {0x88760078, "DirectDraw does not support the requested mode."},
     {0x8876017C, "DirectDraw does not have enough memory to perform the operation."},
-    {0x887600E1, "Operation requires the application to have exclusive mode but the application does not have "
-                 "exclusive mode."},
+    {0x887600E1,
+     "Operation requires the application to have exclusive mode but the application does not have "
+     "exclusive mode."},
     {0x887601AE, "Access to this surface is being refused because the surface is already locked by another "
                  "thread."},
     {0x887601C2, "Access to this surface is being refused because the surface memory is gone. The "
@@ -123,13 +124,14 @@ struct CodeRange {
 
 // System error codes that have a text.
 constexpr CodeRange kSystemCodes[] = {
-    {1, 34}, {36, 36}, {38, 39}, {50, 72}, {80, 80}, {82, 89}, {100, 114}, {117, 162}, {164, 164},
-    {167, 167}, {170, 170}, {173, 174}, {180, 180}, {182, 183}, {186, 203}, {205, 210}, {212, 212},
-    {214, 215}, {230, 234}, {240, 240}, {254, 255}, {259, 259}, {266, 267}, {275, 278}, {282, 282},
-    {288, 288}, {298, 298}, {317, 317}, {487, 487}, {534, 536}, {994, 999}, {1001, 1022}, {1051, 1078},
-    {1100, 1131}, {1200, 1222}, {1300, 1338}, {1340, 1343}, {1345, 1394}, {1400, 1440}, {1442, 1449},
-    {1500, 1503}, {1751, 1753}, {1784, 1790}, {1792, 1805}, {1807, 1816}, {1899, 1899}, {2202, 2202},
-    {2250, 2250}, {2401, 2401}, {2404, 2404}, {6118, 6118},
+    {1, 34},      {36, 36},     {38, 39},     {50, 72},     {80, 80},     {82, 89},     {100, 114},
+    {117, 162},   {164, 164},   {167, 167},   {170, 170},   {173, 174},   {180, 180},   {182, 183},
+    {186, 203},   {205, 210},   {212, 212},   {214, 215},   {230, 234},   {240, 240},   {254, 255},
+    {259, 259},   {266, 267},   {275, 278},   {282, 282},   {288, 288},   {298, 298},   {317, 317},
+    {487, 487},   {534, 536},   {994, 999},   {1001, 1022}, {1051, 1078}, {1100, 1131}, {1200, 1222},
+    {1300, 1338}, {1340, 1343}, {1345, 1394}, {1400, 1440}, {1442, 1449}, {1500, 1503}, {1751, 1753},
+    {1784, 1790}, {1792, 1805}, {1807, 1816}, {1899, 1899}, {2202, 2202}, {2250, 2250}, {2401, 2401},
+    {2404, 2404}, {6118, 6118},
 };
 
 // Display result codes that have a text.
@@ -160,13 +162,12 @@ constexpr int CountCodes(const CodeRange* ranges, size_t n) {
 constexpr int SYSTEM_TEXTS = CountCodes(kSystemCodes, std::size(kSystemCodes));
 constexpr int DISPLAY_TEXTS = CountCodes(kDisplayCodes, std::size(kDisplayCodes));
 static_assert(SYSTEM_TEXTS == 485 && DISPLAY_TEXTS == 88, "every listed code has its row");
-static_assert(std::size(kCodeTexts) + (SYSTEM_TEXTS - 6) + (DISPLAY_TEXTS - 6) == 644, "644 codes have a text");
+static_assert(std::size(kCodeTexts) + (SYSTEM_TEXTS - 6) + (DISPLAY_TEXTS - 6) == 644,
+              "644 codes have a text");
 
 // The rows of the listed codes without a text of their own carry a neutral sentence naming the code.
 constexpr int NEUTRAL_TEXT_SIZE = 56;
-template <int N> struct NeutralTexts {
-    char text[N][NEUTRAL_TEXT_SIZE];
-};
+template <int N> struct NeutralTexts { char text[N][NEUTRAL_TEXT_SIZE]; };
 
 constexpr void Append(char* out, int& at, const char* s) {
     while (*s) out[at++] = *s++;
@@ -205,8 +206,8 @@ constexpr NeutralTexts<N> BuildNeutralTexts(const CodeRange* ranges, size_t n, c
     return t;
 }
 
-constexpr NeutralTexts<SYSTEM_TEXTS> kSystemTexts =
-    BuildNeutralTexts<SYSTEM_TEXTS>(kSystemCodes, std::size(kSystemCodes), "The system reported error ", false);
+constexpr NeutralTexts<SYSTEM_TEXTS> kSystemTexts = BuildNeutralTexts<SYSTEM_TEXTS>(
+    kSystemCodes, std::size(kSystemCodes), "The system reported error ", false);
 constexpr NeutralTexts<DISPLAY_TEXTS> kDisplayTexts = BuildNeutralTexts<DISPLAY_TEXTS>(
     kDisplayCodes, std::size(kDisplayCodes), "The display driver reported error ", true);
 
@@ -214,7 +215,8 @@ constexpr NeutralTexts<DISPLAY_TEXTS> kDisplayTexts = BuildNeutralTexts<DISPLAY_
 int RowOf(const CodeRange* ranges, size_t n, uint32_t code) {
     int row = 0;
     for (size_t i = 0; i < n; ++i) {
-        if (code >= ranges[i].first && code <= ranges[i].last) return row + static_cast<int>(code - ranges[i].first);
+        if (code >= ranges[i].first && code <= ranges[i].last)
+            return row + static_cast<int>(code - ranges[i].first);
         row += static_cast<int>(ranges[i].last - ranges[i].first + 1);
     }
     return -1;
@@ -249,7 +251,9 @@ void SetLastErrorText(const char* format, ...) {
     DebugPrintf("%s", LastErrorText);
 }
 
-const char* GetLastErrorText() { return LastErrorText; }
+const char* GetLastErrorText() {
+    return LastErrorText;
+}
 
 namespace {
 constexpr int ERRORBOX_TEXT_SIZE = 1024;

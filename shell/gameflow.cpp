@@ -37,7 +37,9 @@ int UsualResult(int result, int handled) {
     return -1;
 }
 
-bool TimeAttackWithGhost() { return GameMode == 2 && SubMode >= 0 && SubMode < 2; }
+bool TimeAttackWithGhost() {
+    return GameMode == 2 && SubMode >= 0 && SubMode < 2;
+}
 
 // A demo or replay plays with the effects lowered while CD music is on; this puts them back.
 void RestorePlaybackSfxVolume() {
@@ -202,8 +204,10 @@ int ResultsStage() {
             return STAGE_RACE_START;
         }
         return STAGE_FRONT_END;
-    case 4: return STAGE_HIDDEN_RACE_END;
-    default: return STAGE_FRONT_END;
+    case 4:
+        return STAGE_HIDDEN_RACE_END;
+    default:
+        return STAGE_FRONT_END;
     }
 }
 
@@ -264,7 +268,8 @@ int ResultsAfterScreen(int r) {
             return STAGE_LOGOS;
         }
         return STAGE_FRONT_END;
-    default: return STAGE_FRONT_END;
+    default:
+        return STAGE_FRONT_END;
     }
 }
 
@@ -292,7 +297,9 @@ void UpdateTimeAttackGhost() {
     for (int i = 0; i < GHOSTSAMPLES_SIZE; ++i) GhostSamples[i] = PadBuffer[i];
     GhostLoaded = 1;
     // The ghost keeps the first frames that fit its buffer.
-    GhostSampleCount = PadRecordCount < 0 ? 0 : PadRecordCount > GHOSTSAMPLES_SIZE ? GHOSTSAMPLES_SIZE : PadRecordCount;
+    GhostSampleCount = PadRecordCount < 0                   ? 0
+                       : PadRecordCount > GHOSTSAMPLES_SIZE ? GHOSTSAMPLES_SIZE
+                                                            : PadRecordCount;
     SaveGhost();
     GhostPresent[d][c][k] = 1;
 }
@@ -323,10 +330,17 @@ void EnterFlowStage(int stage) {
         PLAYERCOUNT = 1;
         RACERCOUNT = 5;
         break;
-    case STAGE_TIME_ATTACK_MENU: GameMode = 2; break;
-    case STAGE_MULTIPLAYER_JOIN: GameMode = 1; break;
-    case STAGE_NETWORK_LOBBY: NetworkLobbyGame = 0; break;
-    default: break;
+    case STAGE_TIME_ATTACK_MENU:
+        GameMode = 2;
+        break;
+    case STAGE_MULTIPLAYER_JOIN:
+        GameMode = 1;
+        break;
+    case STAGE_NETWORK_LOBBY:
+        NetworkLobbyGame = 0;
+        break;
+    default:
+        break;
     }
 }
 
@@ -344,11 +358,17 @@ int FlowAfterScreen(int stage, int r) {
     case STAGE_MODE_MENU:
         if ((usual = UsualResult(r, USUAL_ALL)) >= 0) return usual;
         switch (r) {
-        case SCREEN_BACK: StopCD(); return STAGE_TITLE;
-        case 2: return STAGE_TIME_ATTACK_MENU;
-        case 3: return STAGE_MULTIPLAYER_JOIN;
-        case 4: return STAGE_NETWORK_LOBBY;
-        case 5: return STAGE_OPTIONS;
+        case SCREEN_BACK:
+            StopCD();
+            return STAGE_TITLE;
+        case 2:
+            return STAGE_TIME_ATTACK_MENU;
+        case 3:
+            return STAGE_MULTIPLAYER_JOIN;
+        case 4:
+            return STAGE_NETWORK_LOBBY;
+        case 5:
+            return STAGE_OPTIONS;
         default: // the grand prix
             GameMode = 0;
             SubMode = 0;
@@ -361,13 +381,19 @@ int FlowAfterScreen(int stage, int r) {
         RACERCOUNT = 1;
         PLAYERCOUNT = 1;
         switch (r) {
-        case 2: SubMode = 1; break; // reverse
-        case 3: SubMode = 3; break; // balloon hunt
-        case 4:                     // tag, against the four computer racers
+        case 2:
+            SubMode = 1;
+            break; // reverse
+        case 3:
+            SubMode = 3;
+            break; // balloon hunt
+        case 4:    // tag, against the four computer racers
             SubMode = 2;
             RACERCOUNT = 5;
             break;
-        default: SubMode = 0; break; // forward
+        default:
+            SubMode = 0;
+            break; // forward
         }
         return STAGE_CHARACTER_SELECT;
 
@@ -431,16 +457,20 @@ int FlowAfterScreen(int stage, int r) {
         NetworkGame = 0;
         return STAGE_RACE_ENTRY;
 
-    case STAGE_RESULTS: return ResultsAfterScreen(r);
+    case STAGE_RESULTS:
+        return ResultsAfterScreen(r);
 
-    default: return STAGE_FRONT_END;
+    default:
+        return STAGE_FRONT_END;
     }
 }
 
 int FlowAfterRaceLoop(int exit) {
     switch (exit) {
-    case RACELOOP_END: return STAGE_AFTER_RACE;
-    case RACELOOP_RESTART: return STAGE_RACE_SETUP;
+    case RACELOOP_END:
+        return STAGE_AFTER_RACE;
+    case RACELOOP_RESTART:
+        return STAGE_RACE_SETUP;
     case RACELOOP_QUIT:
         if (GameMode == 1 && !NetworkGame && !NetworkLobbyGame) {
             FlowPlayerCount = PLAYERCOUNT;
@@ -453,9 +483,12 @@ int FlowAfterRaceLoop(int exit) {
     case RACELOOP_LEAVE_DEMO:
         GameSettings.Difficulty = SavedDifficulty;
         return STAGE_LOGOS;
-    case RACELOOP_LEAVE_REPLAY: return STAGE_RESULTS;
-    case RACELOOP_LOST: return STAGE_EXIT;
-    default: return STAGE_FRONT_END;
+    case RACELOOP_LEAVE_REPLAY:
+        return STAGE_RESULTS;
+    case RACELOOP_LOST:
+        return STAGE_EXIT;
+    default:
+        return STAGE_FRONT_END;
     }
 }
 
@@ -468,29 +501,49 @@ int RunFlowStage(int stage) {
         if (KobuLogoScreen() == SCREEN_LOST) return STAGE_EXIT;
         if (QuenwickLogoScreen() == SCREEN_LOST) return STAGE_EXIT;
         return STAGE_TITLE;
-    case STAGE_TITLE: return FlowAfterScreen(stage, TitleScreen());
+    case STAGE_TITLE:
+        return FlowAfterScreen(stage, TitleScreen());
     case STAGE_FRONT_END:
         NetworkGame = 0;
         ResetFrontEndView();
         InitOptionStuff();
         return STAGE_MODE_MENU;
-    case STAGE_MODE_MENU: return FlowAfterScreen(stage, ModeSelectScreen());
-    case STAGE_TIME_ATTACK_MENU: return FlowAfterScreen(stage, TimeAttackModeSelectScreen());
-    case STAGE_MULTIPLAYER_JOIN: return FlowAfterScreen(stage, MultiPlayerScreen());
-    case STAGE_MULTIPLAYER_MENU: return FlowAfterScreen(stage, MultiPlayerModeSelectScreen());
-    case STAGE_NETWORK_LOBBY: return FlowAfterScreen(stage, NetworkScreen());
-    case STAGE_OPTIONS: return FlowAfterScreen(stage, OptionsScreen());
-    case STAGE_LOAD_SAVE: return FlowAfterScreen(stage, LoadSaveScreen());
-    case STAGE_TIME_RANKING: return FlowAfterScreen(stage, TimeRankingScreen());
-    case STAGE_CHARACTER_SELECT: return FlowAfterScreen(stage, CharacterSelectScreen());
-    case STAGE_COURSE_SELECT: return FlowAfterScreen(stage, CourseSelectScreen());
-    case STAGE_RACE_ENTRY: return RaceEntryStage();
-    case STAGE_RACE_SETUP: RaceSetup(); return STAGE_RACE_START;
-    case STAGE_RACE_START: RaceStart(); return FlowAfterRaceLoop(RunRaceFrameLoop());
-    case STAGE_AFTER_RACE: return AfterRaceStage();
-    case STAGE_RESULTS: return ResultsStage();
-    case STAGE_HIDDEN_RACE_END: return HiddenRaceEndStage();
-    default: return STAGE_FRONT_END;
+    case STAGE_MODE_MENU:
+        return FlowAfterScreen(stage, ModeSelectScreen());
+    case STAGE_TIME_ATTACK_MENU:
+        return FlowAfterScreen(stage, TimeAttackModeSelectScreen());
+    case STAGE_MULTIPLAYER_JOIN:
+        return FlowAfterScreen(stage, MultiPlayerScreen());
+    case STAGE_MULTIPLAYER_MENU:
+        return FlowAfterScreen(stage, MultiPlayerModeSelectScreen());
+    case STAGE_NETWORK_LOBBY:
+        return FlowAfterScreen(stage, NetworkScreen());
+    case STAGE_OPTIONS:
+        return FlowAfterScreen(stage, OptionsScreen());
+    case STAGE_LOAD_SAVE:
+        return FlowAfterScreen(stage, LoadSaveScreen());
+    case STAGE_TIME_RANKING:
+        return FlowAfterScreen(stage, TimeRankingScreen());
+    case STAGE_CHARACTER_SELECT:
+        return FlowAfterScreen(stage, CharacterSelectScreen());
+    case STAGE_COURSE_SELECT:
+        return FlowAfterScreen(stage, CourseSelectScreen());
+    case STAGE_RACE_ENTRY:
+        return RaceEntryStage();
+    case STAGE_RACE_SETUP:
+        RaceSetup();
+        return STAGE_RACE_START;
+    case STAGE_RACE_START:
+        RaceStart();
+        return FlowAfterRaceLoop(RunRaceFrameLoop());
+    case STAGE_AFTER_RACE:
+        return AfterRaceStage();
+    case STAGE_RESULTS:
+        return ResultsStage();
+    case STAGE_HIDDEN_RACE_END:
+        return HiddenRaceEndStage();
+    default:
+        return STAGE_FRONT_END;
     }
 }
 

@@ -42,8 +42,8 @@ struct MachineRecord {
     int32_t NativeSoftware; // 1: the software renderer draws
     int32_t DDCount;
     DDDriverRecord ddinfo[DDDRIVER_COUNT];
-    DDDriverRecord* DD;     // the chosen driver
-    D3DDeviceRecord* D3D;   // the chosen 3D device, null for none
+    DDDriverRecord* DD;      // the chosen driver
+    D3DDeviceRecord* D3D;    // the chosen 3D device, null for none
     DisplayModeRecord* Mode; // the chosen display mode of DD
 };
 

@@ -83,7 +83,9 @@ void ChooseDisplayMode(int settingsLoaded) {
         RVOverrideDisplayMode(s.D3DMode >> 16, s.D3DMode & 0xFFFF, 16);
 }
 
-void EmptyInputHook() { plat::LogCall("EmptyInputHook"); }
+void EmptyInputHook() {
+    plat::LogCall("EmptyInputHook");
+}
 
 namespace {
 

@@ -21,15 +21,19 @@
 intptr_t WindowProc(plat::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     switch (message) {
     case plat::MSG_CREATE:
-    case plat::MSG_ACTIVATEAPP: AppActive = static_cast<int32_t>(wParam); return 0;
+    case plat::MSG_ACTIVATEAPP:
+        AppActive = static_cast<int32_t>(wParam);
+        return 0;
     case plat::MSG_CLOSE:
         // The player closed the window: the same orderly exit as Alt+F4.
         QuitZarvoR();
     case plat::MSG_DESTROY:
     case plat::MSG_KEYDOWN:
     case plat::MSG_KEYUP:
-    case plat::MSG_NCACTIVATE: return 0;
-    default: return plat::DefWindowProc(window, message, wParam, lParam);
+    case plat::MSG_NCACTIVATE:
+        return 0;
+    default:
+        return plat::DefWindowProc(window, message, wParam, lParam);
     }
 }
 

@@ -77,7 +77,8 @@ TEST(GameFlowRun, ClosingTheWindowWritesTheSettingsAndRestoresAutorun) {
         std::ofstream script(folder / "input.txt");
         script << "# the player closes the window on the title screen\n40 close\n";
     }
-    auto result = RunProgram(folder.Path(), {{"ZARVOR_PLATFORM", "headless"}, {"ZARVOR_INPUT", folder / "input.txt"}});
+    auto result =
+        RunProgram(folder.Path(), {{"ZARVOR_PLATFORM", "headless"}, {"ZARVOR_INPUT", folder / "input.txt"}});
     EXPECT_EQ(result.exitCode, 0) << result.output;
     std::vector<uint8_t> settings = testing_support::ReadBytes(folder / "zarvor.inf");
     ASSERT_EQ(settings.size(), 160u);
@@ -88,7 +89,8 @@ TEST(GameFlowRun, ClosingTheWindowWritesTheSettingsAndRestoresAutorun) {
     // The next start finds the file and keeps its choices.
     settings[15 * 4] = 1;
     testing_support::WriteBytes(folder / "zarvor.inf", settings);
-    result = RunProgram(folder.Path(), {{"ZARVOR_PLATFORM", "headless"}, {"ZARVOR_INPUT", folder / "input.txt"}});
+    result =
+        RunProgram(folder.Path(), {{"ZARVOR_PLATFORM", "headless"}, {"ZARVOR_INPUT", folder / "input.txt"}});
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(testing_support::ReadBytes(folder / "zarvor.inf"), settings);
 }

@@ -40,8 +40,10 @@ TEST(ErrorText, CodesAndTheirTexts) {
         {0x887602E4, "D3DERR_MATERIAL_CREATE_FAILED"},
         {0x88760307, "D3DERR_NOCURRENTVIEWPORT"},
     };
-    for (const Case& c : cases) EXPECT_STREQ(D3DAppErrorText(static_cast<int32_t>(c.code)), c.text) << std::hex << c.code;
-    EXPECT_STREQ(D3DAppErrorText(static_cast<int32_t>(0x8007000E)), D3DAppErrorText(static_cast<int32_t>(0x8876017C)));
+    for (const Case& c : cases)
+        EXPECT_STREQ(D3DAppErrorText(static_cast<int32_t>(c.code)), c.text) << std::hex << c.code;
+    EXPECT_STREQ(D3DAppErrorText(static_cast<int32_t>(0x8007000E)),
+                 D3DAppErrorText(static_cast<int32_t>(0x8876017C)));
 }
 
 TEST(ErrorText, EveryFamilyHasItsRows) {
@@ -49,12 +51,12 @@ TEST(ErrorText, EveryFamilyHasItsRows) {
         uint32_t first, last;
         int withText;
     } spans[] = {
-        {0, 7000, 486},                      // no error and the system codes
-        {0x80004000, 0x80004010, 5},         // component results
+        {0, 7000, 486},              // no error and the system codes
+        {0x80004000, 0x80004010, 5}, // component results
         {0x80070000, 0x80070060, 4},
-        {0x88760000, 0x887602BC, 88},        // display results
-        {0x887602BD, 0x88760310, 53},        // 3D device results
-        {0xFFFFFFF0, 0xFFFFFFFF, 8},         // decompression results
+        {0x88760000, 0x887602BC, 88}, // display results
+        {0x887602BD, 0x88760310, 53}, // 3D device results
+        {0xFFFFFFF0, 0xFFFFFFFF, 8},  // decompression results
     };
     for (const Span& s : spans) {
         int n = 0;
@@ -88,7 +90,8 @@ TEST_F(ErrorBoxes, LastErrorTextIsKeptAndShownAsItStands) {
     SetLastErrorText("Unsupported Z-buffer depth requested by device.\n");
     EXPECT_STREQ(GetLastErrorText(), "Unsupported Z-buffer depth requested by device.\n\r\n");
     ReportLastError();
-    EXPECT_EQ(Backend().MessageBoxes().back().text, "Unsupported Z-buffer depth requested by device.\n\r\n\r\n");
+    EXPECT_EQ(Backend().MessageBoxes().back().text,
+              "Unsupported Z-buffer depth requested by device.\n\r\n\r\n");
 
     // A stored text is never a format.
     SetLastErrorText("%s", "100%s done %n");

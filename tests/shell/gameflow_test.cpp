@@ -62,7 +62,10 @@ TEST_F(GameFlow, ScreenResultsLeadToTheirStages) {
 
         {"mode back", STAGE_MODE_MENU, Nothing, SCREEN_BACK, STAGE_TITLE, Nothing},
         {"mode grand prix", STAGE_MODE_MENU, [] { GameMode = 2, SubMode = 3; }, 1, STAGE_CHARACTER_SELECT,
-         [] { EXPECT_EQ(GameMode, 0); EXPECT_EQ(SubMode, 0); }},
+         [] {
+             EXPECT_EQ(GameMode, 0);
+             EXPECT_EQ(SubMode, 0);
+         }},
         {"mode unknown entry", STAGE_MODE_MENU, [] { GameMode = 2; }, 7, STAGE_CHARACTER_SELECT,
          [] { EXPECT_EQ(GameMode, 0); }},
         {"mode time attack", STAGE_MODE_MENU, Nothing, 2, STAGE_TIME_ATTACK_MENU, Nothing},
@@ -75,13 +78,26 @@ TEST_F(GameFlow, ScreenResultsLeadToTheirStages) {
         {"time attack back", STAGE_TIME_ATTACK_MENU, Nothing, SCREEN_BACK, STAGE_MODE_MENU,
          [] { EXPECT_EQ(GameMode, 2); }},
         {"time attack forward", STAGE_TIME_ATTACK_MENU, Nothing, 1, STAGE_CHARACTER_SELECT,
-         [] { EXPECT_EQ(SubMode, 0); EXPECT_EQ(RACERCOUNT, 1); EXPECT_EQ(PLAYERCOUNT, 1); }},
+         [] {
+             EXPECT_EQ(SubMode, 0);
+             EXPECT_EQ(RACERCOUNT, 1);
+             EXPECT_EQ(PLAYERCOUNT, 1);
+         }},
         {"time attack reverse", STAGE_TIME_ATTACK_MENU, Nothing, 2, STAGE_CHARACTER_SELECT,
-         [] { EXPECT_EQ(SubMode, 1); EXPECT_EQ(RACERCOUNT, 1); }},
+         [] {
+             EXPECT_EQ(SubMode, 1);
+             EXPECT_EQ(RACERCOUNT, 1);
+         }},
         {"time attack balloons", STAGE_TIME_ATTACK_MENU, Nothing, 3, STAGE_CHARACTER_SELECT,
-         [] { EXPECT_EQ(SubMode, 3); EXPECT_EQ(RACERCOUNT, 1); }},
+         [] {
+             EXPECT_EQ(SubMode, 3);
+             EXPECT_EQ(RACERCOUNT, 1);
+         }},
         {"time attack tag", STAGE_TIME_ATTACK_MENU, Nothing, 4, STAGE_CHARACTER_SELECT,
-         [] { EXPECT_EQ(SubMode, 2); EXPECT_EQ(RACERCOUNT, 5); }},
+         [] {
+             EXPECT_EQ(SubMode, 2);
+             EXPECT_EQ(RACERCOUNT, 5);
+         }},
         {"time attack idle", STAGE_TIME_ATTACK_MENU, Nothing, SCREEN_IDLE, STAGE_LOGOS, Nothing},
 
         {"join back", STAGE_MULTIPLAYER_JOIN, Nothing, SCREEN_BACK, STAGE_MODE_MENU,
@@ -94,21 +110,35 @@ TEST_F(GameFlow, ScreenResultsLeadToTheirStages) {
         {"multiplayer race", STAGE_MULTIPLAYER_MENU, [] { FlowPlayerCount = 3; }, 1, STAGE_CHARACTER_SELECT,
          [] {
              EXPECT_EQ(SubMode, 0);
-             EXPECT_EQ(PLAYERCOUNT, 3); EXPECT_EQ(VIEWCOUNT, 3); EXPECT_EQ(RACERCOUNT, 3);
+             EXPECT_EQ(PLAYERCOUNT, 3);
+             EXPECT_EQ(VIEWCOUNT, 3);
+             EXPECT_EQ(RACERCOUNT, 3);
          }},
-        {"multiplayer balloons", STAGE_MULTIPLAYER_MENU, [] { FlowPlayerCount = 2; }, 2, STAGE_CHARACTER_SELECT,
-         [] { EXPECT_EQ(SubMode, 3); EXPECT_EQ(PLAYERCOUNT, 2); }},
+        {"multiplayer balloons", STAGE_MULTIPLAYER_MENU, [] { FlowPlayerCount = 2; }, 2,
+         STAGE_CHARACTER_SELECT,
+         [] {
+             EXPECT_EQ(SubMode, 3);
+             EXPECT_EQ(PLAYERCOUNT, 2);
+         }},
         {"multiplayer back", STAGE_MULTIPLAYER_MENU, Nothing, SCREEN_BACK, STAGE_MODE_MENU, Nothing},
 
         {"lobby back", STAGE_NETWORK_LOBBY, Nothing, SCREEN_BACK, STAGE_MODE_MENU, Nothing},
         {"lobby idle", STAGE_NETWORK_LOBBY, Nothing, SCREEN_IDLE, STAGE_LOGOS, Nothing},
         {"lobby race", STAGE_NETWORK_LOBBY, [] { ePlyrCount = 3; }, 1, STAGE_RACE_SETUP,
          [] {
-             EXPECT_EQ(NetworkGame, 1); EXPECT_EQ(NetworkLobbyGame, 1); EXPECT_EQ(GameMode, 1);
-             EXPECT_EQ(VIEWCOUNT, 1); EXPECT_EQ(PLAYERCOUNT, 3); EXPECT_EQ(RACERCOUNT, 3);
+             EXPECT_EQ(NetworkGame, 1);
+             EXPECT_EQ(NetworkLobbyGame, 1);
+             EXPECT_EQ(GameMode, 1);
+             EXPECT_EQ(VIEWCOUNT, 1);
+             EXPECT_EQ(PLAYERCOUNT, 3);
+             EXPECT_EQ(RACERCOUNT, 3);
          }},
-        {"lobby race with a bad player count", STAGE_NETWORK_LOBBY, [] { ePlyrCount = 9; }, 1, STAGE_RACE_SETUP,
-         [] { EXPECT_EQ(PLAYERCOUNT, 4); EXPECT_EQ(RACERCOUNT, 4); }},
+        {"lobby race with a bad player count", STAGE_NETWORK_LOBBY, [] { ePlyrCount = 9; }, 1,
+         STAGE_RACE_SETUP,
+         [] {
+             EXPECT_EQ(PLAYERCOUNT, 4);
+             EXPECT_EQ(RACERCOUNT, 4);
+         }},
 
         {"options back", STAGE_OPTIONS, Nothing, 1, STAGE_MODE_MENU, Nothing},
         {"options load and save", STAGE_OPTIONS, Nothing, SCREEN_LOADSAVE, STAGE_LOAD_SAVE, Nothing},
@@ -123,8 +153,8 @@ TEST_F(GameFlow, ScreenResultsLeadToTheirStages) {
          STAGE_TIME_ATTACK_MENU, Nothing},
         {"character back to multiplayer", STAGE_CHARACTER_SELECT, [] { FrontEndState[22] = 7; }, SCREEN_BACK,
          STAGE_MULTIPLAYER_MENU, Nothing},
-        {"character back to the mode menu", STAGE_CHARACTER_SELECT, [] { FrontEndState[22] = 3; }, SCREEN_BACK,
-         STAGE_MODE_MENU, Nothing},
+        {"character back to the mode menu", STAGE_CHARACTER_SELECT, [] { FrontEndState[22] = 3; },
+         SCREEN_BACK, STAGE_MODE_MENU, Nothing},
         {"character chosen", STAGE_CHARACTER_SELECT, Nothing, 1, STAGE_COURSE_SELECT, Nothing},
         {"character idle", STAGE_CHARACTER_SELECT, Nothing, SCREEN_IDLE, STAGE_LOGOS, Nothing},
 
@@ -226,8 +256,9 @@ TEST_F(GameFlow, RaceSetUpPreparesTheRace) {
     SWIDTH = 640, SHEIGHT = 480, PLAYERCOUNT = 3, PlaybackKind = 0;
     GameSettings.SoftLighting = 1, GameSettings.MiniMap = 0;
     EXPECT_EQ(RunFlowStage(STAGE_RACE_SETUP), STAGE_RACE_START);
-    EXPECT_EQ((std::vector<std::string>{"SetPlayerViewports", "ChooseWeather", "InitLevel", "ChooseRaceMusic"}),
-              LoggedAmong({"SetPlayerViewports", "ChooseWeather", "InitLevel", "ChooseRaceMusic"}));
+    EXPECT_EQ(
+        (std::vector<std::string>{"SetPlayerViewports", "ChooseWeather", "InitLevel", "ChooseRaceMusic"}),
+        LoggedAmong({"SetPlayerViewports", "ChooseWeather", "InitLevel", "ChooseRaceMusic"}));
     EXPECT_EQ(LevelLoaded, 1);
     EXPECT_EQ(TrackLightFlag, 0x40);
     EXPECT_EQ(ShowMiniMap, 0);
@@ -286,12 +317,13 @@ TEST_F(GameFlow, RaceStartSetsMirrorAndLowersPlaybackEffects) {
         int playback, titleAngle, cdMusic, volume;
         int mirror, volumeAfter, saved;
     } cases[] = {
-        {0, 2048, 1, 8, 0, 8, -1}, {0, 0, 1, 8, 1, 8, -1},   {0, 4095, 1, 8, 0, 8, -1},
-        {1, 0, 1, 8, 0, 6, 8},     {2, 0, 1, 8, 1, 6, 8},    {2, 2048, 1, 1, 0, 1, 1},
+        {0, 2048, 1, 8, 0, 8, -1}, {0, 0, 1, 8, 1, 8, -1},    {0, 4095, 1, 8, 0, 8, -1},
+        {1, 0, 1, 8, 0, 6, 8},     {2, 0, 1, 8, 1, 6, 8},     {2, 2048, 1, 1, 0, 1, 1},
         {1, 2048, 1, 0, 0, 1, 0},  {1, 2048, 0, 8, 0, 8, -1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.playback << " " << c.titleAngle << " " << c.cdMusic << " " << c.volume);
+        SCOPED_TRACE(testing::Message()
+                     << c.playback << " " << c.titleAngle << " " << c.cdMusic << " " << c.volume);
         PlaybackKind = c.playback, TitleLogoAngle = c.titleAngle;
         GameSettings.CDMusic = c.cdMusic, GameSettings.SfxVolume = c.volume;
         SavedSfxVolume = -1;
@@ -317,19 +349,25 @@ TEST_F(GameFlow, AfterTheRace) {
          },
          0, STAGE_LOGOS,
          [] {
-             EXPECT_EQ(PlaybackKind, 0); EXPECT_EQ(GameSettings.SfxVolume, 8);
+             EXPECT_EQ(PlaybackKind, 0);
+             EXPECT_EQ(GameSettings.SfxVolume, 8);
              EXPECT_EQ(GameSettings.Difficulty, 2);
          }},
         {"grand prix with five tokens in the top three", 0,
          [] { GameMode = 0, RaceEndCode = 1, TokenCount = 5, Players[0].position = 2; }, 0, STAGE_RACE_START,
          [] {
-             EXPECT_EQ(HiddenRacePlace, 2); EXPECT_EQ(RACERCOUNT, 2);
+             EXPECT_EQ(HiddenRacePlace, 2);
+             EXPECT_EQ(RACERCOUNT, 2);
              EXPECT_EQ(RaceMusicState, 0);
-             EXPECT_TRUE(Logged("UpdateRaceRecords")); EXPECT_TRUE(Logged("InitHiddenCharacterRace"));
+             EXPECT_TRUE(Logged("UpdateRaceRecords"));
+             EXPECT_TRUE(Logged("InitHiddenCharacterRace"));
          }},
         {"grand prix with five tokens in fourth place", 0,
          [] { GameMode = 0, RaceEndCode = 2, TokenCount = 5, Players[0].position = 4; }, 0, STAGE_RACE_START,
-         [] { EXPECT_TRUE(Logged("InitPodium")); EXPECT_FALSE(Logged("InitHiddenCharacterRace")); }},
+         [] {
+             EXPECT_TRUE(Logged("InitPodium"));
+             EXPECT_FALSE(Logged("InitHiddenCharacterRace"));
+         }},
         {"multiplayer race", 0, [] { GameMode = 1, SubMode = 0, RaceEndCode = 1; }, 0, STAGE_RACE_START,
          [] { EXPECT_TRUE(Logged("InitPodium")); }},
         {"hidden-character race", 0, [] { GameMode = 4, RaceEndCode = 1; }, 0, STAGE_RACE_START,
@@ -345,7 +383,11 @@ TEST_F(GameFlow, AfterTheRace) {
              PlaybackKind = 2, RaceEndCode = 1, GameSettings.CDMusic = 1, GameSettings.SfxVolume = 6;
              SavedSfxVolume = 8;
          },
-         0, STAGE_RESULTS, [] { EXPECT_EQ(GameSettings.SfxVolume, 8); EXPECT_EQ(PlaybackKind, 2); }},
+         0, STAGE_RESULTS,
+         [] {
+             EXPECT_EQ(GameSettings.SfxVolume, 8);
+             EXPECT_EQ(PlaybackKind, 2);
+         }},
     };
     for (const Transition& t : table) {
         SCOPED_TRACE(t.what);
@@ -393,11 +435,17 @@ TEST_F(GameFlow, ResultsScreenChoices) {
          },
          1, STAGE_RACE_SETUP,
          [] {
-             EXPECT_EQ(RacerCharacters[1], 6); EXPECT_EQ(RACERCOUNT, 2);
-             EXPECT_EQ(PadRecordCount, 0); EXPECT_EQ(PadPlayPos, 0);
+             EXPECT_EQ(RacerCharacters[1], 6);
+             EXPECT_EQ(RACERCOUNT, 2);
+             EXPECT_EQ(PadRecordCount, 0);
+             EXPECT_EQ(PadPlayPos, 0);
          }},
         {"tag again", 0, [] { GameMode = 2, SubMode = 2, RACERCOUNT = 5, RacerCharacters[1] = 1; }, 1,
-         STAGE_RACE_SETUP, [] { EXPECT_EQ(RacerCharacters[1], 1); EXPECT_EQ(RACERCOUNT, 5); }},
+         STAGE_RACE_SETUP,
+         [] {
+             EXPECT_EQ(RacerCharacters[1], 1);
+             EXPECT_EQ(RACERCOUNT, 5);
+         }},
         {"time attack leave", 0, [] { GameMode = 2; }, 2, STAGE_FRONT_END, Nothing},
         {"action replay", 0,
          [] {
@@ -406,9 +454,12 @@ TEST_F(GameFlow, ResultsScreenChoices) {
          },
          0, STAGE_RACE_SETUP,
          [] {
-             EXPECT_EQ(PlaybackKind, 2); EXPECT_TRUE(Logged("PlayReplayVoice"));
-             EXPECT_EQ(ReplayResultSave.LapTimes[1], 1750); EXPECT_EQ(ReplayResultSave.RaceTotal, 5340);
-             EXPECT_EQ(ReplayResultSave.laps, 3); EXPECT_EQ(ReplayResultSave.position, 2);
+             EXPECT_EQ(PlaybackKind, 2);
+             EXPECT_TRUE(Logged("PlayReplayVoice"));
+             EXPECT_EQ(ReplayResultSave.LapTimes[1], 1750);
+             EXPECT_EQ(ReplayResultSave.RaceTotal, 5340);
+             EXPECT_EQ(ReplayResultSave.laps, 3);
+             EXPECT_EQ(ReplayResultSave.position, 2);
          }},
         {"grand prix again", 0, [] { GameMode = 0, PlaybackKind = 2; }, 1, STAGE_RACE_SETUP,
          [] { EXPECT_EQ(PlaybackKind, 0); }},
@@ -439,8 +490,9 @@ TEST_F(GameFlow, ResultsAfterANetworkRaceCloseTheSession) {
     EXPECT_EQ(NetworkGame, 0);
     EXPECT_EQ(NetworkResults, 1);
     EXPECT_EQ(lpDirectPlay3A, nullptr);
-    EXPECT_EQ(LoggedAmong({"ChooseWeather", "CloseSession", "ReleaseDirectPlay", "ResultsScreen"}),
-              (std::vector<std::string>{"ChooseWeather", "CloseSession", "ReleaseDirectPlay", "ResultsScreen"}));
+    EXPECT_EQ(
+        LoggedAmong({"ChooseWeather", "CloseSession", "ReleaseDirectPlay", "ResultsScreen"}),
+        (std::vector<std::string>{"ChooseWeather", "CloseSession", "ReleaseDirectPlay", "ResultsScreen"}));
 
     GameMode = 0, NetworkResults = 1;
     RunFlowStage(STAGE_RESULTS);

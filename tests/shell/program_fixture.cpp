@@ -13,7 +13,9 @@ namespace {
 
 constexpr const char* kPolicyKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer";
 
-void ThrowExit(int code) { throw ProgramExited{code}; }
+void ThrowExit(int code) {
+    throw ProgramExited{code};
+}
 
 } // namespace
 
@@ -54,11 +56,14 @@ bool ProgramTest::Logged(const std::string& name) {
     return std::find(log.begin(), log.end(), name) != log.end();
 }
 
-bool ProgramTest::FileInFolder(const std::string& rel) const { return std::filesystem::exists(HostPath(rel)); }
+bool ProgramTest::FileInFolder(const std::string& rel) const {
+    return std::filesystem::exists(HostPath(rel));
+}
 
 long ProgramTest::AutoRunValue() const {
     plat::RegKey key;
-    if (plat::RegOpenKeyEx(plat::HKEY_CURRENT_USER, kPolicyKey, 0, plat::KEY_ALL_ACCESS, &key) != plat::REG_OK)
+    if (plat::RegOpenKeyEx(plat::HKEY_CURRENT_USER, kPolicyKey, 0, plat::KEY_ALL_ACCESS, &key) !=
+        plat::REG_OK)
         return -1;
     uint8_t v[4] = {};
     uint32_t size = sizeof v;

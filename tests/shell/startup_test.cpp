@@ -38,19 +38,51 @@ TEST_F(StartUp, RunsItsStepsInOrderThenTheLogos) {
     ProgramOutcome outcome = RunWinMain();
     ASSERT_EQ(outcome.exitCode, 0);
 
-    const std::vector<std::string> steps = {
-        "SetCurrentDirectory", "CalculateClockSpeed", "DisableCDAutoRun", "DefaultGameSettings", "LoadGameState",
-        "ExamineMachine", "RegisterClass(BackBuffer)", "CreateWindow(BackBuffer)", "ShowCursor(0)",
-        "D3DAppISetDefaults", "DefaultKeys", "LoadKeys", "EmptyInputHook", "InitDirectSound", "InitDirectInput",
-        "ChooseDisplayMode", "RVOverrideDisplayMode", "CreateD3DApp", "InitZarvoR_B", "SetScreenDimensions",
-        "SetViewSize", "SetMainViewport", "CoInitialize", "CreateHandshake", "ResetFrontEndView", "KobuLogoScreen"};
+    const std::vector<std::string> steps = {"SetCurrentDirectory",
+                                            "CalculateClockSpeed",
+                                            "DisableCDAutoRun",
+                                            "DefaultGameSettings",
+                                            "LoadGameState",
+                                            "ExamineMachine",
+                                            "RegisterClass(BackBuffer)",
+                                            "CreateWindow(BackBuffer)",
+                                            "ShowCursor(0)",
+                                            "D3DAppISetDefaults",
+                                            "DefaultKeys",
+                                            "LoadKeys",
+                                            "EmptyInputHook",
+                                            "InitDirectSound",
+                                            "InitDirectInput",
+                                            "ChooseDisplayMode",
+                                            "RVOverrideDisplayMode",
+                                            "CreateD3DApp",
+                                            "InitZarvoR_B",
+                                            "SetScreenDimensions",
+                                            "SetViewSize",
+                                            "SetMainViewport",
+                                            "CoInitialize",
+                                            "CreateHandshake",
+                                            "ResetFrontEndView",
+                                            "KobuLogoScreen"};
     EXPECT_EQ(LoggedAmong(steps), steps);
 
-    const std::vector<std::string> second = {
-        "InitZarvoR_B", "SetEmblemColours", "OpenCDDevice", "LoadCharacterModels", "LoadCharacterAnimations",
-        "LoadCharacterGouraudTables", "TintCharacterGouraudTables", "MakePlayfieldUVTable", "InitSineTables",
-        "InitRandomTables", "InitColourRamps", "ResetProgressRecord", "ScanGhostTimes", "InitPolygonPointers",
-        "ResetPolygonFunctionPointers", "RegisterPlayerPackages", "SetScreenDimensions"};
+    const std::vector<std::string> second = {"InitZarvoR_B",
+                                             "SetEmblemColours",
+                                             "OpenCDDevice",
+                                             "LoadCharacterModels",
+                                             "LoadCharacterAnimations",
+                                             "LoadCharacterGouraudTables",
+                                             "TintCharacterGouraudTables",
+                                             "MakePlayfieldUVTable",
+                                             "InitSineTables",
+                                             "InitRandomTables",
+                                             "InitColourRamps",
+                                             "ResetProgressRecord",
+                                             "ScanGhostTimes",
+                                             "InitPolygonPointers",
+                                             "ResetPolygonFunctionPointers",
+                                             "RegisterPlayerPackages",
+                                             "SetScreenDimensions"};
     EXPECT_EQ(LoggedAmong(second), second);
     // The software back end keeps no 3D texture-coordinate table; the chooser is not shown.
     EXPECT_FALSE(Logged("D3D_InitUVTable"));
@@ -115,7 +147,8 @@ TEST_F(StartUp, WindowProcedureAnswersAsTheGameExpects) {
     ASSERT_TRUE(plat::PeekMessageRemove(&m)); // activation went to the procedure, the key stays queued
     EXPECT_EQ(m.message, plat::MSG_KEYDOWN);
     EXPECT_EQ(AppActive, 1);
-    for (uint32_t msg : {plat::MSG_DESTROY, plat::MSG_KEYDOWN, plat::MSG_KEYUP, plat::MSG_NCACTIVATE, 0x0400u})
+    for (uint32_t msg :
+         {plat::MSG_DESTROY, plat::MSG_KEYDOWN, plat::MSG_KEYUP, plat::MSG_NCACTIVATE, 0x0400u})
         EXPECT_EQ(WindowProc(w, msg, 0, 0), 0) << msg;
 }
 
@@ -143,7 +176,8 @@ class FirstStart : public testing_support::HeadlessTest {
         HeadlessTest::SetUp();
         PC = {};
         PC.DD = &PC.ddinfo[0];
-        SetModes({{320, 200, 8}, {320, 240, 8}, {640, 480, 8}, {320, 200, 16}, {320, 240, 16}, {640, 480, 16}});
+        SetModes(
+            {{320, 200, 8}, {320, 240, 8}, {640, 480, 8}, {320, 200, 16}, {320, 240, 16}, {640, 480, 16}});
         DefaultGameSettings();
     }
     void SetModes(const std::vector<DisplayModeRecord>& modes) {
@@ -173,7 +207,8 @@ TEST_F(FirstStart, DetailAndModeFromTheProcessorSpeed) {
         {RENDER_D3D, 400, 4, 1, 1, 16, 0x014000F0, {640, 480, 16}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.renderMode == RENDER_SOFT ? "software " : "3D ") << c.mhz << " MHz");
+        SCOPED_TRACE(testing::Message()
+                     << (c.renderMode == RENDER_SOFT ? "software " : "3D ") << c.mhz << " MHz");
         DefaultGameSettings();
         PC.Mode = &PC.ddinfo[0].Modes[0];
         RenderMode = c.renderMode;
