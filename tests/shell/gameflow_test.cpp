@@ -278,7 +278,7 @@ TEST_F(GameFlow, RaceSetUpPreparesTheRace) {
     EXPECT_EQ(PadStreamLength, 16384);
 }
 
-TEST_F(GameFlow, NetworkClientTakesTheHostsRaceDescription) {
+TEST_F(GameFlow, HostsRaceDescriptionIsTakenAndCheckedBadInput) {
     struct Case {
         int16_t courseIndex, mode, weather, time, flags;
         int course, subMode, weatherOut, light, scheme;
@@ -607,7 +607,8 @@ TEST_F(TimeAttackGhost, NoGhostWithoutThreeLapsGhostsOnAndAForwardOrReverseRace)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        GameSettings.GhostOn = c.ghostOn, SubMode = c.subMode;
+        GameSettings.GhostOn = c.ghostOn;
+        SubMode = 1;
         StoreGhost(9000, 3000);
         SubMode = c.subMode;
         GhostResult = 5;
