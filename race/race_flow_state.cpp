@@ -1,6 +1,6 @@
 #include "race/race_flow_state.h"
 
-Player Players[PLAYER_COUNT_MAX];
+Player Players[PLAYERS];
 
 int32_t GameMode = 0;
 int32_t SubMode = 0;
@@ -9,7 +9,7 @@ int32_t PlaybackKind = 0;
 int32_t RACERCOUNT = 5;
 int32_t PLAYERCOUNT = 1;
 int32_t VIEWCOUNT = 1;
-int32_t RacerCharacters[PLAYER_COUNT_MAX] = {0, 1, 2, 3, 4};
+int32_t RacerCharacters[PLAYERS] = {0, 1, 2, 3, 4};
 int32_t GhostCharacter = 0;
 int32_t Weather = 0;
 int32_t LightVariant = 0;

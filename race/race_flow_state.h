@@ -11,8 +11,8 @@ struct Player {
     int16_t type;        // character 0..9
 };
 
-constexpr int PLAYER_COUNT_MAX = 5;
-extern Player Players[PLAYER_COUNT_MAX];
+constexpr int PLAYERS = 5;
+extern Player Players[PLAYERS];
 
 extern int32_t GameMode; // 0 grand prix, 1 multiplayer, 2 time attack, 3 and 4 hidden character
 extern int32_t SubMode;
@@ -21,7 +21,7 @@ extern int32_t PlaybackKind; // 0 live, 1 attract demo, 2 action replay
 extern int32_t RACERCOUNT;
 extern int32_t PLAYERCOUNT;
 extern int32_t VIEWCOUNT;
-extern int32_t RacerCharacters[PLAYER_COUNT_MAX];
+extern int32_t RacerCharacters[PLAYERS];
 extern int32_t GhostCharacter;
 extern int32_t Weather;
 extern int32_t LightVariant;

@@ -1,17 +1,23 @@
 // Software rasteriser globals and calls that start-up, the game flow and shutdown use.
 // Temporary header: these declarations move into the rasteriser's own headers when they land.
 #pragma once
+#include <array>
 #include <cstdint>
 
 constexpr int SOFTTPAGE_COUNT = 32;
-constexpr int TPAGEROLES_SIZE = 45; // roles sit at indices 32..44
+constexpr int TPAGEROLES_FIRST = 32;
+constexpr int TPAGEROLES_END = 45; // the role words follow the page numbers
+constexpr int PALETTE_BYTES = 768;
 
-// Software texture pages in the screen depth (bytes, allocated with new[]): at 8 bits all 32 are
-// pieces of the one block TPageArea8; at 15 and 16 bits each page is its own block.
+// Software texture pages in the screen depth (allocated with calloc): at 8 bits all 32 point into
+// the one block TPageArea8; at 15 and 16 bits each page is its own block.
 extern uint8_t* TPageArea8;
 extern uint8_t* SoftTPages[SOFTTPAGE_COUNT];
 // Which page number plays which role in the current scene.
-extern int32_t TPageRoles[TPAGEROLES_SIZE];
+extern int32_t TPageRoles[TPAGEROLES_END];
+
+// Pixel (0, 0) of the locked software back buffer.
+extern uint8_t* FrameBufferPtr;
 
 // The screen fade: FadeLevel -256 black .. 0 clear.
 extern int32_t FadeLevel;
@@ -21,11 +27,13 @@ extern int32_t FadeStep;
 extern int32_t ScreenClearFrames;
 
 // The built-in palette of the logo screens: 256 entries of red, green, blue.
-extern const uint8_t LogoPalette[768];
+extern const std::array<uint8_t, PALETTE_BYTES> LogoPalette;
 
 void InitColourRamps();
 void InitPolygonPointers();
 void ResetPolygonFunctionPointers();
 void Allocate8BitTextureArea();
-void InstallPalette(const uint8_t* palette, int mode);
+// Releases the page storage at either depth and empties every page entry.
+void FreeSoftTPages();
+void InstallPalette(const uint8_t* palette, uint32_t flags);
 void ClosePaletteStuff();

@@ -15,7 +15,6 @@ int32_t ViewRowGap = 0, ViewRowGap2 = 0;
 int32_t FarBucket = 1023;
 DrawListPrim** OrderTableBase = nullptr;
 DrawListPrim ImmediatePrim;
-uint8_t* FrameBufferPtr = nullptr;
 
 DrawListPrim* DrawList = nullptr;
 int32_t DrawListCapacity = 0;

@@ -65,7 +65,6 @@ extern int32_t ViewRowGap, ViewRowGap2;
 extern int32_t FarBucket;
 extern DrawListPrim** OrderTableBase;
 extern DrawListPrim ImmediatePrim;
-extern uint8_t* FrameBufferPtr;
 
 // The software draw list: allocated at start-up on the software back end.
 extern DrawListPrim* DrawList;

@@ -453,7 +453,7 @@ int FlowAfterScreen(int stage, int r) {
             if (GhostLoaded) RACERCOUNT = 2;
             GhostCharacter = Players[0].type;
         }
-        for (int i = 0; i < PLAYER_COUNT_MAX; ++i) RacerCharacters[i] = Players[i].type;
+        for (int i = 0; i < PLAYERS; ++i) RacerCharacters[i] = Players[i].type;
         NetworkGame = 0;
         return STAGE_RACE_ENTRY;
 
@@ -497,7 +497,7 @@ int RunFlowStage(int stage) {
     switch (stage) {
     case STAGE_LOGOS:
         ResetFrontEndView();
-        if (SBPP == 8) InstallPalette(LogoPalette, 1);
+        if (SBPP == 8) InstallPalette(LogoPalette.data(), 1);
         if (KobuLogoScreen() == SCREEN_LOST) return STAGE_EXIT;
         if (QuenwickLogoScreen() == SCREEN_LOST) return STAGE_EXIT;
         return STAGE_TITLE;

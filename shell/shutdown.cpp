@@ -33,13 +33,7 @@ void FreeTrackArrays() {
 
 void FreeTextures() {
     plat::LogCall("FreeTextures");
-    if (TPageArea8) {
-        // At 8 bits the pages are pieces of the one block.
-        FreeArray(TPageArea8);
-        for (uint8_t*& page : SoftTPages) page = nullptr;
-    } else {
-        for (uint8_t*& page : SoftTPages) FreeArray(page);
-    }
+    FreeSoftTPages();
 }
 
 void ShutDown() {

@@ -119,7 +119,7 @@ int InitZarvoR_B() {
 
     SetFrontEndDefaults();
     PlaybackKind = 0;
-    for (int i = 0; i < PLAYER_COUNT_MAX; ++i) RacerCharacters[i] = i;
+    for (int i = 0; i < PLAYERS; ++i) RacerCharacters[i] = i;
     Course = 1;
     DemoIndex = -1;
     GhostLoaded = 0;

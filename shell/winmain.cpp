@@ -105,7 +105,7 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     SetMainViewport();
 
     if (RenderMode == RENDER_SOFT && SBPP == 8) {
-        InstallPalette(LogoPalette, 0);
+        InstallPalette(LogoPalette.data(), 0);
         CreateZarvoRPalette();
     }
 

@@ -1,6 +1,8 @@
 // The exits of the program: what each writes, restores and releases.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "data/data_flow_state.h"
 #include "platform/calllog.h"
 #include "platform/headless/headless.h"
@@ -106,13 +108,14 @@ TEST_F(ExitPaths, PlaybackSavesThePlayersOwnValues) {
 }
 
 TEST_F(ExitPaths, SoftwarePagesAreFreedOnceAtEitherDepth) {
-    TPageArea8 = new uint8_t[SOFTTPAGE_COUNT * 65536];
+    TPageArea8 = static_cast<uint8_t*>(std::calloc(1, SOFTTPAGE_COUNT * 65536));
     for (int i = 0; i < SOFTTPAGE_COUNT; ++i) SoftTPages[i] = TPageArea8 + i * 65536;
     FreeTextures();
     EXPECT_EQ(TPageArea8, nullptr);
     for (uint8_t* page : SoftTPages) EXPECT_EQ(page, nullptr);
 
-    for (int i = 0; i < SOFTTPAGE_COUNT; i += 2) SoftTPages[i] = new uint8_t[256 * 256 * 2];
+    for (int i = 0; i < SOFTTPAGE_COUNT; i += 2)
+        SoftTPages[i] = static_cast<uint8_t*>(std::calloc(1, 256 * 256 * 2));
     FreeTextures();
     FreeTextures();
     for (uint8_t* page : SoftTPages) EXPECT_EQ(page, nullptr);
