@@ -98,15 +98,11 @@ bool PeekMessageRemove(WindowMessage* msg) {
         Send(MSG_CLOSE, 0);
     }
     WindowMessage m;
-    for (;;) {
-        if (!s.posted.empty()) {
-            m = s.posted.front();
-            s.posted.pop_front();
-            break;
-        }
-        if (!b.PopMessage(m)) return false;
-        if (m.message != MSG_ACTIVATEAPP) break;
-        Send(m.message, m.wParam); // activation is sent, not queued
+    if (!s.posted.empty()) {
+        m = s.posted.front();
+        s.posted.pop_front();
+    } else if (!b.PopMessage(m)) {
+        return false;
     }
     if (msg) *msg = m;
     return true;

@@ -11,7 +11,7 @@ namespace plat {
 using WindowHandle = struct GameWindowTag*;
 
 // The window procedure: receives the messages the system sends to the window directly (creation,
-// activation, the player's close request); the game's loops never dispatch queued messages.
+// destruction, the player's close request); the game's loops never dispatch queued messages.
 using WindowProc = intptr_t (*)(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
 // Registers the one window class of the game; false when the name or procedure is missing or the
@@ -28,9 +28,8 @@ bool SetWindowTitle(WindowHandle window, const char* title);
 void ScreenSize(int& width, int& height);
 
 // Removes one message from the queue without dispatching it; false when the queue is empty.
-// Messages the system sends (activation, a close request from the player) go to the window
-// procedure instead, as they arrive. Without a window procedure a close request ends the process
-// (exit code 0, nothing saved).
+// The player's request to close the window is sent to the window procedure instead, once; without
+// a window procedure it ends the process (exit code 0, nothing saved).
 bool PeekMessageRemove(WindowMessage* msg);
 // Puts a quit message into the queue.
 void PostQuitMessage(int exitCode);

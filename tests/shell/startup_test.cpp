@@ -141,11 +141,7 @@ TEST_F(StartUp, WindowProcedureAnswersAsTheGameExpects) {
     plat::WindowHandle w = plat::CreateGameWindow("BackBuffer", "BackBuffer");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(AppActive, 0); // the creation message carries 0
-    Backend().PostMessage({plat::MSG_ACTIVATEAPP, 1, 0});
-    Backend().PostMessage({plat::MSG_KEYDOWN, 0x1C, 0});
-    plat::WindowMessage m;
-    ASSERT_TRUE(plat::PeekMessageRemove(&m)); // activation went to the procedure, the key stays queued
-    EXPECT_EQ(m.message, plat::MSG_KEYDOWN);
+    EXPECT_EQ(WindowProc(w, plat::MSG_ACTIVATEAPP, 1, 0), 0);
     EXPECT_EQ(AppActive, 1);
     for (uint32_t msg :
          {plat::MSG_DESTROY, plat::MSG_KEYDOWN, plat::MSG_KEYUP, plat::MSG_NCACTIVATE, 0x0400u})
