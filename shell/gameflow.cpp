@@ -22,6 +22,11 @@
 
 namespace {
 
+// The course of each place in the course menu, and the results-screen kind of each time-attack
+// sub-mode.
+constexpr int32_t kCourseOfIndex[5] = {1, 2, 4, 3, 5};
+constexpr int kKindOfSubMode[4] = {3, 4, 6, 5};
+
 // Which of the lost, quit and idle results a stage handles the usual way: lost ends the program,
 // quit shuts down, idle stops the CD and goes back to the logos.
 enum UsualResults { USUAL_LOST = 1, USUAL_QUIT = 2, USUAL_IDLE = 4, USUAL_ALL = 7 };
@@ -73,7 +78,6 @@ void SetWholeScreenView() {
 // network: values outside their ranges fall back to the first course, a race, no weather.
 void TakeNetworkGameInfo() {
     if (!NetHost) GameInfo = GameInfoIn;
-    static constexpr int32_t kCourseOfIndex[5] = {1, 2, 4, 3, 5};
     const NetGameInfo& g = GameInfo;
     Course = (g.course >= 0 && g.course < 5) ? kCourseOfIndex[g.course] : 1;
     SubMode = (g.mode == 1) ? 3 : 0;
@@ -187,7 +191,6 @@ int ResultsStage() {
         return FlowAfterScreen(STAGE_RESULTS, ResultsScreen(SubMode == 0 ? 1 : 2));
     case 2: {
         UpdateTimeAttackGhost();
-        static constexpr int kKindOfSubMode[4] = {3, 4, 6, 5};
         int kind = (SubMode >= 0 && SubMode < 4) ? kKindOfSubMode[SubMode] : 3;
         return FlowAfterScreen(STAGE_RESULTS, ResultsScreen(kind));
     }

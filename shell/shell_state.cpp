@@ -12,6 +12,7 @@ int SBPP = 16;
 int TWIDTH = 640;
 
 int32_t SinTable[SINTABLE_SIZE];
+const int32_t* const CosTable = SinTable + 1024;
 float SinTableF[SINTABLE_SIZE];
 uint8_t RandomTable[RANDOMTABLE_SIZE];
 uint8_t RandomBytes[RANDOMBYTES_SIZE];

@@ -61,6 +61,8 @@ extern int SBPP;
 extern int TWIDTH;
 
 extern int32_t SinTable[SINTABLE_SIZE];
+// The cosine of angle a is CosTable[a] for a in 0..4095.
+extern const int32_t* const CosTable;
 extern float SinTableF[SINTABLE_SIZE];
 extern uint8_t RandomTable[RANDOMTABLE_SIZE];
 extern uint8_t RandomBytes[RANDOMBYTES_SIZE];
@@ -94,7 +96,9 @@ struct ReplayResultRecord {
 extern int32_t MirrorMode;
 extern int32_t HostSimulates;
 extern int32_t GhostResult; // 0 no ghost raced, 1 not beaten, 2 beaten
-extern int32_t NetworkResults;
+extern int32_t NetworkResults; // 1 after a network race
+// The results screens know NetworkResults by this name.
+inline int32_t& AfterNetworkRace = NetworkResults;
 extern int32_t HiddenRacePlace;
 extern int32_t SavedViewCount;
 extern ReplayResultRecord ReplayResultSave;
