@@ -337,7 +337,9 @@ void SlopeStep(Player* r) {
     int64_t dz = (int64_t{r->z} - r->prevZ) / 64;
     int64_t flat = ISqrt64(dx * dx + dz * dz);
     int64_t full = ISqrt64(dx * dx + dy * dy + dz * dz);
-    if (full == 0) return;
+    // A step with no horizontal part (landing straight down) has nothing to shorten; scaling it
+    // to zero would hold the racer at its height before the landing.
+    if (flat == 0 || full == 0) return;
     r->x = Clamp32(r->prevX + dx * flat / full * 64);
     r->floorY = Clamp32(r->prevY + dy * flat / full * 64);
     r->z = Clamp32(r->prevZ + dz * flat / full * 64);
