@@ -111,6 +111,7 @@ TEST(RacerStateHash, GeneratedCoursesReplayAlike) {
         if (!std::filesystem::exists(path)) continue;
         ++found;
         auto course = [&] { ASSERT_TRUE(testing_support::LoadTerrainFile(path)); };
+        course();
         int32_t midX = GridOriginX + 16 * GridCellWidth, midZ = GridOriginZ + 16 * GridCellDepth;
         for (int c = 0; c < CHARACTERS; ++c) {
             std::vector<uint64_t> a = RunScript(c, course, midX, 0, midZ);
