@@ -16,7 +16,8 @@ void BuildBusyCell() {
     for (int i = 0; i < 24; ++i)
         tb.AddFlatFloor(-40 - i, -40, 100 + i, 100, -10 - 4 * i, -14 - 4 * i, static_cast<int16_t>(i & 1), 8);
     // Walls crossing the cell that the racer runs along but never crosses.
-    for (int i = 0; i < 24; ++i) tb.AddWall({{-60, -50, 2 + 2 * i}, {-60, -50, 60 + 2 * i}, {-61, -50, 90}}, 0xFFFF);
+    for (int i = 0; i < 24; ++i)
+        tb.AddWall({{-60, -50, 2 + 2 * i}, {-60, -50, 60 + 2 * i}, {-61, -50, 90}}, 0xFFFF);
     int door = tb.AddWall({{120, -60, 0}, {120, -60, 100}}, 0xFFFF);
     tb.AddGate(static_cast<int16_t>(door), -1, 0, 0, 500);
     tb.Install();

@@ -10,7 +10,9 @@ constexpr int32_t ANGLE_STEPS = 4096;
 constexpr int32_t ANGLE_MASK = 4095;
 
 // Euclidean wrap into 0..4095 (a & 4095 is the same for two's complement values).
-inline int32_t WrapAngle(int32_t a) { return a & ANGLE_MASK; }
+inline int32_t WrapAngle(int32_t a) {
+    return a & ANGLE_MASK;
+}
 
 // Signed shortest difference target - current, in -2048..2047.
 inline int32_t AngleDelta(int32_t target, int32_t current) {
@@ -18,22 +20,34 @@ inline int32_t AngleDelta(int32_t target, int32_t current) {
 }
 
 // Sine-table values, 16384 = 1.0.
-inline int32_t Sin(int32_t a) { return SinTable[a & ANGLE_MASK]; }
-inline int32_t Cos(int32_t a) { return SinTable[(a & ANGLE_MASK) + 1024]; }
+inline int32_t Sin(int32_t a) {
+    return SinTable[a & ANGLE_MASK];
+}
+inline int32_t Cos(int32_t a) {
+    return SinTable[(a & ANGLE_MASK) + 1024];
+}
 // Table values / 4 (toward zero), 4096 = 1.0.
-inline int32_t Sin4(int32_t a) { return Sin(a) / 4; }
-inline int32_t Cos4(int32_t a) { return Cos(a) / 4; }
+inline int32_t Sin4(int32_t a) {
+    return Sin(a) / 4;
+}
+inline int32_t Cos4(int32_t a) {
+    return Cos(a) / 4;
+}
 
 // Truncated square root of a 64-bit value (0 for negative input).
 int64_t ISqrt64(int64_t v);
-inline int32_t ISqrt(int64_t v) { return static_cast<int32_t>(ISqrt64(v)); }
+inline int32_t ISqrt(int64_t v) {
+    return static_cast<int32_t>(ISqrt64(v));
+}
 
 // The standard two-argument arctangent of (a, b), the angle whose sine goes with a and cosine with
 // b, in 4096ths of a turn truncated toward zero: -2048..2048. Heading h points along
 // (sin h, cos h), so ArcTan2(dx, dz) is the heading of the vector (dx, dz). ArcTan2(0, 0) is 0.
 int32_t ArcTan2(int64_t a, int64_t b);
 // The same wrapped into 0..4095.
-inline int32_t AngleOf(int64_t a, int64_t b) { return WrapAngle(ArcTan2(a, b)); }
+inline int32_t AngleOf(int64_t a, int64_t b) {
+    return WrapAngle(ArcTan2(a, b));
+}
 
 // Moves angle cur toward target by at most step, the shorter way around; a remaining difference
 // below step (either way) snaps to the target. Result in 0..4095.

@@ -27,11 +27,17 @@ struct FrameStats {
     int32_t specialTop, dash, underwaterTop, waterTop;
 };
 
-bool AnyJumpBit(uint16_t pad) { return (pad & PAD_JUMP) != 0; }
-bool BothShoulders(uint16_t pad) { return (pad & (PAD_LSHOULDER | PAD_RSHOULDER)) == (PAD_LSHOULDER | PAD_RSHOULDER); }
+bool AnyJumpBit(uint16_t pad) {
+    return (pad & PAD_JUMP) != 0;
+}
+bool BothShoulders(uint16_t pad) {
+    return (pad & (PAD_LSHOULDER | PAD_RSHOULDER)) == (PAD_LSHOULDER | PAD_RSHOULDER);
+}
 
 // A fly or glide ends when the in-air press is let go, on a section or on the ground.
-bool AirMoveEnds(const Player* r) { return r->jumpButton != 2 || r->stripMode || r->onGround; }
+bool AirMoveEnds(const Player* r) {
+    return r->jumpButton != 2 || r->stripMode || r->onGround;
+}
 
 void CharacterMove(Player* r, uint16_t& pad, FrameStats& st) {
     switch (r->type) {
@@ -91,7 +97,9 @@ void CharacterMove(Player* r, uint16_t& pad, FrameStats& st) {
         if (r->specialTimer > 0) --r->specialTimer;
         break;
     case 4:
-    case 8: LaunchHomingShot(r, pad & PAD_JUMP); break;
+    case 8:
+        LaunchHomingShot(r, pad & PAD_JUMP);
+        break;
     case 6: // hover about 96 units above the floor
         if (AnyJumpBit(pad) && !r->stripMode) {
             r->specialAnim = 10;
@@ -106,7 +114,8 @@ void CharacterMove(Player* r, uint16_t& pad, FrameStats& st) {
             r->specialAnim = 0;
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -129,7 +138,8 @@ bool SpinDash(Player* r, uint16_t pad, FrameStats& st) {
         // Each press of accelerate raises the charge by one, up to level 6.
         if (pad & PAD_ACCELERATE) {
             if (r->dashCharge < 0x80) {
-                r->dashCharge = static_cast<int16_t>(r->dashCharge + 0x81 > 0x86 ? 0x86 : r->dashCharge + 0x81);
+                r->dashCharge =
+                    static_cast<int16_t>(r->dashCharge + 0x81 > 0x86 ? 0x86 : r->dashCharge + 0x81);
                 r->sound = SFX_DASHCHARGE;
             }
         } else {
@@ -296,10 +306,9 @@ void HorizontalMotion(Player* r, uint16_t pad, const FrameStats& st, int32_t str
 
 void MovePlayerRacer(Player* r, uint16_t pad) {
     const int32_t* row = CharacterStats[r->type >= 0 && r->type < CHARACTERS ? r->type : 0];
-    FrameStats st = {row[STAT_TOPSPEED],   row[STAT_ACCEL] * 3 / 2, row[STAT_TURN],
-                     row[STAT_GRIP],       row[STAT_DRAG],          row[STAT_JUMP] / 2,
-                     row[STAT_SPECIALTOP], row[STAT_DASH],          row[STAT_UNDERWATERTOP],
-                     row[STAT_WATERTOP]};
+    FrameStats st = {row[STAT_TOPSPEED],      row[STAT_ACCEL] * 3 / 2, row[STAT_TURN],       row[STAT_GRIP],
+                     row[STAT_DRAG],          row[STAT_JUMP] / 2,      row[STAT_SPECIALTOP], row[STAT_DASH],
+                     row[STAT_UNDERWATERTOP], row[STAT_WATERTOP]};
 
     // Catch-up for the racers behind in a multiplayer race.
     if (GameMode == 1 && SubMode == 0 && GameSettings.CatchUp && r->position > 1)
@@ -307,7 +316,8 @@ void MovePlayerRacer(Player* r, uint16_t pad) {
 
     // Weather grip.
     bool timeAttackRace = GameMode == 2 && SubMode < 2;
-    bool weatherProof = (r->type >= 4 && r->type <= 7) || ((r->type == 8 || r->type == 9) && r->animSequence == 12);
+    bool weatherProof =
+        (r->type >= 4 && r->type <= 7) || ((r->type == 8 || r->type == 9) && r->animSequence == 12);
     if (!timeAttackRace && !weatherProof && r->onGround && Course != 5) {
         int32_t k = Weather == 1 ? 5 : Weather == 2 ? (r->onIce ? 3 : 4) : 6;
         st.grip = st.grip * k / 6;
@@ -361,8 +371,8 @@ void MovePlayerRacer(Player* r, uint16_t pad) {
 
     if (r->onGround) r->heading += r->slopeTurn;
     r->heading = WrapAngle(r->heading);
-    r->displayHeading = static_cast<int16_t>(
-        WrapAngle(r->displayHeading + (AngleDelta(r->heading, r->displayHeading) >> 3)));
+    r->displayHeading =
+        static_cast<int16_t>(WrapAngle(r->displayHeading + (AngleDelta(r->heading, r->displayHeading) >> 3)));
 
     if (r->dashCharge >= 2) return; // a crouching racer does not move
     HorizontalMotion(r, pad, st, strength);

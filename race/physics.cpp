@@ -22,7 +22,9 @@ struct Vec2 {
 inline __int128 Side(Vec2 a, Vec2 b, Vec2 p) {
     return static_cast<__int128>(p.x - a.x) * (b.z - a.z) - static_cast<__int128>(p.z - a.z) * (b.x - a.x);
 }
-inline Vec2 Fixed(const TerrainPoint& p) { return {int64_t{p.x} * 4096, int64_t{p.z} * 4096}; }
+inline Vec2 Fixed(const TerrainPoint& p) {
+    return {int64_t{p.x} * 4096, int64_t{p.z} * 4096};
+}
 
 inline int64_t Dist2Units(int32_t x, int32_t z, int32_t cx, int32_t cz) {
     int64_t dx = (x >> 12) - int64_t{cx};
@@ -30,14 +32,18 @@ inline int64_t Dist2Units(int32_t x, int32_t z, int32_t cx, int32_t cz) {
     return dx * dx + dz * dz;
 }
 
-inline bool WallIndexValid(int32_t w) { return w >= 0 && w < TERRAINWALLCOUNT; }
+inline bool WallIndexValid(int32_t w) {
+    return w >= 0 && w < TERRAINWALLCOUNT;
+}
 inline bool WallPointsValid(const WallRecord& w) {
     return w.firstPoint >= 0 && w.pointCount >= 2 && w.firstPoint + w.pointCount <= WALLPOINTCOUNT;
 }
 inline bool LayerBit(uint16_t mask, int32_t layer) {
     return layer >= 0 && layer < 16 && ((mask >> layer) & 1);
 }
-inline bool GateOpen(int32_t g) { return g < RINGGATECOUNT && GateWord(g, GATE_STATE) == 0; }
+inline bool GateOpen(int32_t g) {
+    return g < RINGGATECOUNT && GateWord(g, GATE_STATE) == 0;
+}
 
 void WorldBounds(int64_t& minX, int64_t& maxX, int64_t& minZ, int64_t& maxZ) {
     minX = minZ = -WORLD_UNIT_LIMIT;
@@ -68,6 +74,19 @@ bool FloorHolds(int32_t f, int32_t x, int32_t z, const FloorRecord& fl, int32_t&
     return true;
 }
 
+// Calls f(floor, height) for every floor of a layer up to highestLayer in the cell of (x, z) that
+// holds the point.
+template <typename F> void ForEachFloorAt(int32_t x, int32_t z, int32_t highestLayer, F&& f) {
+    ForEachCellEntry(CellOf(x, z), [&](uint16_t e) {
+        int32_t floor = e & CELLENTRY_INDEX;
+        if ((e & CELLENTRY_WALL) || floor >= TERRAINFLOORCOUNT) return true;
+        FloorRecord fl = ReadFloor(floor);
+        int32_t h;
+        if (fl.layer <= highestLayer && FloorHolds(floor, x, z, fl, h)) f(floor, h);
+        return true;
+    });
+}
+
 // The movement from p to c crosses segment a->b from its outside to its inside. The segment is
 // lengthened by 1/4096 at each end, and p and c are moved 1/4096 of its length outward and inward,
 // so that a racer grazing the line or an end point still counts.
@@ -78,7 +97,8 @@ bool SegmentCrossed(Vec2 p, Vec2 c, const TerrainPoint& ta, const TerrainPoint& 
     b = {b.x + ex, b.z + ez};
     Vec2 pOut = {p.x - ez, p.z + ex};
     Vec2 cIn = {c.x + ez, c.z - ex};
-    return Side(a, b, cIn) >= 0 && Side(b, a, pOut) >= 0 && Side(pOut, cIn, a) >= 0 && Side(cIn, pOut, b) >= 0;
+    return Side(a, b, cIn) >= 0 && Side(b, a, pOut) >= 0 && Side(pOut, cIn, a) >= 0 &&
+           Side(cIn, pOut, b) >= 0;
 }
 
 // Height (20.12) of the wall top at the racer's projection onto segment a->b.
@@ -393,25 +413,26 @@ void WallCollide(Player* r) {
     r->wallBounce = 0;
     bool hit = false;
     int32_t meanY = static_cast<int32_t>((int64_t{r->y} + r->prevY) / 2);
-    ForEachWallCrossing(r, [&](int32_t w, const WallRecord& wr, const TerrainPoint& a, const TerrainPoint& b) {
-        // A racer passing over a low wall clears it.
-        if (wr.heightLimited && meanY < WallTopAt(r, a, b)) return true;
-        hit = true;
-        r->flash = 0x30002;
-        r->wallHit = 1;
-        bool timeAttack = GameMode == 2 && SubMode < 2;
-        if (!wr.breakable || (!timeAttack && r->forwardSpeed <= 0x18000 && r->motionState == 0)) {
-            WallPush(r, a, b, wr.strength);
-            WallRecheck(r);
-        } else if (timeAttack) {
-            if (r == &Players[0]) BreakWall(r, w);
-        } else {
-            BreakWall(r, w);
-            r->vx = r->vx * 3 / 4;
-            r->vz = r->vz * 3 / 4;
-        }
-        return false;
-    });
+    ForEachWallCrossing(
+        r, [&](int32_t w, const WallRecord& wr, const TerrainPoint& a, const TerrainPoint& b) {
+            // A racer passing over a low wall clears it.
+            if (wr.heightLimited && meanY < WallTopAt(r, a, b)) return true;
+            hit = true;
+            r->flash = 0x30002;
+            r->wallHit = 1;
+            bool timeAttack = GameMode == 2 && SubMode < 2;
+            if (!wr.breakable || (!timeAttack && r->forwardSpeed <= 0x18000 && r->motionState == 0)) {
+                WallPush(r, a, b, wr.strength);
+                WallRecheck(r);
+            } else if (timeAttack) {
+                if (r == &Players[0]) BreakWall(r, w);
+            } else {
+                BreakWall(r, w);
+                r->vx = r->vx * 3 / 4;
+                r->vz = r->vz * 3 / 4;
+            }
+            return false;
+        });
     if (!hit) r->wallHit = 0;
 }
 
@@ -529,15 +550,9 @@ int32_t FloorQuadHeight(int32_t x, int32_t z, int32_t floor, int32_t quad) {
 int32_t FloorBelow(int32_t x, int32_t z, int32_t highestLayer) {
     bool found = false;
     int32_t best = 0;
-    ForEachCellEntry(CellOf(x, z), [&](uint16_t e) {
-        int32_t f = e & CELLENTRY_INDEX;
-        if ((e & CELLENTRY_WALL) || f >= TERRAINFLOORCOUNT) return true;
-        FloorRecord fl = ReadFloor(f);
-        int32_t h;
-        if (fl.layer > highestLayer || !FloorHolds(f, x, z, fl, h)) return true;
+    ForEachFloorAt(x, z, highestLayer, [&](int32_t, int32_t h) {
         if (!found || h < best) best = h;
         found = true;
-        return true;
     });
     return best;
 }
@@ -545,19 +560,13 @@ int32_t FloorBelow(int32_t x, int32_t z, int32_t highestLayer) {
 int32_t FloorHeightAt(int32_t x, int32_t y, int32_t z) {
     bool found = false;
     int32_t best = 0;
-    ForEachCellEntry(CellOf(x, z), [&](uint16_t e) {
-        int32_t f = e & CELLENTRY_INDEX;
-        if ((e & CELLENTRY_WALL) || f >= TERRAINFLOORCOUNT) return true;
-        FloorRecord fl = ReadFloor(f);
-        int32_t h;
-        if (!FloorHolds(f, x, z, fl, h)) return true;
+    ForEachFloorAt(x, z, INT32_MAX, [&](int32_t f, int32_t h) {
         if (y < h && h < 0 && (!found || h < best)) {
             best = h;
             found = true;
             FloorHitIndex = f;
             FloorHitQuad = LastFloorQuad;
         }
-        return true;
     });
     return best;
 }

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-constexpr int PLAYERS = 5;          // racer records
-constexpr int CHARACTERS = 10;      // characters 0..9
+constexpr int PLAYERS = 5;     // racer records
+constexpr int CHARACTERS = 10; // characters 0..9
 constexpr int CHARACTERSTATS_COLUMNS = 10;
 constexpr int32_t RACER_SPEED_LIMIT = 0x44000;
 
@@ -15,7 +15,7 @@ constexpr uint16_t PAD_DOWN = 0x2000;
 constexpr uint16_t PAD_UP = 0x1000;
 constexpr uint16_t PAD_START = 0x0800;
 constexpr uint16_t PAD_ACCELERATE = 0x0100;
-constexpr uint16_t PAD_JUMP = 0x0620;   // any of the three jump bits
+constexpr uint16_t PAD_JUMP = 0x0620; // any of the three jump bits
 constexpr uint16_t PAD_LSHOULDER = 0x0008;
 constexpr uint16_t PAD_RSHOULDER = 0x0080;
 constexpr uint16_t PAD_GO = PAD_UP | PAD_ACCELERATE; // either accelerates
@@ -29,17 +29,17 @@ struct RacerRenderCache {
 };
 
 struct Player {
-    int32_t x, y, z;                 // 20.12, y grows downward, ground at 0
-    int32_t pitch, heading, roll;    // 12-bit angles
+    int32_t x, y, z;              // 20.12, y grows downward, ground at 0
+    int32_t pitch, heading, roll; // 12-bit angles
     int16_t rings;
     int32_t animFrame;
-    int32_t prevX, prevY, prevZ;     // position at the start of the movement step
-    int32_t vx, vy, vz;              // per frame; vy > 0 falls
+    int32_t prevX, prevY, prevZ; // position at the start of the movement step
+    int32_t vx, vy, vz;          // per frame; vy > 0 falls
     int32_t floorY;
-    int16_t waterState;              // 0 dry, 1 in water, -32768 water texel candidate
+    int16_t waterState; // 0 dry, 1 in water, -32768 water texel candidate
     int16_t effectTimer;
     int32_t forwardSpeed, sideSpeed;
-    uint32_t progress;               // race progress key, compared unsigned
+    uint32_t progress; // race progress key, compared unsigned
     int32_t lapTimes[3];
     int16_t position;
     int16_t laps;
@@ -52,7 +52,7 @@ struct Player {
     int16_t driftDir;
     int16_t displayHeading;
     int16_t onGround;
-    int16_t jumpButton;              // 0 up, 1 pressed on the ground, 2 pressed in the air, -1 held
+    int16_t jumpButton; // 0 up, 1 pressed on the ground, 2 pressed in the air, -1 held
     int16_t jumping;
     int16_t warping, warpTrail, warpLength;
     int16_t specialTimer;
@@ -61,18 +61,18 @@ struct Player {
     int16_t dashCharge;
     int16_t speedUpTimer;
     int16_t stripSection;
-    int16_t motionState;             // 0 ground, 1 falling, 2 jumping, 3 gliding, 2..10 jump frames
+    int16_t motionState; // 0 ground, 1 falling, 2 jumping, 3 gliding, 2..10 jump frames
     int16_t animSequence;
     int16_t animHold;
     const int16_t* frameList;
     int16_t stripMode;
-    int32_t layer;                   // collision layer 0..15
+    int32_t layer; // collision layer 0..15
     int32_t floorIndex, floorQuad;
     int16_t onFloor, prevOnFloor;
     int16_t normalX, normalY, normalZ;
     int16_t wallHit;
     int32_t stripRow;
-    int32_t stripU, stripV;          // across and along the section, 20.12
+    int32_t stripU, stripV; // across and along the section, 20.12
     int32_t stripBank;
     int32_t stripVU, stripVV;
     int16_t steer;
@@ -81,11 +81,11 @@ struct Player {
     uint32_t bestProgress;
     int32_t lastDy;
     int16_t playedSequence;
-    int16_t sound;                   // one-shot sound of this frame, -1 none
+    int16_t sound; // one-shot sound of this frame, -1 none
     int16_t visible;
-    int16_t type;                    // character 0..9
+    int16_t type; // character 0..9
     int16_t springFlight;
-    int16_t specialAnim;             // 0 none, 1 fly, 2 water run, 3 charge, 4 glide, 10 hover
+    int16_t specialAnim; // 0 none, 1 fly, 2 water run, 3 charge, 4 glide, 10 hover
     int32_t tagHeight;
     int32_t shieldPhase;
 
@@ -136,7 +136,7 @@ struct Player {
     int16_t aiRecover;
     int16_t aiAirTime;
     int16_t aiJump;
-    int16_t aiNoWalls;               // frames during which the physics skips the walls
+    int16_t aiNoWalls; // frames during which the physics skips the walls
     int16_t aiProgress;
 
     int16_t model;
@@ -146,7 +146,7 @@ struct Player {
     int32_t animRecordFrame;
     int32_t animStepped;
     int32_t balloons;
-    const uint16_t* pad;             // the racer's pad word
+    const uint16_t* pad; // the racer's pad word
     int32_t onIce;
     int32_t flash;
     RacerRenderCache renderCache;
@@ -177,17 +177,17 @@ extern const int16_t CharacterClass[CHARACTERS];
 constexpr int RACECOUNTERS = 15;
 constexpr int RACETYPE = 0; // RaceCounters index of the race type
 
-extern int32_t GameMode;        // 0 grand prix, 1 multiplayer, 2 time attack, 3/4 hidden character
+extern int32_t GameMode; // 0 grand prix, 1 multiplayer, 2 time attack, 3/4 hidden character
 extern int32_t SubMode;
-extern int32_t Course;          // 1 island .. 5 emerald
-extern int32_t PlaybackKind;    // 0 live, 1 attract demo, 2 action replay
+extern int32_t Course;       // 1 island .. 5 emerald
+extern int32_t PlaybackKind; // 0 live, 1 attract demo, 2 action replay
 extern int32_t RACERCOUNT;
 extern int32_t PLAYERCOUNT;
 extern int32_t VIEWCOUNT;
 extern int32_t MultiplayerRace;
 extern int32_t RacerCharacters[PLAYERS];
 extern int32_t GhostCharacter;
-extern int32_t Weather;         // 0 none, 1 rain, 2 snow
+extern int32_t Weather; // 0 none, 1 rain, 2 snow
 extern int32_t LightVariant;
 extern int32_t Countdown;
 extern int32_t StartTimer;
@@ -205,15 +205,15 @@ extern int32_t PadRecordCount;
 extern int32_t PadPlayPos;
 
 // --- movement shared words --------------------------------------------------------------------------
-extern int32_t OldPrevX, OldPrevZ;      // prevX, prevZ before this frame's movement (jump impulse)
-extern int32_t SpringSoundDelay;        // frames until the next factory spring sound may play
-extern int32_t ShieldBouncePhase;       // shared bounce of the shield sprite
+extern int32_t OldPrevX, OldPrevZ; // prevX, prevZ before this frame's movement (jump impulse)
+extern int32_t SpringSoundDelay;   // frames until the next factory spring sound may play
+extern int32_t ShieldBouncePhase;  // shared bounce of the shield sprite
 extern int32_t ShieldBounceSpeed;
 
 // --- collision data -----------------------------------------------------------------------------------
 // Byte offsets into TerrainData of the ten sections, and their record counts. A section whose
 // header places it (partly) outside TerrainData has count 0.
-constexpr int COLLISIONGRID = 32;       // cells per side
+constexpr int COLLISIONGRID = 32; // cells per side
 constexpr int COLLISIONCELLS = COLLISIONGRID * COLLISIONGRID;
 constexpr int TERRAINHEADER_BYTES = 23 * 4;
 constexpr int TERRAINVERTEX_BYTES = 6;
@@ -230,9 +230,9 @@ extern int32_t TerrainVertices, TerrainTriangles, TerrainFloors, TerrainWalls, W
 extern int32_t TrackSections, TrackStrip, CollisionCells, CollisionLists, RingGates;
 extern int32_t TERRAINVERTEXCOUNT, TERRAINQUADCOUNT, TERRAINFLOORCOUNT, TERRAINWALLCOUNT;
 extern int32_t WALLPOINTCOUNT, TRACKSECTIONCOUNT, TRACKSTRIPCOUNT, COLLISIONLISTCOUNT, RINGGATECOUNT;
-extern int32_t CollisionGridUsable;     // 0: no cell table or no cell size, every cell is empty
-extern int32_t GridOriginX, GridOriginZ;        // world units
-extern int32_t GridCellWidth, GridCellDepth;    // world units
+extern int32_t CollisionGridUsable;          // 0: no cell table or no cell size, every cell is empty
+extern int32_t GridOriginX, GridOriginZ;     // world units
+extern int32_t GridCellWidth, GridCellDepth; // world units
 
 // Results of the floor queries.
 extern int32_t LastFloor, LastFloorQuad, LastFloorLayer;

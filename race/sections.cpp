@@ -124,8 +124,10 @@ void StripToWorld(Player* r, int32_t section) {
     int64_t fu = int64_t{r->stripU} * 4096 / (int64_t{sec.width} * 4096);
     StripRow sr = ReadStripRow(sec.firstRow + row);
     auto lerp = [](int64_t a, int64_t b, int64_t t) { return a + (b - a) * t / 4096; };
-    int64_t ax = lerp(sr.p[0].x, sr.p[1].x, fv), ay = lerp(sr.p[0].y, sr.p[1].y, fv), az = lerp(sr.p[0].z, sr.p[1].z, fv);
-    int64_t bx = lerp(sr.p[3].x, sr.p[2].x, fv), by = lerp(sr.p[3].y, sr.p[2].y, fv), bz = lerp(sr.p[3].z, sr.p[2].z, fv);
+    int64_t ax = lerp(sr.p[0].x, sr.p[1].x, fv), ay = lerp(sr.p[0].y, sr.p[1].y, fv),
+            az = lerp(sr.p[0].z, sr.p[1].z, fv);
+    int64_t bx = lerp(sr.p[3].x, sr.p[2].x, fv), by = lerp(sr.p[3].y, sr.p[2].y, fv),
+            bz = lerp(sr.p[3].z, sr.p[2].z, fv);
     r->x = Clamp32(lerp(ax, bx, fu) * 4096);
     r->y = Clamp32(lerp(ay, by, fu) * 4096);
     r->z = Clamp32(lerp(az, bz, fu) * 4096);

@@ -58,19 +58,24 @@ struct StripRow {
 
 inline FloorRecord ReadFloor(int32_t f) {
     int32_t o = TerrainFloors + f * TERRAINFLOOR_BYTES;
-    return {TerrainI16(o), TerrainI16(o + 2), TerrainI16(o + 4), TerrainI16(o + 6),
+    return {TerrainI16(o),     TerrainI16(o + 2),  TerrainI16(o + 4), TerrainI16(o + 6),
             TerrainI32(o + 8), TerrainI16(o + 12), TerrainI16(o + 14)};
 }
 
-inline int32_t WallOffset(int32_t w) { return TerrainWalls + w * TERRAINWALL_BYTES; }
+inline int32_t WallOffset(int32_t w) {
+    return TerrainWalls + w * TERRAINWALL_BYTES;
+}
 inline WallRecord ReadWall(int32_t w) {
     int32_t o = WallOffset(w);
-    return {TerrainI16(o),        TerrainData[o + 2],  TerrainData[o + 3], TerrainData[o + 4],
-            TerrainData[o + 5],   TerrainU16(o + 6),   TerrainI16(o + 8),  TerrainI16(o + 10),
-            TerrainI32(o + 12)};
+    return {TerrainI16(o),     TerrainData[o + 2], TerrainData[o + 3], TerrainData[o + 4], TerrainData[o + 5],
+            TerrainU16(o + 6), TerrainI16(o + 8),  TerrainI16(o + 10), TerrainI32(o + 12)};
 }
-inline uint16_t WallMask(int32_t w) { return TerrainU16(WallOffset(w) + 6); }
-inline void SetWallMask(int32_t w, uint16_t mask) { TerrainPutU16(WallOffset(w) + 6, mask); }
+inline uint16_t WallMask(int32_t w) {
+    return TerrainU16(WallOffset(w) + 6);
+}
+inline void SetWallMask(int32_t w, uint16_t mask) {
+    TerrainPutU16(WallOffset(w) + 6, mask);
+}
 
 inline TerrainPoint ReadWallPoint(int32_t i) {
     int32_t o = WallPoints + i * WALLPOINT_BYTES;
@@ -79,9 +84,15 @@ inline TerrainPoint ReadWallPoint(int32_t i) {
 
 // Ring gate fields: wall A, wall B, spare mask A, spare mask B, state, cost.
 enum GateField { GATE_WALLA, GATE_WALLB, GATE_SPAREA, GATE_SPAREB, GATE_STATE, GATE_COST };
-inline int32_t GateOffset(int32_t g, int field) { return RingGates + g * RINGGATE_BYTES + field * 2; }
-inline int16_t GateWord(int32_t g, int field) { return TerrainI16(GateOffset(g, field)); }
-inline void SetGateWord(int32_t g, int field, uint16_t v) { TerrainPutU16(GateOffset(g, field), v); }
+inline int32_t GateOffset(int32_t g, int field) {
+    return RingGates + g * RINGGATE_BYTES + field * 2;
+}
+inline int16_t GateWord(int32_t g, int field) {
+    return TerrainI16(GateOffset(g, field));
+}
+inline void SetGateWord(int32_t g, int field, uint16_t v) {
+    TerrainPutU16(GateOffset(g, field), v);
+}
 
 inline SectionRecord ReadSection(int32_t s) {
     int32_t o = TrackSections + s * TRACKSECTION_BYTES;
@@ -123,7 +134,9 @@ inline bool SectionUsable(const SectionRecord& s) {
     return s.firstRow >= 0 && s.rows >= 1 && s.firstRow + s.rows <= TRACKSTRIPCOUNT && s.width >= 1 &&
            s.length >= 1 && (s.length * 4096) / s.rows >= 1;
 }
-inline int32_t SectionRowLength(const SectionRecord& s) { return (s.length * 4096) / s.rows; }
+inline int32_t SectionRowLength(const SectionRecord& s) {
+    return (s.length * 4096) / s.rows;
+}
 
 // Collision list entries.
 constexpr uint16_t CELLENTRY_LAST = 0x8000;
@@ -140,7 +153,9 @@ inline int32_t CellOfUnits(int32_t ux, int32_t uz) {
     if (col < 0 || col >= COLLISIONGRID || row < 0 || row >= COLLISIONGRID) return -1;
     return static_cast<int32_t>(col + COLLISIONGRID * row);
 }
-inline int32_t CellOf(int32_t x, int32_t z) { return CellOfUnits(x >> 12, z >> 12); }
+inline int32_t CellOf(int32_t x, int32_t z) {
+    return CellOfUnits(x >> 12, z >> 12);
+}
 
 // Walks the list of a cell: calls f(entry) for each entry up to and including the one marked last,
 // never past the end of the list section; f returns false to stop early.

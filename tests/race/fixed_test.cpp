@@ -20,10 +20,10 @@ TEST(FixedPoint, ArcTangentTruncatesTowardZeroAtTheAxesAndDiagonals) {
         int64_t a, b;
         int32_t angle;
     } cases[] = {
-        {0, 0, 0},         {0, 100, 0},        {100, 0, 1024},    {0, -100, 2048},  {-100, 0, -1024},
-        {100, 100, 512},   {-100, 100, -512},  {100, -100, 1536}, {-100, -100, -1536},
-        {1, -1000000, 2047}, {-1, -1000000, -2047}, // just off the negative axis
-        {1, 1000000, 0},   {-1, 1000000, 0},
+        {0, 0, 0},           {0, 100, 0},         {100, 0, 1024},        {0, -100, 2048},
+        {-100, 0, -1024},    {100, 100, 512},     {-100, 100, -512},     {100, -100, 1536},
+        {-100, -100, -1536}, {1, -1000000, 2047}, {-1, -1000000, -2047}, // just off the negative axis
+        {1, 1000000, 0},     {-1, 1000000, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(ArcTan2(c.a, c.b), c.angle) << c.a << ", " << c.b;
     EXPECT_EQ(AngleOf(-100, 0), 3072);
@@ -51,8 +51,15 @@ TEST(FixedPoint, ArcTangentWithinOneUnitOfTheStandardOne) {
 TEST(FixedPoint, SquareRootTruncates) {
     struct Case {
         int64_t v, root;
-    } cases[] = {{-5, 0},   {0, 0},         {1, 1},        {3, 1},         {4, 2},
-                 {8, 2},    {9, 3},         {400774400, 20019}, {(int64_t{1} << 62), int64_t{1} << 31},
+    } cases[] = {{-5, 0},
+                 {0, 0},
+                 {1, 1},
+                 {3, 1},
+                 {4, 2},
+                 {8, 2},
+                 {9, 3},
+                 {400774400, 20019},
+                 {(int64_t{1} << 62), int64_t{1} << 31},
                  {INT64_MAX, 3037000499}};
     for (const Case& c : cases) EXPECT_EQ(ISqrt64(c.v), c.root) << c.v;
 }

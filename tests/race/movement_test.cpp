@@ -35,8 +35,8 @@ TEST_F(PadMovement, JumpImpulseOnLevelAndSlopedFloors) {
     struct Case {
         const char* what;
         int16_t nx, ny, nz;
-        int32_t vz;             // velocity before the jump
-        int32_t runZ;           // motion of the previous frame along z
+        int32_t vz;   // velocity before the jump
+        int32_t runZ; // motion of the previous frame along z
         int32_t wantVx, wantVz, wantVy;
     } cases[] = {
         // Standing still or on a level floor: straight up, -24 << 12 for character 0.
@@ -210,16 +210,11 @@ TEST_F(PadMovement, WeatherGripFactors) {
         int32_t weather, onIce, character, course, gameMode, subMode;
         int32_t grip;
     } cases[] = {
-        {0, 0, 0, 1, 0, 0, 4608},
-        {1, 0, 0, 1, 0, 0, 4608 * 5 / 6},
-        {2, 0, 0, 1, 0, 0, 4608 * 4 / 6},
-        {2, 1, 0, 1, 0, 0, 4608 * 3 / 6},
-        {1, 0, 4, 1, 0, 0, 3072},  // characters 4..7 keep their grip
-        {1, 0, 7, 1, 0, 0, 4096},
-        {1, 0, 0, 5, 0, 0, 4608},  // no weather grip on course 5
-        {1, 0, 0, 1, 2, 0, 4608},  // nor in time attack forward
-        {1, 0, 0, 1, 2, 2, 4608 * 5 / 6},
-        {2, 0, 9, 2, 1, 0, 4608 * 4 / 6},
+        {0, 0, 0, 1, 0, 0, 4608},         {1, 0, 0, 1, 0, 0, 4608 * 5 / 6}, {2, 0, 0, 1, 0, 0, 4608 * 4 / 6},
+        {2, 1, 0, 1, 0, 0, 4608 * 3 / 6}, {1, 0, 4, 1, 0, 0, 3072}, // characters 4..7 keep their grip
+        {1, 0, 7, 1, 0, 0, 4096},         {1, 0, 0, 5, 0, 0, 4608}, // no weather grip on course 5
+        {1, 0, 0, 1, 2, 0, 4608},                                   // nor in time attack forward
+        {1, 0, 0, 1, 2, 2, 4608 * 5 / 6}, {2, 0, 9, 2, 1, 0, 4608 * 4 / 6},
     };
     for (const Case& c : cases) {
         Weather = c.weather;
@@ -304,11 +299,9 @@ TEST_F(PadMovement, TopSpeedRingsAndCatchUp) {
         int32_t gameMode, catchUp, position, rings;
         int32_t top;
     } cases[] = {
-        {0, 0, 1, 0, 208896},
-        {0, 0, 1, 500, 208896 + 500 * 208896 / 1000},
+        {0, 0, 1, 0, 208896},  {0, 0, 1, 500, 208896 + 500 * 208896 / 1000},
         {1, 1, 2, 0, 0x3C000}, // 5/4 of the top speed, at most 0x3C000
-        {1, 1, 1, 0, 208896},
-        {1, 0, 3, 0, 208896},
+        {1, 1, 1, 0, 208896},  {1, 0, 3, 0, 208896},
     };
     for (const Case& c : cases) {
         GameMode = c.gameMode;
@@ -323,7 +316,8 @@ TEST_F(PadMovement, TopSpeedRingsAndCatchUp) {
         }
         // Accelerating stops at the first step past the top, less one frame's drag.
         int32_t accel = 3584 * 3 / 2;
-        EXPECT_GE(r.forwardSpeed, std::min(c.top, RACER_SPEED_LIMIT) - 2 * 1024) << c.gameMode << " " << c.rings;
+        EXPECT_GE(r.forwardSpeed, std::min(c.top, RACER_SPEED_LIMIT) - 2 * 1024)
+            << c.gameMode << " " << c.rings;
         EXPECT_LT(r.forwardSpeed, std::min(c.top, RACER_SPEED_LIMIT) + accel) << c.gameMode << " " << c.rings;
     }
 }

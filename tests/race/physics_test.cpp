@@ -47,14 +47,14 @@ TEST_F(TrackPhysics, FloorHeightOnLevelAndSlopedQuads) {
     tb.Install();
     struct Case {
         int floor;
-        int32_t x, z;     // units
-        int32_t quad;     // expected quad of the strip
-        int32_t height;   // 20.12
+        int32_t x, z;   // units
+        int32_t quad;   // expected quad of the strip
+        int32_t height; // 20.12
     } cases[] = {
         {flat, 0, 0, 0, -10 * U},
         {flat, -99, 99, 0, -10 * U},
         {ramp, 250, 0, 0, -20 * U},
-        {ramp, 250, 25, 0, -(20 * U + 50 * U / 4)},   // a quarter of the first 50-unit quad
+        {ramp, 250, 25, 0, -(20 * U + 50 * U / 4)}, // a quarter of the first 50-unit quad
         {ramp, 210, 120, 2, -80 * U},
         {ramp, 299, 199, 3, -(20 * U + 199 * U / 2)}, // 199/200 of the rise
     };
@@ -62,7 +62,8 @@ TEST_F(TrackPhysics, FloorHeightOnLevelAndSlopedQuads) {
         ASSERT_EQ(PointInFloor(c.x * U, c.z * U, c.floor), 1) << c.x << "," << c.z;
         EXPECT_EQ(LastFloor, c.floor);
         EXPECT_EQ(LastFloorQuad, c.quad) << c.x << "," << c.z;
-        EXPECT_NEAR(FloorQuadHeight(c.x * U, c.z * U, c.floor, LastFloorQuad), c.height, 2) << c.x << "," << c.z;
+        EXPECT_NEAR(FloorQuadHeight(c.x * U, c.z * U, c.floor, LastFloorQuad), c.height, 2)
+            << c.x << "," << c.z;
     }
     // Outside every edge.
     for (auto p : {std::pair{-101, 0}, std::pair{101, 0}, std::pair{0, -101}, std::pair{0, 101}})
@@ -173,11 +174,9 @@ TEST_F(TrackPhysics, WorldBoundsClampToTheGrid) {
         int32_t x, z, wantX, wantZ;
         bool vxZero, vzZero;
     } cases[] = {
-        {2000, 0, 1023, 0, true, false},        // origin + 32 x 64 - 1
-        {-1500, 100, -1024, 100, true, false},
-        {0, 5000, 0, 1023, false, true},
-        {-2000, -2000, -1024, -1024, true, true},
-        {1023, 1023, 1023, 1023, false, false},
+        {2000, 0, 1023, 0, true, false}, // origin + 32 x 64 - 1
+        {-1500, 100, -1024, 100, true, false},    {0, 5000, 0, 1023, false, true},
+        {-2000, -2000, -1024, -1024, true, true}, {1023, 1023, 1023, 1023, false, false},
     };
     for (const Case& c : cases) {
         Player& r = PlaceRacer(0, 0, c.x, 0, c.z, 0);
@@ -237,8 +236,8 @@ TEST_F(TrackPhysics, BreakableWallThresholds) {
     } cases[] = {
         {0, 0, 0x18000, 0, false}, // pushed back at exactly the threshold
         {0, 0, 0x18001, 0, true},
-        {0, 0, 0x1000, 1, true},   // in the air it always breaks
-        {2, 0, 0x1000, 0, true},   // time attack: racer 0 breaks it at any speed
+        {0, 0, 0x1000, 1, true}, // in the air it always breaks
+        {2, 0, 0x1000, 0, true}, // time attack: racer 0 breaks it at any speed
     };
     for (const Case& c : cases) {
         GameMode = c.gameMode;
@@ -351,7 +350,7 @@ TEST_F(TrackPhysics, FloorQueriesOutsideTheGridGiveTheGround) {
     EXPECT_EQ(FloorHeightAt(-1000 * U, -100 * U, -1000 * U), -30 * U);
     EXPECT_EQ(FloorHitIndex, 0);
     EXPECT_EQ(FloorHeightAt(-1000 * U, -20 * U, -1000 * U), 0); // the point is below the floor
-    int32_t cam[3] = {1000, 50, 1000};                            // negated world units
+    int32_t cam[3] = {1000, 50, 1000};                          // negated world units
     EXPECT_EQ(CameraFloorAt(cam, 7), -30 * U);
     EXPECT_EQ(FloorBelow(-1000 * U, -1000 * U, -1), 0); // layer too low
     // Past the grid's far side and far before its origin.
@@ -385,9 +384,9 @@ TEST_F(TerrainBadInput, SectionsOutsideTheBufferAreEmpty) {
     tb.AddWall({{-50, -50, 0}, {50, -50, 0}}, 1);
     std::vector<uint8_t> bytes = tb.Bytes();
     auto put = [&](int word, int32_t v) { std::memcpy(&bytes[word * 4], &v, 4); };
-    put(12, 100000);           // floor count far past the end
-    put(3, TERRAINDATA_SIZE);  // walls start at the end
-    put(17, -5);               // negative list length
+    put(12, 100000);          // floor count far past the end
+    put(3, TERRAINDATA_SIZE); // walls start at the end
+    put(17, -5);              // negative list length
     testing_support::InstallTerrainBytes(bytes);
     EXPECT_EQ(TERRAINFLOORCOUNT, 0);
     EXPECT_EQ(TERRAINWALLCOUNT, 0);
@@ -402,11 +401,11 @@ TEST_F(TerrainBadInput, BrokenRecordsAreSkipped) {
     tb.AddFlatFloor(-100, -100, 100, 100, -20, -20, 0);
     tb.AddFlatFloor(-100, -100, 100, 100, -30, -30, 0);
     tb.AddWall({{-50, -50, 0}, {50, -50, 0}}, 1);
-    tb.floors[1].quadCount = 0;                // no quads
-    tb.floors[2].firstQuad = 200;              // quads past the table
-    tb.quads[0].corner[2] = 60000;             // corner outside the vertices
-    tb.walls[0].pointCount = 200;              // points past the table
-    tb.AddGate(57, 99, 0, 0, 0);               // walls that do not exist
+    tb.floors[1].quadCount = 0;    // no quads
+    tb.floors[2].firstQuad = 200;  // quads past the table
+    tb.quads[0].corner[2] = 60000; // corner outside the vertices
+    tb.walls[0].pointCount = 200;  // points past the table
+    tb.AddGate(57, 99, 0, 0, 0);   // walls that do not exist
     tb.Install();
     for (int i = 0; i < 3; ++i) EXPECT_EQ(PointInFloor(0, 0, i), 0) << i;
     EXPECT_EQ(PointInFloor(0, 0, 999), 0);

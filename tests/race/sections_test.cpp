@@ -126,13 +126,13 @@ TEST_F(TrackSectionTest, SidesBounceBack) {
 TEST_F(TrackSectionTest, SlowRacersRollBackFromTheSummit) {
     struct Case {
         int32_t course;
-        int32_t v;       // stripV before the step, with stripVV 0x4000
+        int32_t v; // stripV before the step, with stripVV 0x4000
         int64_t target, lo, base;
     } cases[] = {
-        {1, 40 * U, 100 * 4096, 0, 6000},           // before half way
-        {1, 150 * U, 100 * 4096, 0, 6000},          // past it
-        {4, 20 * U, 50 * 4096, 0, 6000},            // course 4, first half: a quarter
-        {4, 80 * U, 50 * 4096, 0, 1024},            // between 3/8 and 5/8
+        {1, 40 * U, 100 * 4096, 0, 6000},  // before half way
+        {1, 150 * U, 100 * 4096, 0, 6000}, // past it
+        {4, 20 * U, 50 * 4096, 0, 6000},   // course 4, first half: a quarter
+        {4, 80 * U, 50 * 4096, 0, 1024},   // between 3/8 and 5/8
         {4, 110 * U, 150 * 4096, 100 * 4096, 1024},
         {4, 180 * U, 150 * 4096, 100 * 4096, 6000},
     };

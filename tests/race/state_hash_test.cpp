@@ -19,17 +19,17 @@ namespace {
 void BuildArena() {
     TerrainBuilder tb(-1024, -1024, 64, 64);
     tb.AddFlatFloor(-900, -900, 900, 900, -16, -16, 0, 6);
-    tb.AddStraightSection(-260, -700, -140, -400, -20, 4, 0, 200);   // straight ahead of the start
-    tb.AddFlatFloor(-300, -350, -100, -100, -16, -100, 0, 4);          // ramp along +z
-    tb.AddFlatFloor(-300, -100, -100, 100, -100, -100, 1);             // deck, ledge at its far end
+    tb.AddStraightSection(-260, -700, -140, -400, -20, 4, 0, 200); // straight ahead of the start
+    tb.AddFlatFloor(-300, -350, -100, -100, -16, -100, 0, 4);      // ramp along +z
+    tb.AddFlatFloor(-300, -100, -100, 100, -100, -100, 1);         // deck, ledge at its far end
     tb.AddFlatFloor(-560, 300, -400, 700, -17, -17, 0, 1, static_cast<int16_t>(0x8000 | 12)); // booster
-    tb.AddFlatFloor(-900, 700, -700, 900, -17, -17, 0, 1, 14);         // spring
+    tb.AddFlatFloor(-900, 700, -700, 900, -17, -17, 0, 1, 14);                                // spring
     // Arena walls, each stopping racers that run out of the arena; the top one pushes.
     tb.AddWall({{-950, -60, 950}, {-950, -60, -950}}, 0xFFFF);
     tb.AddWall({{950, -60, 950}, {-950, -60, 950}}, 0xFFFF, 2);
     tb.AddWall({{950, -60, -950}, {950, -60, 950}}, 0xFFFF);
     tb.AddWall({{-950, -60, -950}, {950, -60, -950}}, 0xFFFF);
-    tb.AddWall({{-300, -60, 250}, {-700, -60, 250}}, 0xFFFF, 0, 1);   // breakable
+    tb.AddWall({{-300, -60, 250}, {-700, -60, 250}}, 0xFFFF, 0, 1);     // breakable
     tb.AddWall({{-850, -30, 600}, {-850, -30, -300}}, 0xFFFF, 0, 0, 1); // low
     int door = tb.AddWall({{-700, -60, 700}, {-700, -60, 100}}, 0xFFFF);
     tb.AddGate(static_cast<int16_t>(door), -1, 0x0000, 0, 5);
@@ -40,24 +40,34 @@ void BuildArena() {
 uint16_t ScriptPad(int frame) {
     uint16_t pad = 0;
     if (frame < 40) return PAD_ACCELERATE;
-    if (frame < 70) pad = PAD_ACCELERATE | PAD_LEFT;
-    else if (frame < 90) pad = PAD_ACCELERATE | PAD_LSHOULDER;
-    else if (frame < 100) pad = PAD_ACCELERATE | 0x0200;
-    else if (frame < 130) pad = PAD_UP | PAD_RIGHT;
-    else if (frame < 140) pad = PAD_LSHOULDER | PAD_RSHOULDER;
-    else if (frame < 150) pad = PAD_DOWN;
-    else if (frame < 160) pad = (frame & 1) ? (PAD_DOWN | PAD_ACCELERATE) : PAD_DOWN;
-    else if (frame < 200) pad = PAD_ACCELERATE | (frame % 20 < 4 ? 0x0020 : 0) | (frame % 40 < 20 ? PAD_LEFT : 0);
-    else if (frame < 240) pad = PAD_UP | PAD_RSHOULDER | (frame % 12 < 6 ? 0x0400 : 0);
-    else pad = PAD_ACCELERATE | (frame % 30 < 10 ? PAD_RIGHT : 0) | (frame % 16 < 8 ? 0x0200 : 0);
+    if (frame < 70)
+        pad = PAD_ACCELERATE | PAD_LEFT;
+    else if (frame < 90)
+        pad = PAD_ACCELERATE | PAD_LSHOULDER;
+    else if (frame < 100)
+        pad = PAD_ACCELERATE | 0x0200;
+    else if (frame < 130)
+        pad = PAD_UP | PAD_RIGHT;
+    else if (frame < 140)
+        pad = PAD_LSHOULDER | PAD_RSHOULDER;
+    else if (frame < 150)
+        pad = PAD_DOWN;
+    else if (frame < 160)
+        pad = (frame & 1) ? (PAD_DOWN | PAD_ACCELERATE) : PAD_DOWN;
+    else if (frame < 200)
+        pad = PAD_ACCELERATE | (frame % 20 < 4 ? 0x0020 : 0) | (frame % 40 < 20 ? PAD_LEFT : 0);
+    else if (frame < 240)
+        pad = PAD_UP | PAD_RSHOULDER | (frame % 12 < 6 ? 0x0400 : 0);
+    else
+        pad = PAD_ACCELERATE | (frame % 30 < 10 ? PAD_RIGHT : 0) | (frame % 16 < 8 ? 0x0200 : 0);
     return pad;
 }
 
 // Runs the script for one character and returns the hash of every frame; course() installs the
 // terrain.
 template <typename Course>
-std::vector<uint64_t> RunScript(int character, Course course, int32_t x = -200, int32_t y = -16, int32_t z = -800,
-                                int32_t heading = 0) {
+std::vector<uint64_t> RunScript(int character, Course course, int32_t x = -200, int32_t y = -16,
+                                int32_t z = -800, int32_t heading = 0) {
     testing_support::ResetRaceForTest();
     course();
     Player& r = testing_support::PlaceRacer(0, character, x, y, z, heading);
@@ -92,7 +102,8 @@ TEST(RacerStateHash, PadScriptPerCharacterMatchesTheRecordedRun) {
     for (int c = 0; c < CHARACTERS; ++c) {
         std::vector<uint64_t> a = RunScript(c, BuildArena);
         std::vector<uint64_t> b = RunScript(c, BuildArena);
-        for (size_t f = 0; f < a.size(); ++f) ASSERT_EQ(a[f], b[f]) << "character " << c << " first differs at frame " << f;
+        for (size_t f = 0; f < a.size(); ++f)
+            ASSERT_EQ(a[f], b[f]) << "character " << c << " first differs at frame " << f;
         EXPECT_EQ(a.back(), GOLDEN[c]) << "character " << c;
     }
 }

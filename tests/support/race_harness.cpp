@@ -32,19 +32,26 @@ void Circle(const std::vector<TerrainBuilder::Point>& pts, int16_t& cx, int16_t&
     cx = static_cast<int16_t>((minX + maxX) / 2);
     cz = static_cast<int16_t>((minZ + maxZ) / 2);
     int64_t best = 0;
-    for (const auto& p : pts) best = std::max<int64_t>(best, int64_t(p.x - cx) * (p.x - cx) + int64_t(p.z - cz) * (p.z - cz));
+    for (const auto& p : pts)
+        best = std::max<int64_t>(best, int64_t(p.x - cx) * (p.x - cx) + int64_t(p.z - cz) * (p.z - cz));
     int64_t r = ISqrt64(best) + 3;
     r2 = static_cast<int32_t>(r * r);
 }
 
 // Upward unit normal (4096 = 1.0, y negative) of the quad a, b, c, d.
-void QuadNormal(const TerrainBuilder::Point& a, const TerrainBuilder::Point& b, const TerrainBuilder::Point& c,
-                const TerrainBuilder::Point& d, int16_t& nx, int16_t& ny, int16_t& nz) {
+void QuadNormal(const TerrainBuilder::Point& a, const TerrainBuilder::Point& b,
+                const TerrainBuilder::Point& c, const TerrainBuilder::Point& d, int16_t& nx, int16_t& ny,
+                int16_t& nz) {
     double ux = c.x - a.x, uy = c.y - a.y, uz = c.z - a.z;
     double vx = d.x - b.x, vy = d.y - b.y, vz = d.z - b.z;
     double x = uy * vz - uz * vy, y = uz * vx - ux * vz, z = ux * vy - uy * vx;
     if (y > 0) x = -x, y = -y, z = -z;
     double len = std::sqrt(x * x + y * y + z * z);
+    if (len == 0) { // a quad folded flat: call it level
+        nx = nz = 0;
+        ny = -4096;
+        return;
+    }
     nx = static_cast<int16_t>(x / len * 4096);
     ny = static_cast<int16_t>(y / len * 4096);
     nz = static_cast<int16_t>(z / len * 4096);
@@ -90,8 +97,8 @@ int TerrainBuilder::AddFlatFloor(int32_t x0, int32_t z0, int32_t x1, int32_t z1,
     return AddFloor(left, right, layer, spring);
 }
 
-int TerrainBuilder::AddWall(const std::vector<Point>& points, uint16_t mask, uint8_t strength, uint8_t breakable,
-                            uint8_t heightLimited) {
+int TerrainBuilder::AddWall(const std::vector<Point>& points, uint16_t mask, uint8_t strength,
+                            uint8_t breakable, uint8_t heightLimited) {
     Wall w{};
     w.firstPoint = static_cast<int16_t>(wallPoints.size());
     w.pointCount = static_cast<uint8_t>(points.size());
@@ -121,12 +128,13 @@ int TerrainBuilder::AddStraightSection(int32_t x0, int32_t z0, int32_t x1, int32
         strips.push_back({static_cast<int16_t>(x0), static_cast<int16_t>(y), static_cast<int16_t>(za),
                           static_cast<int16_t>(x0), static_cast<int16_t>(y), static_cast<int16_t>(zb),
                           static_cast<int16_t>(x1), static_cast<int16_t>(y), static_cast<int16_t>(zb),
-                          static_cast<int16_t>(x1), static_cast<int16_t>(y), static_cast<int16_t>(za), 0, -4096, 0, 0,
-                          bank});
+                          static_cast<int16_t>(x1), static_cast<int16_t>(y), static_cast<int16_t>(za), 0,
+                          -4096, 0, 0, bank});
     }
     // The reverse floor range is placed below every floor index, so it never matches.
     sections.push_back({firstRow, static_cast<int16_t>(rows), firstFloor, -1, 0, 0, 0,
-                        static_cast<int16_t>(z1 - z0), static_cast<int16_t>(x1 - x0), static_cast<int16_t>(rows), 0});
+                        static_cast<int16_t>(z1 - z0), static_cast<int16_t>(x1 - x0),
+                        static_cast<int16_t>(rows), 0});
     return static_cast<int>(sections.size() - 1);
 }
 
@@ -167,7 +175,8 @@ std::vector<uint8_t> TerrainBuilder::Bytes() const {
     plat::ByteWriter s;
     for (int i = 0; i < TERRAINHEADER_BYTES; ++i) s.U8(0);
     offsets[0] = static_cast<int32_t>(s.Size());
-    for (const auto& v : vertices) s.I16(static_cast<int16_t>(v.x)), s.I16(static_cast<int16_t>(v.y)), s.I16(static_cast<int16_t>(v.z));
+    for (const auto& v : vertices)
+        s.I16(static_cast<int16_t>(v.x)), s.I16(static_cast<int16_t>(v.y)), s.I16(static_cast<int16_t>(v.z));
     align(s);
     offsets[1] = static_cast<int32_t>(s.Size());
     for (const auto& q : quads) {
@@ -177,15 +186,16 @@ std::vector<uint8_t> TerrainBuilder::Bytes() const {
     align(s);
     offsets[2] = static_cast<int32_t>(s.Size());
     for (const auto& f : floors)
-        s.I16(f.firstQuad), s.I16(f.quadCount), s.I16(f.centreX), s.I16(f.centreZ), s.I32(f.radius2), s.I16(f.spring),
-            s.I16(f.layer);
+        s.I16(f.firstQuad), s.I16(f.quadCount), s.I16(f.centreX), s.I16(f.centreZ), s.I32(f.radius2),
+            s.I16(f.spring), s.I16(f.layer);
     offsets[3] = static_cast<int32_t>(s.Size());
     for (const auto& w : walls) {
         s.I16(w.firstPoint), s.U8(w.pointCount), s.U8(w.strength), s.U8(w.breakable), s.U8(w.heightLimited);
         s.U16(w.mask), s.I16(w.centreX), s.I16(w.centreZ), s.I32(w.radius2);
     }
     offsets[4] = static_cast<int32_t>(s.Size());
-    for (const auto& p : wallPoints) s.I16(static_cast<int16_t>(p.x)), s.I16(static_cast<int16_t>(p.y)), s.I16(static_cast<int16_t>(p.z));
+    for (const auto& p : wallPoints)
+        s.I16(static_cast<int16_t>(p.x)), s.I16(static_cast<int16_t>(p.y)), s.I16(static_cast<int16_t>(p.z));
     align(s);
     offsets[5] = static_cast<int32_t>(s.Size());
     for (const auto& r : sections)
@@ -205,15 +215,32 @@ std::vector<uint8_t> TerrainBuilder::Bytes() const {
         for (int16_t v : g) s.I16(v);
 
     std::vector<uint8_t> bytes = s.Bytes();
-    int32_t header[23] = {offsets[0], offsets[1], offsets[2], offsets[3], offsets[4], offsets[5], offsets[6],
-                          offsets[7], offsets[8], offsets[9],
-                          static_cast<int32_t>(vertices.size()), static_cast<int32_t>(quads.size()),
-                          static_cast<int32_t>(floors.size()), static_cast<int32_t>(walls.size()),
-                          static_cast<int32_t>(wallPoints.size()), static_cast<int32_t>(sections.size()),
-                          static_cast<int32_t>(strips.size()), static_cast<int32_t>(lists.size()),
-                          static_cast<int32_t>(gates.size()), originX, originZ, cellWidth, cellDepth};
+    int32_t header[23] = {offsets[0],
+                          offsets[1],
+                          offsets[2],
+                          offsets[3],
+                          offsets[4],
+                          offsets[5],
+                          offsets[6],
+                          offsets[7],
+                          offsets[8],
+                          offsets[9],
+                          static_cast<int32_t>(vertices.size()),
+                          static_cast<int32_t>(quads.size()),
+                          static_cast<int32_t>(floors.size()),
+                          static_cast<int32_t>(walls.size()),
+                          static_cast<int32_t>(wallPoints.size()),
+                          static_cast<int32_t>(sections.size()),
+                          static_cast<int32_t>(strips.size()),
+                          static_cast<int32_t>(lists.size()),
+                          static_cast<int32_t>(gates.size()),
+                          originX,
+                          originZ,
+                          cellWidth,
+                          cellDepth};
     for (int i = 0; i < 23; ++i)
-        for (int b = 0; b < 4; ++b) bytes[i * 4 + b] = static_cast<uint8_t>(static_cast<uint32_t>(header[i]) >> (8 * b));
+        for (int b = 0; b < 4; ++b)
+            bytes[i * 4 + b] = static_cast<uint8_t>(static_cast<uint32_t>(header[i]) >> (8 * b));
     return bytes;
 }
 
@@ -223,7 +250,9 @@ void InstallTerrainBytes(const std::vector<uint8_t>& bytes) {
     InitCollisionPointers();
 }
 
-void TerrainBuilder::Install() const { InstallTerrainBytes(Bytes()); }
+void TerrainBuilder::Install() const {
+    InstallTerrainBytes(Bytes());
+}
 
 bool LoadTerrainFile(const std::string& hostPath) {
     std::ifstream in(hostPath, std::ios::binary);
@@ -275,8 +304,10 @@ void StepHumanRacers(const uint16_t* pads) {
     for (int i = 0; i < PLAYERCOUNT; ++i) StepRacerPhysics(&Players[i]);
     // The per-frame counters that the movement reads: the spring sound delay and the random cursors.
     if (SpringSoundDelay > 0) --SpringSoundDelay;
-    if (RandomWordCursor >= RandomTable + 2 * 514) RandomWordCursor = RandomTable;
-    else RandomWordCursor += 2;
+    if (RandomWordCursor >= RandomTable + 2 * 514)
+        RandomWordCursor = RandomTable;
+    else
+        RandomWordCursor += 2;
     RandomByteCursor = (RandomByteCursor + 1) & 255;
     if (Countdown > 0) --Countdown;
 }
@@ -290,14 +321,62 @@ uint64_t HashCombine(uint64_t h, uint64_t v) {
 }
 
 uint64_t HashRacer(const Player& p) {
-    const int64_t fields[] = {
-        p.x, p.y, p.z, p.pitch, p.heading, p.roll, p.rings, p.prevX, p.prevY, p.prevZ, p.vx, p.vy, p.vz,
-        p.floorY, p.waterState, p.effectTimer, p.forwardSpeed, p.sideSpeed, p.sinkDepth, p.skid, p.driftDir,
-        p.displayHeading, p.onGround, p.jumpButton, p.jumping, p.specialTimer, p.specialFlag, p.shield,
-        p.dashCharge, p.speedUpTimer, p.stripSection, p.motionState, p.animSequence, p.stripMode, p.layer,
-        p.floorIndex, p.floorQuad, p.onFloor, p.normalX, p.normalY, p.normalZ, p.wallHit, p.stripRow, p.stripU,
-        p.stripV, p.stripBank, p.stripVU, p.stripVV, p.steer, p.wallBounce, p.slopeTurn, p.lastDy, p.sound,
-        p.type, p.specialAnim, p.flash};
+    const int64_t fields[] = {p.x,
+                              p.y,
+                              p.z,
+                              p.pitch,
+                              p.heading,
+                              p.roll,
+                              p.rings,
+                              p.prevX,
+                              p.prevY,
+                              p.prevZ,
+                              p.vx,
+                              p.vy,
+                              p.vz,
+                              p.floorY,
+                              p.waterState,
+                              p.effectTimer,
+                              p.forwardSpeed,
+                              p.sideSpeed,
+                              p.sinkDepth,
+                              p.skid,
+                              p.driftDir,
+                              p.displayHeading,
+                              p.onGround,
+                              p.jumpButton,
+                              p.jumping,
+                              p.specialTimer,
+                              p.specialFlag,
+                              p.shield,
+                              p.dashCharge,
+                              p.speedUpTimer,
+                              p.stripSection,
+                              p.motionState,
+                              p.animSequence,
+                              p.stripMode,
+                              p.layer,
+                              p.floorIndex,
+                              p.floorQuad,
+                              p.onFloor,
+                              p.normalX,
+                              p.normalY,
+                              p.normalZ,
+                              p.wallHit,
+                              p.stripRow,
+                              p.stripU,
+                              p.stripV,
+                              p.stripBank,
+                              p.stripVU,
+                              p.stripVV,
+                              p.steer,
+                              p.wallBounce,
+                              p.slopeTurn,
+                              p.lastDy,
+                              p.sound,
+                              p.type,
+                              p.specialAnim,
+                              p.flash};
     uint64_t h = 14695981039346656037ull;
     for (int64_t f : fields) h = HashCombine(h, static_cast<uint64_t>(f));
     return h;
