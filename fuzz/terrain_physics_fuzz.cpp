@@ -1,0 +1,61 @@
+// Terrain files: whatever the header and records hold, the collision step and the floor queries
+// never read outside TerrainData, divide by zero or overflow. The input is a terrain image; its
+// last bytes also serve as the pad words of a few frames.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "data/data_state.h"
+#include "race/movement.h"
+#include "race/physics.h"
+#include "race/racer.h"
+#include "shell/shell_state.h"
+#include "shell/tables.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool tables = false;
+    if (!tables) {
+        InitSineTables();
+        InitRandomTables();
+        tables = true;
+    }
+    std::memset(TerrainData, 0, sizeof TerrainData);
+    std::memcpy(TerrainData, data, std::min(size, sizeof TerrainData));
+    InitCollisionPointers();
+    RandomWordCursor = RandomTable;
+    Course = size > 0 ? 1 + data[0] % 5 : 1;
+    GameMode = size > 1 ? data[1] % 3 : 0;
+    SubMode = 0;
+    Countdown = 0;
+
+    for (int i = 0; i < 2; ++i) {
+        Player& r = Players[i];
+        r = Player{};
+        // Start inside the grid, at the centre of a cell chosen by the input.
+        int32_t cell = size > 2 ? data[2 + i] : 0;
+        int64_t ux = int64_t{GridOriginX} + (cell & 31) * int64_t{GridCellWidth} + GridCellWidth / 2;
+        int64_t uz = int64_t{GridOriginZ} + (cell >> 3) * int64_t{GridCellDepth} + GridCellDepth / 2;
+        r.x = static_cast<int32_t>(std::clamp<int64_t>(ux, -0x70000, 0x70000) * 4096);
+        r.z = static_cast<int32_t>(std::clamp<int64_t>(uz, -0x70000, 0x70000) * 4096);
+        r.y = -(i * 64) * 4096;
+        r.heading = cell * 16;
+        r.layer = i;
+        r.rings = 50;
+        ResetRacer(&r, (cell + i * 3) % 10);
+    }
+    for (int frame = 0; frame < 40; ++frame) {
+        for (int i = 0; i < 2; ++i) {
+            size_t at = size >= 2 ? size - 2 - ((frame * 2 + i) % std::max<size_t>(1, size / 2)) : 0;
+            uint16_t pad = size >= 2 ? static_cast<uint16_t>(data[at] | data[at + 1] << 8) : 0;
+            MovePlayerRacer(&Players[i], pad);
+            StepRacerPhysics(&Players[i]);
+            if (Players[i].y > 0) std::abort();
+        }
+    }
+    int32_t cam[3] = {-(Players[0].x >> 12), 0, -(Players[0].z >> 12)};
+    (void)CameraFloorAt(cam, 7);
+    (void)FloorHeightAt(Players[1].x, Players[1].y, Players[1].z);
+    (void)FloorBelow(Players[1].x, Players[1].z, 15);
+    return 0;
+}

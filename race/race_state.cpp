@@ -1,0 +1,64 @@
+#include "race/race_state.h"
+
+Player Players[PLAYERS];
+Player* RacerTable[PLAYERS] = {&Players[0], &Players[1], &Players[2], &Players[3], &Players[4]};
+
+// Columns: top speed, acceleration, turn step, grip, drag, jump power, special top speed, spin-dash
+// speed, underwater top speed, water-surface top speed.
+const int32_t CharacterStats[CHARACTERS][CHARACTERSTATS_COLUMNS] = {
+    {208896, 3584, 35, 4608, 1024, 49, 0, 221184, 98304, 147456},
+    {184320, 4096, 45, 2048, 512, 56, 147456, 196608, 98304, 110592},
+    {208896, 4608, 35, 3584, 2048, 56, 196608, 196608, 98304, 122880},
+    {147456, 5120, 35, 3584, 2560, 0, 221184, 0, 0, 135168},
+    {172032, 3584, 40, 3072, 512, 0, 0, 0, 0, 172032},
+    {221184, 4096, 35, 2560, 1536, 70, 0, 0, 122880, 0},
+    {184320, 3072, 25, 4096, 0, 0, 0, 0, 0, 147456},
+    {221184, 5120, 30, 4096, 1536, 70, 208896, 0, 110592, 0},
+    {184320, 5120, 35, 4608, 1536, 0, 0, 0, 98304, 0},
+    {245760, 5120, 40, 4608, 512, 56, 0, 245760, 98304, 172032},
+};
+
+const int16_t CharacterClass[CHARACTERS] = {0, 0, 0, 1, 1, 2, 3, 2, 2, 2};
+
+int32_t GameMode;
+int32_t SubMode;
+int32_t Course;
+int32_t PlaybackKind;
+int32_t RACERCOUNT;
+int32_t PLAYERCOUNT;
+int32_t VIEWCOUNT;
+int32_t MultiplayerRace;
+int32_t RacerCharacters[PLAYERS];
+int32_t GhostCharacter;
+int32_t Weather;
+int32_t LightVariant;
+int32_t Countdown;
+int32_t StartTimer;
+int32_t RaceEndCode;
+int32_t PodiumCounter;
+int32_t FinishCount;
+int32_t TokenCount;
+int32_t EmeraldFlags;
+int32_t FinishOrbitAngle;
+int32_t RaceCounters[RACECOUNTERS];
+int32_t PhaseCounters[3] = {123, 700, 2011};
+int32_t BestLapTargets[11];
+int32_t PadStreamLength;
+int32_t PadRecordCount;
+int32_t PadPlayPos;
+
+int32_t OldPrevX, OldPrevZ;
+int32_t SpringSoundDelay;
+int32_t ShieldBouncePhase;
+int32_t ShieldBounceSpeed;
+
+int32_t TerrainVertices, TerrainTriangles, TerrainFloors, TerrainWalls, WallPoints;
+int32_t TrackSections, TrackStrip, CollisionCells, CollisionLists, RingGates;
+int32_t TERRAINVERTEXCOUNT, TERRAINQUADCOUNT, TERRAINFLOORCOUNT, TERRAINWALLCOUNT;
+int32_t WALLPOINTCOUNT, TRACKSECTIONCOUNT, TRACKSTRIPCOUNT, COLLISIONLISTCOUNT, RINGGATECOUNT;
+int32_t CollisionGridUsable;
+int32_t GridOriginX, GridOriginZ;
+int32_t GridCellWidth = 1, GridCellDepth = 1;
+
+int32_t LastFloor, LastFloorQuad, LastFloorLayer;
+int32_t FloorHitIndex, FloorHitQuad;

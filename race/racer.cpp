@@ -1,0 +1,66 @@
+#include "race/racer.h"
+
+Player* ResetRacer(Player* r, int32_t c) {
+    r->animFrame = 0;
+    r->vx = r->vy = r->vz = 0;
+    r->forwardSpeed = r->sideSpeed = 0;
+    r->progress = 0;
+    r->rings = 0;
+    r->waterState = 0;
+    r->effectTimer = 0;
+    r->laps = 0;
+    r->sector = 0;
+    r->capsulePrize = 0;
+    r->capsuleTimer = 0;
+    r->sinkDepth = 0;
+    r->skid = 0;
+    r->driftDir = 0;
+    r->jumpButton = 0;
+    r->jumping = 0;
+    r->warping = r->warpTrail = r->warpLength = 0;
+    r->specialTimer = 0;
+    r->specialFlag = 0;
+    r->shield = 0;
+    r->dashCharge = 0;
+    r->speedUpTimer = 0;
+    r->stripSection = 0;
+    r->motionState = 0;
+    r->animSequence = 0;
+    r->animHold = 0;
+    r->frameList = nullptr;
+    r->stripMode = 0;
+    r->floorIndex = r->floorQuad = 0;
+    r->onFloor = r->prevOnFloor = 0;
+    r->normalX = r->normalY = r->normalZ = 0;
+    r->wallHit = 0;
+    r->stripRow = 0;
+    r->stripU = r->stripV = 0;
+    r->stripBank = 0;
+    r->stripVU = r->stripVV = 0;
+    r->steer = 0;
+    r->wallBounce = 0;
+    r->slopeTurn = 0;
+    r->bestProgress = 0;
+    r->lastDy = 0;
+    r->visible = 0;
+    r->springFlight = 0;
+    r->specialAnim = 0;
+    r->warningCounter = 0;
+    r->footprintIndex = 0;
+    r->animRecordFrame = 0;
+    r->balloons = 0;
+    r->flash = 0;
+
+    r->lineArmed = 1;
+    r->onGround = 1;
+    r->playedSequence = -1;
+    r->sound = -1;
+    r->prevX = r->x;
+    r->prevY = r->y;
+    r->prevZ = r->z;
+    r->floorY = r->y;
+    r->displayHeading = static_cast<int16_t>(r->heading);
+    r->type = static_cast<int16_t>(c);
+    r->model = static_cast<int16_t>(c);
+    return r;
+}

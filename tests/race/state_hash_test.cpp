@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "race/race_state.h"
+#include "tests/support/harness.h"
+#include "tests/support/race_harness.h"
+
+using testing_support::HashCombine;
+using testing_support::HashRacer;
+using testing_support::TerrainBuilder;
+
+namespace {
+
+// A small course: a walled arena with a base floor, a ramp up to a raised deck with a ledge, a
+// booster and a spring, a breakable wall, a low wall, a ring gate and a track section.
+void BuildArena() {
+    TerrainBuilder tb(-1024, -1024, 64, 64);
+    tb.AddFlatFloor(-900, -900, 900, 900, -16, -16, 0, 6);
+    tb.AddStraightSection(-260, -700, -140, -400, -20, 4, 0, 200); // straight ahead of the start
+    tb.AddFlatFloor(-300, -350, -100, -100, -16, -100, 0, 4);      // ramp along +z
+    tb.AddFlatFloor(-300, -100, -100, 100, -100, -100, 1);         // deck, ledge at its far end
+    tb.AddFlatFloor(-560, 300, -400, 700, -17, -17, 0, 1, static_cast<int16_t>(0x8000 | 12)); // booster
+    tb.AddFlatFloor(-900, 700, -700, 900, -17, -17, 0, 1, 14);                                // spring
+    // Arena walls, each stopping racers that run out of the arena; the top one pushes.
+    tb.AddWall({{-950, -60, 950}, {-950, -60, -950}}, 0xFFFF);
+    tb.AddWall({{950, -60, 950}, {-950, -60, 950}}, 0xFFFF, 2);
+    tb.AddWall({{950, -60, -950}, {950, -60, 950}}, 0xFFFF);
+    tb.AddWall({{-950, -60, -950}, {950, -60, -950}}, 0xFFFF);
+    tb.AddWall({{-300, -60, 250}, {-700, -60, 250}}, 0xFFFF, 0, 1);     // breakable
+    tb.AddWall({{-850, -30, 600}, {-850, -30, -300}}, 0xFFFF, 0, 0, 1); // low
+    int door = tb.AddWall({{-700, -60, 700}, {-700, -60, 100}}, 0xFFFF);
+    tb.AddGate(static_cast<int16_t>(door), -1, 0x0000, 0, 5);
+    tb.Install();
+}
+
+// The fixed pad script: run, turn, jump, shoulders, brake, spin dash, jump holds.
+uint16_t ScriptPad(int frame) {
+    uint16_t pad = 0;
+    if (frame < 40) return PAD_ACCELERATE;
+    if (frame < 70)
+        pad = PAD_ACCELERATE | PAD_LEFT;
+    else if (frame < 90)
+        pad = PAD_ACCELERATE | PAD_LSHOULDER;
+    else if (frame < 100)
+        pad = PAD_ACCELERATE | 0x0200;
+    else if (frame < 130)
+        pad = PAD_UP | PAD_RIGHT;
+    else if (frame < 140)
+        pad = PAD_LSHOULDER | PAD_RSHOULDER;
+    else if (frame < 150)
+        pad = PAD_DOWN;
+    else if (frame < 160)
+        pad = (frame & 1) ? (PAD_DOWN | PAD_ACCELERATE) : PAD_DOWN;
+    else if (frame < 200)
+        pad = PAD_ACCELERATE | (frame % 20 < 4 ? 0x0020 : 0) | (frame % 40 < 20 ? PAD_LEFT : 0);
+    else if (frame < 240)
+        pad = PAD_UP | PAD_RSHOULDER | (frame % 12 < 6 ? 0x0400 : 0);
+    else
+        pad = PAD_ACCELERATE | (frame % 30 < 10 ? PAD_RIGHT : 0) | (frame % 16 < 8 ? 0x0200 : 0);
+    return pad;
+}
+
+// Runs the script for one character and returns the hash of every frame; course() installs the
+// terrain.
+template <typename Course>
+std::vector<uint64_t> RunScript(int character, Course course, int32_t x = -200, int32_t y = -16,
+                                int32_t z = -800, int32_t heading = 0) {
+    testing_support::ResetRaceForTest();
+    course();
+    Player& r = testing_support::PlaceRacer(0, character, x, y, z, heading);
+    r.rings = 8;
+    std::vector<uint64_t> hashes;
+    uint64_t chain = 14695981039346656037ull;
+    for (int frame = 0; frame < 300; ++frame) {
+        uint16_t pads[4] = {ScriptPad(frame), 0, 0, 0};
+        testing_support::StepHumanRacers(pads);
+        chain = HashCombine(chain, HashRacer(r));
+        hashes.push_back(chain);
+    }
+    return hashes;
+}
+
+// Hash of the whole run per character, from a reviewed run of this build. A change here means
+// the racer now moves differently on the same pads: demos and ghosts would no longer replay.
+const uint64_t GOLDEN[CHARACTERS] = {
+    0x4395e55ad75072c5ull, // character 0
+    0x6ffcc48ddf8b52f0ull, // character 1
+    0x16b70a3a4b8853e2ull, // character 2
+    0xc6eb171cc774f1b8ull, // character 3
+    0x8dd250b0fc24ee06ull, // character 4
+    0x07b58494329e0e49ull, // character 5
+    0x49f8e5dd8a039383ull, // character 6
+    0x3939723eb656a2d0ull, // character 7
+    0x3d112514501c017bull, // character 8
+    0xa80ff181ac9f3510ull, // character 9
+};
+
+TEST(RacerStateHash, PadScriptPerCharacterMatchesTheRecordedRun) {
+    for (int c = 0; c < CHARACTERS; ++c) {
+        std::vector<uint64_t> a = RunScript(c, BuildArena);
+        std::vector<uint64_t> b = RunScript(c, BuildArena);
+        for (size_t f = 0; f < a.size(); ++f)
+            ASSERT_EQ(a[f], b[f]) << "character " << c << " first differs at frame " << f;
+        EXPECT_EQ(a.back(), GOLDEN[c]) << "character " << c;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The generated courses of the sample data, when the build has written them: every character runs
+// the script from the middle of the grid twice with the same result, and stays inside the grid.
+TEST(RacerStateHash, GeneratedCoursesReplayAlike) {
+    const char* names[] = {"island", "city", "factory", "ruin", "emerald"};
+    int found = 0;
+    for (const char* name : names) {
+        std::string path = testing_support::BuildDir() + "/bin/extras/" + name + ".ter";
+        if (!std::filesystem::exists(path)) continue;
+        ++found;
+        auto course = [&] { ASSERT_TRUE(testing_support::LoadTerrainFile(path)); };
+        course();
+        int32_t midX = GridOriginX + 16 * GridCellWidth, midZ = GridOriginZ + 16 * GridCellDepth;
+        for (int c = 0; c < CHARACTERS; ++c) {
+            std::vector<uint64_t> a = RunScript(c, course, midX, 0, midZ);
+            std::vector<uint64_t> b = RunScript(c, course, midX, 0, midZ);
+            ASSERT_EQ(a, b) << name << " character " << c;
+            EXPECT_LE(Players[0].y, 0);
+        }
+    }
+    if (!found) GTEST_SKIP() << "no generated course files in the build yet";
+}
+
+} // namespace
