@@ -203,6 +203,9 @@ extern int32_t BestLapTargets[11];
 extern int32_t PadStreamLength;
 extern int32_t PadRecordCount;
 extern int32_t PadPlayPos;
+extern int32_t FrameCounter;    // race frames since the start
+extern int32_t DemoIndex;       // the attract demo last played, -1 none
+extern int32_t SavedDifficulty; // the player's difficulty while a demo overrides it
 
 // --- movement shared words --------------------------------------------------------------------------
 extern int32_t OldPrevX, OldPrevZ; // prevX, prevZ before this frame's movement (jump impulse)

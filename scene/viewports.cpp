@@ -1,5 +1,5 @@
 #include "platform/calllog.h"
-#include "race/race_flow_state.h"
+#include "race/race_state.h"
 #include "scene/scene.h"
 #include "shell/shell_state.h"
 

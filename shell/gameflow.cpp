@@ -8,7 +8,7 @@
 #include "platform/timer.h"
 #include "race/demo.h"
 #include "race/podium.h"
-#include "race/race_flow_state.h"
+#include "race/race_state.h"
 #include "race/race_setup.h"
 #include "raster/raster_flow.h"
 #include "scene/scene.h"

@@ -4,7 +4,7 @@
 #include "platform/calllog.h"
 #include "platform/com.h"
 #include "platform/window.h"
-#include "race/race_flow_state.h"
+#include "race/race_state.h"
 #include "raster/raster_flow.h"
 #include "scene/scene_state.h"
 #include "shell/cdaudio.h"

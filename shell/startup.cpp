@@ -10,7 +10,7 @@
 #include "net/net.h"
 #include "platform/calllog.h"
 #include "platform/timer.h"
-#include "race/race_flow_state.h"
+#include "race/race_state.h"
 #include "raster/raster_flow.h"
 #include "scene/scene.h"
 #include "shell/cdaudio.h"

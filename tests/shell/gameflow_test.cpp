@@ -9,7 +9,7 @@
 #include "frontend/frontend_state.h"
 #include "net/net_state.h"
 #include "platform/calllog.h"
-#include "race/race_flow_state.h"
+#include "race/race_state.h"
 #include "raster/raster_flow.h"
 #include "scene/scene_state.h"
 #include "shell/gameflow.h"

@@ -6,7 +6,7 @@
 #include "data/data_flow_state.h"
 #include "platform/calllog.h"
 #include "platform/headless/headless.h"
-#include "race/race_flow_state.h"
+#include "race/race_state.h"
 #include "raster/raster_flow.h"
 #include "scene/scene_state.h"
 #include "shell/settings.h"

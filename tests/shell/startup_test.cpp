@@ -9,7 +9,7 @@
 #include "platform/calllog.h"
 #include "platform/headless/headless.h"
 #include "platform/window.h"
-#include "race/race_flow_state.h"
+#include "race/race_state.h"
 #include "scene/scene_state.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
