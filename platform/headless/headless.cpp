@@ -1,6 +1,7 @@
 #include "platform/headless/headless.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,81 @@
 #include "platform/scancodes.h"
 
 namespace plat::headless {
+
+namespace {
+
+bool EqualsNoCase(const std::string& a, const char* b) {
+    size_t n = std::strlen(b);
+    if (a.size() != n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// A whole decimal number in lo..hi.
+bool ParseNumber(const std::string& text, long lo, long hi, long& out) {
+    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return false;
+    char* end = nullptr;
+    long v = std::strtol(text.c_str(), &end, 10);
+    if (!end || *end != '\0' || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+// A word made of a prefix and a number in lo..hi ("JOY2", "BUTTON10").
+bool ParseNumbered(const std::string& word, const char* prefix, long lo, long hi, long& out) {
+    size_t n = std::strlen(prefix);
+    return word.size() > n && EqualsNoCase(word.substr(0, n), prefix) && ParseNumber(word.substr(n), lo, hi, out);
+}
+
+bool ParseDirection(const std::string& word, const char* on, const char* off, bool& out) {
+    if (word == on || word == off) {
+        out = word == on;
+        return true;
+    }
+    return false;
+}
+
+constexpr const char* kAxisWords[] = {"X", "Y", "Z", "RX", "RY", "RZ"};
+
+// The joystick part of a line, after "frame JOYn".
+bool ParseJoystickLine(std::istringstream& fields, ScriptEvent& e) {
+    std::string what, arg, extra;
+    if (!(fields >> what)) return false;
+    long n = 0;
+    if (what == "attach") {
+        if (!(fields >> arg) || !ParseNumber(arg, 0, 32, n)) return false;
+        e.kind = ScriptEvent::Kind::JoystickAttach;
+        e.index = static_cast<int>(n);
+        std::getline(fields, e.name);
+        size_t first = e.name.find_first_not_of(" \t"), last = e.name.find_last_not_of(" \t\r");
+        e.name = first == std::string::npos ? "Headless joystick " + std::to_string(e.joystick)
+                                            : e.name.substr(first, last - first + 1);
+        return true;
+    }
+    if (what == "detach") {
+        e.kind = ScriptEvent::Kind::JoystickDetach;
+        return !(fields >> extra);
+    }
+    if (!(fields >> arg) || (fields >> extra)) return false;
+    if (ParseNumbered(what, "BUTTON", 0, 31, n)) {
+        e.kind = ScriptEvent::Kind::JoystickButton;
+        e.index = static_cast<int>(n);
+        return ParseDirection(arg, "down", "up", e.down);
+    }
+    for (int a = 0; a < 6; ++a)
+        if (EqualsNoCase(what, kAxisWords[a])) {
+            e.kind = ScriptEvent::Kind::JoystickAxis;
+            e.index = a;
+            if (!ParseNumber(arg, 0, 65535, n)) return false;
+            e.value = static_cast<int32_t>(n);
+            return true;
+        }
+    return false;
+}
+
+} // namespace
 
 std::vector<ScriptEvent> ParseInputScript(const std::string& text, std::vector<std::string>* errors) {
     std::vector<ScriptEvent> events;
@@ -26,16 +102,23 @@ std::vector<ScriptEvent> ParseInputScript(const std::string& text, std::vector<s
         ScriptEvent e;
         char* end = nullptr;
         e.frame = std::strtoull(frame.c_str(), &end, 10);
-        bool ok = end && *end == '\0' && frame[0] != '-' && static_cast<bool>(fields >> key);
+        bool ok = end && *end == '\0' && std::isdigit(static_cast<unsigned char>(frame[0])) &&
+                  static_cast<bool>(fields >> key);
+        long place = 0;
         if (ok && key == "close") {
             e.close = true;
-        } else {
-            ok = ok && static_cast<bool>(fields >> dir);
+            ok = !(fields >> extra);
+        } else if (ok && EqualsNoCase(key, "FOCUS")) {
+            e.kind = ScriptEvent::Kind::Focus;
+            ok = static_cast<bool>(fields >> dir) && !(fields >> extra) && ParseDirection(dir, "gained", "lost", e.down);
+        } else if (ok && ParseNumbered(key, "JOY", 0, HeadlessInput::MAX_JOYSTICKS - 1, place)) {
+            e.joystick = static_cast<int>(place);
+            ok = ParseJoystickLine(fields, e);
+        } else if (ok) {
             e.code = ScanCodeFromName(key.c_str());
-            ok = ok && e.code != 0 && (dir == "down" || dir == "up");
-            e.down = dir == "down";
+            ok = static_cast<bool>(fields >> dir) && !(fields >> extra) && e.code != 0 &&
+                 ParseDirection(dir, "down", "up", e.down);
         }
-        ok = ok && !(fields >> extra);
         if (ok)
             events.push_back(e);
         else if (errors)
@@ -68,20 +151,39 @@ void HeadlessBackend::SetScript(std::vector<ScriptEvent> events) {
 }
 
 void HeadlessBackend::ApplyScript(uint64_t presented) {
-    while (scriptNext_ < script_.size() && script_[scriptNext_].frame <= presented) {
-        const ScriptEvent& e = script_[scriptNext_++];
-        if (e.close) {
-            closeRequested_ = true;
-            continue;
-        }
+    while (scriptNext_ < script_.size() && script_[scriptNext_].frame <= presented)
+        ApplyEvent(script_[scriptNext_++]);
+}
+
+void HeadlessBackend::ApplyEvent(const ScriptEvent& e) {
+    if (e.close) {
+        closeRequested_ = true;
+        return;
+    }
+    switch (e.kind) {
+    case ScriptEvent::Kind::Key:
         SetKey(e.code, e.down);
         queue_.push_back({e.down ? MSG_KEYDOWN : MSG_KEYUP, e.code, 0});
+        break;
+    case ScriptEvent::Kind::JoystickAttach: AttachJoystick(e.joystick, e.name, e.index); break;
+    case ScriptEvent::Kind::JoystickDetach: DetachJoystick(e.joystick); break;
+    case ScriptEvent::Kind::JoystickButton: SetJoystickButton(e.joystick, e.index, e.down); break;
+    case ScriptEvent::Kind::JoystickAxis: SetJoystickAxis(e.joystick, e.index, e.value); break;
+    case ScriptEvent::Kind::Focus: SetInputFocus(e.down); break;
     }
+}
+
+void HeadlessBackend::FocusChanged(bool focused) { queue_.push_back({MSG_ACTIVATEAPP, focused ? 1u : 0u, 0}); }
+
+void HeadlessBackend::AdvanceClock(uint32_t ms) {
+    clock_ += ms;
+    AudioClockTo(clock_);
 }
 
 uint32_t HeadlessBackend::Milliseconds() {
     uint32_t now = clock_;
     clock_ += clockStep_;
+    AudioClockTo(clock_);
     return now;
 }
 
@@ -121,7 +223,10 @@ int HeadlessBackend::ShowMessageBox(const char* text, const char* caption) {
     return 1;
 }
 
-void HeadlessBackend::FramePresented(uint64_t) { ApplyScript(framesShown_); }
+void HeadlessBackend::FramePresented(uint64_t) {
+    ApplyScript(framesShown_);
+    FlushAudioFile();
+}
 
 std::unique_ptr<Backend> CreateHeadlessBackend() { return std::make_unique<HeadlessBackend>(); }
 

@@ -8,18 +8,34 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/device_faults.h"
+#include "platform/headless/headless_audio.h"
+#include "platform/headless/headless_input.h"
 
 namespace plat::headless {
 
 struct ScriptEvent {
+    enum class Kind : uint8_t { Key, JoystickAttach, JoystickDetach, JoystickButton, JoystickAxis, Focus };
     uint64_t frame = 0; // applies once this many frames have been presented
-    uint8_t code = 0;
-    bool down = false;
+    uint8_t code = 0;   // the key's scan code
+    bool down = false;  // key or button down; focus gained
     bool close = false; // the player closes the window
+    Kind kind = Kind::Key;
+    int joystick = 0;  // its place, 0..15
+    int index = 0;     // button or axis number; the button count of an attached joystick
+    int32_t value = 0; // axis position, 0..65535
+    std::string name;  // product name of an attached joystick
 };
 
-// Parses "frame key down|up" and "frame close" lines ('#' starts a comment). Lines that do not
-// parse are reported in errors (line number and text) and skipped.
+// Parses script lines ('#' starts a comment):
+//   frame KEY down|up                      a key by scan-code name
+//   frame close                            the player closes the window
+//   frame JOYn attach BUTTONS [name]       plugs joystick n (0..15) in with that many buttons
+//   frame JOYn detach
+//   frame JOYn BUTTONb down|up             button b (0..31)
+//   frame JOYn X|Y|Z|RX|RY|RZ VALUE        an axis, 0..65535 (32767 is the centre)
+//   frame FOCUS lost|gained                the window loses or gains the input focus
+// Lines that do not parse are reported in errors (line number and text) and skipped.
 std::vector<ScriptEvent> ParseInputScript(const std::string& text, std::vector<std::string>* errors);
 
 struct MessageBoxRecord {
@@ -27,7 +43,7 @@ struct MessageBoxRecord {
     std::string caption;
 };
 
-class HeadlessBackend : public Backend {
+class HeadlessBackend : public Backend, public HeadlessAudio, public HeadlessInput, public FaultSource {
   public:
     HeadlessBackend();
     const char* Name() const override { return "headless"; }
@@ -45,8 +61,9 @@ class HeadlessBackend : public Backend {
     const uint8_t* KeyboardState() override { return keys_; }
     void FramePresented(uint64_t count) override;
 
-    // Clock: every read advances the clock by the step (1 ms unless changed).
-    void AdvanceClock(uint32_t ms) { clock_ += ms; }
+    // Clock: every read advances the clock by the step (1 ms unless changed). The audio output is
+    // mixed up to the clock whenever it moves.
+    void AdvanceClock(uint32_t ms);
     void SetClockStep(uint32_t ms) { clockStep_ = ms; }
     uint32_t PeekClock() const { return clock_; }
 
@@ -63,6 +80,10 @@ class HeadlessBackend : public Backend {
     const std::string& Title() const { return title_; }
     const std::vector<MessageBoxRecord>& MessageBoxes() const { return boxes_; }
 
+    // Failures of input, sound and CD audio calls, armed by tests.
+    FaultPlan& Faults() { return faults_; }
+    int32_t TakeFault(DeviceCall call, int unit) override { return faults_.TakeFault(call, unit); }
+
     // The last frame shown, and an FNV-1a hash of its pixels.
     const std::vector<uint32_t>& LastFrame() const { return lastFrame_; }
     int LastFrameWidth() const { return lastW_; }
@@ -70,8 +91,13 @@ class HeadlessBackend : public Backend {
     uint64_t LastFrameHash() const { return lastHash_; }
     uint64_t FramesShown() const { return framesShown_; }
 
+  protected:
+    uint32_t AudioClockNow() const override { return clock_; }
+    void FocusChanged(bool focused) override;
+
   private:
     void ApplyScript(uint64_t presented);
+    void ApplyEvent(const ScriptEvent& e);
 
     uint32_t clock_ = 1000;
     uint32_t clockStep_ = 1;
@@ -90,6 +116,7 @@ class HeadlessBackend : public Backend {
     int lastW_ = 0, lastH_ = 0;
     uint64_t lastHash_ = 0;
     uint64_t framesShown_ = 0;
+    FaultPlan faults_;
 };
 
 std::unique_ptr<Backend> CreateHeadlessBackend();
