@@ -66,3 +66,56 @@ TEST_F(HeadlessClock, ScriptedKeysFollowPresentedFrames) {
     Backend().AdvanceClock(100);
     EXPECT_EQ(plat::TimeGetTime(), t0 + 102);
 }
+
+TEST(InputScriptBadInput, JoystickAndFocusLines) {
+    std::vector<std::string> errors;
+    auto events = ParseInputScript("0 JOY0 attach 10 Game pad  # a comment\n"
+                                   "0 joy3 attach 2\n"
+                                   "4 JOY0 BUTTON9 down\n"
+                                   "5 JOY0 x 0\n"
+                                   "6 JOY0 RZ 65535\n"
+                                   "7 FOCUS lost\n"
+                                   "8 JOY0 detach\n"
+                                   "1 JOY16 attach 4\n"    // no such place
+                                   "1 JOY0 attach 33\n"    // too many buttons
+                                   "1 JOY0 BUTTON32 down\n"
+                                   "1 JOY0 X 65536\n"
+                                   "1 JOY0 X -1\n"
+                                   "1 JOY0 W 10\n"
+                                   "1 JOY0 detach now\n"
+                                   "1 FOCUS maybe\n",
+                                   &errors);
+    ASSERT_EQ(events.size(), 7u);
+    using Kind = plat::headless::ScriptEvent::Kind;
+    EXPECT_EQ(events[0].kind, Kind::JoystickAttach);
+    EXPECT_EQ(events[0].index, 10);
+    EXPECT_EQ(events[0].name, "Game pad");
+    EXPECT_EQ(events[1].joystick, 3);
+    EXPECT_EQ(events[1].name, "Headless joystick 3");
+    EXPECT_EQ(events[2].kind, Kind::JoystickButton);
+    EXPECT_EQ(events[2].index, 9);
+    EXPECT_EQ(events[3].kind, Kind::JoystickAxis);
+    EXPECT_EQ(events[3].value, 0);
+    EXPECT_EQ(events[4].index, 5);
+    EXPECT_EQ(events[5].kind, Kind::Focus);
+    EXPECT_FALSE(events[5].down);
+    EXPECT_EQ(events[6].kind, Kind::JoystickDetach);
+    EXPECT_EQ(errors.size(), 8u);
+}
+
+TEST_F(HeadlessClock, ScriptedJoysticksFollowPresentedFrames) {
+    Backend().SetScript(ParseInputScript("0 JOY1 attach 6 Scripted pad\n1 JOY1 BUTTON2 down\n1 JOY1 X 0\n", nullptr));
+    ASSERT_EQ(Backend().JoystickCount(), 1);
+    plat::JoystickInfo info;
+    ASSERT_TRUE(Backend().JoystickAt(0, info));
+    EXPECT_STREQ(info.name, "Scripted pad");
+    EXPECT_EQ(info.buttons, 6);
+    plat::JoystickState s;
+    ASSERT_TRUE(Backend().ReadJoystick(info.instance, s));
+    EXPECT_EQ(s.rgbButtons[2], 0);
+    uint32_t px = 0;
+    plat::PresentFrame(&px, 1, 1);
+    ASSERT_TRUE(Backend().ReadJoystick(info.instance, s));
+    EXPECT_EQ(s.rgbButtons[2], 0x80);
+    EXPECT_EQ(s.lX, 0);
+}
