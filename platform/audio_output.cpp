@@ -59,7 +59,9 @@ void ReleaseAudio() {
     s.rate = 0;
 }
 
-bool AudioPullsOnOwnThread() { return Session().users > 0 && Session().ownThread; }
+bool AudioPullsOnOwnThread() {
+    return Session().users > 0 && Session().ownThread;
+}
 
 void ForgetAudioOutput(AudioOutput* output) {
     AudioSession& s = Session();

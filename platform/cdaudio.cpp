@@ -218,12 +218,14 @@ void CdPlayer::FeedStreams() {
             uint64_t toWrite = m.StreamToWrite();
             if (!m.StreamPlaying() || toWrite == 0 || m.StreamSpace() == 0) return;
             generation = m.StreamGeneration();
-            next = playFrom + (m.StreamPlayed() + static_cast<uint64_t>(Mixer::STREAM_FRAMES - m.StreamSpace()));
+            next =
+                playFrom + (m.StreamPlayed() + static_cast<uint64_t>(Mixer::STREAM_FRAMES - m.StreamSpace()));
             n = m.StreamSpace() < FEED_FRAMES ? m.StreamSpace() : FEED_FRAMES;
             if (static_cast<uint64_t>(n) > toWrite) n = static_cast<int>(toWrite);
         }
         int made = Produce(next, n, scratch_);
-        if (made < n) std::memset(scratch_ + 2 * made, 0, sizeof(int16_t) * 2 * static_cast<size_t>(n - made));
+        if (made < n)
+            std::memset(scratch_ + 2 * made, 0, sizeof(int16_t) * 2 * static_cast<size_t>(n - made));
         std::lock_guard<std::mutex> g(m.Lock());
         if (m.StreamGeneration() != generation) continue; // restarted or stopped meanwhile
         m.WriteStream(scratch_, n);
@@ -249,8 +251,12 @@ CdPlayer* PlayerOf(MediaDeviceId id) {
     return nullptr;
 }
 
-uint64_t MsToFrames(uint64_t ms, int rate) { return ms * static_cast<uint64_t>(rate) / 1000; }
-uint64_t FramesToMs(uint64_t frames, int rate) { return frames * 1000 / static_cast<uint64_t>(rate); }
+uint64_t MsToFrames(uint64_t ms, int rate) {
+    return ms * static_cast<uint64_t>(rate) / 1000;
+}
+uint64_t FramesToMs(uint64_t frames, int rate) {
+    return frames * 1000 / static_cast<uint64_t>(rate);
+}
 
 // A position of the current time format as an output frame of the disc.
 bool DiscPosition(const CdPlayer& p, uint32_t value, uint64_t& frame) {
@@ -258,7 +264,8 @@ bool DiscPosition(const CdPlayer& p, uint32_t value, uint64_t& frame) {
         frame = MsToFrames(value, p.Rate());
         return frame <= p.DiscLength();
     }
-    uint32_t track = value & 0xFF, minutes = value >> 8 & 0xFF, seconds = value >> 16 & 0xFF, frames = value >> 24;
+    uint32_t track = value & 0xFF, minutes = value >> 8 & 0xFF, seconds = value >> 16 & 0xFF,
+             frames = value >> 24;
     if (track < 1 || static_cast<int>(track) > p.TrackCount() || seconds > 59 || frames > 74) return false;
     uint64_t ms = (static_cast<uint64_t>(minutes) * 60 + seconds) * 1000 + frames * 1000 / 75;
     uint64_t offset = MsToFrames(ms, p.Rate());
@@ -313,7 +320,8 @@ uint32_t SetMediaTimeFormat(MediaDeviceId id, uint32_t format) {
     CdPlayer* p = PlayerOf(id);
     if (!p) return MEDIAERR_INVALID_DEVICE_ID;
     if (format != MEDIA_FORMAT_MILLISECONDS && format != MEDIA_FORMAT_TMSF) return MEDIAERR_BAD_TIME_FORMAT;
-    if (uint32_t fault = static_cast<uint32_t>(InjectedFault(DeviceCall::MediaSetTimeFormat, ANY_UNIT))) return fault;
+    if (uint32_t fault = static_cast<uint32_t>(InjectedFault(DeviceCall::MediaSetTimeFormat, ANY_UNIT)))
+        return fault;
     p->timeFormat = format;
     return MEDIA_OK;
 }
@@ -354,8 +362,10 @@ uint32_t CloseMedia(MediaDeviceId id) {
     if (uint32_t fault = static_cast<uint32_t>(InjectedFault(DeviceCall::MediaClose, ANY_UNIT))) return fault;
     bool last = true;
     for (MediaDeviceId& open : s.ids) {
-        if (open == id) open = 0;
-        else if (open != 0) last = false;
+        if (open == id)
+            open = 0;
+        else if (open != 0)
+            last = false;
     }
     if (last) {
         s.player->Shut();
@@ -377,9 +387,15 @@ uint32_t GetMediaStatus(MediaDeviceId id, uint32_t item, uint32_t* value) {
         *value = m.StreamPlaying() ? MEDIA_MODE_PLAY : MEDIA_MODE_STOP;
         return MEDIA_OK;
     }
-    case MEDIA_STATUS_NUMBER_OF_TRACKS: *value = static_cast<uint32_t>(p->TrackCount()); return MEDIA_OK;
-    case MEDIA_STATUS_CURRENT_TRACK: *value = static_cast<uint32_t>(p->TrackOfPosition(pos)); return MEDIA_OK;
-    case MEDIA_STATUS_TIME_FORMAT: *value = p->timeFormat; return MEDIA_OK;
+    case MEDIA_STATUS_NUMBER_OF_TRACKS:
+        *value = static_cast<uint32_t>(p->TrackCount());
+        return MEDIA_OK;
+    case MEDIA_STATUS_CURRENT_TRACK:
+        *value = static_cast<uint32_t>(p->TrackOfPosition(pos));
+        return MEDIA_OK;
+    case MEDIA_STATUS_TIME_FORMAT:
+        *value = p->timeFormat;
+        return MEDIA_OK;
     case MEDIA_STATUS_POSITION: {
         if (p->timeFormat == MEDIA_FORMAT_MILLISECONDS) {
             *value = static_cast<uint32_t>(FramesToMs(pos, p->Rate()));
@@ -390,11 +406,13 @@ uint32_t GetMediaStatus(MediaDeviceId id, uint32_t item, uint32_t* value) {
         uint64_t into = pos > t.start ? pos - t.start : 0;
         if (into > t.length) into = t.length;
         uint64_t ms = FramesToMs(into, p->Rate());
-        *value = MakeTmsf(static_cast<uint32_t>(track), static_cast<uint32_t>(ms / 60000),
-                          static_cast<uint32_t>(ms / 1000 % 60), static_cast<uint32_t>(ms % 1000 * 75 / 1000));
+        *value =
+            MakeTmsf(static_cast<uint32_t>(track), static_cast<uint32_t>(ms / 60000),
+                     static_cast<uint32_t>(ms / 1000 % 60), static_cast<uint32_t>(ms % 1000 * 75 / 1000));
         return MEDIA_OK;
     }
-    default: return MEDIAERR_UNSUPPORTED_FUNCTION;
+    default:
+        return MEDIAERR_UNSUPPORTED_FUNCTION;
     }
 }
 

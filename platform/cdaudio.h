@@ -40,7 +40,9 @@ constexpr uint32_t MEDIA_FORMAT_TMSF = 10;
 constexpr uint32_t MakeTmsf(uint32_t track, uint32_t minutes, uint32_t seconds, uint32_t frames) {
     return (track & 0xFF) | (minutes & 0xFF) << 8 | (seconds & 0xFF) << 16 | (frames & 0xFF) << 24;
 }
-constexpr uint32_t TmsfTrack(uint32_t tmsf) { return tmsf & 0xFF; }
+constexpr uint32_t TmsfTrack(uint32_t tmsf) {
+    return tmsf & 0xFF;
+}
 
 // Status items and modes.
 constexpr uint32_t MEDIA_STATUS_POSITION = 0x2;

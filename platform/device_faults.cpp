@@ -14,7 +14,9 @@ void FaultPlan::Fail(DeviceCall call, int32_t code, int times, int unit) {
     if (count_ < CAPACITY) entries_[count_++] = {call, unit, code, times};
 }
 
-void FaultPlan::Clear() { count_ = 0; }
+void FaultPlan::Clear() {
+    count_ = 0;
+}
 
 int32_t FaultPlan::TakeFault(DeviceCall call, int unit) {
     for (int i = 0; i < count_; ++i) {

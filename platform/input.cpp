@@ -10,9 +10,12 @@
 
 namespace plat {
 
-const DeviceGuid GUID_SYSKEYBOARD = {0x6F1D2B61, 0xD5A0, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
-const DeviceGuid IID_INPUT_DEVICE = {0x5944E680, 0xC92E, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
-const DeviceGuid IID_INPUT_DEVICE2 = {0x5944E682, 0xC92E, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+const DeviceGuid GUID_SYSKEYBOARD = {
+    0x6F1D2B61, 0xD5A0, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+const DeviceGuid IID_INPUT_DEVICE = {
+    0x5944E680, 0xC92E, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+const DeviceGuid IID_INPUT_DEVICE2 = {
+    0x5944E682, 0xC92E, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
 const InputDataFormat KEYBOARD_DATA_FORMAT = {KEYBOARD_STATE_SIZE, INPUT_DEVTYPE_KEYBOARD};
 const InputDataFormat JOYSTICK_DATA_FORMAT = {JOYSTICK_STATE_SIZE, INPUT_DEVTYPE_JOYSTICK};
 
@@ -28,8 +31,8 @@ void CopyName(char (&dst)[260], const char* src) {
 }
 
 // Axis names and record offsets in the order the joystick record holds them.
-constexpr const char* kAxisNames[8] = {"X Axis",       "Y Axis",       "Z Axis", "X Rotation",
-                                       "Y Rotation",   "Z Rotation",   "Slider", "Slider"};
+constexpr const char* kAxisNames[8] = {"X Axis",     "Y Axis",     "Z Axis", "X Rotation",
+                                       "Y Rotation", "Z Rotation", "Slider", "Slider"};
 
 bool EnumOne(InputObjectCallback callback, void* context, uint32_t kinds, uint32_t kind, uint32_t instance,
              uint32_t offset, const char* name, bool* stopped) {
@@ -58,7 +61,9 @@ InputDevice::InputDevice(uint32_t devType, const DeviceGuid& instance, int unit,
     }
 }
 
-uint32_t InputDevice::AddRef() { return ++refs_; }
+uint32_t InputDevice::AddRef() {
+    return ++refs_;
+}
 
 uint32_t InputDevice::Release() {
     if (--refs_ > 0) return refs_;
@@ -196,7 +201,9 @@ int32_t InputDevice::EnumObjects(InputObjectCallback callback, void* context, ui
 
 // --- the system -----------------------------------------------------------------------------------
 
-uint32_t InputSystem::AddRef() { return ++refs_; }
+uint32_t InputSystem::AddRef() {
+    return ++refs_;
+}
 
 uint32_t InputSystem::Release() {
     if (--refs_ > 0) return refs_;
@@ -225,10 +232,11 @@ int32_t InputSystem::CreateDevice(const DeviceGuid& guid, InputDevice** device, 
     return INPUT_ERR_DEVICENOTREG;
 }
 
-int32_t InputSystem::EnumDevices(uint32_t devType, InputDeviceCallback callback, void* context, uint32_t flags) {
+int32_t InputSystem::EnumDevices(uint32_t devType, InputDeviceCallback callback, void* context,
+                                 uint32_t flags) {
     if (!callback || (flags & ~INPUT_ENUM_ATTACHEDONLY)) return INPUT_ERR_INVALIDPARAM;
-    if (devType != INPUT_DEVTYPE_ALL && devType != INPUT_DEVTYPE_KEYBOARD && devType != INPUT_DEVTYPE_JOYSTICK &&
-        devType != INPUT_DEVTYPE_MOUSE)
+    if (devType != INPUT_DEVTYPE_ALL && devType != INPUT_DEVTYPE_KEYBOARD &&
+        devType != INPUT_DEVTYPE_JOYSTICK && devType != INPUT_DEVTYPE_MOUSE)
         return INPUT_ERR_INVALIDPARAM;
     if (int32_t fault = InjectedFault(DeviceCall::InputEnumDevices, ANY_UNIT)) return fault;
     InputSource* src = Source();

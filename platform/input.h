@@ -27,7 +27,9 @@ constexpr int32_t INPUT_ERR_OLDVERSION = static_cast<int32_t>(0x8007047E);
 constexpr int32_t INPUT_ERR_BETAVERSION = static_cast<int32_t>(0x80070481);
 constexpr int32_t INPUT_ERR_DEVICENOTREG = static_cast<int32_t>(0x80040154);
 constexpr int32_t INPUT_ERR_NOAGGREGATION = static_cast<int32_t>(0x80040110);
-constexpr bool InputFailed(int32_t result) { return result < 0; }
+constexpr bool InputFailed(int32_t result) {
+    return result < 0;
+}
 
 // The interface version the game asks for; 0x0300 .. 0x0500 are accepted.
 constexpr uint32_t INPUT_VERSION = 0x0500;
@@ -53,7 +55,9 @@ constexpr uint32_t INPUT_OBJ_AXIS = 0x3;
 constexpr uint32_t INPUT_OBJ_PSHBUTTON = 0x4;
 constexpr uint32_t INPUT_OBJ_BUTTON = 0xC;
 constexpr uint32_t INPUT_OBJ_POV = 0x10;
-constexpr uint32_t InputObjectInstanceOf(uint32_t type) { return (type >> 8) & 0xFFFF; }
+constexpr uint32_t InputObjectInstanceOf(uint32_t type) {
+    return (type >> 8) & 0xFFFF;
+}
 
 // Well-known identifiers: the system keyboard, and the two device interfaces (the second adds Poll;
 // every device here offers both).
@@ -66,7 +70,7 @@ struct JoystickState {
     int32_t lX = 0, lY = 0, lZ = 0;    // axes, 0..65535 (0 where the joystick has none)
     int32_t lRx = 0, lRy = 0, lRz = 0; // rotation axes
     int32_t rglSlider[2] = {};
-    uint32_t rgdwPOV[4] = {}; // hundredths of a degree clockwise from up; 0xFFFFFFFF centred or absent
+    uint32_t rgdwPOV[4] = {};    // hundredths of a degree clockwise from up; 0xFFFFFFFF centred or absent
     uint8_t rgbButtons[32] = {}; // 0x80 while pressed
 };
 static_assert(sizeof(JoystickState) == 80);
@@ -77,7 +81,8 @@ constexpr int JOYSTICK_AXES = 8;
 
 // Axis a of the record: 0 X, 1 Y, 2 Z, 3..5 the rotations, 6 and 7 the sliders; null past them.
 inline int32_t* JoystickAxis(JoystickState& s, int a) {
-    int32_t* axes[JOYSTICK_AXES] = {&s.lX, &s.lY, &s.lZ, &s.lRx, &s.lRy, &s.lRz, &s.rglSlider[0], &s.rglSlider[1]};
+    int32_t* axes[JOYSTICK_AXES] = {&s.lX,  &s.lY,  &s.lZ,           &s.lRx,
+                                    &s.lRy, &s.lRz, &s.rglSlider[0], &s.rglSlider[1]};
     return a >= 0 && a < JOYSTICK_AXES ? axes[a] : nullptr;
 }
 

@@ -54,8 +54,10 @@ void Mixer::AddVoice(MixVoice* voice) {
 
 void Mixer::RemoveVoice(MixVoice* voice) {
     if (!voice->linked) return;
-    if (voice->prev) voice->prev->next = voice->next;
-    else voices_ = voice->next;
+    if (voice->prev)
+        voice->prev->next = voice->next;
+    else
+        voices_ = voice->next;
     if (voice->next) voice->next->prev = voice->prev;
     voice->prev = voice->next = nullptr;
     voice->linked = false;

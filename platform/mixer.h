@@ -62,7 +62,9 @@ class Mixer {
     uint32_t StreamGeneration() const { return streamGeneration_; }
     int StreamSpace() const { return STREAM_FRAMES - streamCount_; }
     // Frames the feeder still has to write for the current start.
-    uint64_t StreamToWrite() const { return streamPlaying_ ? streamTotal_ - streamPlayed_ - streamCount_ : 0; }
+    uint64_t StreamToWrite() const {
+        return streamPlaying_ ? streamTotal_ - streamPlayed_ - streamCount_ : 0;
+    }
     void WriteStream(const int16_t* stereo, int frames);
 
     // --- without the lock held -------------------------------------------------------------------

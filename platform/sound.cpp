@@ -24,9 +24,13 @@ DeviceGuid SoundDeviceGuid(int index) {
 
 // --- buffers --------------------------------------------------------------------------------------
 
-SoundBuffer::~SoundBuffer() { delete[] data_; }
+SoundBuffer::~SoundBuffer() {
+    delete[] data_;
+}
 
-uint32_t SoundBuffer::AddRef() { return ++refs_; }
+uint32_t SoundBuffer::AddRef() {
+    return ++refs_;
+}
 
 uint32_t SoundBuffer::Release() {
     if (--refs_ > 0) return refs_;
@@ -244,7 +248,9 @@ int32_t SoundBuffer::GetStatus(uint32_t* status) {
 
 // --- the device -----------------------------------------------------------------------------------
 
-uint32_t SoundDevice::AddRef() { return ++refs_; }
+uint32_t SoundDevice::AddRef() {
+    return ++refs_;
+}
 
 uint32_t SoundDevice::Release() {
     if (--refs_ > 0) return refs_;
@@ -264,14 +270,17 @@ uint32_t SoundDevice::Release() {
 }
 
 void SoundDevice::Unlink(SoundBuffer* b) {
-    if (b->prevOnDevice_) b->prevOnDevice_->nextOnDevice_ = b->nextOnDevice_;
-    else if (buffers_ == b) buffers_ = b->nextOnDevice_;
+    if (b->prevOnDevice_)
+        b->prevOnDevice_->nextOnDevice_ = b->nextOnDevice_;
+    else if (buffers_ == b)
+        buffers_ = b->nextOnDevice_;
     if (b->nextOnDevice_) b->nextOnDevice_->prevOnDevice_ = b->prevOnDevice_;
     b->prevOnDevice_ = b->nextOnDevice_ = nullptr;
 }
 
 int32_t SoundDevice::SetCooperativeLevel(WindowHandle window, uint32_t level) {
-    if (!window || level < SOUND_COOP_NORMAL || level > SOUND_COOP_WRITEPRIMARY) return SOUND_ERR_INVALIDPARAM;
+    if (!window || level < SOUND_COOP_NORMAL || level > SOUND_COOP_WRITEPRIMARY)
+        return SOUND_ERR_INVALIDPARAM;
     if (int32_t fault = InjectedFault(DeviceCall::SoundSetCooperativeLevel, ANY_UNIT)) return fault;
     level_ = level;
     return SOUND_OK;
@@ -336,7 +345,8 @@ int32_t EnumerateSoundDevices(SoundDeviceCallback callback, void* context) {
     if (!callback(nullptr, "Primary Sound Driver", "", context)) return SOUND_OK;
     for (int i = 0; i < count; ++i) {
         char name[256];
-        if (!out->AudioDeviceName(i, name, sizeof name)) std::snprintf(name, sizeof name, "Audio output %d", i + 1);
+        if (!out->AudioDeviceName(i, name, sizeof name))
+            std::snprintf(name, sizeof name, "Audio output %d", i + 1);
         DeviceGuid guid = SoundDeviceGuid(i);
         if (!callback(&guid, name, "", context)) break;
     }

@@ -28,7 +28,9 @@ constexpr int32_t SOUND_ERR_BADFORMAT = static_cast<int32_t>(0x88780064);
 constexpr int32_t SOUND_ERR_NODRIVER = static_cast<int32_t>(0x88780078);
 constexpr int32_t SOUND_ERR_BUFFERLOST = static_cast<int32_t>(0x88780096);
 constexpr int32_t SOUND_ERR_UNINITIALIZED = static_cast<int32_t>(0x887800AA);
-constexpr bool SoundFailed(int32_t result) { return result < 0; }
+constexpr bool SoundFailed(int32_t result) {
+    return result < 0;
+}
 
 // Cooperative levels.
 constexpr uint32_t SOUND_COOP_NORMAL = 1;
@@ -106,8 +108,8 @@ class SoundBuffer {
     // Locks bytes from offset for writing. A range that runs past the end continues at the start as
     // the second part (part2 may be null when the caller wants only the first). While locked the
     // buffer is not heard. One lock at a time.
-    int32_t Lock(uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1, void** part2, uint32_t* bytes2,
-                 uint32_t flags);
+    int32_t Lock(uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1, void** part2,
+                 uint32_t* bytes2, uint32_t flags);
     int32_t Unlock(void* part1, uint32_t bytes1, void* part2, uint32_t bytes2);
     // Gives a lost buffer its memory back (its contents must be written again).
     int32_t Restore();

@@ -45,7 +45,8 @@ bool ReadWaveTrackHeader(uint64_t fileSize, ReadAtFunction readAt, void* context
     }
     if (!haveFormat || !haveData || tag != 1) return false;
     if ((info.channels != 1 && info.channels != 2) || (info.bits != 8 && info.bits != 16)) return false;
-    if (info.rate < 1000 || info.rate > 200000 || info.blockAlign != info.channels * info.bits / 8) return false;
+    if (info.rate < 1000 || info.rate > 200000 || info.blockAlign != info.channels * info.bits / 8)
+        return false;
     info.frames = dataBytes / info.blockAlign;
     return true;
 }

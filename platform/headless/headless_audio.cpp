@@ -8,10 +8,7 @@
 namespace plat::headless {
 
 HeadlessAudio::HeadlessAudio() {
-    if (const char* path = std::getenv("ZARVOR_AUDIO")) {
-        file_ = std::fopen(path, "wb");
-        if (!file_) std::fprintf(stderr, "zarvor: cannot write audio file %s\n", path);
-    }
+    if (const char* path = std::getenv("ZARVOR_AUDIO")) filePath_ = path;
 }
 
 HeadlessAudio::~HeadlessAudio() {
@@ -64,11 +61,15 @@ void HeadlessAudio::AudioClockTo(uint32_t now) {
         TheMixer().PullFed(block_, n);
         pulled_ += static_cast<uint64_t>(n);
         if (capture_) captured_.insert(captured_.end(), block_, block_ + 2 * n);
+        if (!file_ && !filePath_.empty()) {
+            // Opened with the first mixed frame; the header is filled in by FlushAudioFile.
+            file_ = std::fopen(filePath_.c_str(), "wb");
+            if (!file_) std::fprintf(stderr, "zarvor: cannot write audio file %s\n", filePath_.c_str());
+            filePath_.clear();
+            uint8_t header[44] = {};
+            if (file_) std::fwrite(header, 1, sizeof header, file_);
+        }
         if (file_) {
-            if (fileFrames_ == 0) {
-                uint8_t header[44] = {};
-                std::fwrite(header, 1, sizeof header, file_); // written properly by FlushAudioFile
-            }
             std::fwrite(block_, sizeof(int16_t), 2 * static_cast<size_t>(n), file_);
             fileFrames_ += static_cast<uint64_t>(n);
         }

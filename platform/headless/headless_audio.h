@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/audio_output.h"
@@ -53,6 +54,7 @@ class HeadlessAudio : public AudioOutput {
     bool capture_ = false;
     std::vector<int16_t> captured_;
     int16_t block_[2 * 1024] = {};
+    std::string filePath_;
     FILE* file_ = nullptr;
     uint64_t fileFrames_ = 0;
 };

@@ -10,7 +10,8 @@ void HeadlessInput::AttachJoystick(int place, const std::string& name, int butto
     *j = Joystick{};
     j->attached = true;
     // The instance stays the same for a place, like a joystick plugged into the same port.
-    j->info.instance = {0x4A4F5900u | static_cast<uint32_t>(place), 0x4844, 0x4C53, {'h', 'e', 'a', 'd', 'l', 'e', 's', 's'}};
+    j->info.instance = {
+        0x4A4F5900u | static_cast<uint32_t>(place), 0x4844, 0x4C53, {'h', 'e', 'a', 'd', 'l', 'e', 's', 's'}};
     uint32_t hash = 2166136261u;
     for (unsigned char c : name) hash = (hash ^ c) * 16777619u;
     j->info.product = {hash, 0x5052, 0x4F44, {'j', 'o', 'y', 's', 't', 'i', 'c', 'k'}};
@@ -74,7 +75,9 @@ HeadlessInput::Joystick* HeadlessInput::Find(const DeviceGuid& instance) {
     return nullptr;
 }
 
-bool HeadlessInput::PollJoystick(const DeviceGuid& instance) { return Find(instance) != nullptr; }
+bool HeadlessInput::PollJoystick(const DeviceGuid& instance) {
+    return Find(instance) != nullptr;
+}
 
 bool HeadlessInput::ReadJoystick(const DeviceGuid& instance, JoystickState& state) {
     Joystick* j = Find(instance);

@@ -49,7 +49,8 @@ bool SdlAudio::AudioDeviceName(int index, char* name, size_t size) {
 int SdlAudio::OpenAudio(int device) {
     if (!Initialise()) return 0;
     CloseAudio();
-    const char* name = device >= 0 && SDL_GetNumAudioDevices(0) > 0 ? SDL_GetAudioDeviceName(device, 0) : nullptr;
+    const char* name =
+        device >= 0 && SDL_GetNumAudioDevices(0) > 0 ? SDL_GetAudioDeviceName(device, 0) : nullptr;
     SDL_AudioSpec want{}, have{};
     want.freq = 44100;
     want.format = AUDIO_S16SYS;

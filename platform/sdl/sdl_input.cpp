@@ -6,19 +6,30 @@
 
 namespace plat::sdl {
 
-int32_t JoystickAxisFromSdl(int16_t value) { return static_cast<int32_t>(value) + 32768; }
+int32_t JoystickAxisFromSdl(int16_t value) {
+    return static_cast<int32_t>(value) + 32768;
+}
 
 uint32_t JoystickPovFromSdlHat(uint8_t hat) {
     switch (hat) {
-    case SDL_HAT_UP: return 0;
-    case SDL_HAT_RIGHTUP: return 4500;
-    case SDL_HAT_RIGHT: return 9000;
-    case SDL_HAT_RIGHTDOWN: return 13500;
-    case SDL_HAT_DOWN: return 18000;
-    case SDL_HAT_LEFTDOWN: return 22500;
-    case SDL_HAT_LEFT: return 27000;
-    case SDL_HAT_LEFTUP: return 31500;
-    default: return POV_CENTRED;
+    case SDL_HAT_UP:
+        return 0;
+    case SDL_HAT_RIGHTUP:
+        return 4500;
+    case SDL_HAT_RIGHT:
+        return 9000;
+    case SDL_HAT_RIGHTDOWN:
+        return 13500;
+    case SDL_HAT_DOWN:
+        return 18000;
+    case SDL_HAT_LEFTDOWN:
+        return 22500;
+    case SDL_HAT_LEFT:
+        return 27000;
+    case SDL_HAT_LEFTUP:
+        return 31500;
+    default:
+        return POV_CENTRED;
     }
 }
 
@@ -72,7 +83,8 @@ int SdlInput::JoystickCount() {
         p.info.instance.data4[6] ^= static_cast<uint8_t>(0x80 | twin);
         const char* name = SDL_JoystickName(joy);
         std::snprintf(p.info.name, sizeof p.info.name, "%s", name ? name : "Joystick");
-        int axes = SDL_JoystickNumAxes(joy), buttons = SDL_JoystickNumButtons(joy), hats = SDL_JoystickNumHats(joy);
+        int axes = SDL_JoystickNumAxes(joy), buttons = SDL_JoystickNumButtons(joy),
+            hats = SDL_JoystickNumHats(joy);
         p.info.axes = axes < 0 ? 0 : axes > 8 ? 8 : axes;
         p.info.buttons = buttons < 0 ? 0 : buttons > 32 ? 32 : buttons;
         p.info.povs = hats < 0 ? 0 : hats > 4 ? 4 : hats;
@@ -107,7 +119,8 @@ bool SdlInput::ReadJoystick(const DeviceGuid& instance, JoystickState& state) {
     for (int a = 0; a < p->info.axes; ++a)
         *JoystickAxis(state, a) = JoystickAxisFromSdl(SDL_JoystickGetAxis(p->joystick, a));
     for (int h = 0; h < 4; ++h)
-        state.rgdwPOV[h] = h < p->info.povs ? JoystickPovFromSdlHat(SDL_JoystickGetHat(p->joystick, h)) : POV_CENTRED;
+        state.rgdwPOV[h] =
+            h < p->info.povs ? JoystickPovFromSdlHat(SDL_JoystickGetHat(p->joystick, h)) : POV_CENTRED;
     for (int b = 0; b < p->info.buttons; ++b)
         state.rgbButtons[b] = SDL_JoystickGetButton(p->joystick, b) ? 0x80 : 0;
     return true;

@@ -150,6 +150,8 @@ uint8_t ScanCodeFromSdlName(const char* name) {
     return s == SDL_SCANCODE_UNKNOWN ? 0 : ScanCodeFromSdl(s);
 }
 
-int SdlScancodeCount() { return SDL_NUM_SCANCODES; }
+int SdlScancodeCount() {
+    return SDL_NUM_SCANCODES;
+}
 
 } // namespace plat::sdl

@@ -4,8 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/bytes.h"
 #include "platform/cdaudio.h"
+#include "platform/files.h"
 #include "platform/wave_track.h"
+#include "platform/window.h"
 #include "tests/platform/wave_fixtures.h"
 #include "tests/support/harness.h"
 
@@ -57,7 +60,8 @@ class CdAudioTest : public testing_support::HeadlessTest {
 
 TEST_F(CdAudioTest, DeviceExistsOnlyWithTrackFiles) {
     MediaDeviceId id = 7;
-    EXPECT_EQ(OpenMediaDevice("cdaudio", MEDIA_OPEN_TYPE | MEDIA_OPEN_SHAREABLE, &id), MEDIAERR_INVALID_DEVICE_NAME);
+    EXPECT_EQ(OpenMediaDevice("cdaudio", MEDIA_OPEN_TYPE | MEDIA_OPEN_SHAREABLE, &id),
+              MEDIAERR_INVALID_DEVICE_NAME);
     EXPECT_EQ(id, 0u);
     testing_support::WriteBytes(HostPath("cdaudio/readme.txt"), {'h', 'i'});
     EXPECT_EQ(OpenMediaDevice("cdaudio", MEDIA_OPEN_TYPE, &id), MEDIAERR_DEVICE_NOT_READY);
@@ -235,10 +239,14 @@ TEST(CdTrackReaderBadInput, HeadersAreCheckedAgainstTheFile) {
         int width;
     };
     const Case refused[] = {
-        {"not RIFF", 0, 0x46464952u + 1, 4},       {"not WAVE", 8, 0x45564157u + 1, 4},
-        {"format chunk too short", 16, 14, 4},     {"compressed", 20, 2, 2},
-        {"three channels", 22, 3, 2},              {"24-bit", 34, 24, 2},
-        {"rate too low", 24, 999, 4},              {"block align wrong", 32, 3, 2},
+        {"not RIFF", 0, 0x46464952u + 1, 4},
+        {"not WAVE", 8, 0x45564157u + 1, 4},
+        {"format chunk too short", 16, 14, 4},
+        {"compressed", 20, 2, 2},
+        {"three channels", 22, 3, 2},
+        {"24-bit", 34, 24, 2},
+        {"rate too low", 24, 999, 4},
+        {"block align wrong", 32, 3, 2},
         {"huge format chunk hides the data", 16, 0xFFFFFFF0u, 4},
     };
     for (const Case& c : refused) {
@@ -261,4 +269,36 @@ TEST_F(CdAudioTest, ATrackCutShortPlaysWhatItHas) {
     ASSERT_EQ(PlayMedia(id, MEDIA_FROM, MakeTmsf(2, 0, 0, 0), 0), MEDIA_OK);
     EXPECT_EQ(Run(50), 5000);
     EXPECT_EQ(Run(100), -5000);
+}
+
+TEST(HeadlessAudioFile, WritesWhatWasMixedAsAWaveFile) {
+    testing_support::TempFolder folder;
+    testing_support::WriteBytes(folder / "cdaudio/track02.wav", ConstantWave(1, 16, 22050, 2205, 1200));
+    testing_support::WriteBytes(folder / "cdaudio/track03.wav", ConstantWave(1, 16, 22050, 22050, -1200));
+    std::string out = folder / "mixed.wav";
+    setenv("ZARVOR_AUDIO", out.c_str(), 1);
+    InstallBackend(headless::CreateHeadlessBackend());
+    unsetenv("ZARVOR_AUDIO");
+    SetProgramFolder(folder.Path());
+    MediaDeviceId id = 0;
+    ASSERT_EQ(OpenMediaDevice("cdaudio", MEDIA_OPEN_TYPE, &id), MEDIA_OK);
+    ASSERT_EQ(PlayMedia(id, MEDIA_FROM, MakeTmsf(2, 0, 0, 0), 0), MEDIA_OK);
+    headless::Headless()->AdvanceClock(300);
+    uint32_t px = 0;
+    PresentFrame(&px, 1, 1); // the header is brought up to date once a frame
+    std::vector<uint8_t> bytes = testing_support::ReadBytes(out);
+    ASSERT_EQ(bytes.size(), 44u + 4u * 13230u); // 300 ms of stereo frames at 44100 Hz
+    ByteReader r(bytes);
+    r.Skip(22);
+    EXPECT_EQ(r.U16(), 2);
+    EXPECT_EQ(r.U32(), 44100u);
+    r.Seek(40);
+    EXPECT_EQ(r.U32(), 4u * 13230u);
+    r.Seek(44 + 4 * 100);
+    EXPECT_EQ(r.I16(), 1200);
+    r.Seek(44 + 4 * 13000);
+    EXPECT_EQ(r.I16(), -1200);
+    EXPECT_EQ(CloseMedia(id), MEDIA_OK);
+    InstallBackend(nullptr);
+    SetProgramFolder(".");
 }

@@ -27,8 +27,7 @@ TEST_F(GamePaths, BackslashesAndCaseMapToTheFilesThatExist) {
         // A missing name keeps its own spelling below the part that matched.
         {"bin\\objects\\new\\file.bin", "Bin/Objects/new/file.bin"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(plat::MapGamePath(c.gamePath), HostPath(c.hostRel)) << c.gamePath;
+    for (const Case& c : cases) EXPECT_EQ(plat::MapGamePath(c.gamePath), HostPath(c.hostRel)) << c.gamePath;
 
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(plat::ReadWholeFile("BIN\\objects\\ZARVO\\zan1.BIN", bytes));

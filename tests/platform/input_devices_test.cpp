@@ -19,37 +19,68 @@ TEST(SdlKeys, StandardAndExtendedKeysMapToTheirScanCodes) {
         uint8_t code;
     };
     const Case cases[] = {
-        {"Escape", DIK_ESCAPE},      {"A", DIK_A},
-        {"Z", DIK_Z},                {"1", DIK_1},
-        {"0", DIK_0},                {"Return", DIK_RETURN},
-        {"Space", DIK_SPACE},        {"Tab", DIK_TAB},
-        {"Backspace", DIK_BACK},     {"Left Shift", DIK_LSHIFT},
-        {"Right Shift", DIK_RSHIFT}, {"Left Ctrl", DIK_LCONTROL},
-        {"Right Ctrl", DIK_RCONTROL}, {"Left Alt", DIK_LMENU},
-        {"Right Alt", DIK_RMENU},    {"F1", DIK_F1},
-        {"F4", DIK_F4},              {"F10", DIK_F10},
-        {"F11", DIK_F11},            {"F12", DIK_F12},
-        {"Up", DIK_UP},              {"Down", DIK_DOWN},
-        {"Left", DIK_LEFT},          {"Right", DIK_RIGHT},
-        {"Home", DIK_HOME},          {"End", DIK_END},
-        {"PageUp", DIK_PRIOR},       {"PageDown", DIK_NEXT},
-        {"Insert", DIK_INSERT},      {"Delete", DIK_DELETE},
-        {"Keypad 0", DIK_NUMPAD0},   {"Keypad 1", DIK_NUMPAD1},
-        {"Keypad 2", DIK_NUMPAD2},   {"Keypad 3", DIK_NUMPAD3},
-        {"Keypad 5", DIK_NUMPAD5},   {"Keypad 9", DIK_NUMPAD9},
-        {"Keypad +", DIK_ADD},       {"Keypad -", DIK_SUBTRACT},
-        {"Keypad *", DIK_MULTIPLY},  {"Keypad /", DIK_DIVIDE},
-        {"Keypad Enter", DIK_NUMPADENTER}, {"Keypad .", DIK_DECIMAL},
-        {"Numlock", DIK_NUMLOCK},    {"ScrollLock", DIK_SCROLL},
-        {"CapsLock", DIK_CAPITAL},   {"PrintScreen", DIK_SYSRQ},
-        {"Pause", DIK_PAUSE},        {"Left GUI", DIK_LWIN},
-        {"Right GUI", DIK_RWIN},     {"Application", DIK_APPS},
-        {"`", DIK_GRAVE},            {"\\", DIK_BACKSLASH},
-        {"-", DIK_MINUS},            {"=", DIK_EQUALS},
-        {"[", DIK_LBRACKET},         {"]", DIK_RBRACKET},
-        {";", DIK_SEMICOLON},        {"'", DIK_APOSTROPHE},
-        {",", DIK_COMMA},            {".", DIK_PERIOD},
-        {"/", DIK_SLASH},            {"F13", DIK_F13},
+        {"Escape", DIK_ESCAPE},
+        {"A", DIK_A},
+        {"Z", DIK_Z},
+        {"1", DIK_1},
+        {"0", DIK_0},
+        {"Return", DIK_RETURN},
+        {"Space", DIK_SPACE},
+        {"Tab", DIK_TAB},
+        {"Backspace", DIK_BACK},
+        {"Left Shift", DIK_LSHIFT},
+        {"Right Shift", DIK_RSHIFT},
+        {"Left Ctrl", DIK_LCONTROL},
+        {"Right Ctrl", DIK_RCONTROL},
+        {"Left Alt", DIK_LMENU},
+        {"Right Alt", DIK_RMENU},
+        {"F1", DIK_F1},
+        {"F4", DIK_F4},
+        {"F10", DIK_F10},
+        {"F11", DIK_F11},
+        {"F12", DIK_F12},
+        {"Up", DIK_UP},
+        {"Down", DIK_DOWN},
+        {"Left", DIK_LEFT},
+        {"Right", DIK_RIGHT},
+        {"Home", DIK_HOME},
+        {"End", DIK_END},
+        {"PageUp", DIK_PRIOR},
+        {"PageDown", DIK_NEXT},
+        {"Insert", DIK_INSERT},
+        {"Delete", DIK_DELETE},
+        {"Keypad 0", DIK_NUMPAD0},
+        {"Keypad 1", DIK_NUMPAD1},
+        {"Keypad 2", DIK_NUMPAD2},
+        {"Keypad 3", DIK_NUMPAD3},
+        {"Keypad 5", DIK_NUMPAD5},
+        {"Keypad 9", DIK_NUMPAD9},
+        {"Keypad +", DIK_ADD},
+        {"Keypad -", DIK_SUBTRACT},
+        {"Keypad *", DIK_MULTIPLY},
+        {"Keypad /", DIK_DIVIDE},
+        {"Keypad Enter", DIK_NUMPADENTER},
+        {"Keypad .", DIK_DECIMAL},
+        {"Numlock", DIK_NUMLOCK},
+        {"ScrollLock", DIK_SCROLL},
+        {"CapsLock", DIK_CAPITAL},
+        {"PrintScreen", DIK_SYSRQ},
+        {"Pause", DIK_PAUSE},
+        {"Left GUI", DIK_LWIN},
+        {"Right GUI", DIK_RWIN},
+        {"Application", DIK_APPS},
+        {"`", DIK_GRAVE},
+        {"\\", DIK_BACKSLASH},
+        {"-", DIK_MINUS},
+        {"=", DIK_EQUALS},
+        {"[", DIK_LBRACKET},
+        {"]", DIK_RBRACKET},
+        {";", DIK_SEMICOLON},
+        {"'", DIK_APOSTROPHE},
+        {",", DIK_COMMA},
+        {".", DIK_PERIOD},
+        {"/", DIK_SLASH},
+        {"F13", DIK_F13},
         {"Keypad =", DIK_NUMPADEQUALS},
     };
     for (const Case& c : cases) EXPECT_EQ(sdl::ScanCodeFromSdlName(c.sdlName), c.code) << c.sdlName;
@@ -58,7 +89,8 @@ TEST(SdlKeys, StandardAndExtendedKeysMapToTheirScanCodes) {
     // not describe.
     std::set<int> reached;
     for (int s = 0; s < sdl::SdlScancodeCount(); ++s) reached.insert(sdl::ScanCodeFromSdl(s));
-    const std::set<int> noSdlKey = {DIK_CIRCUMFLEX, DIK_AT, DIK_COLON, DIK_UNDERLINE, DIK_KANJI, DIK_AX, DIK_UNLABELED};
+    const std::set<int> noSdlKey = {DIK_CIRCUMFLEX, DIK_AT, DIK_COLON,    DIK_UNDERLINE,
+                                    DIK_KANJI,      DIK_AX, DIK_UNLABELED};
     for (int code = 1; code < 256; ++code)
         if (ScanCodeName(static_cast<uint8_t>(code)) && !noSdlKey.count(code)) {
             EXPECT_TRUE(reached.count(code)) << ScanCodeName(static_cast<uint8_t>(code));
@@ -76,8 +108,15 @@ TEST(SdlJoystick, AxesAndHatsMapToTheRecordRanges) {
         uint8_t hat;
         uint32_t pov;
     };
-    for (HatCase c : {HatCase{0x00, POV_CENTRED}, {0x01, 0}, {0x03, 4500}, {0x02, 9000}, {0x06, 13500},
-                      {0x04, 18000}, {0x0C, 22500}, {0x08, 27000}, {0x09, 31500}})
+    for (HatCase c : {HatCase{0x00, POV_CENTRED},
+                      {0x01, 0},
+                      {0x03, 4500},
+                      {0x02, 9000},
+                      {0x06, 13500},
+                      {0x04, 18000},
+                      {0x0C, 22500},
+                      {0x08, 27000},
+                      {0x09, 31500}})
         EXPECT_EQ(sdl::JoystickPovFromSdlHat(c.hat), c.pov) << int(c.hat);
 }
 
@@ -129,7 +168,8 @@ class InputTest : public testing_support::HeadlessTest {
             l.guids.push_back(d->guidInstance);
             return l.names.size() < l.stopAfter;
         };
-        EXPECT_EQ(System()->EnumDevices(INPUT_DEVTYPE_JOYSTICK, collect, &l, INPUT_ENUM_ATTACHEDONLY), INPUT_OK);
+        EXPECT_EQ(System()->EnumDevices(INPUT_DEVTYPE_JOYSTICK, collect, &l, INPUT_ENUM_ATTACHEDONLY),
+                  INPUT_OK);
         return l;
     }
     InputDevice* OpenJoystick(int index) {
@@ -252,7 +292,8 @@ TEST_F(InputTest, ButtonCountsAndJoysticksWithFewButtons) {
         JoystickState s;
         ASSERT_EQ(d->Poll(), INPUT_OK);
         ASSERT_EQ(d->GetDeviceState(sizeof s, &s), INPUT_OK);
-        for (int b = 0; b < 32; ++b) EXPECT_EQ(s.rgbButtons[b], b < expected ? 0x80 : 0) << counts[i] << " " << b;
+        for (int b = 0; b < 32; ++b)
+            EXPECT_EQ(s.rgbButtons[b], b < expected ? 0x80 : 0) << counts[i] << " " << b;
     }
 }
 
@@ -364,15 +405,18 @@ TEST_F(InputTest, CallsOutOfOrderOrWithBadArgumentsAreRefused) {
     EXPECT_EQ(d->GetDeviceState(sizeof s, &s), INPUT_ERR_NOTACQUIRED);
     EXPECT_EQ(d->Poll(), INPUT_ERR_NOTACQUIRED);
     EXPECT_EQ(d->SetDataFormat(&KEYBOARD_DATA_FORMAT), INPUT_ERR_INVALIDPARAM);
-    EXPECT_EQ(d->SetCooperativeLevel(window_, INPUT_COOP_EXCLUSIVE | INPUT_COOP_NONEXCLUSIVE | INPUT_COOP_FOREGROUND),
+    EXPECT_EQ(d->SetCooperativeLevel(window_,
+                                     INPUT_COOP_EXCLUSIVE | INPUT_COOP_NONEXCLUSIVE | INPUT_COOP_FOREGROUND),
               INPUT_ERR_INVALIDPARAM);
     EXPECT_EQ(d->SetCooperativeLevel(window_, INPUT_COOP_EXCLUSIVE), INPUT_ERR_INVALIDPARAM);
-    EXPECT_EQ(d->SetCooperativeLevel(nullptr, INPUT_COOP_EXCLUSIVE | INPUT_COOP_FOREGROUND), INPUT_ERR_INVALIDPARAM);
+    EXPECT_EQ(d->SetCooperativeLevel(nullptr, INPUT_COOP_EXCLUSIVE | INPUT_COOP_FOREGROUND),
+              INPUT_ERR_INVALIDPARAM);
     ASSERT_EQ(d->SetDataFormat(&JOYSTICK_DATA_FORMAT), INPUT_OK);
     ASSERT_EQ(d->Acquire(), INPUT_OK);
     EXPECT_EQ(d->GetDeviceState(256, &s), INPUT_ERR_INVALIDPARAM);
     EXPECT_EQ(d->GetDeviceState(sizeof s, nullptr), INPUT_ERR_INVALIDPARAM);
-    EXPECT_EQ(d->SetCooperativeLevel(window_, INPUT_COOP_EXCLUSIVE | INPUT_COOP_FOREGROUND), INPUT_ERR_ACQUIRED);
+    EXPECT_EQ(d->SetCooperativeLevel(window_, INPUT_COOP_EXCLUSIVE | INPUT_COOP_FOREGROUND),
+              INPUT_ERR_ACQUIRED);
     EXPECT_EQ(d->Unacquire(), INPUT_OK);
     EXPECT_EQ(d->Unacquire(), INPUT_NOEFFECT);
 

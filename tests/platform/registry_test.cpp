@@ -33,7 +33,8 @@ TEST_F(Registry, ValuesPersistAcrossOpens) {
 TEST_F(Registry, DamagedStoreReadsAsEmptyBadInput) {
     testing_support::WriteBytes(HostPath("registry.dat"), {0xFF, 0xFF, 0xFF, 0x7F, 0x10, 0x00, 'a'});
     plat::RegKey key;
-    EXPECT_EQ(plat::RegOpenKeyEx(plat::HKEY_CURRENT_USER, "a", 0, plat::KEY_ALL_ACCESS, &key), plat::REG_NOT_FOUND);
+    EXPECT_EQ(plat::RegOpenKeyEx(plat::HKEY_CURRENT_USER, "a", 0, plat::KEY_ALL_ACCESS, &key),
+              plat::REG_NOT_FOUND);
     EXPECT_EQ(plat::RegCreateKey(plat::HKEY_CURRENT_USER, "Software\\X", &key), plat::REG_OK);
     plat::RegCloseKey(key);
 }

@@ -38,8 +38,10 @@ TEST(SdlBackend, StartsAndStopsCleanlyWithTheDummyAudioDriver) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     testing_support::TempFolder folder;
-    testing_support::WriteBytes(folder / "cdaudio/track02.wav", wave_fixtures::ConstantWave(2, 16, 44100, 44100, 500, 500));
-    testing_support::WriteBytes(folder / "cdaudio/track03.wav", wave_fixtures::ConstantWave(1, 8, 22050, 22050, 0x90));
+    testing_support::WriteBytes(folder / "cdaudio/track02.wav",
+                                wave_fixtures::ConstantWave(2, 16, 44100, 44100, 500, 500));
+    testing_support::WriteBytes(folder / "cdaudio/track03.wav",
+                                wave_fixtures::ConstantWave(1, 8, 22050, 22050, 0x90));
     SetProgramFolder(folder.Path());
 
     for (int round = 0; round < 2; ++round) {
@@ -88,12 +90,14 @@ TEST(SdlBackend, StartsAndStopsCleanlyWithTheDummyAudioDriver) {
         InputDevice* keyboard = nullptr;
         ASSERT_EQ(input->CreateDevice(GUID_SYSKEYBOARD, &keyboard, nullptr), INPUT_OK);
         ASSERT_EQ(keyboard->SetDataFormat(&KEYBOARD_DATA_FORMAT), INPUT_OK);
-        ASSERT_EQ(keyboard->SetCooperativeLevel(window, INPUT_COOP_NONEXCLUSIVE | INPUT_COOP_FOREGROUND), INPUT_OK);
+        ASSERT_EQ(keyboard->SetCooperativeLevel(window, INPUT_COOP_NONEXCLUSIVE | INPUT_COOP_FOREGROUND),
+                  INPUT_OK);
         ASSERT_EQ(keyboard->Acquire(), INPUT_OK);
         uint8_t keys[256];
         EXPECT_EQ(keyboard->GetDeviceState(sizeof keys, keys), INPUT_OK);
         auto any = [](const InputDeviceInstance*, void*) { return true; };
-        EXPECT_EQ(input->EnumDevices(INPUT_DEVTYPE_JOYSTICK, any, nullptr, INPUT_ENUM_ATTACHEDONLY), INPUT_OK);
+        EXPECT_EQ(input->EnumDevices(INPUT_DEVTYPE_JOYSTICK, any, nullptr, INPUT_ENUM_ATTACHEDONLY),
+                  INPUT_OK);
 
         EXPECT_EQ(StopMedia(cd), MEDIA_OK);
         EXPECT_EQ(CloseMedia(cd), MEDIA_OK);

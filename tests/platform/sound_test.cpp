@@ -250,9 +250,9 @@ TEST_F(SoundTest, VolumeAndPanAttenuateInHundredthsOfDecibel) {
         {-2500, 0, 0.056234, 0.056234}, // 25 dB down
         {-600, 0, 0.501187, 0.501187},
         {-10000, 0, 0.0, 0.0},
-        {0, -10000, 1.0, 0.0},          // hard left
-        {0, 10000, 0.0, 1.0},           // hard right
-        {0, 600, 0.501187, 1.0},        // right of centre: the left side 6 dB down
+        {0, -10000, 1.0, 0.0},   // hard left
+        {0, 10000, 0.0, 1.0},    // hard right
+        {0, 600, 0.501187, 1.0}, // right of centre: the left side 6 dB down
         {-600, -600, 0.501187, 0.251189},
     };
     SoundBuffer* b = Constant(16000, 22050);
@@ -275,7 +275,8 @@ TEST_F(SoundTest, VoicesSumAndClipInsteadOfWrapping) {
     struct Case {
         int a, b, expected;
     };
-    const Case cases[] = {{10000, 5000, 15000}, {20000, 20000, 32767}, {-20000, -20000, -32768}, {30000, -30000, 0}};
+    const Case cases[] = {
+        {10000, 5000, 15000}, {20000, 20000, 32767}, {-20000, -20000, -32768}, {30000, -30000, 0}};
     for (const Case& c : cases) {
         SoundBuffer* x = Constant(c.a, 22050);
         SoundBuffer* y = Constant(c.b, 22050);

@@ -31,8 +31,10 @@ inline std::vector<uint8_t> ConstantWave(int channels, int bits, uint32_t rate, 
     for (uint32_t f = 0; f < frames; ++f)
         for (int c = 0; c < channels; ++c) {
             int v = c == 0 ? left : right;
-            if (bits == 8) w.U8(static_cast<uint8_t>(v));
-            else w.I16(static_cast<int16_t>(v));
+            if (bits == 8)
+                w.U8(static_cast<uint8_t>(v));
+            else
+                w.I16(static_cast<int16_t>(v));
         }
     return w.Bytes();
 }
@@ -51,7 +53,8 @@ inline plat::WaveFormat Pcm(int channels, int bits, uint32_t rate) {
 constexpr uint32_t kAllControls =
     plat::SOUND_BUFFER_CTRLFREQUENCY | plat::SOUND_BUFFER_CTRLPAN | plat::SOUND_BUFFER_CTRLVOLUME;
 
-inline plat::SoundBufferDesc Desc(const plat::WaveFormat& format, uint32_t bytes, uint32_t flags = kAllControls) {
+inline plat::SoundBufferDesc Desc(const plat::WaveFormat& format, uint32_t bytes,
+                                  uint32_t flags = kAllControls) {
     plat::SoundBufferDesc d;
     d.size = plat::SOUND_BUFFER_DESC_SIZE;
     d.flags = flags;
