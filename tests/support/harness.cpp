@@ -59,7 +59,8 @@ RunResult RunProgram(const std::string& folder, const std::map<std::string, std:
         dup2(fd, 2);
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
-        for (const char* v : {"ZARVOR_PLATFORM", "ZARVOR_3D", "ZARVOR_FRAMES", "ZARVOR_INPUT", "ZARVOR_MAX_FRAMES"})
+        for (const char* v : {"ZARVOR_PLATFORM", "ZARVOR_3D", "ZARVOR_FRAMES", "ZARVOR_INPUT", "ZARVOR_AUDIO",
+                              "ZARVOR_MAX_FRAMES"})
             unsetenv(v);
         for (auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
         std::string exe = folder + "/zarvor";
