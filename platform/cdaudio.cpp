@@ -239,8 +239,11 @@ struct MediaState {
 };
 
 MediaState& Media() {
-    static MediaState state; // platform bookkeeping, not game state
-    return state;
+    // Platform bookkeeping, not game state. Never destroyed, so a feeder thread of a device left
+    // open runs until the process ends instead of being torn down under it.
+    alignas(MediaState) static unsigned char storage[sizeof(MediaState)];
+    static MediaState* state = new (storage) MediaState();
+    return *state;
 }
 
 CdPlayer* PlayerOf(MediaDeviceId id) {

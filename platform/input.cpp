@@ -157,6 +157,11 @@ int32_t InputDevice::GetDeviceState(uint32_t size, void* data) {
         return INPUT_ERR_INPUTLOST;
     }
     if (int32_t fault = InjectedFault(DeviceCall::InputGetDeviceState, unit_)) return fault;
+    InputSource* src = Source();
+    if (!src) {
+        acquired_ = false;
+        return INPUT_ERR_INPUTLOST;
+    }
     if (devType_ == INPUT_DEVTYPE_KEYBOARD) {
         const uint8_t* keys = CurrentBackend().KeyboardState();
         uint8_t* out = static_cast<uint8_t*>(data);
@@ -164,8 +169,7 @@ int32_t InputDevice::GetDeviceState(uint32_t size, void* data) {
         return INPUT_OK;
     }
     JoystickState state;
-    InputSource* src = Source();
-    if (!src || !src->ReadJoystick(instance_, state)) {
+    if (!src->ReadJoystick(instance_, state)) {
         acquired_ = false;
         return INPUT_ERR_INPUTLOST;
     }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace plat {
 namespace {
@@ -23,8 +24,11 @@ inline int16_t Clip(float v) {
 } // namespace
 
 Mixer& TheMixer() {
-    static Mixer mixer; // the platform's one mixer, not game state
-    return mixer;
+    // The platform's one mixer, not game state. Never destroyed: an audio thread may still pull it
+    // while the process ends.
+    alignas(Mixer) static unsigned char storage[sizeof(Mixer)];
+    static Mixer* mixer = new (storage) Mixer();
+    return *mixer;
 }
 
 float AttenuationGain(int32_t hundredthsOfDecibel) {
