@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "platform/audio_output.h"
-#include "platform/device_faults.h"
+#include "platform/peripheral_faults.h"
 #include "platform/files.h"
 #include "platform/mixer.h"
 #include "platform/wave_track.h"
@@ -291,7 +291,8 @@ uint32_t OpenMediaDevice(const char* deviceType, uint32_t flags, MediaDeviceId* 
     *id = 0;
     if (!(flags & MEDIA_OPEN_TYPE) || !deviceType) return MEDIAERR_MISSING_PARAMETER;
     if (strcasecmp(deviceType, "cdaudio") != 0) return MEDIAERR_INVALID_DEVICE_NAME;
-    if (uint32_t fault = static_cast<uint32_t>(InjectedFault(DeviceCall::MediaOpen, ANY_UNIT))) return fault;
+    if (uint32_t fault = static_cast<uint32_t>(InjectedFault(PeripheralCall::MediaOpen, ANY_UNIT)))
+        return fault;
     MediaState& s = Media();
     int slot = -1;
     for (int i = 0; i < MAX_OPENS && slot < 0; ++i)
@@ -323,7 +324,7 @@ uint32_t SetMediaTimeFormat(MediaDeviceId id, uint32_t format) {
     CdPlayer* p = PlayerOf(id);
     if (!p) return MEDIAERR_INVALID_DEVICE_ID;
     if (format != MEDIA_FORMAT_MILLISECONDS && format != MEDIA_FORMAT_TMSF) return MEDIAERR_BAD_TIME_FORMAT;
-    if (uint32_t fault = static_cast<uint32_t>(InjectedFault(DeviceCall::MediaSetTimeFormat, ANY_UNIT)))
+    if (uint32_t fault = static_cast<uint32_t>(InjectedFault(PeripheralCall::MediaSetTimeFormat, ANY_UNIT)))
         return fault;
     p->timeFormat = format;
     return MEDIA_OK;
@@ -338,7 +339,8 @@ uint32_t PlayMedia(MediaDeviceId id, uint32_t flags, uint32_t from, uint32_t to)
     if ((flags & MEDIA_FROM) && !DiscPosition(*p, from, start)) return MEDIAERR_OUTOFRANGE;
     if ((flags & MEDIA_TO) && (!DiscPosition(*p, to, end) || end <= start)) return MEDIAERR_OUTOFRANGE;
     if (start >= end) return MEDIAERR_OUTOFRANGE;
-    if (uint32_t fault = static_cast<uint32_t>(InjectedFault(DeviceCall::MediaPlay, ANY_UNIT))) return fault;
+    if (uint32_t fault = static_cast<uint32_t>(InjectedFault(PeripheralCall::MediaPlay, ANY_UNIT)))
+        return fault;
     {
         Mixer& m = TheMixer();
         std::lock_guard<std::mutex> g(m.Lock());
@@ -352,7 +354,8 @@ uint32_t PlayMedia(MediaDeviceId id, uint32_t flags, uint32_t from, uint32_t to)
 uint32_t StopMedia(MediaDeviceId id) {
     CdPlayer* p = PlayerOf(id);
     if (!p) return MEDIAERR_INVALID_DEVICE_ID;
-    if (uint32_t fault = static_cast<uint32_t>(InjectedFault(DeviceCall::MediaStop, ANY_UNIT))) return fault;
+    if (uint32_t fault = static_cast<uint32_t>(InjectedFault(PeripheralCall::MediaStop, ANY_UNIT)))
+        return fault;
     Mixer& m = TheMixer();
     std::lock_guard<std::mutex> g(m.Lock());
     m.StopStream();
@@ -362,7 +365,8 @@ uint32_t StopMedia(MediaDeviceId id) {
 uint32_t CloseMedia(MediaDeviceId id) {
     MediaState& s = Media();
     if (!PlayerOf(id)) return MEDIAERR_INVALID_DEVICE_ID;
-    if (uint32_t fault = static_cast<uint32_t>(InjectedFault(DeviceCall::MediaClose, ANY_UNIT))) return fault;
+    if (uint32_t fault = static_cast<uint32_t>(InjectedFault(PeripheralCall::MediaClose, ANY_UNIT)))
+        return fault;
     bool last = true;
     for (MediaDeviceId& open : s.ids) {
         if (open == id)

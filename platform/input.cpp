@@ -4,18 +4,15 @@
 #include <cstring>
 
 #include "platform/backend.h"
-#include "platform/device_faults.h"
+#include "platform/peripheral_faults.h"
 #include "platform/input_source.h"
 #include "platform/scancodes.h"
 
 namespace plat {
 
-const DeviceGuid GUID_SYSKEYBOARD = {
-    0x6F1D2B61, 0xD5A0, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
-const DeviceGuid IID_INPUT_DEVICE = {
-    0x5944E680, 0xC92E, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
-const DeviceGuid IID_INPUT_DEVICE2 = {
-    0x5944E682, 0xC92E, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+const Guid GUID_SYSKEYBOARD = MakeGuid(0x4B455942, 0x4F41, 0x5244, {'s', 'y', 's', 't', 'e', 'm', 0, 0});
+const Guid IID_INPUT_DEVICE = MakeGuid(0x494E5044, 0x4556, 0x0001, {'i', 'n', 'p', 'u', 't', 0, 0, 0});
+const Guid IID_INPUT_DEVICE2 = MakeGuid(0x494E5044, 0x4556, 0x0002, {'i', 'n', 'p', 'u', 't', 0, 0, 0});
 const InputDataFormat KEYBOARD_DATA_FORMAT = {KEYBOARD_STATE_SIZE, INPUT_DEVTYPE_KEYBOARD};
 const InputDataFormat JOYSTICK_DATA_FORMAT = {JOYSTICK_STATE_SIZE, INPUT_DEVTYPE_JOYSTICK};
 
@@ -52,7 +49,7 @@ bool EnumOne(InputObjectCallback callback, void* context, uint32_t kinds, uint32
 
 // --- devices ------------------------------------------------------------------------------------
 
-InputDevice::InputDevice(uint32_t devType, const DeviceGuid& instance, int unit, const JoystickInfo* info)
+InputDevice::InputDevice(uint32_t devType, const Guid& instance, int unit, const JoystickInfo* info)
     : devType_(devType), instance_(instance), unit_(unit) {
     if (info) {
         axes_ = info->axes < 0 ? 0 : info->axes > 8 ? 8 : info->axes;
@@ -72,10 +69,10 @@ uint32_t InputDevice::Release() {
     return 0;
 }
 
-int32_t InputDevice::QueryInterface(const DeviceGuid& iid, void** object) {
+int32_t InputDevice::QueryInterface(const Guid& iid, void** object) {
     if (!object) return INPUT_ERR_INVALIDPARAM;
     *object = nullptr;
-    if (int32_t fault = InjectedFault(DeviceCall::InputQueryInterface, unit_)) return fault;
+    if (int32_t fault = InjectedFault(PeripheralCall::InputQueryInterface, unit_)) return fault;
     if (!(iid == IID_INPUT_DEVICE) && !(iid == IID_INPUT_DEVICE2)) return INPUT_ERR_NOINTERFACE;
     AddRef();
     *object = this;
@@ -85,7 +82,7 @@ int32_t InputDevice::QueryInterface(const DeviceGuid& iid, void** object) {
 int32_t InputDevice::SetDataFormat(const InputDataFormat* format) {
     if (!format || format->devType != devType_) return INPUT_ERR_INVALIDPARAM;
     if (acquired_) return INPUT_ERR_ACQUIRED;
-    if (int32_t fault = InjectedFault(DeviceCall::InputSetDataFormat, unit_)) return fault;
+    if (int32_t fault = InjectedFault(PeripheralCall::InputSetDataFormat, unit_)) return fault;
     format_ = format;
     return INPUT_OK;
 }
@@ -98,7 +95,7 @@ int32_t InputDevice::SetCooperativeLevel(WindowHandle window, uint32_t flags) {
     // Only a background, non-exclusive device may do without a window.
     if (!window && (exclusive || foreground)) return INPUT_ERR_INVALIDPARAM;
     if (acquired_) return INPUT_ERR_ACQUIRED;
-    if (int32_t fault = InjectedFault(DeviceCall::InputSetCooperativeLevel, unit_)) return fault;
+    if (int32_t fault = InjectedFault(PeripheralCall::InputSetCooperativeLevel, unit_)) return fault;
     coop_ = flags;
     return INPUT_OK;
 }
@@ -113,7 +110,7 @@ int32_t InputDevice::Acquire() {
     if (!format_) return INPUT_ERR_INVALIDPARAM;
     if (acquired_ && !FocusLost()) return INPUT_NOEFFECT;
     acquired_ = false;
-    if (int32_t fault = InjectedFault(DeviceCall::InputAcquire, unit_)) return fault;
+    if (int32_t fault = InjectedFault(PeripheralCall::InputAcquire, unit_)) return fault;
     InputSource* src = Source();
     if (!src) return INPUT_ERR_GENERIC;
     if ((coop_ & INPUT_COOP_FOREGROUND) && !src->HasInputFocus()) return INPUT_ERR_OTHERAPPHASPRIO;
@@ -138,7 +135,7 @@ int32_t InputDevice::Poll() {
         acquired_ = false;
         return INPUT_ERR_INPUTLOST;
     }
-    if (int32_t fault = InjectedFault(DeviceCall::InputPoll, unit_)) return fault;
+    if (int32_t fault = InjectedFault(PeripheralCall::InputPoll, unit_)) return fault;
     if (devType_ != INPUT_DEVTYPE_JOYSTICK) return INPUT_NOEFFECT;
     InputSource* src = Source();
     if (!src || !src->PollJoystick(instance_)) {
@@ -156,7 +153,7 @@ int32_t InputDevice::GetDeviceState(uint32_t size, void* data) {
         acquired_ = false;
         return INPUT_ERR_INPUTLOST;
     }
-    if (int32_t fault = InjectedFault(DeviceCall::InputGetDeviceState, unit_)) return fault;
+    if (int32_t fault = InjectedFault(PeripheralCall::InputGetDeviceState, unit_)) return fault;
     InputSource* src = Source();
     if (!src) {
         acquired_ = false;
@@ -183,7 +180,7 @@ int32_t InputDevice::GetDeviceState(uint32_t size, void* data) {
 
 int32_t InputDevice::EnumObjects(InputObjectCallback callback, void* context, uint32_t kinds) {
     if (!callback) return INPUT_ERR_INVALIDPARAM;
-    if (int32_t fault = InjectedFault(DeviceCall::InputEnumObjects, unit_)) return fault;
+    if (int32_t fault = InjectedFault(PeripheralCall::InputEnumObjects, unit_)) return fault;
     bool stopped = false;
     if (devType_ == INPUT_DEVTYPE_KEYBOARD) {
         for (int code = 1; code < 256 && !stopped; ++code)
@@ -215,21 +212,21 @@ uint32_t InputSystem::Release() {
     return 0;
 }
 
-int32_t InputSystem::CreateDevice(const DeviceGuid& guid, InputDevice** device, void* outer) {
+int32_t InputSystem::CreateDevice(const Guid& guid, InputDevice** device, void* outer) {
     if (!device) return INPUT_ERR_INVALIDPARAM;
     *device = nullptr;
     if (outer) return INPUT_ERR_NOAGGREGATION;
     InputSource* src = Source();
     if (!src) return INPUT_ERR_DEVICENOTREG;
     if (guid == GUID_SYSKEYBOARD) {
-        if (int32_t fault = InjectedFault(DeviceCall::InputCreateDevice, KEYBOARD_UNIT)) return fault;
+        if (int32_t fault = InjectedFault(PeripheralCall::InputCreateDevice, KEYBOARD_UNIT)) return fault;
         *device = new InputDevice(INPUT_DEVTYPE_KEYBOARD, guid, KEYBOARD_UNIT, nullptr);
         return INPUT_OK;
     }
     JoystickInfo info;
     for (int i = 0, n = src->JoystickCount(); i < n; ++i) {
         if (!src->JoystickAt(i, info) || !(info.instance == guid)) continue;
-        if (int32_t fault = InjectedFault(DeviceCall::InputCreateDevice, i)) return fault;
+        if (int32_t fault = InjectedFault(PeripheralCall::InputCreateDevice, i)) return fault;
         *device = new InputDevice(INPUT_DEVTYPE_JOYSTICK, guid, i, &info);
         return INPUT_OK;
     }
@@ -242,7 +239,7 @@ int32_t InputSystem::EnumDevices(uint32_t devType, InputDeviceCallback callback,
     if (devType != INPUT_DEVTYPE_ALL && devType != INPUT_DEVTYPE_KEYBOARD &&
         devType != INPUT_DEVTYPE_JOYSTICK && devType != INPUT_DEVTYPE_MOUSE)
         return INPUT_ERR_INVALIDPARAM;
-    if (int32_t fault = InjectedFault(DeviceCall::InputEnumDevices, ANY_UNIT)) return fault;
+    if (int32_t fault = InjectedFault(PeripheralCall::InputEnumDevices, ANY_UNIT)) return fault;
     InputSource* src = Source();
     if (!src) return INPUT_OK;
     if (devType == INPUT_DEVTYPE_ALL || devType == INPUT_DEVTYPE_KEYBOARD) {
@@ -276,7 +273,7 @@ int32_t CreateInputSystem(void* instance, uint32_t version, InputSystem** system
     if (outer) return INPUT_ERR_NOAGGREGATION;
     if (version > INPUT_VERSION) return INPUT_ERR_OLDVERSION;
     if (version < 0x0300) return INPUT_ERR_BETAVERSION;
-    if (int32_t fault = InjectedFault(DeviceCall::InputCreate, ANY_UNIT)) return fault;
+    if (int32_t fault = InjectedFault(PeripheralCall::InputCreate, ANY_UNIT)) return fault;
     if (!Source()) return INPUT_ERR_GENERIC;
     *system = new InputSystem();
     return INPUT_OK;

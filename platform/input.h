@@ -61,9 +61,9 @@ constexpr uint32_t InputObjectInstanceOf(uint32_t type) {
 
 // Well-known identifiers: the system keyboard, and the two device interfaces (the second adds Poll;
 // every device here offers both).
-extern const DeviceGuid GUID_SYSKEYBOARD;
-extern const DeviceGuid IID_INPUT_DEVICE;
-extern const DeviceGuid IID_INPUT_DEVICE2;
+extern const Guid GUID_SYSKEYBOARD;
+extern const Guid IID_INPUT_DEVICE;
+extern const Guid IID_INPUT_DEVICE2;
 
 // A joystick as the game reads it: the record of the standard joystick data format, 80 bytes.
 struct JoystickState {
@@ -95,8 +95,8 @@ extern const InputDataFormat KEYBOARD_DATA_FORMAT;
 extern const InputDataFormat JOYSTICK_DATA_FORMAT;
 
 struct InputDeviceInstance {
-    DeviceGuid guidInstance;
-    DeviceGuid guidProduct;
+    Guid guidInstance;
+    Guid guidProduct;
     uint32_t devType = 0;
     char instanceName[260] = {};
     char productName[260] = {};
@@ -117,7 +117,7 @@ class InputDevice {
     // Unacquires and frees the device with its last reference; returns the references left.
     uint32_t Release();
     // Either device interface gives the same device with one more reference.
-    int32_t QueryInterface(const DeviceGuid& iid, void** object);
+    int32_t QueryInterface(const Guid& iid, void** object);
 
     int32_t SetDataFormat(const InputDataFormat* format);
     int32_t SetCooperativeLevel(WindowHandle window, uint32_t flags);
@@ -131,13 +131,13 @@ class InputDevice {
 
   private:
     friend class InputSystem;
-    InputDevice(uint32_t devType, const DeviceGuid& instance, int unit, const JoystickInfo* info);
+    InputDevice(uint32_t devType, const Guid& instance, int unit, const JoystickInfo* info);
     ~InputDevice() = default;
     bool FocusLost();
 
     uint32_t refs_ = 1;
     uint32_t devType_;
-    DeviceGuid instance_;
+    Guid instance_;
     int unit_;
     int axes_ = 0, buttons_ = 0, povs_ = 0;
     const InputDataFormat* format_ = nullptr;
@@ -151,7 +151,7 @@ class InputSystem {
     uint32_t AddRef();
     uint32_t Release();
     // The system keyboard or an attached joystick by its instance identifier.
-    int32_t CreateDevice(const DeviceGuid& guid, InputDevice** device, void* outer);
+    int32_t CreateDevice(const Guid& guid, InputDevice** device, void* outer);
     // Lists attached devices of a kind (the keyboard first, then the joysticks in their order).
     int32_t EnumDevices(uint32_t devType, InputDeviceCallback callback, void* context, uint32_t flags);
 

@@ -9,8 +9,8 @@
 namespace plat {
 
 struct JoystickInfo {
-    DeviceGuid instance; // this joystick, stable while it stays plugged in the same place
-    DeviceGuid product;  // its model
+    Guid instance;       // this joystick, stable while it stays plugged in the same place
+    Guid product;        // its model
     char name[260] = {}; // product name, zero-terminated
     int axes = 0;        // at most 8: X, Y, Z, X rotation, Y rotation, Z rotation, two sliders
     int buttons = 0;     // at most 32 are reported
@@ -27,9 +27,9 @@ class InputSource {
     virtual int JoystickCount() = 0;
     virtual bool JoystickAt(int index, JoystickInfo& info) = 0;
     // Refreshes a joystick's state; false when it is gone.
-    virtual bool PollJoystick(const DeviceGuid& instance) = 0;
+    virtual bool PollJoystick(const Guid& instance) = 0;
     // Its state in the joystick record layout (axes 0..65535); false when it is gone.
-    virtual bool ReadJoystick(const DeviceGuid& instance, JoystickState& state) = 0;
+    virtual bool ReadJoystick(const Guid& instance, JoystickState& state) = 0;
 };
 
 } // namespace plat

@@ -16,8 +16,9 @@ constexpr uint32_t kKnownBufferFlags =
     SOUND_BUFFER_GETCURRENTPOSITION2;
 
 // Device identifiers of the enumeration: the output's device index in the first word.
-DeviceGuid SoundDeviceGuid(int index) {
-    return {0x534E4400u + static_cast<uint32_t>(index), 0x4155, 0x4449, {'o', 'u', 't', 'p', 'u', 't', 0, 0}};
+Guid SoundDeviceGuid(int index) {
+    return MakeGuid(0x534E4400u + static_cast<uint32_t>(index), 0x4155, 0x4449,
+                    {'o', 'u', 't', 'p', 'u', 't', 0, 0});
 }
 
 } // namespace
@@ -46,7 +47,7 @@ uint32_t SoundBuffer::Release() {
 
 // The common entry test of every buffer call: the device must still exist, and an injected fault
 // fails the call (a lost-buffer fault also loses the buffer).
-int32_t SoundBuffer::Check(DeviceCall call) {
+int32_t SoundBuffer::Check(PeripheralCall call) {
     if (!device_) return SOUND_ERR_UNINITIALIZED;
     int32_t fault = InjectedFault(call, unit_);
     if (fault == SOUND_ERR_BUFFERLOST) {
@@ -66,7 +67,7 @@ int32_t SoundBuffer::Lock(uint32_t offset, uint32_t bytes, void** part1, uint32_
     *bytes1 = 0;
     if (part2) *part2 = nullptr;
     if (bytes2) *bytes2 = 0;
-    if (int32_t fault = Check(DeviceCall::SoundLock)) return fault;
+    if (int32_t fault = Check(PeripheralCall::SoundLock)) return fault;
     if (lost_) return SOUND_ERR_BUFFERLOST;
     if (locked_) return SOUND_ERR_INVALIDCALL;
     if (flags & SOUND_LOCK_FROMWRITECURSOR) {
@@ -108,14 +109,14 @@ int32_t SoundBuffer::Unlock(void* part1, uint32_t bytes1, void* part2, uint32_t 
 }
 
 int32_t SoundBuffer::Restore() {
-    if (int32_t fault = Check(DeviceCall::SoundRestore)) return fault;
+    if (int32_t fault = Check(PeripheralCall::SoundRestore)) return fault;
     lost_ = false;
     return SOUND_OK;
 }
 
 int32_t SoundBuffer::Play(uint32_t reserved, uint32_t priority, uint32_t flags) {
     if (reserved != 0 || priority != 0 || (flags & ~SOUND_PLAY_LOOPING)) return SOUND_ERR_INVALIDPARAM;
-    if (int32_t fault = Check(DeviceCall::SoundPlay)) return fault;
+    if (int32_t fault = Check(PeripheralCall::SoundPlay)) return fault;
     if (lost_) return SOUND_ERR_BUFFERLOST;
     Mixer& m = TheMixer();
     std::lock_guard<std::mutex> g(m.Lock());
@@ -125,7 +126,7 @@ int32_t SoundBuffer::Play(uint32_t reserved, uint32_t priority, uint32_t flags) 
 }
 
 int32_t SoundBuffer::Stop() {
-    if (int32_t fault = Check(DeviceCall::SoundStop)) return fault;
+    if (int32_t fault = Check(PeripheralCall::SoundStop)) return fault;
     Mixer& m = TheMixer();
     std::lock_guard<std::mutex> g(m.Lock());
     voice_.playing = false;
@@ -133,7 +134,7 @@ int32_t SoundBuffer::Stop() {
 }
 
 int32_t SoundBuffer::SetCurrentPosition(uint32_t position) {
-    if (int32_t fault = Check(DeviceCall::SoundSetPosition)) return fault;
+    if (int32_t fault = Check(PeripheralCall::SoundSetPosition)) return fault;
     if (position >= bytes_) return SOUND_ERR_INVALIDPARAM;
     Mixer& m = TheMixer();
     std::lock_guard<std::mutex> g(m.Lock());
@@ -142,7 +143,7 @@ int32_t SoundBuffer::SetCurrentPosition(uint32_t position) {
 }
 
 int32_t SoundBuffer::GetCurrentPosition(uint32_t* play, uint32_t* write) {
-    if (int32_t fault = Check(DeviceCall::SoundGetPosition)) return fault;
+    if (int32_t fault = Check(PeripheralCall::SoundGetPosition)) return fault;
     uint32_t p, w;
     Cursors(p, w);
     if (play) *play = p;
@@ -176,7 +177,7 @@ int32_t SoundBuffer::SetFrequency(uint32_t hz) {
     if (int32_t r = Control(SOUND_BUFFER_CTRLFREQUENCY)) return r;
     if (hz != SOUND_FREQUENCY_ORIGINAL && (hz < SOUND_FREQUENCY_MIN || hz > SOUND_FREQUENCY_MAX))
         return SOUND_ERR_INVALIDPARAM;
-    if (int32_t fault = Check(DeviceCall::SoundSetFrequency)) return fault;
+    if (int32_t fault = Check(PeripheralCall::SoundSetFrequency)) return fault;
     Mixer& m = TheMixer();
     std::lock_guard<std::mutex> g(m.Lock());
     voice_.frequency = hz == SOUND_FREQUENCY_ORIGINAL ? format_.samplesPerSec : hz;
@@ -207,7 +208,7 @@ int32_t SoundBuffer::SetVolume(int32_t hundredthsOfDecibel) {
     if (int32_t r = Control(SOUND_BUFFER_CTRLVOLUME)) return r;
     if (hundredthsOfDecibel < SOUND_VOLUME_MIN || hundredthsOfDecibel > SOUND_VOLUME_MAX)
         return SOUND_ERR_INVALIDPARAM;
-    if (int32_t fault = Check(DeviceCall::SoundSetVolume)) return fault;
+    if (int32_t fault = Check(PeripheralCall::SoundSetVolume)) return fault;
     volume_ = hundredthsOfDecibel;
     ApplyGains();
     return SOUND_OK;
@@ -223,7 +224,7 @@ int32_t SoundBuffer::GetVolume(int32_t* hundredthsOfDecibel) {
 int32_t SoundBuffer::SetPan(int32_t pan) {
     if (int32_t r = Control(SOUND_BUFFER_CTRLPAN)) return r;
     if (pan < SOUND_PAN_LEFT || pan > SOUND_PAN_RIGHT) return SOUND_ERR_INVALIDPARAM;
-    if (int32_t fault = Check(DeviceCall::SoundSetPan)) return fault;
+    if (int32_t fault = Check(PeripheralCall::SoundSetPan)) return fault;
     pan_ = pan;
     ApplyGains();
     return SOUND_OK;
@@ -281,7 +282,7 @@ void SoundDevice::Unlink(SoundBuffer* b) {
 int32_t SoundDevice::SetCooperativeLevel(WindowHandle window, uint32_t level) {
     if (!window || level < SOUND_COOP_NORMAL || level > SOUND_COOP_WRITEPRIMARY)
         return SOUND_ERR_INVALIDPARAM;
-    if (int32_t fault = InjectedFault(DeviceCall::SoundSetCooperativeLevel, ANY_UNIT)) return fault;
+    if (int32_t fault = InjectedFault(PeripheralCall::SoundSetCooperativeLevel, ANY_UNIT)) return fault;
     level_ = level;
     return SOUND_OK;
 }
@@ -300,7 +301,7 @@ int32_t SoundDevice::CreateSoundBuffer(const SoundBufferDesc* desc, SoundBuffer*
         return SOUND_ERR_BADFORMAT;
     if (desc->bufferBytes < SOUND_BUFFER_MIN_BYTES || desc->bufferBytes > SOUND_BUFFER_MAX_BYTES)
         return SOUND_ERR_INVALIDPARAM;
-    if (int32_t fault = InjectedFault(DeviceCall::SoundCreateBuffer, created_)) return fault;
+    if (int32_t fault = InjectedFault(PeripheralCall::SoundCreateBuffer, created_)) return fault;
 
     uint8_t* data = new (std::nothrow) uint8_t[desc->bufferBytes];
     SoundBuffer* b = data ? new (std::nothrow) SoundBuffer() : nullptr;
@@ -347,13 +348,13 @@ int32_t EnumerateSoundDevices(SoundDeviceCallback callback, void* context) {
         char name[256];
         if (!out->AudioDeviceName(i, name, sizeof name))
             std::snprintf(name, sizeof name, "Audio output %d", i + 1);
-        DeviceGuid guid = SoundDeviceGuid(i);
+        Guid guid = SoundDeviceGuid(i);
         if (!callback(&guid, name, "", context)) break;
     }
     return SOUND_OK;
 }
 
-int32_t CreateSoundDevice(const DeviceGuid* guid, SoundDevice** device, void* outer) {
+int32_t CreateSoundDevice(const Guid* guid, SoundDevice** device, void* outer) {
     if (!device) return SOUND_ERR_INVALIDPARAM;
     *device = nullptr;
     if (outer) return SOUND_ERR_NOAGGREGATION;
@@ -366,7 +367,7 @@ int32_t CreateSoundDevice(const DeviceGuid* guid, SoundDevice** device, void* ou
         if (index < 0) return SOUND_ERR_NODRIVER;
     }
     if (count <= 0) return SOUND_ERR_NODRIVER;
-    if (int32_t fault = InjectedFault(DeviceCall::SoundCreate, ANY_UNIT)) return fault;
+    if (int32_t fault = InjectedFault(PeripheralCall::SoundCreate, ANY_UNIT)) return fault;
     SoundDevice* d = new (std::nothrow) SoundDevice();
     if (!d) return SOUND_ERR_OUTOFMEMORY;
     if (AcquireAudio(index) <= 0) {

@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/device_faults.h"
+#include "platform/peripheral_faults.h"
 #include "platform/device_guid.h"
 #include "platform/mixer.h"
 #include "platform/window.h"
@@ -133,7 +133,7 @@ class SoundBuffer {
     friend class SoundDevice;
     SoundBuffer() = default;
     ~SoundBuffer();
-    int32_t Check(DeviceCall call);
+    int32_t Check(PeripheralCall call);
     int32_t Control(uint32_t flag) const;
     void Cursors(uint32_t& play, uint32_t& write);
     void ApplyGains();
@@ -169,7 +169,7 @@ class SoundDevice {
 
   private:
     friend class SoundBuffer;
-    friend int32_t CreateSoundDevice(const DeviceGuid*, SoundDevice**, void*);
+    friend int32_t CreateSoundDevice(const Guid*, SoundDevice**, void*);
     SoundDevice() = default;
     ~SoundDevice() = default;
     void Unlink(SoundBuffer* buffer);
@@ -182,10 +182,10 @@ class SoundDevice {
 
 // Lists the playback devices: first the primary driver (a null identifier), then each device by
 // name. Nothing at all when there is no sound. Return true from the callback to go on.
-using SoundDeviceCallback = bool (*)(const DeviceGuid* guid, const char* description, const char* module,
+using SoundDeviceCallback = bool (*)(const Guid* guid, const char* description, const char* module,
                                      void* context);
 int32_t EnumerateSoundDevices(SoundDeviceCallback callback, void* context);
 // Creates a device: null for the primary driver, else an identifier from the list.
-int32_t CreateSoundDevice(const DeviceGuid* guid, SoundDevice** device, void* outer);
+int32_t CreateSoundDevice(const Guid* guid, SoundDevice** device, void* outer);
 
 } // namespace plat

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/device_faults.h"
+#include "platform/peripheral_faults.h"
 #include "platform/headless/headless_audio.h"
 #include "platform/headless/headless_input.h"
 
@@ -82,7 +82,7 @@ class HeadlessBackend : public Backend, public HeadlessAudio, public HeadlessInp
 
     // Failures of input, sound and CD audio calls, armed by tests.
     FaultPlan& Faults() { return faults_; }
-    int32_t TakeFault(DeviceCall call, int unit) override { return faults_.TakeFault(call, unit); }
+    int32_t TakeFault(PeripheralCall call, int unit) override { return faults_.TakeFault(call, unit); }
 
     // The last frame shown, and an FNV-1a hash of its pixels.
     const std::vector<uint32_t>& LastFrame() const { return lastFrame_; }

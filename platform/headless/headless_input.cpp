@@ -10,11 +10,11 @@ void HeadlessInput::AttachJoystick(int place, const std::string& name, int butto
     *j = Joystick{};
     j->attached = true;
     // The instance stays the same for a place, like a joystick plugged into the same port.
-    j->info.instance = {
-        0x4A4F5900u | static_cast<uint32_t>(place), 0x4844, 0x4C53, {'h', 'e', 'a', 'd', 'l', 'e', 's', 's'}};
+    j->info.instance = MakeGuid(0x4A4F5900u | static_cast<uint32_t>(place), 0x4844, 0x4C53,
+                                {'h', 'e', 'a', 'd', 'l', 'e', 's', 's'});
     uint32_t hash = 2166136261u;
     for (unsigned char c : name) hash = (hash ^ c) * 16777619u;
-    j->info.product = {hash, 0x5052, 0x4F44, {'j', 'o', 'y', 's', 't', 'i', 'c', 'k'}};
+    j->info.product = MakeGuid(hash, 0x5052, 0x4F44, {'j', 'o', 'y', 's', 't', 'i', 'c', 'k'});
     std::snprintf(j->info.name, sizeof j->info.name, "%s", name.c_str());
     j->info.buttons = buttons < 0 ? 0 : buttons > 32 ? 32 : buttons;
     j->info.axes = axes < 0 ? 0 : axes > 8 ? 8 : axes;
@@ -69,17 +69,17 @@ bool HeadlessInput::JoystickAt(int index, JoystickInfo& info) {
     return false;
 }
 
-HeadlessInput::Joystick* HeadlessInput::Find(const DeviceGuid& instance) {
+HeadlessInput::Joystick* HeadlessInput::Find(const Guid& instance) {
     for (Joystick& j : joysticks_)
         if (j.attached && j.info.instance == instance) return &j;
     return nullptr;
 }
 
-bool HeadlessInput::PollJoystick(const DeviceGuid& instance) {
+bool HeadlessInput::PollJoystick(const Guid& instance) {
     return Find(instance) != nullptr;
 }
 
-bool HeadlessInput::ReadJoystick(const DeviceGuid& instance, JoystickState& state) {
+bool HeadlessInput::ReadJoystick(const Guid& instance, JoystickState& state) {
     Joystick* j = Find(instance);
     if (!j) return false;
     state = j->state;

@@ -28,8 +28,8 @@ class HeadlessInput : public InputSource {
     uint32_t FocusLosses() override { return focusLosses_; }
     int JoystickCount() override;
     bool JoystickAt(int index, JoystickInfo& info) override;
-    bool PollJoystick(const DeviceGuid& instance) override;
-    bool ReadJoystick(const DeviceGuid& instance, JoystickState& state) override;
+    bool PollJoystick(const Guid& instance) override;
+    bool ReadJoystick(const Guid& instance, JoystickState& state) override;
 
   protected:
     virtual void FocusChanged(bool focused) { (void)focused; }
@@ -40,7 +40,7 @@ class HeadlessInput : public InputSource {
         JoystickInfo info;
         JoystickState state;
     };
-    Joystick* Find(const DeviceGuid& instance);
+    Joystick* Find(const Guid& instance);
     Joystick* At(int place) { return place >= 0 && place < MAX_JOYSTICKS ? &joysticks_[place] : nullptr; }
 
     Joystick joysticks_[MAX_JOYSTICKS];

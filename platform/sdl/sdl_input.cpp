@@ -74,13 +74,13 @@ int SdlInput::JoystickCount() {
         p.joystick = joy;
         p.id = id;
         SDL_JoystickGUID guid = SDL_JoystickGetGUID(joy);
-        static_assert(sizeof guid.data == sizeof(DeviceGuid));
-        std::memcpy(&p.info.product, guid.data, sizeof guid.data);
+        static_assert(sizeof guid.data == sizeof(Guid));
+        std::memcpy(p.info.product.bytes, guid.data, sizeof guid.data);
         // Two joysticks of one model differ in the last bytes of their instance identifier.
         int twin = 0;
         for (int i = 0; i < count_; ++i) twin += pads_[i].info.product == p.info.product;
         p.info.instance = p.info.product;
-        p.info.instance.data4[6] ^= static_cast<uint8_t>(0x80 | twin);
+        p.info.instance.bytes[14] ^= static_cast<uint8_t>(0x80 | twin);
         const char* name = SDL_JoystickName(joy);
         std::snprintf(p.info.name, sizeof p.info.name, "%s", name ? name : "Joystick");
         int axes = SDL_JoystickNumAxes(joy), buttons = SDL_JoystickNumButtons(joy),
@@ -99,20 +99,20 @@ bool SdlInput::JoystickAt(int index, JoystickInfo& info) {
     return true;
 }
 
-SdlInput::Pad* SdlInput::Find(const DeviceGuid& instance) {
+SdlInput::Pad* SdlInput::Find(const Guid& instance) {
     for (int i = 0; i < count_; ++i)
         if (pads_[i].info.instance == instance) return &pads_[i];
     return nullptr;
 }
 
-bool SdlInput::PollJoystick(const DeviceGuid& instance) {
+bool SdlInput::PollJoystick(const Guid& instance) {
     Pad* p = Find(instance);
     if (!p) return false;
     SDL_JoystickUpdate();
     return SDL_JoystickGetAttached(p->joystick);
 }
 
-bool SdlInput::ReadJoystick(const DeviceGuid& instance, JoystickState& state) {
+bool SdlInput::ReadJoystick(const Guid& instance, JoystickState& state) {
     Pad* p = Find(instance);
     if (!p || !SDL_JoystickGetAttached(p->joystick)) return false;
     state = JoystickState{};

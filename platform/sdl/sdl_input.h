@@ -27,8 +27,8 @@ class SdlInput : public InputSource {
     // Opens joysticks that were plugged in since the last count and drops those pulled out.
     int JoystickCount() override;
     bool JoystickAt(int index, JoystickInfo& info) override;
-    bool PollJoystick(const DeviceGuid& instance) override;
-    bool ReadJoystick(const DeviceGuid& instance, JoystickState& state) override;
+    bool PollJoystick(const Guid& instance) override;
+    bool ReadJoystick(const Guid& instance, JoystickState& state) override;
 
   private:
     struct Pad {
@@ -36,7 +36,7 @@ class SdlInput : public InputSource {
         int32_t id = -1; // SDL's instance id
         JoystickInfo info;
     };
-    Pad* Find(const DeviceGuid& instance);
+    Pad* Find(const Guid& instance);
 
     bool initialised_ = false;
     // Focused until the window says otherwise: a window manager that never reports focus must

@@ -171,11 +171,11 @@ TEST_F(CdAudioTest, SharedOpensUseOneDiscUntilTheLastCloses) {
 
 TEST_F(CdAudioTest, FailedCommandsChangeNothing) {
     WriteTrack(2, ConstantWave(1, 16, 22050, 22050, 2500));
-    Backend().Faults().Fail(DeviceCall::MediaOpen, static_cast<int32_t>(MEDIAERR_HARDWARE));
+    Backend().Faults().Fail(PeripheralCall::MediaOpen, static_cast<int32_t>(MEDIAERR_HARDWARE));
     MediaDeviceId id = 0;
     EXPECT_EQ(OpenMediaDevice("cdaudio", MEDIA_OPEN_TYPE, &id), MEDIAERR_HARDWARE);
     id = Open();
-    Backend().Faults().Fail(DeviceCall::MediaPlay, static_cast<int32_t>(MEDIAERR_DEVICE_NOT_READY));
+    Backend().Faults().Fail(PeripheralCall::MediaPlay, static_cast<int32_t>(MEDIAERR_DEVICE_NOT_READY));
     EXPECT_EQ(PlayMedia(id, MEDIA_FROM, MakeTmsf(2, 0, 0, 0), 0), MEDIAERR_DEVICE_NOT_READY);
     EXPECT_EQ(Status(id, MEDIA_STATUS_MODE), MEDIA_MODE_STOP);
     EXPECT_EQ(Run(10), 0);

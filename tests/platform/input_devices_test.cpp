@@ -142,7 +142,7 @@ class InputTest : public testing_support::HeadlessTest {
         return system_;
     }
     // Created, formatted, given a foreground level and acquired, as the game sets its devices up.
-    InputDevice* Open(const DeviceGuid& guid, bool keyboard, uint32_t exclusive = INPUT_COOP_EXCLUSIVE) {
+    InputDevice* Open(const Guid& guid, bool keyboard, uint32_t exclusive = INPUT_COOP_EXCLUSIVE) {
         InputDevice* d = nullptr;
         EXPECT_EQ(System()->CreateDevice(guid, &d, nullptr), INPUT_OK);
         if (!d) return nullptr;
@@ -156,7 +156,7 @@ class InputTest : public testing_support::HeadlessTest {
     }
     struct Listed {
         std::vector<std::string> names;
-        std::vector<DeviceGuid> guids;
+        std::vector<Guid> guids;
         size_t stopAfter = 100;
     };
     Listed Joysticks(size_t stopAfter = 100) {
@@ -273,7 +273,7 @@ TEST_F(InputTest, JoysticksAreListedInPlaceOrderWithTheirNames) {
     EXPECT_EQ(Joysticks().names.size(), 2u);
     Backend().AttachJoystick(1, "Pad at one", 6);
     EXPECT_EQ(Joysticks().guids, all.guids);
-    DeviceGuid gone = all.guids[1];
+    Guid gone = all.guids[1];
     Backend().DetachJoystick(1);
     InputDevice* d = nullptr;
     EXPECT_EQ(System()->CreateDevice(gone, &d, nullptr), INPUT_ERR_DEVICENOTREG);
@@ -340,22 +340,22 @@ TEST_F(InputTest, InjectedFailuresFailTheirCallAndRecover) {
     Backend().AttachJoystick(1, "Second", 10);
     FaultPlan& faults = Backend().Faults();
 
-    faults.Fail(DeviceCall::InputCreate, INPUT_ERR_GENERIC);
+    faults.Fail(PeripheralCall::InputCreate, INPUT_ERR_GENERIC);
     InputSystem* s = nullptr;
     EXPECT_EQ(CreateInputSystem(nullptr, INPUT_VERSION, &s, nullptr), INPUT_ERR_GENERIC);
     EXPECT_EQ(s, nullptr);
     EXPECT_EQ(CreateInputSystem(nullptr, 0x0700, &s, nullptr), INPUT_ERR_OLDVERSION);
 
-    faults.Fail(DeviceCall::InputCreateDevice, INPUT_ERR_DEVICENOTREG, 1, KEYBOARD_UNIT);
+    faults.Fail(PeripheralCall::InputCreateDevice, INPUT_ERR_DEVICENOTREG, 1, KEYBOARD_UNIT);
     InputDevice* kb = nullptr;
     EXPECT_EQ(System()->CreateDevice(GUID_SYSKEYBOARD, &kb, nullptr), INPUT_ERR_DEVICENOTREG);
 
-    faults.Fail(DeviceCall::InputEnumDevices, INPUT_ERR_GENERIC);
+    faults.Fail(PeripheralCall::InputEnumDevices, INPUT_ERR_GENERIC);
     auto never = [](const InputDeviceInstance*, void*) { return true; };
     EXPECT_EQ(System()->EnumDevices(INPUT_DEVTYPE_JOYSTICK, never, nullptr, 0), INPUT_ERR_GENERIC);
 
     // Only the second joystick fails to be acquired.
-    faults.Fail(DeviceCall::InputAcquire, INPUT_ERR_OTHERAPPHASPRIO, -1, 1);
+    faults.Fail(PeripheralCall::InputAcquire, INPUT_ERR_OTHERAPPHASPRIO, -1, 1);
     Listed l = Joysticks();
     InputDevice* first = Open(l.guids[0], false);
     InputDevice* second = nullptr;
@@ -369,8 +369,8 @@ TEST_F(InputTest, InjectedFailuresFailTheirCallAndRecover) {
     JoystickState st;
     Backend().SetJoystickButton(0, 0, true);
     ASSERT_EQ(first->GetDeviceState(sizeof st, &st), INPUT_OK);
-    faults.Fail(DeviceCall::InputPoll, INPUT_ERR_INPUTLOST, 1, 0);
-    faults.Fail(DeviceCall::InputGetDeviceState, INPUT_ERR_INPUTLOST, 1, 0);
+    faults.Fail(PeripheralCall::InputPoll, INPUT_ERR_INPUTLOST, 1, 0);
+    faults.Fail(PeripheralCall::InputGetDeviceState, INPUT_ERR_INPUTLOST, 1, 0);
     Backend().SetJoystickButton(0, 0, false);
     EXPECT_EQ(first->Poll(), INPUT_ERR_INPUTLOST);
     EXPECT_EQ(first->GetDeviceState(sizeof st, &st), INPUT_ERR_INPUTLOST);
@@ -396,7 +396,7 @@ TEST_F(InputTest, AnUnpluggedJoystickIsLostUntilItComesBack) {
 
 TEST_F(InputTest, CallsOutOfOrderOrWithBadArgumentsAreRefused) {
     Backend().AttachJoystick(0, "Stick", 4);
-    DeviceGuid guid = Joysticks().guids[0];
+    Guid guid = Joysticks().guids[0];
     InputDevice* d = nullptr;
     ASSERT_EQ(System()->CreateDevice(guid, &d, nullptr), INPUT_OK);
     devices_.push_back(d);
@@ -425,6 +425,6 @@ TEST_F(InputTest, CallsOutOfOrderOrWithBadArgumentsAreRefused) {
     ASSERT_EQ(d->QueryInterface(IID_INPUT_DEVICE2, &second), INPUT_OK);
     EXPECT_EQ(second, d);
     EXPECT_EQ(d->Release(), 1u);
-    EXPECT_EQ(d->QueryInterface(DeviceGuid{1, 2, 3, {}}, &second), INPUT_ERR_NOINTERFACE);
+    EXPECT_EQ(d->QueryInterface(MakeGuid(1, 2, 3, {}), &second), INPUT_ERR_NOINTERFACE);
     EXPECT_EQ(second, nullptr);
 }

@@ -53,7 +53,7 @@ TEST(SdlBackend, StartsAndStopsCleanlyWithTheDummyAudioDriver) {
         ASSERT_NE(window, nullptr);
 
         int listed = 0;
-        auto count = [](const DeviceGuid*, const char*, const char*, void* ctx) {
+        auto count = [](const Guid*, const char*, const char*, void* ctx) {
             ++*static_cast<int*>(ctx);
             return true;
         };

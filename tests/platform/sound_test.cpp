@@ -357,7 +357,7 @@ TEST_F(SoundTest, ControlsNeedTheirFlagsAndStayInRange) {
 TEST_F(SoundTest, NoSoundDeviceIsANormalCase) {
     Backend().SetAudioDeviceCount(0);
     int listed = 0;
-    auto count = [](const DeviceGuid*, const char*, const char*, void* ctx) {
+    auto count = [](const Guid*, const char*, const char*, void* ctx) {
         ++*static_cast<int*>(ctx);
         return true;
     };
@@ -374,13 +374,13 @@ TEST_F(SoundTest, DevicesAreListedPrimaryFirstAndChosenByIdentifier) {
     struct Listed {
         std::vector<bool> isNull;
         std::vector<std::string> names;
-        std::vector<DeviceGuid> guids;
+        std::vector<Guid> guids;
     } listed;
-    auto collect = [](const DeviceGuid* guid, const char* description, const char*, void* ctx) {
+    auto collect = [](const Guid* guid, const char* description, const char*, void* ctx) {
         Listed& l = *static_cast<Listed*>(ctx);
         l.isNull.push_back(guid == nullptr);
         l.names.push_back(description);
-        l.guids.push_back(guid ? *guid : DeviceGuid{});
+        l.guids.push_back(guid ? *guid : Guid{});
         return true;
     };
     ASSERT_EQ(EnumerateSoundDevices(collect, &listed), SOUND_OK);
@@ -391,14 +391,14 @@ TEST_F(SoundTest, DevicesAreListedPrimaryFirstAndChosenByIdentifier) {
 
     ASSERT_EQ(CreateSoundDevice(&listed.guids[2], &device_, nullptr), SOUND_OK);
     EXPECT_TRUE(Backend().AudioOpen());
-    DeviceGuid unknown{1, 2, 3, {}};
+    Guid unknown = MakeGuid(1, 2, 3, {});
     SoundDevice* other = nullptr;
     EXPECT_EQ(CreateSoundDevice(&unknown, &other, nullptr), SOUND_ERR_NODRIVER);
 }
 
 TEST_F(SoundTest, LostBufferIsRestoredAndFilledAgain) {
     SoundBuffer* b = Constant(7000, 1000);
-    Backend().Faults().Fail(DeviceCall::SoundLock, SOUND_ERR_BUFFERLOST);
+    Backend().Faults().Fail(PeripheralCall::SoundLock, SOUND_ERR_BUFFERLOST);
     void *p1, *p2;
     uint32_t n1, n2;
     EXPECT_EQ(b->Lock(0, 2000, &p1, &n1, &p2, &n2, 0), SOUND_ERR_BUFFERLOST);

@@ -1,10 +1,10 @@
-#include "platform/device_faults.h"
+#include "platform/peripheral_faults.h"
 
 #include "platform/backend.h"
 
 namespace plat {
 
-void FaultPlan::Fail(DeviceCall call, int32_t code, int times, int unit) {
+void FaultPlan::Fail(PeripheralCall call, int32_t code, int times, int unit) {
     for (int i = 0; i < count_; ++i)
         if (entries_[i].call == call && entries_[i].unit == unit) {
             entries_[i].code = code;
@@ -18,7 +18,7 @@ void FaultPlan::Clear() {
     count_ = 0;
 }
 
-int32_t FaultPlan::TakeFault(DeviceCall call, int unit) {
+int32_t FaultPlan::TakeFault(PeripheralCall call, int unit) {
     for (int i = 0; i < count_; ++i) {
         Entry& e = entries_[i];
         if (e.call != call || (e.unit != ANY_UNIT && e.unit != unit) || e.remaining == 0) continue;
@@ -28,7 +28,7 @@ int32_t FaultPlan::TakeFault(DeviceCall call, int unit) {
     return 0;
 }
 
-int32_t InjectedFault(DeviceCall call, int unit) {
+int32_t InjectedFault(PeripheralCall call, int unit) {
     if (!HasBackend()) return 0;
     FaultSource* faults = dynamic_cast<FaultSource*>(&CurrentBackend());
     return faults ? faults->TakeFault(call, unit) : 0;

@@ -1,12 +1,12 @@
-// Injected failures of the input, sound and CD audio calls. A backend that offers them (the headless
-// one) implements FaultSource; every device call asks it first and, when it hands back a code, fails
-// with that code and changes nothing.
+// Injected failures of the peripherals' calls: input, sound and CD audio. A backend that offers
+// them (the headless one) implements FaultSource; every such call asks it first and, when it hands
+// back a code, fails with that code and changes nothing.
 #pragma once
 #include <cstdint>
 
 namespace plat {
 
-enum class DeviceCall : uint16_t {
+enum class PeripheralCall : uint16_t {
     // Input system and devices.
     InputCreate,
     InputEnumDevices,
@@ -48,7 +48,7 @@ class FaultSource {
   public:
     virtual ~FaultSource() = default;
     // The code the call must fail with (and one use of the fault spent), or 0 to let it run.
-    virtual int32_t TakeFault(DeviceCall call, int unit) = 0;
+    virtual int32_t TakeFault(PeripheralCall call, int unit) = 0;
 };
 
 // A small table of armed faults: each fails its call (on one unit or on any) a number of times.
@@ -56,13 +56,13 @@ class FaultPlan : public FaultSource {
   public:
     static constexpr int CAPACITY = 32;
     // times < 0 fails for good. Arming a call and unit again replaces the earlier fault.
-    void Fail(DeviceCall call, int32_t code, int times = 1, int unit = ANY_UNIT);
+    void Fail(PeripheralCall call, int32_t code, int times = 1, int unit = ANY_UNIT);
     void Clear();
-    int32_t TakeFault(DeviceCall call, int unit) override;
+    int32_t TakeFault(PeripheralCall call, int unit) override;
 
   private:
     struct Entry {
-        DeviceCall call{};
+        PeripheralCall call{};
         int unit = ANY_UNIT;
         int32_t code = 0;
         int remaining = 0; // < 0: for good
@@ -72,6 +72,6 @@ class FaultPlan : public FaultSource {
 };
 
 // The fault the installed backend holds for this call, or 0 (also when it offers none).
-int32_t InjectedFault(DeviceCall call, int unit);
+int32_t InjectedFault(PeripheralCall call, int unit);
 
 } // namespace plat
