@@ -90,7 +90,8 @@ TEST(SdlBackend, StartsAndStopsCleanlyWithTheDummyAudioDriver) {
         InputDevice* keyboard = nullptr;
         ASSERT_EQ(input->CreateDevice(GUID_SYSKEYBOARD, &keyboard, nullptr), INPUT_OK);
         ASSERT_EQ(keyboard->SetDataFormat(&KEYBOARD_DATA_FORMAT), INPUT_OK);
-        ASSERT_EQ(keyboard->SetCooperativeLevel(window, INPUT_COOP_NONEXCLUSIVE | INPUT_COOP_FOREGROUND),
+        // Background: other tests' windows on the same display may hold the focus meanwhile.
+        ASSERT_EQ(keyboard->SetCooperativeLevel(window, INPUT_COOP_NONEXCLUSIVE | INPUT_COOP_BACKGROUND),
                   INPUT_OK);
         ASSERT_EQ(keyboard->Acquire(), INPUT_OK);
         uint8_t keys[256];
