@@ -205,17 +205,42 @@ CentreLine BuildCentreLine(const CourseSpec& spec) {
     }
     // In the tightest bends the inner edge comes closer to the centre, so no edge folds over.
     for (int i = 0; i < m; ++i) {
-        const Sample& p = line.samples[(i + m - 1) % m];
-        const Sample& q = line.samples[(i + 1) % m];
-        double cross = p.dx * q.dz - p.dz * q.dx, dot = p.dx * q.dx + p.dz * q.dz;
-        double turn = std::atan2(cross, dot) / 2; // per step; negative turns right (heading grows)
+        auto turnBetween = [&](int a, int b) {
+            const Sample& p = line.samples[(a + m) % m];
+            const Sample& q = line.samples[(b + m) % m];
+            return std::atan2(p.dx * q.dz - p.dz * q.dx, p.dx * q.dx + p.dz * q.dz);
+        };
+        // Per step, the sharper of the two steps at this sample; negative turns right.
+        double t0 = turnBetween(i - 1, i), t1 = turnBetween(i, i + 1);
+        double turn = std::fabs(t0) > std::fabs(t1) ? t0 : t1;
         double radius = std::fabs(turn) > 1e-9 ? line.step / std::fabs(turn) : 1e9;
-        double inner = std::min(kRoadHalfWidth, 0.8 * radius);
+        double inner = std::min(kRoadHalfWidth, 0.6 * radius);
         if (turn < 0)
             line.samples[i].rightWidth = inner;
         else
             line.samples[i].leftWidth = inner;
     }
+    // Where two parts of the road pass close by, the edges that face each other come in.
+    for (int i = 0; i < m; ++i)
+        for (int j = 0; j < m; ++j) {
+            int along = std::min(std::abs(j - i), m - std::abs(j - i));
+            if (along * line.step < 2500) continue;
+            Sample& a = line.samples[i];
+            const Sample& b = line.samples[j];
+            double ox = b.x - a.x, oz = b.z - a.z, d = std::hypot(ox, oz);
+            if (d >= 2 * kRoadHalfWidth + 40) continue;
+            if (std::fabs(a.height - b.height) >= kBridgeClearance) {
+                // One road crosses over the other: the higher one goes a layer up around here.
+                if (a.height > b.height)
+                    for (int k = -10; k <= 10; ++k) line.samples[(i + k + m) % m].upper = true;
+                continue;
+            }
+            double half = d / 2 - 20;
+            if (ox * a.dz - oz * a.dx > 0)
+                a.rightWidth = std::min(a.rightWidth, half);
+            else
+                a.leftWidth = std::min(a.leftWidth, half);
+        }
     // The side lane widens the road to the right.
     const SideLane& side = spec.side;
     if (side.first >= 0) {
@@ -245,7 +270,7 @@ std::vector<std::string> CheckCentreLine(const CourseSpec& spec, const CentreLin
         double cross = a.dx * b.dz - a.dz * b.dx, dot = a.dx * b.dx + a.dz * b.dz;
         double turn = std::fabs(std::atan2(cross, dot));
         double radius = turn > 1e-9 ? line.step / turn : 1e9;
-        if (radius < std::min(a.leftWidth, a.rightWidth) + 20)
+        if (radius < std::min(a.leftWidth, a.rightWidth) || std::min(a.leftWidth, a.rightWidth) < 120)
             say("bend at sample %d has radius %.0f", i, radius);
         double slope = std::fabs(b.height - a.height) / line.step;
         if (slope > kMaxSlope) say("slope %.2f at sample %d", slope, i);
@@ -255,8 +280,13 @@ std::vector<std::string> CheckCentreLine(const CourseSpec& spec, const CentreLin
         for (int j = i + 1; j < n; ++j) {
             int along = std::min(j - i, n - (j - i));
             if (along * line.step < 2500) continue;
-            double d = std::hypot(s[i].x - s[j].x, s[i].z - s[j].z);
-            double need = 2 * kRoadHalfWidth;
+            double ox = s[j].x - s[i].x, oz = s[j].z - s[i].z, d = std::hypot(ox, oz);
+            if (d > 2000) continue;
+            auto facing = [](const Sample& a, double x, double z) {
+                return x * a.dz - z * a.dx > 0 ? a.rightWidth : a.leftWidth;
+            };
+            double need = facing(s[i], ox, oz) + facing(s[j], -ox, -oz) + 20;
+            if (std::fabs(s[i].height - s[j].height) >= kBridgeClearance && s[i].upper != s[j].upper) continue;
             if (d < need) {
                 say("samples %d and %d only %.0f apart", i, j, d);
                 return bad;

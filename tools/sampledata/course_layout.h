@@ -19,6 +19,8 @@ constexpr double kNoHeight = -1.0e9;     // a control point whose height follows
 // Steepest road: about 25 degrees. Above 22.5 degrees the race code nudges racers downhill, which
 // the few steepest ramps are allowed to do.
 constexpr double kMaxSlope = 0.47;
+// Least height between a road and another one that crosses over it.
+constexpr double kBridgeClearance = 150.0;
 
 struct ControlPoint {
     double x, z;
@@ -40,6 +42,7 @@ struct Sample {
     double s;         // arc length from the line
     double leftWidth = kRoadHalfWidth;  // road edge to the left (narrower in the tightest bends)
     double rightWidth = kRoadHalfWidth; // road edge to the right (wider where a side lane runs)
+    bool upper = false; // passes over another part of the road: one collision layer up
     double LaneLeft() const { return std::min(kLaneHalfWidth, leftWidth - 40); }
     double LaneRight() const { return std::min(kLaneHalfWidth, rightWidth - 40); }
 };
