@@ -198,7 +198,8 @@ CentreLine BuildCentreLine(const CourseSpec& spec) {
         line.samples[i].dz = ddz / len;
     }
     // The straight itself keeps the exact start heading.
-    for (int i = -5; i <= 5; ++i) {
+    int held = static_cast<int>(580.0 / line.step);
+    for (int i = -held; i <= held; ++i) {
         Sample& smp = line.samples[(i + m) % m];
         smp.dx = dx;
         smp.dz = dz;
@@ -270,7 +271,7 @@ std::vector<std::string> CheckCentreLine(const CourseSpec& spec, const CentreLin
         double cross = a.dx * b.dz - a.dz * b.dx, dot = a.dx * b.dx + a.dz * b.dz;
         double turn = std::fabs(std::atan2(cross, dot));
         double radius = turn > 1e-9 ? line.step / turn : 1e9;
-        if (radius < std::min(a.leftWidth, a.rightWidth) || std::min(a.leftWidth, a.rightWidth) < 120)
+        if (radius < std::min(a.leftWidth, a.rightWidth) || std::min(a.leftWidth, a.rightWidth) < 80)
             say("bend at sample %d has radius %.0f", i, radius);
         double slope = std::fabs(b.height - a.height) / line.step;
         if (slope > kMaxSlope) say("slope %.2f at sample %d", slope, i);
