@@ -244,7 +244,7 @@ CentreLine BuildCentreLine(const CourseSpec& spec) {
         }
     // The side lane widens the road to the right.
     const SideLane& side = spec.side;
-    if (side.first >= 0) {
+    if (side.first >= 0 && side.width > 0) {
         for (int i = side.first; i <= side.last; ++i) {
             int into = std::min(i - side.first, side.last - i);
             double f = std::min(1.0, into / double(side.ramp));

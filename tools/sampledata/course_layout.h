@@ -43,8 +43,8 @@ struct Sample {
     double leftWidth = kRoadHalfWidth;  // road edge to the left (narrower in the tightest bends)
     double rightWidth = kRoadHalfWidth; // road edge to the right (wider where a side lane runs)
     bool upper = false; // passes over another part of the road: one collision layer up
-    double LaneLeft() const { return std::min(kLaneHalfWidth, leftWidth - 40); }
-    double LaneRight() const { return std::min(kLaneHalfWidth, rightWidth - 40); }
+    double LaneLeft() const { return std::min(kLaneHalfWidth, std::max(leftWidth / 2, leftWidth - 90)); }
+    double LaneRight() const { return std::min(kLaneHalfWidth, std::max(rightWidth / 2, rightWidth - 90)); }
 };
 
 // A side lane to the right of the main road between two samples, split off by a median wall and

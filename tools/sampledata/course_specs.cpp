@@ -85,6 +85,7 @@ std::vector<CourseSpec> MakeSpecs() {
                       B(9), B(10), B(11), B(0)});
     island.groundExtents = Extents(-476.8025, 543.5865, 631.4084, -564.6245, 25.0);
     island.minObjectCount = 608;
+    island.side.first = 60, island.side.last = 100, island.side.width = 0; // route 1 on the right half
     island.roadColour = {104, 100, 88};
     island.wallColour = {112, 92, 72};
     island.wallHeight = 70;

@@ -1,5 +1,6 @@
 #include "tools/sampledata/generate.h"
 
+#include "tools/sampledata/course_build.h"
 #include "tools/sampledata/demos.h"
 #include "tools/sampledata/ground.h"
 #include "tools/sampledata/names.h"
@@ -29,6 +30,7 @@ void WriteSampleTree(SampleTree& tree) {
     WriteSounds(tree);
     WriteCdTracks(tree);
     WriteDemos(tree);
+    if (!WriteCourses(tree)) tree.Fail("courses", "the course files failed their self-checks");
     WriteEmptyFolders(tree);
 }
 
