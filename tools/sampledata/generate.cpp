@@ -1,9 +1,12 @@
 #include "tools/sampledata/generate.h"
 
+#include "tools/sampledata/character.h"
+#include "tools/sampledata/course_build.h"
 #include "tools/sampledata/demos.h"
 #include "tools/sampledata/ground.h"
 #include "tools/sampledata/names.h"
 #include "tools/sampledata/pictures.h"
+#include "tools/sampledata/scene.h"
 #include "tools/sampledata/sky.h"
 #include "tools/sampledata/sounds.h"
 
@@ -29,6 +32,9 @@ void WriteSampleTree(SampleTree& tree) {
     WriteSounds(tree);
     WriteCdTracks(tree);
     WriteDemos(tree);
+    if (!WriteCourses(tree)) tree.Fail("courses", "the course files failed their self-checks");
+    WriteScenes(tree);
+    if (!WriteCharacters(tree)) tree.Fail("bin\\objects", "the characters failed their self-checks");
     WriteEmptyFolders(tree);
 }
 

@@ -1,0 +1,109 @@
+// The generated courses: read back from their bytes and checked with the race code's formulas;
+// each check is also shown to catch a damaged file. A top-down picture of every course is
+// written beside the tests (build/course_<name>.png).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "tests/sampledata/course_plot.h"
+#include "tests/support/harness.h"
+#include "tools/sampledata/course_build.h"
+#include "tools/sampledata/course_check.h"
+
+namespace {
+
+using namespace sampledata;
+
+struct Built {
+    CentreLine line;
+    CourseFiles files;
+};
+
+const Built& CourseNumber(int course) {
+    static std::vector<Built> built;
+    if (built.empty())
+        for (const CourseSpec& spec : CourseSpecs()) {
+            Built b{BuildCentreLine(spec), {}};
+            b.files = BuildCourse(spec, b.line);
+            built.push_back(std::move(b));
+        }
+    return built[course - 1];
+}
+
+class CourseFilesTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(CourseFilesTest, PassSelfChecksAndArePlotted) {
+    const CourseSpec& spec = CourseSpecs()[GetParam() - 1];
+    const Built& b = CourseNumber(GetParam());
+    EXPECT_EQ(CheckCentreLine(spec, b.line), std::vector<std::string>{});
+    EXPECT_EQ(CheckCourseFiles(spec, b.files), std::vector<std::string>{});
+    EXPECT_EQ(b.files.route.size(), RouteFileLength(GetParam()));
+    EXPECT_LE(b.files.terrain.size(), 87040u);
+    std::string png = testing_support::BuildDir() + "/course_" + spec.name + ".png";
+    EXPECT_TRUE(testing_support::PlotCourse(spec, b.files, png));
+}
+
+TEST_P(CourseFilesTest, StartGridFacesTheStartHeadingOnTheLine) {
+    const CourseSpec& spec = CourseSpecs()[GetParam() - 1];
+    ParsedTrack tr = ParseTrack(CourseNumber(GetParam()).files.track);
+    ASSERT_TRUE(tr.ok);
+    const auto& pos = tr.lists[3];
+    double h = std::atan2(pos[1][0] - pos[0][0], pos[1][2] - pos[0][2]) * 4096 / (2 * kPi);
+    int heading = (int(std::lround(h)) % 4096 + 4096) % 4096;
+    EXPECT_NEAR(heading, spec.startHeading == 0 && heading > 2048 ? 4096 : spec.startHeading, 8);
+    // Grid places (5..9) stand behind the line, the reverse start (10) after it.
+    const auto& box = tr.lists[2];
+    for (int k = 5; k <= 9; ++k) EXPECT_EQ(StartBoxSector(box, tr.lists[4][k][0], tr.lists[4][k][2]), 7) << k;
+    EXPECT_EQ(StartBoxSector(box, tr.lists[4][10][0], tr.lists[4][10][2]), 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllCourses, CourseFilesTest, ::testing::Values(1, 2, 3, 4, 5));
+
+// Damage one file in a way the race code would trip over; the self-check must say so.
+TEST(CourseSelfCheck, CatchesDamagedFiles) {
+    const CourseSpec& spec = CourseSpecs()[0];
+    const CourseFiles& good = CourseNumber(1).files;
+    auto damaged = [&](auto change) {
+        CourseFiles f = good;
+        change(f);
+        return !CheckCourseFiles(spec, f).empty();
+    };
+    ParsedTerrain t = ParseTerrain(good.terrain);
+    auto header = [&](const CourseFiles& f, int word) {
+        int32_t v;
+        std::memcpy(&v, f.terrain.data() + 4 * word, 4);
+        return v;
+    };
+    // Start box corners exchanged: the sectors come out the wrong way round.
+    EXPECT_TRUE(damaged([&](CourseFiles& f) {
+        ParsedTrack tr = ParseTrack(f.track);
+        size_t end = f.track.size() - 4 - tr.warp.size() * 6;
+        size_t boxAt = end - 12 * (tr.lists[5].size() + tr.lists[4].size() + tr.lists[3].size()) - 3 * 4 - 12 * 4;
+        std::swap_ranges(f.track.begin() + boxAt, f.track.begin() + boxAt + 12, f.track.begin() + boxAt + 12);
+    }));
+    // A floor quad corner moved off its place: the quad no longer holds its middle.
+    EXPECT_TRUE(damaged([&](CourseFiles& f) {
+        int32_t quads = header(f, 1);
+        f.terrain[quads + 14 * 40] = f.terrain[quads + 14 * 40 + 4];
+        f.terrain[quads + 14 * 40 + 1] = f.terrain[quads + 14 * 40 + 5];
+    }));
+    // A cell list cut short: floors and walls go missing from cells their circles reach.
+    EXPECT_TRUE(damaged([&](CourseFiles& f) {
+        int32_t lists = header(f, 8);
+        for (size_t e = 1; e < t.lists.size(); ++e) {
+            uint16_t v = t.lists[e];
+            if (!(v & 0x8000) && e + 1 < t.lists.size()) {
+                v |= 0x8000;
+                f.terrain[lists + 2 * e + 1] = uint8_t(v >> 8);
+                break;
+            }
+        }
+    }));
+    // A route node pulled far off to one side ends off the road.
+    EXPECT_TRUE(damaged([&](CourseFiles& f) { f.route[16 * 30] ^= 0x40; }));
+    // The route file cut short is not a route file.
+    EXPECT_TRUE(damaged([&](CourseFiles& f) { f.route.resize(f.route.size() - 1); }));
+}
+
+} // namespace
