@@ -20,6 +20,17 @@ struct DrawListPrim {
     uint8_t page;
 };
 
+// Flag bits of a DrawListPrim as the rasteriser reads them.
+constexpr uint16_t PRIM_QUAD = 0x0001;
+constexpr uint16_t PRIM_KEY = 0x0008;  // skip colour-key texels
+constexpr uint16_t PRIM_HALF = 0x0010; // sprites: 50% translucent
+constexpr uint16_t PRIM_ADD = 0x0020;
+constexpr uint16_t PRIM_LIT = 0x0040;
+constexpr uint16_t PRIM_SUB = 0x1000;
+constexpr uint16_t PRIM_SPRITE = 0x8000;
+constexpr int PRIM_LEVEL_SHIFT = 9; // translucency level (flags >> 9) & 3
+constexpr int PrimLevel(uint16_t flags) { return (flags >> PRIM_LEVEL_SHIFT) & 3; }
+
 // One screen rectangle with its projection.
 struct ViewportRecord {
     int32_t left, top, right, bottom; // inclusive pixel edges

@@ -1,0 +1,93 @@
+#include "raster/polygon_tables.h"
+
+#include "raster/fillers.h"
+#include "raster/raster_state.h"
+#include "shell/debug.h"
+#include "shell/shell_state.h"
+
+namespace {
+
+// The translucent slots of one table: its blend fillers of levels 1..3 and its checkerboard pair.
+struct TranslucentFillers {
+    const PolygonFunctionTable* table;
+    PrimFiller lit[3];
+    PrimFiller tex[3];
+    PrimFiller litMesh;
+    PrimFiller texMesh;
+};
+
+const TranslucentFillers TRANSLUCENT_FILLERS[] = {
+    {&PolygonFunctions15,
+     {S3D_DrawPolyGouraudQuarter15, S3D_DrawPolyGouraudHalf15, S3D_DrawPolyGouraudThreeQuarter15},
+     {S3D_DrawPolyTexQuarter15, S3D_DrawPolyTexHalf15, S3D_DrawPolyTexThreeQuarter15},
+     S3D_DrawPolyGouraudMesh15,
+     S3D_DrawPolyTexMesh15},
+    {&PolygonFunctions16,
+     {S3D_DrawPolyGouraudQuarter16, S3D_DrawPolyGouraudHalf16, S3D_DrawPolyGouraudThreeQuarter16},
+     {S3D_DrawPolyTexQuarter16, S3D_DrawPolyTexHalf16, S3D_DrawPolyTexThreeQuarter16},
+     S3D_DrawPolyGouraudMesh16,
+     S3D_DrawPolyTexMesh16},
+    {&PolygonFunctions8,
+     {S3D_DrawPolyGouraudBlend8, S3D_DrawPolyGouraudBlend8, S3D_DrawPolyGouraudBlend8},
+     {S3D_DrawPolyTexBlend8, S3D_DrawPolyTexBlend8, S3D_DrawPolyTexBlend8},
+     S3D_DrawPolyGouraudMesh8,
+     S3D_DrawPolyTexMesh8},
+};
+
+using Slot = PrimFiller PolygonFunctionTable::*;
+constexpr Slot LIT_SLOTS[4] = {&PolygonFunctionTable::DrawPolyGouraud, &PolygonFunctionTable::DrawPolyGouraudQuarter,
+                               &PolygonFunctionTable::DrawPolyGouraudHalf,
+                               &PolygonFunctionTable::DrawPolyGouraudThreeQuarter};
+constexpr Slot TEX_SLOTS[4] = {&PolygonFunctionTable::DrawPolyTex, &PolygonFunctionTable::DrawPolyTexQuarter,
+                               &PolygonFunctionTable::DrawPolyTexHalf, &PolygonFunctionTable::DrawPolyTexThreeQuarter};
+
+// First match wins: sprite, subtractive, additive, then lit or unlit at the prim's level.
+inline void DrawPrim(const PolygonFunctionTable& t, const DrawListPrim* prim) {
+    const uint16_t f = prim->flags;
+    if (f & PRIM_SPRITE)
+        t.Sprite3D(prim);
+    else if (f & PRIM_SUB)
+        t.DrawPolySub(prim);
+    else if (f & PRIM_ADD)
+        t.DrawPolyAdd(prim);
+    else
+        (t.*((f & PRIM_LIT) ? LIT_SLOTS : TEX_SLOTS)[PrimLevel(f)])(prim);
+}
+
+} // namespace
+
+void InitPolygonPointers() {
+    DebugPrintf("InitPolygonPointers\n");
+    if (SBPP == 16)
+        pRender = &PolygonFunctions16;
+    else if (SBPP == 15)
+        pRender = &PolygonFunctions15;
+    else
+        pRender = &PolygonFunctions8;
+}
+
+void ResetPolygonFunctionPointers() {
+    DebugPrintf("ResetPolygonFunctionPointers\n");
+    for (const TranslucentFillers& s : TRANSLUCENT_FILLERS) {
+        if (s.table != pRender) continue;
+        const bool blended = GameSettings.Translucency != 0;
+        for (int level = 1; level <= 3; ++level) {
+            pRender->*LIT_SLOTS[level] = blended ? s.lit[level - 1] : s.litMesh;
+            pRender->*TEX_SLOTS[level] = blended ? s.tex[level - 1] : s.texMesh;
+        }
+    }
+}
+
+void S3D_FlushDrawList(int32_t firstBucket, int32_t lastBucket) {
+    const PolygonFunctionTable* table = pRender;
+    DrawListPrim* const* heads = OrderTableBase;
+    if (!table || !heads) return;
+    if (firstBucket > ORDERTABLE_BUCKETS - 1) firstBucket = ORDERTABLE_BUCKETS - 1;
+    if (lastBucket < 0) lastBucket = 0;
+    for (int32_t b = firstBucket; b >= lastBucket; --b) {
+        for (const DrawListPrim* prim = heads[b]; prim;) {
+            DrawPrim(*table, prim);
+            prim = prim->next; // read after the filler has run
+        }
+    }
+}

@@ -1,0 +1,141 @@
+// Globals of the software rasteriser: the filler tables, the row edge table, the light ramps,
+// the software texture pages, the frame buffer and the 8-bit palette tables.
+#pragma once
+#include <cstdint>
+
+#include "scene/scene_state.h"
+
+// Per view: the horizon row and the sky panorama column at the view's left edge.
+struct SkyView {
+    int32_t horizonRow;
+    int32_t skyScroll;
+};
+constexpr int SKYVIEW_COUNT = 4;
+extern SkyView SkyViews[SKYVIEW_COUNT];
+
+// --- Filler tables -------------------------------------------------------------------------------
+
+using PrimFiller = void (*)(const DrawListPrim* prim);
+using FlatQuadFiller = void (*)(const DrawListVertex* v0, const DrawListVertex* v1, const DrawListVertex* v2,
+                                const DrawListVertex* v3, uint32_t colour);
+using SkyFiller = void (*)(const SkyView* view);
+using PlayfieldFiller = void (*)(int32_t firstRow, int32_t rowCount);
+
+// Fifteen drawing functions in their fixed slot order, one table per pixel depth.
+struct PolygonFunctionTable {
+    PrimFiller Sprite3D;                    // 0
+    FlatQuadFiller DrawFlatQuad;            // 1
+    PrimFiller DrawPolyAdd;                 // 2
+    PrimFiller DrawPolySub;                 // 3
+    PrimFiller DrawPolyGouraud;             // 4
+    PrimFiller DrawPolyGouraudQuarter;      // 5
+    PrimFiller DrawPolyGouraudHalf;         // 6
+    PrimFiller DrawPolyGouraudThreeQuarter; // 7
+    PrimFiller DrawPolyTex;                 // 8
+    PrimFiller DrawPolyTexQuarter;          // 9
+    PrimFiller DrawPolyTexHalf;             // 10
+    PrimFiller DrawPolyTexThreeQuarter;     // 11
+    SkyFiller DrawSky;                      // 12
+    SkyFiller DrawSea;                      // 13
+    PlayfieldFiller DrawPlayfield;          // 14
+};
+
+extern PolygonFunctionTable PolygonFunctions15;
+extern PolygonFunctionTable PolygonFunctions16;
+extern PolygonFunctionTable PolygonFunctions8;
+extern PolygonFunctionTable* pRender; // the table of the current depth; null until InitPolygonPointers
+
+// --- Edge table ----------------------------------------------------------------------------------
+
+// One end of a row's span: x in 22.10 with the half-pixel bias, texel coordinates 16.16, light 8.13.
+struct EdgeEnd {
+    int32_t x;
+    int32_t U;
+    int32_t V;
+    int32_t R;
+    int32_t G;
+    int32_t B;
+};
+
+// One screen row: the leftmost and rightmost edge crossing the polygon fillers collected. The
+// ground spans use the same records with whole-pixel x and keep 1/z of both ends in the last two.
+struct EdgeRecord {
+    int32_t used; // 0: no edge has crossed this row yet
+    EdgeEnd left;
+    EdgeEnd right;
+    float leftIz;
+    float rightIz;
+};
+
+constexpr int EDGETABLE_ROWS = 768; // the tallest screen the fillers draw
+extern EdgeRecord EdgeTable[EDGETABLE_ROWS];
+
+// --- Light ramps of the 15- and 16-bit lit fillers -----------------------------------------------
+
+// Each entry holds a channel already shifted into its place in the pixel, so one red, one green
+// and one blue entry add up to a pixel. The index is the texel's channel plus the light level.
+// Red and blue use 64 entries and green 128 at 16 bits; every array has 128 so that a texel with
+// the top bit set (a 16-bit page drawn at 15 bits) still indexes inside its ramp.
+constexpr int COLOURRAMP_ENTRIES = 128;
+struct ColourRampSet {
+    uint16_t red[COLOURRAMP_ENTRIES];
+    uint16_t green[COLOURRAMP_ENTRIES];
+    uint16_t blue[COLOURRAMP_ENTRIES];
+};
+constexpr int COLOURRAMP_SETS = 4; // 0 plain light, 1..3 scaled for the translucency levels
+extern ColourRampSet ColourRamps[COLOURRAMP_SETS];
+
+// --- Software texture pages ----------------------------------------------------------------------
+
+constexpr int TPAGE_SIZE = 256; // texels a row and rows a page
+constexpr int SOFTTPAGE_COUNT = 32;
+constexpr int TPAGE8_BYTES = TPAGE_SIZE * TPAGE_SIZE;
+constexpr int TPAGE16_BYTES = TPAGE_SIZE * TPAGE_SIZE * 2;
+// The 8-bit block: 32 pages from its first 64 KB boundary, so it has room for one more boundary.
+constexpr int TPAGEAREA8_BYTES = SOFTTPAGE_COUNT * TPAGE8_BYTES + TPAGE8_BYTES - 1;
+
+// Page texels in the screen's format: 16-bit words at 15 and 16 bits, palette indices at 8 bits.
+extern uint8_t* SoftTPages[SOFTTPAGE_COUNT];
+extern uint8_t* TPageArea8; // the allocation behind all 32 pages at 8 bits, null when none
+
+// The page numbers of the scene's roles; they continue the page table's numbering, so the role
+// words are entries TPAGEROLES_FIRST..TPAGEROLES_END-1 (effects 32, characters 34 and 35, ...).
+constexpr int TPAGEROLES_FIRST = 32;
+constexpr int TPAGEROLES_END = 45;
+constexpr int TPAGEROLE_BACKDROP = 40;
+extern int32_t TPageRoles[TPAGEROLES_END];
+
+// --- Frame buffer --------------------------------------------------------------------------------
+
+// Pixel (0, 0) of the locked back buffer; rows TWIDTH pixels apart, one byte a pixel at 8 bits and
+// two at 15 and 16. Valid while a software frame routine holds the lock.
+extern uint8_t* FrameBufferPtr;
+
+// --- 8-bit palette tables ------------------------------------------------------------------------
+
+struct PaletteColour {
+    uint8_t red;
+    uint8_t green;
+    uint8_t blue;
+};
+// An entry of the display palette object.
+struct PaletteEntry {
+    uint8_t peRed;
+    uint8_t peGreen;
+    uint8_t peBlue;
+    uint8_t peFlags;
+};
+
+constexpr int PALETTE_ENTRIES = 256;
+constexpr int PALETTE_BYTES = PALETTE_ENTRIES * 3;
+constexpr int INVERSECOLOUR_BYTES = 32768;
+constexpr int PALETTELIGHT_BYTES = 131072;
+constexpr int PALETTEPAIR_BYTES = 65536; // blend, add and sub tables: screen x 256 + source
+
+extern PaletteColour PaletteRGB[PALETTE_ENTRIES]; // the working palette; entry 0 is always black
+extern PaletteEntry pal[PALETTE_ENTRIES];
+extern uint8_t* InverseColourTable;
+extern uint8_t* PaletteLightTable;
+extern uint8_t* BlendTables[4]; // indexed by the translucency level 1..3; entry 0 stays null
+extern uint8_t* AddTable;
+extern uint8_t* SubTable;
