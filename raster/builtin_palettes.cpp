@@ -33,16 +33,13 @@ constexpr Palette MakeLogoPalette() {
     return p;
 }
 
-// Menus: a 6 x 6 x 6 cube and an even grey ramp in the 39 entries left.
+// Menus: a 6 x 6 x 6 cube and, in the 39 entries left, a fine grey ramp in steps of 255/41 that
+// misses the cube's own greys.
 constexpr Palette MakeMenuPalette() {
     Palette p{};
     SetEntry(p, 0, 0, 255, 0);
     int i = AddCube(p, 1, 6, 6, 6);
-    const int greys = PALETTE_ENTRIES - i;
-    for (int k = 0; k < greys; ++k) {
-        const int v = (k + 1) * 255 / (greys + 1);
-        SetEntry(p, i++, v, v, v);
-    }
+    for (int k = 1; i < PALETTE_ENTRIES; ++k) SetEntry(p, i++, k * 255 / 41, k * 255 / 41, k * 255 / 41);
     return p;
 }
 
