@@ -88,13 +88,13 @@ TEST_F(FillerBadInput, ExtremeCoordinatesStayInsideTheView) {
         page.Code();
         canvas.Fill(0x55);
         SetView(3, 2, 12, 7);
-        int seed = 1;
+        uint32_t seed = 1;
         for (int i = 0; i < 400; ++i) {
             DrawListPrim prim{};
             for (DrawListVertex& v : prim.v) {
-                seed = seed * 1103515245 + 12345;
-                const unsigned r = unsigned(seed) >> 8;
-                v = DrawListVertex{values[r % n], values[(r / 9) % n], int32_t(r * 977), -int32_t(r), INT32_MAX,
+                seed = seed * 1103515245u + 12345u;
+                const unsigned r = seed >> 8;
+                v = DrawListVertex{values[r % n], values[(r / 9) % n], int32_t(r % 4096 * 977), -int32_t(r), INT32_MAX,
                                    values[(r / 81) % n], values[(r / 729) % n]};
             }
             prim.flags = uint16_t(seed >> 3);

@@ -1,0 +1,79 @@
+// Primitives as producers build them from course data: any page byte, coordinates, light and
+// flags must draw inside the view and read only the page table, the pages and the light tables.
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/bytes.h"
+#include "raster/fillers.h"
+#include "raster/palette.h"
+#include "raster/raster_state.h"
+#include "scene/scene_state.h"
+#include "shell/shell_state.h"
+
+namespace {
+
+constexpr int W = 64, H = 48, PITCH = 70;
+constexpr uint8_t GAP = 0xA5;
+
+const PrimFiller FILLERS[3][12] = {
+    {S3D_DrawPolyTex8, S3D_DrawPolyTexBlend8, S3D_DrawPolyTexMesh8, S3D_DrawPolyGouraud8, S3D_DrawPolyGouraudBlend8,
+     S3D_DrawPolyGouraudMesh8, S3D_DrawPolyAdd8, S3D_DrawPolySub8, S3D_DrawPolyTex8, S3D_DrawPolyTexBlend8,
+     S3D_DrawPolyGouraud8, S3D_DrawPolyGouraudBlend8},
+    {S3D_DrawPolyTex15, S3D_DrawPolyTexQuarter15, S3D_DrawPolyTexHalf15, S3D_DrawPolyTexThreeQuarter15,
+     S3D_DrawPolyGouraud15, S3D_DrawPolyGouraudQuarter15, S3D_DrawPolyGouraudHalf15,
+     S3D_DrawPolyGouraudThreeQuarter15, S3D_DrawPolyAdd15, S3D_DrawPolySub15, S3D_DrawPolyTexMesh15,
+     S3D_DrawPolyGouraudMesh15},
+    {S3D_DrawPolyTex16, S3D_DrawPolyTexQuarter16, S3D_DrawPolyTexHalf16, S3D_DrawPolyTexThreeQuarter16,
+     S3D_DrawPolyGouraud16, S3D_DrawPolyGouraudQuarter16, S3D_DrawPolyGouraudHalf16,
+     S3D_DrawPolyGouraudThreeQuarter16, S3D_DrawPolyAdd16, S3D_DrawPolySub16, S3D_DrawPolyTexMesh16,
+     S3D_DrawPolyGouraudMesh16},
+};
+const int DEPTHS[3] = {8, 15, 16};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (!InverseColourTable) InstallPalette(MenuPalette.data(), PALETTE_BUILD_ALL);
+    plat::ByteReader in(data, size);
+    const int depth = DEPTHS[in.U8() % 3];
+    const int bytes = depth == 8 ? 1 : 2;
+    // Exactly the frame and the pages, so a write or read past them is caught.
+    std::vector<uint8_t> frame(size_t(PITCH) * H * bytes, GAP);
+    std::vector<uint8_t> page0(size_t(TPAGE8_BYTES) * bytes, 3), page1(size_t(TPAGE8_BYTES) * bytes, 0);
+    for (uint8_t*& p : SoftTPages) p = nullptr;
+    SoftTPages[0] = page0.data();
+    SoftTPages[1] = page1.data();
+    SBPP = depth;
+    TWIDTH = PITCH;
+    FrameBufferPtr = frame.data();
+    InitColourRamps();
+
+    const int left = in.U8() % W, top = in.U8() % H;
+    const int right = left + in.U8() % (W - left), bottom = top + in.U8() % (H - top);
+    ViewClipLeft = left, ViewClipTop = top, ViewClipRight = right, ViewClipBottom = bottom;
+    ViewClipLeft10 = left << 10, ViewClipRight10 = ((right + 1) << 10) - 1;
+    GameSettings.Interlace = in.U8() & 1;
+
+    while (!in.AtEnd()) {
+        const uint8_t which = in.U8();
+        DrawListPrim prim{};
+        prim.flags = in.U16();
+        prim.page = in.U8();
+        for (DrawListVertex& v : prim.v) v = DrawListVertex{in.I32(), in.I32(), in.I32(), in.I32(), in.I32(), in.I32(), in.I32()};
+        if (which % 13 == 12)
+            (depth == 8 ? S3D_DrawFlatQuad8 : S3D_DrawFlatQuad)(&prim.v[0], &prim.v[1], &prim.v[2], &prim.v[3], prim.flags);
+        else
+            FILLERS[depth == 8 ? 0 : depth == 15 ? 1 : 2][which % 13](&prim);
+    }
+
+    // Nothing outside the view changed.
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < PITCH; ++x)
+            if (x < left || x > right || y < top || y > bottom)
+                for (int b = 0; b < bytes; ++b)
+                    if (frame[(size_t(y) * PITCH + x) * bytes + b] != GAP) std::abort();
+    FrameBufferPtr = nullptr;
+    SoftTPages[0] = SoftTPages[1] = nullptr;
+    return 0;
+}
