@@ -1,7 +1,7 @@
 // Fill rates of the polygon fillers at 640 x 480, beside a plain memset and memcpy of the same
 // frame (the memory-bandwidth limit), and the set-up-bound rate of a full draw list of small
 // triangles. Rates are in pixels (or triangles) per second; "vs_memset" is the filler's pixel rate
-// over memset's, measured in the same run.
+// over memset's at the same depth, measured in the same run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -64,7 +64,9 @@ void SetUpDepth(int depth) {
     SoftTPages[0] = depth == 8 ? f.page8.data() : reinterpret_cast<uint8_t*>(f.page16.data());
 }
 
-size_t FrameBytes(int depth) { return size_t(W) * H * (depth == 8 ? 1 : 2); }
+size_t FrameBytes(int depth) {
+    return size_t(W) * H * (depth == 8 ? 1 : 2);
+}
 
 // memset's pixel rate for the depth, measured once per depth in this process.
 double MemsetPixelRate(int depth) {
@@ -77,7 +79,8 @@ double MemsetPixelRate(int depth) {
             std::memset(p, i, FrameBytes(depth));
             benchmark::ClobberMemory();
         }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         rates[depth] = double(W) * H * rounds / seconds;
     }
     return rates[depth];
@@ -106,26 +109,47 @@ void BM_Memcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy)->Arg(8)->Arg(16);
 
-enum Filler { TEX, TEX_Q, TEX_H, TEX_TQ, LIT, LIT_Q, LIT_H, LIT_TQ, ADD, SUB, TEX_MESH, LIT_MESH, FLAT, FILLER_COUNT };
-const char* const FILLER_NAMES[FILLER_COUNT] = {"Tex",  "TexQuarter", "TexHalf",         "TexThreeQuarter", "Gouraud",
-                                                "GouraudQuarter", "GouraudHalf", "GouraudThreeQuarter",
-                                                "Add",  "Sub",        "TexMesh",         "GouraudMesh",     "FlatQuad"};
+enum Filler {
+    TEX,
+    TEX_Q,
+    TEX_H,
+    TEX_TQ,
+    LIT,
+    LIT_Q,
+    LIT_H,
+    LIT_TQ,
+    ADD,
+    SUB,
+    TEX_MESH,
+    LIT_MESH,
+    FLAT,
+    FILLER_COUNT
+};
+const char* const FILLER_NAMES[FILLER_COUNT] = {"Tex",         "TexQuarter",
+                                                "TexHalf",     "TexThreeQuarter",
+                                                "Gouraud",     "GouraudQuarter",
+                                                "GouraudHalf", "GouraudThreeQuarter",
+                                                "Add",         "Sub",
+                                                "TexMesh",     "GouraudMesh",
+                                                "FlatQuad"};
 
 PrimFiller FillerOf(int depth, int filler) {
-    static const PrimFiller f15[] = {S3D_DrawPolyTex15, S3D_DrawPolyTexQuarter15, S3D_DrawPolyTexHalf15,
-                                     S3D_DrawPolyTexThreeQuarter15, S3D_DrawPolyGouraud15,
-                                     S3D_DrawPolyGouraudQuarter15, S3D_DrawPolyGouraudHalf15,
-                                     S3D_DrawPolyGouraudThreeQuarter15, S3D_DrawPolyAdd15, S3D_DrawPolySub15,
-                                     S3D_DrawPolyTexMesh15, S3D_DrawPolyGouraudMesh15};
-    static const PrimFiller f16[] = {S3D_DrawPolyTex16, S3D_DrawPolyTexQuarter16, S3D_DrawPolyTexHalf16,
-                                     S3D_DrawPolyTexThreeQuarter16, S3D_DrawPolyGouraud16,
-                                     S3D_DrawPolyGouraudQuarter16, S3D_DrawPolyGouraudHalf16,
-                                     S3D_DrawPolyGouraudThreeQuarter16, S3D_DrawPolyAdd16, S3D_DrawPolySub16,
-                                     S3D_DrawPolyTexMesh16, S3D_DrawPolyGouraudMesh16};
-    static const PrimFiller f8[] = {S3D_DrawPolyTex8, S3D_DrawPolyTexBlend8, S3D_DrawPolyTexBlend8,
-                                    S3D_DrawPolyTexBlend8, S3D_DrawPolyGouraud8, S3D_DrawPolyGouraudBlend8,
-                                    S3D_DrawPolyGouraudBlend8, S3D_DrawPolyGouraudBlend8, S3D_DrawPolyAdd8,
-                                    S3D_DrawPolySub8, S3D_DrawPolyTexMesh8, S3D_DrawPolyGouraudMesh8};
+    static const PrimFiller f15[] = {S3D_DrawPolyTex15,         S3D_DrawPolyTexQuarter15,
+                                     S3D_DrawPolyTexHalf15,     S3D_DrawPolyTexThreeQuarter15,
+                                     S3D_DrawPolyGouraud15,     S3D_DrawPolyGouraudQuarter15,
+                                     S3D_DrawPolyGouraudHalf15, S3D_DrawPolyGouraudThreeQuarter15,
+                                     S3D_DrawPolyAdd15,         S3D_DrawPolySub15,
+                                     S3D_DrawPolyTexMesh15,     S3D_DrawPolyGouraudMesh15};
+    static const PrimFiller f16[] = {S3D_DrawPolyTex16,         S3D_DrawPolyTexQuarter16,
+                                     S3D_DrawPolyTexHalf16,     S3D_DrawPolyTexThreeQuarter16,
+                                     S3D_DrawPolyGouraud16,     S3D_DrawPolyGouraudQuarter16,
+                                     S3D_DrawPolyGouraudHalf16, S3D_DrawPolyGouraudThreeQuarter16,
+                                     S3D_DrawPolyAdd16,         S3D_DrawPolySub16,
+                                     S3D_DrawPolyTexMesh16,     S3D_DrawPolyGouraudMesh16};
+    static const PrimFiller f8[] = {
+        S3D_DrawPolyTex8,     S3D_DrawPolyTexBlend8,     S3D_DrawPolyTexBlend8,     S3D_DrawPolyTexBlend8,
+        S3D_DrawPolyGouraud8, S3D_DrawPolyGouraudBlend8, S3D_DrawPolyGouraudBlend8, S3D_DrawPolyGouraudBlend8,
+        S3D_DrawPolyAdd8,     S3D_DrawPolySub8,          S3D_DrawPolyTexMesh8,      S3D_DrawPolyGouraudMesh8};
     return (depth == 8 ? f8 : depth == 15 ? f15 : f16)[filler];
 }
 
@@ -164,6 +188,7 @@ void BM_Filler(benchmark::State& state) {
     SetUpDepth(depth);
     const double memsetRate = MemsetPixelRate(depth);
     const DrawListPrim quad = ScreenQuad(filler, keyed);
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         if (filler == FLAT)
             pRender->DrawFlatQuad(&quad.v[0], &quad.v[1], &quad.v[2], &quad.v[3], 0);
@@ -171,9 +196,9 @@ void BM_Filler(benchmark::State& state) {
             FillerOf(depth, filler)(&quad);
         benchmark::ClobberMemory();
     }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.counters["px/s"] = benchmark::Counter(double(W) * H, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["vs_memset"] = benchmark::Counter(double(W) * H / memsetRate,
-                                                     benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["vs_memset"] = double(W) * H * double(state.iterations()) / seconds / memsetRate;
     state.SetLabel(std::to_string(depth) + "-bit " + FILLER_NAMES[filler] + (keyed ? " keyed" : ""));
 }
 
@@ -219,9 +244,10 @@ void BM_SmallTriangles(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     OrderTableBase = nullptr;
-    state.counters["tri/s"] = benchmark::Counter(DRAWLIST_CAPACITY, benchmark::Counter::kIsIterationInvariantRate);
-    state.SetLabel(std::to_string(depth) + "-bit lit, " + std::to_string(DRAWLIST_CAPACITY) + " triangles of " +
-                   std::to_string(size) + " px");
+    state.counters["tri/s"] =
+        benchmark::Counter(DRAWLIST_CAPACITY, benchmark::Counter::kIsIterationInvariantRate);
+    state.SetLabel(std::to_string(depth) + "-bit lit, " + std::to_string(DRAWLIST_CAPACITY) +
+                   " triangles of " + std::to_string(size) + " px");
 }
 BENCHMARK(BM_SmallTriangles)->Args({16, 4})->Args({16, 8})->Args({16, 16})->Args({15, 8})->Args({8, 8});
 

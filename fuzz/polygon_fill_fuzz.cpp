@@ -17,9 +17,9 @@ constexpr int W = 64, H = 48, PITCH = 70;
 constexpr uint8_t GAP = 0xA5;
 
 const PrimFiller FILLERS[3][12] = {
-    {S3D_DrawPolyTex8, S3D_DrawPolyTexBlend8, S3D_DrawPolyTexMesh8, S3D_DrawPolyGouraud8, S3D_DrawPolyGouraudBlend8,
-     S3D_DrawPolyGouraudMesh8, S3D_DrawPolyAdd8, S3D_DrawPolySub8, S3D_DrawPolyTex8, S3D_DrawPolyTexBlend8,
-     S3D_DrawPolyGouraud8, S3D_DrawPolyGouraudBlend8},
+    {S3D_DrawPolyTex8, S3D_DrawPolyTexBlend8, S3D_DrawPolyTexMesh8, S3D_DrawPolyGouraud8,
+     S3D_DrawPolyGouraudBlend8, S3D_DrawPolyGouraudMesh8, S3D_DrawPolyAdd8, S3D_DrawPolySub8,
+     S3D_DrawPolyTex8, S3D_DrawPolyTexBlend8, S3D_DrawPolyGouraud8, S3D_DrawPolyGouraudBlend8},
     {S3D_DrawPolyTex15, S3D_DrawPolyTexQuarter15, S3D_DrawPolyTexHalf15, S3D_DrawPolyTexThreeQuarter15,
      S3D_DrawPolyGouraud15, S3D_DrawPolyGouraudQuarter15, S3D_DrawPolyGouraudHalf15,
      S3D_DrawPolyGouraudThreeQuarter15, S3D_DrawPolyAdd15, S3D_DrawPolySub15, S3D_DrawPolyTexMesh15,
@@ -60,9 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         DrawListPrim prim{};
         prim.flags = in.U16();
         prim.page = in.U8();
-        for (DrawListVertex& v : prim.v) v = DrawListVertex{in.I32(), in.I32(), in.I32(), in.I32(), in.I32(), in.I32(), in.I32()};
+        for (DrawListVertex& v : prim.v)
+            v = DrawListVertex{in.I32(), in.I32(), in.I32(), in.I32(), in.I32(), in.I32(), in.I32()};
         if (which % 13 == 12)
-            (depth == 8 ? S3D_DrawFlatQuad8 : S3D_DrawFlatQuad)(&prim.v[0], &prim.v[1], &prim.v[2], &prim.v[3], prim.flags);
+            (depth == 8 ? S3D_DrawFlatQuad8 : S3D_DrawFlatQuad)(&prim.v[0], &prim.v[1], &prim.v[2],
+                                                                &prim.v[3], prim.flags);
         else
             FILLERS[depth == 8 ? 0 : depth == 15 ? 1 : 2][which % 13](&prim);
     }

@@ -19,7 +19,8 @@ constexpr int AddCube(Palette& p, int first, int redLevels, int greenLevels, int
     for (int r = 0; r < redLevels; ++r)
         for (int g = 0; g < greenLevels; ++g)
             for (int b = 0; b < blueLevels; ++b)
-                SetEntry(p, i++, r * 255 / (redLevels - 1), g * 255 / (greenLevels - 1), b * 255 / (blueLevels - 1));
+                SetEntry(p, i++, r * 255 / (redLevels - 1), g * 255 / (greenLevels - 1),
+                         b * 255 / (blueLevels - 1));
     return i;
 }
 

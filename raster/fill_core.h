@@ -62,13 +62,40 @@ inline int32_t ClampTo32(int64_t x) {
     return static_cast<int32_t>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX));
 }
 
+// Truncating division by a span width or edge height without a divide: ceil(2^62 / n) times |a|,
+// shifted back, is exact for every |a| <= 2^31 and 1 <= n < 2^31 (the error stays below 2^-31,
+// less than the distance 1/n of a non-integer quotient from the next integer).
+constexpr int RECIPROCAL_COUNT = 4096;
+struct ReciprocalTable {
+    uint64_t m[RECIPROCAL_COUNT];
+};
+constexpr ReciprocalTable MakeReciprocals() {
+    ReciprocalTable t{};
+    for (uint64_t n = 1; n < RECIPROCAL_COUNT; ++n) t.m[n] = ((uint64_t(1) << 62) + n - 1) / n;
+    return t;
+}
+inline constexpr ReciprocalTable RECIPROCALS = MakeReciprocals();
+
+struct Divisor {
+    int32_t n;
+    uint64_t m; // 0 when n is past the table: divide
+    explicit Divisor(int32_t divisor)
+        : n(divisor), m(divisor < RECIPROCAL_COUNT ? RECIPROCALS.m[divisor] : 0) {}
+    int32_t Divide(int32_t a) const {
+        if (!m) return a / n;
+        const uint32_t s = uint32_t(a >> 31);
+        const uint32_t magnitude = (uint32_t(a) ^ s) - s;
+        const uint32_t q = uint32_t((static_cast<unsigned __int128>(magnitude) * m) >> 62);
+        return int32_t((q ^ s) - s);
+    }
+};
+
 // The prim's page, or null when the page number is past the table or the page is not loaded.
 inline const uint8_t* PrimPage(const DrawListPrim* prim) {
     return prim->page < SOFTTPAGE_COUNT ? SoftTPages[prim->page] : nullptr;
 }
 
-template <int NA>
-inline void LoadCorner(const DrawListVertex& v, Corner& c) {
+template <int NA> inline void LoadCorner(const DrawListVertex& v, Corner& c) {
     c.x = v.x;
     c.y = v.y;
     if constexpr (NA >= ATTR_UV) {
@@ -83,18 +110,24 @@ inline void LoadCorner(const DrawListVertex& v, Corner& c) {
     }
 }
 
-template <int NA>
-inline void SetEnd(EdgeEnd& e, int32_t x, const int32_t* a) {
+// The attributes of a corner: U, V and, when lit, R, G, B.
+template <int NA> inline Attrs CornerAttrs(const Corner& c) {
+    Attrs a{};
+    if constexpr (NA >= ATTR_UV) a.u = c.a[0], a.v = c.a[1];
+    if constexpr (NA == ATTR_UVRGB) a.r = c.a[2], a.g = c.a[3], a.b = c.a[4];
+    return a;
+}
+
+template <int NA> inline void SetEnd(EdgeEnd& e, int32_t x, const Attrs& a) {
     e.x = x;
-    if constexpr (NA >= ATTR_UV) {
-        e.U = a[0];
-        e.V = a[1];
-    }
-    if constexpr (NA == ATTR_UVRGB) {
-        e.R = a[2];
-        e.G = a[3];
-        e.B = a[4];
-    }
+    if constexpr (NA >= ATTR_UV) e.U = a.u, e.V = a.v;
+    if constexpr (NA == ATTR_UVRGB) e.R = a.r, e.G = a.g, e.B = a.b;
+}
+
+// a += k x d for the attributes in use (k x d never exceeds the difference of two corners).
+template <int NA, typename K> inline void Advance(Attrs& a, const Attrs& d, K k) {
+    if constexpr (NA >= ATTR_UV) a.u += int32_t(k * d.u), a.v += int32_t(k * d.v);
+    if constexpr (NA == ATTR_UVRGB) a.r += int32_t(k * d.r), a.g += int32_t(k * d.g), a.b += int32_t(k * d.b);
 }
 
 // Walks one edge into the rows it crosses. x is carried in 64 bits, so vertices far outside the
@@ -109,24 +142,24 @@ inline void WalkEdge(const Corner& P, const Corner& Q, const Clip& clip, bool in
     const int64_t dy = int64_t(B.y) - A.y;
     const int64_t dx10 = (int64_t(B.x) - A.x) * 1024;
     int64_t xStep;
-    int32_t step[NA > 0 ? NA : 1];
+    int32_t step[ATTR_UVRGB] = {};
     if (dy <= INT32_MAX && dx10 >= INT32_MIN && dx10 <= INT32_MAX) {
-        const int32_t dy32 = int32_t(dy);
-        xStep = int32_t(dx10) / dy32;
-        for (int i = 0; i < NA; ++i) step[i] = (B.a[i] - A.a[i]) / dy32;
+        const Divisor n{int32_t(dy)};
+        xStep = n.Divide(int32_t(dx10));
+        for (int i = 0; i < NA; ++i) step[i] = n.Divide(B.a[i] - A.a[i]);
     } else {
         xStep = dx10 / dy;
         for (int i = 0; i < NA; ++i) step[i] = int32_t((int64_t(B.a[i]) - A.a[i]) / dy);
     }
+    const Attrs d{step[0], step[1], step[2], step[3], step[4]};
 
     int64_t x = int64_t(A.x) * 1024 + 512;
-    int32_t a[NA > 0 ? NA : 1];
-    for (int i = 0; i < NA; ++i) a[i] = A.a[i];
+    Attrs a = CornerAttrs<NA>(A);
     int32_t y = A.y;
     if (y < clip.top) {
         const int64_t k = int64_t(clip.top) - y;
         x += k * xStep;
-        for (int i = 0; i < NA; ++i) a[i] += int32_t(k * step[i]);
+        Advance<NA>(a, d, k);
         y = clip.top;
     }
     // The first row is always visited, also when the top clip has moved it onto B's row.
@@ -149,7 +182,7 @@ inline void WalkEdge(const Corner& P, const Corner& Q, const Clip& clip, bool in
         }
         if (y == last) break;
         x += xStep;
-        for (int i = 0; i < NA; ++i) a[i] += step[i];
+        Advance<NA>(a, d, 1);
         ++y;
     }
 }
@@ -174,8 +207,7 @@ inline bool WalkPolygon(const Corner* c, int n, const Clip& clip, int32_t& top, 
     return true;
 }
 
-template <int NA>
-inline Attrs EndAttrs(const EdgeEnd& e) {
+template <int NA> inline Attrs EndAttrs(const EdgeEnd& e) {
     Attrs a{};
     if constexpr (NA >= ATTR_UV) {
         a.u = e.U;
@@ -189,34 +221,59 @@ inline Attrs EndAttrs(const EdgeEnd& e) {
     return a;
 }
 
+// The attributes of a run packed for the pixel loop, each group stepped by one 64-bit add:
+//   uv: U + 2^30 in the low word and V + 2^30 in the high word. The bias keeps both words
+//       positive without touching bits 16..23, the texel bits.
+//   rgb: R | G << 21 | B << 42. Light stays within 0..2^21 - 1 at every pixel of a run, so no
+//       field ever borrows from or carries into its neighbour.
+// The sums are exact at every pixel visited; what follows the last one is never used.
+struct Packed {
+    uint64_t uv, rgb;
+};
+constexpr int32_t UV_BIAS = 1 << 30;
+
+inline Packed Pack(const Attrs& a) {
+    return {uint64_t(uint32_t(a.u + UV_BIAS)) | uint64_t(uint32_t(a.v + UV_BIAS)) << 32,
+            uint64_t(uint32_t(a.r)) | uint64_t(uint32_t(a.g)) << 21 | uint64_t(uint32_t(a.b)) << 42};
+}
+inline Packed PackSteps(const Attrs& d) {
+    return {uint64_t(int64_t(d.u) + int64_t(d.v) * (int64_t(1) << 32)),
+            uint64_t(int64_t(d.r) + int64_t(d.g) * (int64_t(1) << 21) + int64_t(d.b) * (int64_t(1) << 42))};
+}
+
+// Light levels of a packed rgb: the value of a channel shifted right by 15, 16 or 18.
+inline uint32_t RedShifted(uint64_t rgb, int shift) {
+    return uint32_t(rgb >> shift) & (0x1FFFFF >> shift);
+}
+inline uint32_t GreenShifted(uint64_t rgb, int shift) {
+    return uint32_t(rgb >> (21 + shift)) & (0x1FFFFF >> shift);
+}
+inline uint32_t BlueShifted(uint64_t rgb, int shift) {
+    return uint32_t(rgb >> (42 + shift));
+}
+
 // Texel (U >> 16, V >> 16) of a 256 x 256 page, both wrapped to the page.
-template <typename Pixel>
-inline Pixel Texel(const Pixel* page, int32_t u, int32_t v) {
-    return page[((v >> 8) & 0xFF00) | ((u >> 16) & 0xFF)];
+template <typename Pixel> inline Pixel Texel(const Pixel* page, uint64_t uv) {
+    return page[(uint32_t(uv >> 40) & 0xFF00) | (uint32_t(uv >> 16) & 0xFF)];
 }
 
 // One run of count pixels, stride apart, from dst on. The attributes step once per pixel
 // visited (stride 2 for the checkerboard, whose steps come doubled), key texels included.
 template <class Op, bool Keyed, int NA, int Stride>
-inline void RunSpan(typename Op::Pixel* dst, int32_t count, const typename Op::Pixel* page, Attrs a,
-                    const Attrs d, const Op op) {
+inline void RunSpan(typename Op::Pixel* dst, int32_t count, const typename Op::Pixel* page, Packed a,
+                    const Packed d, const Op op) {
     using Pixel = typename Op::Pixel;
     for (; count > 0; --count) {
-        const Pixel t = Texel(page, a.u, a.v);
+        const Pixel t = Texel(page, a.uv);
         if (!Keyed || t != Op::KEY) {
             if constexpr (NA == ATTR_UVRGB)
-                *dst = op.Lit(t, *dst, a.r, a.g, a.b);
+                *dst = op.Lit(t, *dst, a.rgb);
             else
                 *dst = op.Unlit(t, *dst);
         }
         dst += Stride;
-        a.u += d.u;
-        a.v += d.v;
-        if constexpr (NA == ATTR_UVRGB) {
-            a.r += d.r;
-            a.g += d.g;
-            a.b += d.b;
-        }
+        a.uv += d.uv;
+        if constexpr (NA == ATTR_UVRGB) a.rgb += d.rgb;
     }
 }
 
@@ -243,31 +300,24 @@ inline void DrawSpans(int32_t top, int32_t bottom, const Clip& clip, const typen
                 a.g = r.right.G;
                 a.b = r.right.B;
             }
-            RunSpan<Op, Keyed, NA, 1>(row + xl, 1, page, a, Attrs{}, op);
+            RunSpan<Op, Keyed, NA, 1>(row + xl, 1, page, Pack(a), Packed{}, op);
             continue;
         }
-        const int32_t n = xr - xl;
+        const Divisor n(xr - xl);
         Attrs a = EndAttrs<NA>(r.left);
         Attrs d{};
         if constexpr (NA >= ATTR_UV) {
-            d.u = (r.right.U - r.left.U) / n;
-            d.v = (r.right.V - r.left.V) / n;
+            d.u = n.Divide(r.right.U - r.left.U);
+            d.v = n.Divide(r.right.V - r.left.V);
         }
         if constexpr (NA == ATTR_UVRGB) {
-            d.r = (r.right.R - r.left.R) / n;
-            d.g = (r.right.G - r.left.G) / n;
-            d.b = (r.right.B - r.left.B) / n;
+            d.r = n.Divide(r.right.R - r.left.R);
+            d.g = n.Divide(r.right.G - r.left.G);
+            d.b = n.Divide(r.right.B - r.left.B);
         }
         int32_t first = xl;
         if (xl < clip.left) {
-            const int32_t k = clip.left - xl;
-            a.u += k * d.u;
-            a.v += k * d.v;
-            if constexpr (NA == ATTR_UVRGB) {
-                a.r += k * d.r;
-                a.g += k * d.g;
-                a.b += k * d.b;
-            }
+            Advance<NA>(a, d, clip.left - xl);
             first = clip.left;
         }
         int32_t last;
@@ -275,23 +325,33 @@ inline void DrawSpans(int32_t top, int32_t bottom, const Clip& clip, const typen
             last = xr > clip.right ? clip.right : xr - 1;
         else
             last = std::min(xr, clip.right);
+        int32_t count = last - first + 1;
+        if (count <= 0) continue;
+        // Whole blocks of eight pixels go to the vector unit when the operation has a wide form;
+        // it computes every pixel from the same attributes, so the result is the same bit for bit.
+        if constexpr (Op::HAS_WIDE) {
+            if (WideSpanFill && count >= 8) {
+                const int32_t blocks = count >> 3;
+                // The checkerboard writes the pixels whose column has the row's parity.
+                const uint32_t skip = C != Cover::Checker ? 0 : ((first ^ y) & 1) ? 0x55 : 0xAA;
+                op.template RunWide<Keyed, C == Cover::Checker, NA>(row + first, blocks, page, a, d, skip);
+                first += blocks * 8;
+                count -= blocks * 8;
+                if (count == 0) continue;
+                Advance<NA>(a, d, blocks * 8);
+            }
+        }
         if constexpr (C == Cover::Checker) {
             if ((first ^ y) & 1) {
                 ++first;
-                a.u += d.u;
-                a.v += d.v;
-                a.r += d.r;
-                a.g += d.g;
-                a.b += d.b;
+                --count;
+                Advance<NA>(a, d, 1);
             }
-            const int32_t count = last - first + 1;
             if (count <= 0) continue;
             const Attrs d2{d.u * 2, d.v * 2, d.r * 2, d.g * 2, d.b * 2};
-            RunSpan<Op, Keyed, NA, 2>(row + first, (count + 1) / 2, page, a, d2, op);
+            RunSpan<Op, Keyed, NA, 2>(row + first, (count + 1) / 2, page, Pack(a), PackSteps(d2), op);
         } else {
-            const int32_t count = last - first + 1;
-            if (count <= 0) continue;
-            RunSpan<Op, Keyed, NA, 1>(row + first, count, page, a, d, op);
+            RunSpan<Op, Keyed, NA, 1>(row + first, count, page, Pack(a), PackSteps(d), op);
         }
     }
 }

@@ -1,5 +1,8 @@
 // The polygon fillers of the 15- and 16-bit tables and their light ramps. Both depths run the same
 // scan conversion; they differ only in the field layout of a pixel, the key and the blend masks.
+#include <immintrin.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include "raster/fill_core.h"
@@ -17,8 +20,10 @@ struct Format15 {
     static constexpr uint32_t M1 = 0x3DEF; // keeps each channel whole after >> 1
     static constexpr uint32_t M2 = 0x1CE7; // and after >> 2
     static constexpr uint32_t RED = 0x7C00, GREEN = 0x03E0, BLUE = 0x001F;
-    static uint32_t LitColour(const ColourRampSet& s, uint32_t t, int32_t r, int32_t g, int32_t b) {
-        return s.red[(t >> 10) + (r >> 16)] + s.green[((t >> 5) & 31) + (g >> 16)] + s.blue[(t & 31) + (b >> 16)];
+    static uint32_t LitColour(const ColourRampSet& s, uint32_t t, uint64_t rgb) {
+        return s.red[(t >> 10) + fill::RedShifted(rgb, 16)] +
+               s.green[((t >> 5) & 31) + fill::GreenShifted(rgb, 16)] +
+               s.blue[(t & 31) + fill::BlueShifted(rgb, 16)];
     }
 };
 
@@ -29,72 +34,239 @@ struct Format16 {
     static constexpr uint32_t M1 = 0x7BEF;
     static constexpr uint32_t M2 = 0x39E7;
     static constexpr uint32_t RED = 0xF800, GREEN = 0x07E0, BLUE = 0x001F;
-    static uint32_t LitColour(const ColourRampSet& s, uint32_t t, int32_t r, int32_t g, int32_t b) {
-        return s.red[(t >> 11) + (r >> 16)] + s.green[((t >> 5) & 63) + (g >> 15)] + s.blue[(t & 31) + (b >> 16)];
+    static uint32_t LitColour(const ColourRampSet& s, uint32_t t, uint64_t rgb) {
+        return s.red[(t >> 11) + fill::RedShifted(rgb, 16)] +
+               s.green[((t >> 5) & 63) + fill::GreenShifted(rgb, 15)] +
+               s.blue[(t & 31) + fill::BlueShifted(rgb, 16)];
     }
 };
 
+// A light ramp entry before its shift into the pixel: texel channel plus light level, less the
+// neutral level, held to the channel's range and scaled by the ramp set's share (in 32nds for the
+// five-bit channels, 64ths for six-bit green; set 0 keeps it whole).
+struct RampChannel {
+    int neutral, max, bits;
+    int scale[COLOURRAMP_SETS];
+};
+constexpr RampChannel FIVE_BIT_RAMP = {12, 31, 5, {32, 10, 17, 25}};
+constexpr RampChannel SIX_BIT_RAMP = {24, 63, 6, {64, 18, 33, 49}};
+constexpr uint16_t RampValue(const RampChannel& ch, int set, int i) {
+    return uint16_t(std::clamp(i - ch.neutral, 0, ch.max) * ch.scale[set] >> ch.bits);
+}
+
 // The screen's share of a blend: 3/4, 1/2 or 1/4 at levels 1, 2, 3.
-template <class F, int L>
-inline uint32_t ScreenShare(uint32_t d) {
+template <class F, int L> inline uint32_t ScreenShare(uint32_t d) {
     if constexpr (L == 1) return ((d >> 1) & F::M1) + ((d >> 2) & F::M2);
     if constexpr (L == 2) return (d >> 1) & F::M1;
     if constexpr (L == 3) return (d >> 2) & F::M2;
 }
 
 // The texel's share of an unlit blend: 1/4, 1/2 or 3/4 at levels 1, 2, 3.
-template <class F, int L>
-inline uint32_t SourceShare(uint32_t t) {
+template <class F, int L> inline uint32_t SourceShare(uint32_t t) {
     if constexpr (L == 1) return (t >> 2) & F::M2;
     if constexpr (L == 2) return (t >> 1) & F::M1;
     if constexpr (L == 3) return ((t >> 1) & F::M1) + ((t >> 2) & F::M2);
 }
 
-template <class F>
-struct OpBase {
+// --- Whole blocks of eight pixels on the vector unit ------------------------------------------------
+// Every lane computes its pixel from the same integer attributes as the scalar loop (a + k x d for
+// pixel k), and every operation below is the scalar one lane by lane, so both give the same bits.
+
+#define WIDE_TARGET __attribute__((target("avx2")))
+
+WIDE_TARGET inline __m256i Splat(uint32_t v) {
+    return _mm256_set1_epi32(int32_t(v));
+}
+
+// Texels of a page: the gather reads the aligned pair that holds the texel, so it never leaves
+// the page, and the shift picks the texel's half.
+WIDE_TARGET inline __m256i GatherTexels(const uint16_t* page, __m256i u, __m256i v) {
+    // Byte 2 of U (its texel column) to byte 0 and byte 2 of V (its row) to byte 1.
+    const __m256i column = _mm256_setr_epi8(2, -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1, 2,
+                                            -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1);
+    const __m256i row = _mm256_setr_epi8(-1, 2, -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1, 2,
+                                         -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1);
+    const __m256i idx = _mm256_or_si256(_mm256_shuffle_epi8(u, column), _mm256_shuffle_epi8(v, row));
+    const __m256i pair =
+        _mm256_i32gather_epi32(reinterpret_cast<const int*>(page), _mm256_andnot_si256(Splat(1), idx), 2);
+    const __m256i half = _mm256_slli_epi32(_mm256_and_si256(idx, Splat(1)), 4);
+    return _mm256_and_si256(_mm256_srlv_epi32(pair, half), Splat(0xFFFF));
+}
+
+// The ramp entries of eight indices, computed as InitColourRamps computes the table.
+template <const RampChannel& Ch, int Set> WIDE_TARGET inline __m256i RampWide(__m256i i) {
+    __m256i c = _mm256_min_epi32(
+        _mm256_max_epi32(_mm256_sub_epi32(i, Splat(Ch.neutral)), _mm256_setzero_si256()), Splat(Ch.max));
+    if constexpr (Ch.scale[Set] != 1 << Ch.bits)
+        c = _mm256_srli_epi32(_mm256_mullo_epi16(c, Splat(Ch.scale[Set])), Ch.bits);
+    return c;
+}
+
+// The lit colour with ramp set Set: the light level added to each channel through the ramps.
+template <class F, int Set>
+WIDE_TARGET inline __m256i LitColourWide(__m256i t, __m256i r, __m256i g, __m256i b) {
+    constexpr bool sixBitGreen = F::GREEN == 0x07E0;
+    constexpr int redShift = sixBitGreen ? 11 : 10;
+    const __m256i ir = _mm256_add_epi32(_mm256_srli_epi32(t, redShift), _mm256_srli_epi32(r, 16));
+    const __m256i ig =
+        _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(t, 5), Splat(sixBitGreen ? 63 : 31)),
+                         _mm256_srli_epi32(g, sixBitGreen ? 15 : 16));
+    const __m256i ib = _mm256_add_epi32(_mm256_and_si256(t, Splat(31)), _mm256_srli_epi32(b, 16));
+    const __m256i green = sixBitGreen ? RampWide<SIX_BIT_RAMP, Set>(ig) : RampWide<FIVE_BIT_RAMP, Set>(ig);
+    return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(RampWide<FIVE_BIT_RAMP, Set>(ir), redShift),
+                                           _mm256_slli_epi32(green, 5)),
+                           RampWide<FIVE_BIT_RAMP, Set>(ib));
+}
+
+template <class F, int L> WIDE_TARGET inline __m256i ScreenShareWide(__m256i d) {
+    const __m256i half = _mm256_and_si256(_mm256_srli_epi32(d, 1), Splat(F::M1));
+    const __m256i quarter = _mm256_and_si256(_mm256_srli_epi32(d, 2), Splat(F::M2));
+    if constexpr (L == 1) return _mm256_add_epi32(half, quarter);
+    if constexpr (L == 2) return half;
+    if constexpr (L == 3) return quarter;
+}
+
+template <class F, int L> WIDE_TARGET inline __m256i SourceShareWide(__m256i t) {
+    const __m256i half = _mm256_and_si256(_mm256_srli_epi32(t, 1), Splat(F::M1));
+    const __m256i quarter = _mm256_and_si256(_mm256_srli_epi32(t, 2), Splat(F::M2));
+    if constexpr (L == 1) return quarter;
+    if constexpr (L == 2) return half;
+    if constexpr (L == 3) return _mm256_add_epi32(half, quarter);
+}
+
+WIDE_TARGET inline __m256i LoadPixels(const uint16_t* p) {
+    return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+// Every operation's result fits 16 bits (the masks and ramps are made so that no channel carries),
+// so the saturating pack stores exactly what the scalar loop stores.
+WIDE_TARGET inline void StorePixels(uint16_t* p, __m256i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                     _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
+}
+
+// Lanes of an eight-bit mask (bit k for lane k) as all-ones lanes.
+WIDE_TARGET inline __m256i LaneMask(uint32_t bits) {
+    const __m256i bit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+    return _mm256_cmpeq_epi32(_mm256_and_si256(Splat(bits), bit), bit);
+}
+
+// value + k x step in lane k.
+WIDE_TARGET inline __m256i FirstLanes(int32_t value, int32_t step) {
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    return _mm256_add_epi32(Splat(uint32_t(value)), _mm256_mullo_epi32(lane, Splat(uint32_t(step))));
+}
+
+// blocks x 8 pixels from dst on; lanes set in `skip` keep the screen (the checkerboard's other
+// parity). Op::Wide(t, d, r, g, b) gives eight results from texels, screen and light.
+template <class Op, bool Keyed, bool Masked, int NA>
+WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t blocks, const uint16_t* page, const fill::Attrs& a,
+                             const fill::Attrs& d, uint32_t skip, const Op& op) {
+    __m256i u = FirstLanes(a.u, d.u), v = FirstLanes(a.v, d.v);
+    __m256i r = FirstLanes(a.r, d.r), g = FirstLanes(a.g, d.g), b = FirstLanes(a.b, d.b);
+    const __m256i du = Splat(uint32_t(d.u) * 8), dv = Splat(uint32_t(d.v) * 8);
+    const __m256i dr = Splat(uint32_t(d.r) * 8), dg = Splat(uint32_t(d.g) * 8), db = Splat(uint32_t(d.b) * 8);
+    const __m256i keep = LaneMask(skip);
+    const __m256i key = Splat(Op::KEY);
+    for (; blocks > 0; --blocks, dst += 8) {
+        const __m256i t = GatherTexels(page, u, v);
+        const __m256i screen = Op::READS_SCREEN || Keyed || Masked ? LoadPixels(dst) : _mm256_setzero_si256();
+        __m256i out = op.Wide(t, screen, r, g, b);
+        if constexpr (Keyed || Masked) {
+            __m256i hold = keep;
+            if constexpr (Keyed) hold = _mm256_or_si256(hold, _mm256_cmpeq_epi32(t, key));
+            out = _mm256_blendv_epi8(out, screen, hold);
+        }
+        StorePixels(dst, out);
+        u = _mm256_add_epi32(u, du);
+        v = _mm256_add_epi32(v, dv);
+        if constexpr (NA == ATTR_UVRGB) {
+            r = _mm256_add_epi32(r, dr);
+            g = _mm256_add_epi32(g, dg);
+            b = _mm256_add_epi32(b, db);
+        }
+    }
+}
+
+// Checks the processor once; the result decides nothing but the speed.
+bool ProcessorHasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+const bool PROCESSOR_HAS_AVX2 = ProcessorHasAvx2();
+
+template <class F, class Derived> struct OpBase {
     using Pixel = uint16_t;
     static constexpr Pixel KEY = F::KEY;
     static constexpr bool SINGLE_LIGHT_FROM_RIGHT = false;
+    static constexpr bool HAS_WIDE = true;
+    template <bool Keyed, bool Masked, int NA>
+    void RunWide(uint16_t* dst, int32_t blocks, const uint16_t* page, const fill::Attrs& a,
+                 const fill::Attrs& d, uint32_t skip) const {
+        RunWideSpan<Derived, Keyed, Masked, NA>(dst, blocks, page, a, d, skip,
+                                                static_cast<const Derived&>(*this));
+    }
 };
 
-template <class F>
-struct OpTex : OpBase<F> {
+template <class F> struct OpTex : OpBase<F, OpTex<F>> {
+    static constexpr bool READS_SCREEN = false;
     uint16_t Unlit(uint16_t t, uint16_t) const { return t; }
+    WIDE_TARGET __m256i Wide(__m256i t, __m256i, __m256i, __m256i, __m256i) const { return t; }
 };
 
-template <class F, int L>
-struct OpTexBlend : OpBase<F> {
-    uint16_t Unlit(uint16_t t, uint16_t d) const { return uint16_t(ScreenShare<F, L>(d) + SourceShare<F, L>(t)); }
+template <class F, int L> struct OpTexBlend : OpBase<F, OpTexBlend<F, L>> {
+    static constexpr bool READS_SCREEN = true;
+    uint16_t Unlit(uint16_t t, uint16_t d) const {
+        return uint16_t(ScreenShare<F, L>(d) + SourceShare<F, L>(t));
+    }
+    WIDE_TARGET __m256i Wide(__m256i t, __m256i d, __m256i, __m256i, __m256i) const {
+        return _mm256_add_epi32(ScreenShareWide<F, L>(d), SourceShareWide<F, L>(t));
+    }
 };
 
-template <class F>
-struct OpLit : OpBase<F> {
+template <class F> struct OpLit : OpBase<F, OpLit<F>> {
+    static constexpr bool READS_SCREEN = false;
     const ColourRampSet* ramp;
-    uint16_t Lit(uint16_t t, uint16_t, int32_t r, int32_t g, int32_t b) const {
-        return uint16_t(F::LitColour(*ramp, t, r, g, b));
+    explicit OpLit(const ColourRampSet* set) : ramp(set) {}
+    uint16_t Lit(uint16_t t, uint16_t, uint64_t rgb) const { return uint16_t(F::LitColour(*ramp, t, rgb)); }
+    WIDE_TARGET __m256i Wide(__m256i t, __m256i, __m256i r, __m256i g, __m256i b) const {
+        return LitColourWide<F, 0>(t, r, g, b);
     }
 };
 
 // The lit source comes through the ramp set of the level, already scaled to its share.
-template <class F, int L>
-struct OpLitBlend : OpBase<F> {
+template <class F, int L> struct OpLitBlend : OpBase<F, OpLitBlend<F, L>> {
+    static constexpr bool READS_SCREEN = true;
     const ColourRampSet* ramp;
-    uint16_t Lit(uint16_t t, uint16_t d, int32_t r, int32_t g, int32_t b) const {
-        return uint16_t(ScreenShare<F, L>(d) + F::LitColour(*ramp, t, r, g, b));
+    explicit OpLitBlend(const ColourRampSet* set) : ramp(set) {}
+    uint16_t Lit(uint16_t t, uint16_t d, uint64_t rgb) const {
+        return uint16_t(ScreenShare<F, L>(d) + F::LitColour(*ramp, t, rgb));
+    }
+    WIDE_TARGET __m256i Wide(__m256i t, __m256i d, __m256i r, __m256i g, __m256i b) const {
+        return _mm256_add_epi32(ScreenShareWide<F, L>(d), LitColourWide<F, L>(t, r, g, b));
     }
 };
 
-template <class F>
-struct OpAdd : OpBase<F> {
-    static uint32_t Channel(uint32_t d, uint32_t t, uint32_t mask) { return std::min((d & mask) + (t & mask), mask); }
+template <class F> struct OpAdd : OpBase<F, OpAdd<F>> {
+    static constexpr bool READS_SCREEN = true;
+    static uint32_t Channel(uint32_t d, uint32_t t, uint32_t mask) {
+        return std::min((d & mask) + (t & mask), mask);
+    }
     uint16_t Unlit(uint16_t t, uint16_t d) const {
         return uint16_t(Channel(d, t, F::RED) + Channel(d, t, F::GREEN) + Channel(d, t, F::BLUE));
+    }
+    WIDE_TARGET static __m256i ChannelWide(__m256i d, __m256i t, uint32_t mask) {
+        const __m256i m = Splat(mask);
+        return _mm256_min_epu32(_mm256_add_epi32(_mm256_and_si256(d, m), _mm256_and_si256(t, m)), m);
+    }
+    WIDE_TARGET __m256i Wide(__m256i t, __m256i d, __m256i, __m256i, __m256i) const {
+        return _mm256_add_epi32(_mm256_add_epi32(ChannelWide(d, t, F::RED), ChannelWide(d, t, F::GREEN)),
+                                ChannelWide(d, t, F::BLUE));
     }
 };
 
 // Screen minus texel per channel; a channel that is not positive becomes 0.
-template <class F>
-struct OpSub : OpBase<F> {
+template <class F> struct OpSub : OpBase<F, OpSub<F>> {
+    static constexpr bool READS_SCREEN = true;
     static uint32_t Channel(uint32_t d, uint32_t t, uint32_t mask) {
         const int32_t c = int32_t(d & mask) - int32_t(t & mask);
         return c > 0 ? uint32_t(c) : 0;
@@ -102,71 +274,122 @@ struct OpSub : OpBase<F> {
     uint16_t Unlit(uint16_t t, uint16_t d) const {
         return uint16_t(Channel(d, t, F::RED) + Channel(d, t, F::GREEN) + Channel(d, t, F::BLUE));
     }
+    WIDE_TARGET static __m256i ChannelWide(__m256i d, __m256i t, uint32_t mask) {
+        const __m256i m = Splat(mask);
+        return _mm256_max_epi32(_mm256_sub_epi32(_mm256_and_si256(d, m), _mm256_and_si256(t, m)),
+                                _mm256_setzero_si256());
+    }
+    WIDE_TARGET __m256i Wide(__m256i t, __m256i d, __m256i, __m256i, __m256i) const {
+        return _mm256_add_epi32(_mm256_add_epi32(ChannelWide(d, t, F::RED), ChannelWide(d, t, F::GREEN)),
+                                ChannelWide(d, t, F::BLUE));
+    }
 };
 
-inline bool KeyBit(const DrawListPrim* p) { return (p->flags & PRIM_KEY) != 0; }
+inline bool KeyBit(const DrawListPrim* p) {
+    return (p->flags & PRIM_KEY) != 0;
+}
 
-template <class F>
-void DrawTex(const DrawListPrim* p) {
+template <class F> void DrawTex(const DrawListPrim* p) {
     fill::DrawTexturedPolygon<Cover::Closed, ATTR_UV>(p, OpTex<F>{}, KeyBit(p));
 }
-template <class F>
-void DrawTexMesh(const DrawListPrim* p) {
+template <class F> void DrawTexMesh(const DrawListPrim* p) {
     fill::DrawTexturedPolygon<Cover::Checker, ATTR_UV>(p, OpTex<F>{}, KeyBit(p));
 }
-template <class F, int L>
-void DrawTexBlend(const DrawListPrim* p) {
+template <class F, int L> void DrawTexBlend(const DrawListPrim* p) {
     fill::DrawTexturedPolygon<Cover::HalfOpen, ATTR_UV>(p, OpTexBlend<F, L>{}, KeyBit(p));
 }
-template <class F>
-void DrawLit(const DrawListPrim* p) {
-    fill::DrawTexturedPolygon<Cover::Closed, ATTR_UVRGB>(p, OpLit<F>{{}, &ColourRamps[0]}, KeyBit(p));
+template <class F> void DrawLit(const DrawListPrim* p) {
+    fill::DrawTexturedPolygon<Cover::Closed, ATTR_UVRGB>(p, OpLit<F>(&ColourRamps[0]), KeyBit(p));
 }
-template <class F>
-void DrawLitMesh(const DrawListPrim* p) {
-    fill::DrawTexturedPolygon<Cover::Checker, ATTR_UVRGB>(p, OpLit<F>{{}, &ColourRamps[0]}, KeyBit(p));
+template <class F> void DrawLitMesh(const DrawListPrim* p) {
+    fill::DrawTexturedPolygon<Cover::Checker, ATTR_UVRGB>(p, OpLit<F>(&ColourRamps[0]), KeyBit(p));
 }
-template <class F, int L>
-void DrawLitBlend(const DrawListPrim* p) {
-    fill::DrawTexturedPolygon<Cover::HalfOpen, ATTR_UVRGB>(p, OpLitBlend<F, L>{{}, &ColourRamps[L]}, KeyBit(p));
+template <class F, int L> void DrawLitBlend(const DrawListPrim* p) {
+    fill::DrawTexturedPolygon<Cover::HalfOpen, ATTR_UVRGB>(p, OpLitBlend<F, L>(&ColourRamps[L]), KeyBit(p));
 }
 // The additive and subtractive fillers skip key texels whatever the key bit says.
-template <class F>
-void DrawAdd(const DrawListPrim* p) {
+template <class F> void DrawAdd(const DrawListPrim* p) {
     fill::DrawTexturedPolygon<Cover::Closed, ATTR_UV>(p, OpAdd<F>{}, true);
 }
-template <class F>
-void DrawSub(const DrawListPrim* p) {
+template <class F> void DrawSub(const DrawListPrim* p) {
     fill::DrawTexturedPolygon<Cover::Closed, ATTR_UV>(p, OpSub<F>{}, true);
 }
 
 } // namespace
 
-void S3D_DrawPolyAdd15(const DrawListPrim* p) { DrawAdd<Format15>(p); }
-void S3D_DrawPolySub15(const DrawListPrim* p) { DrawSub<Format15>(p); }
-void S3D_DrawPolyGouraud15(const DrawListPrim* p) { DrawLit<Format15>(p); }
-void S3D_DrawPolyGouraudQuarter15(const DrawListPrim* p) { DrawLitBlend<Format15, 1>(p); }
-void S3D_DrawPolyGouraudHalf15(const DrawListPrim* p) { DrawLitBlend<Format15, 2>(p); }
-void S3D_DrawPolyGouraudThreeQuarter15(const DrawListPrim* p) { DrawLitBlend<Format15, 3>(p); }
-void S3D_DrawPolyTex15(const DrawListPrim* p) { DrawTex<Format15>(p); }
-void S3D_DrawPolyTexQuarter15(const DrawListPrim* p) { DrawTexBlend<Format15, 1>(p); }
-void S3D_DrawPolyTexHalf15(const DrawListPrim* p) { DrawTexBlend<Format15, 2>(p); }
-void S3D_DrawPolyTexThreeQuarter15(const DrawListPrim* p) { DrawTexBlend<Format15, 3>(p); }
-void S3D_DrawPolyGouraudMesh15(const DrawListPrim* p) { DrawLitMesh<Format15>(p); }
-void S3D_DrawPolyTexMesh15(const DrawListPrim* p) { DrawTexMesh<Format15>(p); }
+void S3D_DrawPolyAdd15(const DrawListPrim* p) {
+    DrawAdd<Format15>(p);
+}
+void S3D_DrawPolySub15(const DrawListPrim* p) {
+    DrawSub<Format15>(p);
+}
+void S3D_DrawPolyGouraud15(const DrawListPrim* p) {
+    DrawLit<Format15>(p);
+}
+void S3D_DrawPolyGouraudQuarter15(const DrawListPrim* p) {
+    DrawLitBlend<Format15, 1>(p);
+}
+void S3D_DrawPolyGouraudHalf15(const DrawListPrim* p) {
+    DrawLitBlend<Format15, 2>(p);
+}
+void S3D_DrawPolyGouraudThreeQuarter15(const DrawListPrim* p) {
+    DrawLitBlend<Format15, 3>(p);
+}
+void S3D_DrawPolyTex15(const DrawListPrim* p) {
+    DrawTex<Format15>(p);
+}
+void S3D_DrawPolyTexQuarter15(const DrawListPrim* p) {
+    DrawTexBlend<Format15, 1>(p);
+}
+void S3D_DrawPolyTexHalf15(const DrawListPrim* p) {
+    DrawTexBlend<Format15, 2>(p);
+}
+void S3D_DrawPolyTexThreeQuarter15(const DrawListPrim* p) {
+    DrawTexBlend<Format15, 3>(p);
+}
+void S3D_DrawPolyGouraudMesh15(const DrawListPrim* p) {
+    DrawLitMesh<Format15>(p);
+}
+void S3D_DrawPolyTexMesh15(const DrawListPrim* p) {
+    DrawTexMesh<Format15>(p);
+}
 
-void S3D_DrawPolyAdd16(const DrawListPrim* p) { DrawAdd<Format16>(p); }
-void S3D_DrawPolySub16(const DrawListPrim* p) { DrawSub<Format16>(p); }
-void S3D_DrawPolyGouraud16(const DrawListPrim* p) { DrawLit<Format16>(p); }
-void S3D_DrawPolyGouraudQuarter16(const DrawListPrim* p) { DrawLitBlend<Format16, 1>(p); }
-void S3D_DrawPolyGouraudHalf16(const DrawListPrim* p) { DrawLitBlend<Format16, 2>(p); }
-void S3D_DrawPolyGouraudThreeQuarter16(const DrawListPrim* p) { DrawLitBlend<Format16, 3>(p); }
-void S3D_DrawPolyTex16(const DrawListPrim* p) { DrawTex<Format16>(p); }
-void S3D_DrawPolyTexQuarter16(const DrawListPrim* p) { DrawTexBlend<Format16, 1>(p); }
-void S3D_DrawPolyTexHalf16(const DrawListPrim* p) { DrawTexBlend<Format16, 2>(p); }
-void S3D_DrawPolyTexThreeQuarter16(const DrawListPrim* p) { DrawTexBlend<Format16, 3>(p); }
-void S3D_DrawPolyGouraudMesh16(const DrawListPrim* p) { DrawLitMesh<Format16>(p); }
-void S3D_DrawPolyTexMesh16(const DrawListPrim* p) { DrawTexMesh<Format16>(p); }
+void S3D_DrawPolyAdd16(const DrawListPrim* p) {
+    DrawAdd<Format16>(p);
+}
+void S3D_DrawPolySub16(const DrawListPrim* p) {
+    DrawSub<Format16>(p);
+}
+void S3D_DrawPolyGouraud16(const DrawListPrim* p) {
+    DrawLit<Format16>(p);
+}
+void S3D_DrawPolyGouraudQuarter16(const DrawListPrim* p) {
+    DrawLitBlend<Format16, 1>(p);
+}
+void S3D_DrawPolyGouraudHalf16(const DrawListPrim* p) {
+    DrawLitBlend<Format16, 2>(p);
+}
+void S3D_DrawPolyGouraudThreeQuarter16(const DrawListPrim* p) {
+    DrawLitBlend<Format16, 3>(p);
+}
+void S3D_DrawPolyTex16(const DrawListPrim* p) {
+    DrawTex<Format16>(p);
+}
+void S3D_DrawPolyTexQuarter16(const DrawListPrim* p) {
+    DrawTexBlend<Format16, 1>(p);
+}
+void S3D_DrawPolyTexHalf16(const DrawListPrim* p) {
+    DrawTexBlend<Format16, 2>(p);
+}
+void S3D_DrawPolyTexThreeQuarter16(const DrawListPrim* p) {
+    DrawTexBlend<Format16, 3>(p);
+}
+void S3D_DrawPolyGouraudMesh16(const DrawListPrim* p) {
+    DrawLitMesh<Format16>(p);
+}
+void S3D_DrawPolyTexMesh16(const DrawListPrim* p) {
+    DrawTexMesh<Format16>(p);
+}
 
 // The run is filled as the screen takes it fastest: one 16-bit pixel up to a 4-byte boundary, then
 // pairs of pixels with 32-bit stores of the colour, then the pixel left over.
@@ -190,18 +413,15 @@ void S3D_DrawFlatQuad(const DrawListVertex* v0, const DrawListVertex* v1, const 
 // scaled for the translucency levels, so that the scaled source and the screen's share of the same
 // level never carry out of a channel.
 void InitColourRamps() {
+    WideSpanFill = PROCESSOR_HAS_AVX2;
     if (SBPP != 16 && SBPP != 15) return;
-    const bool wide = SBPP == 16;
-    const int redShift = wide ? 11 : 10;
-    for (int i = 0; i < COLOURRAMP_ENTRIES; ++i) {
-        const uint16_t c5 = uint16_t(std::clamp(i - 12, 0, 31));
-        const uint16_t c6 = uint16_t(std::clamp(i - 24, 0, 63));
-        const uint16_t five[4] = {c5, uint16_t(c5 * 10 / 32), uint16_t(c5 * 17 / 32), uint16_t(c5 * 25 / 32)};
-        const uint16_t six[4] = {c6, uint16_t(c6 * 18 / 64), uint16_t(c6 * 33 / 64), uint16_t(c6 * 49 / 64)};
-        for (int s = 0; s < COLOURRAMP_SETS; ++s) {
-            ColourRamps[s].red[i] = uint16_t(five[s] << redShift);
-            ColourRamps[s].green[i] = uint16_t((wide ? six[s] : five[s]) << 5);
-            ColourRamps[s].blue[i] = five[s];
+    const bool sixBitGreen = SBPP == 16;
+    const int redShift = sixBitGreen ? 11 : 10;
+    for (int s = 0; s < COLOURRAMP_SETS; ++s)
+        for (int i = 0; i < COLOURRAMP_ENTRIES; ++i) {
+            ColourRamps[s].red[i] = uint16_t(RampValue(FIVE_BIT_RAMP, s, i) << redShift);
+            ColourRamps[s].green[i] =
+                uint16_t(RampValue(sixBitGreen ? SIX_BIT_RAMP : FIVE_BIT_RAMP, s, i) << 5);
+            ColourRamps[s].blue[i] = RampValue(FIVE_BIT_RAMP, s, i);
         }
-    }
 }

@@ -16,11 +16,13 @@ struct Op8 {
     static constexpr Pixel KEY = 0;
     // A one-pixel row of a closed lit polygon takes its light from the row's right end.
     static constexpr bool SINGLE_LIGHT_FROM_RIGHT = true;
+    static constexpr bool HAS_WIDE = false;
 };
 
 // PaletteLightTable entry of texel t at light levels 0..7 per channel.
-inline uint8_t LightTexel(const uint8_t* light, uint32_t t, int32_t r, int32_t g, int32_t b) {
-    return light[(t << 9) + ((r >> 18) << 6) + ((g >> 18) << 3) + (b >> 18)];
+inline uint8_t LightTexel(const uint8_t* light, uint32_t t, uint64_t rgb) {
+    return light[(t << 9) + (fill::RedShifted(rgb, 18) << 6) + (fill::GreenShifted(rgb, 18) << 3) +
+                 fill::BlueShifted(rgb, 18)];
 }
 
 struct OpTex : Op8 {
@@ -35,18 +37,20 @@ struct OpPair : Op8 {
 
 struct OpLit : Op8 {
     const uint8_t* light;
-    uint8_t Lit(uint8_t t, uint8_t, int32_t r, int32_t g, int32_t b) const { return LightTexel(light, t, r, g, b); }
+    uint8_t Lit(uint8_t t, uint8_t, uint64_t rgb) const { return LightTexel(light, t, rgb); }
 };
 
 struct OpLitBlend : Op8 {
     const uint8_t* light;
     const uint8_t* blend;
-    uint8_t Lit(uint8_t t, uint8_t d, int32_t r, int32_t g, int32_t b) const {
-        return blend[(uint32_t(d) << 8) + LightTexel(light, t, r, g, b)];
+    uint8_t Lit(uint8_t t, uint8_t d, uint64_t rgb) const {
+        return blend[(uint32_t(d) << 8) + LightTexel(light, t, rgb)];
     }
 };
 
-inline bool KeyBit(const DrawListPrim* p) { return (p->flags & PRIM_KEY) != 0; }
+inline bool KeyBit(const DrawListPrim* p) {
+    return (p->flags & PRIM_KEY) != 0;
+}
 
 // The polygon is left out while the table it needs is absent (no palette installed yet).
 template <Cover C, int NA, class Op>
@@ -75,7 +79,7 @@ void S3D_DrawPolyGouraudMesh8(const DrawListPrim* p) {
 void S3D_DrawPolyGouraudBlend8(const DrawListPrim* p) {
     const uint8_t* blend = BlendTables[PrimLevel(p->flags)];
     DrawWithTables<Cover::HalfOpen, ATTR_UVRGB>(p, OpLitBlend{{}, PaletteLightTable, blend}, KeyBit(p),
-                                                 PaletteLightTable && blend ? blend : nullptr);
+                                                PaletteLightTable && blend ? blend : nullptr);
 }
 // The additive and subtractive fillers skip key texels whatever the key bit says.
 void S3D_DrawPolyAdd8(const DrawListPrim* p) {

@@ -25,8 +25,7 @@ void FreeTable(uint8_t*& table) {
 }
 
 // A table over every (screen, source) pair of palette entries.
-template <class Mix>
-void BuildPairTable(uint8_t* table, Mix mix) {
+template <class Mix> void BuildPairTable(uint8_t* table, Mix mix) {
     if (!table || !InverseColourTable) return;
     for (int s = 0; s < PALETTE_ENTRIES; ++s) {
         const PaletteColour& d = PaletteRGB[s];

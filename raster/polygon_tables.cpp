@@ -35,11 +35,12 @@ const TranslucentFillers TRANSLUCENT_FILLERS[] = {
 };
 
 using Slot = PrimFiller PolygonFunctionTable::*;
-constexpr Slot LIT_SLOTS[4] = {&PolygonFunctionTable::DrawPolyGouraud, &PolygonFunctionTable::DrawPolyGouraudQuarter,
-                               &PolygonFunctionTable::DrawPolyGouraudHalf,
-                               &PolygonFunctionTable::DrawPolyGouraudThreeQuarter};
+constexpr Slot LIT_SLOTS[4] = {
+    &PolygonFunctionTable::DrawPolyGouraud, &PolygonFunctionTable::DrawPolyGouraudQuarter,
+    &PolygonFunctionTable::DrawPolyGouraudHalf, &PolygonFunctionTable::DrawPolyGouraudThreeQuarter};
 constexpr Slot TEX_SLOTS[4] = {&PolygonFunctionTable::DrawPolyTex, &PolygonFunctionTable::DrawPolyTexQuarter,
-                               &PolygonFunctionTable::DrawPolyTexHalf, &PolygonFunctionTable::DrawPolyTexThreeQuarter};
+                               &PolygonFunctionTable::DrawPolyTexHalf,
+                               &PolygonFunctionTable::DrawPolyTexThreeQuarter};
 
 // First match wins: sprite, subtractive, additive, then lit or unlit at the prim's level.
 inline void DrawPrim(const PolygonFunctionTable& t, const DrawListPrim* prim) {

@@ -70,6 +70,10 @@ struct EdgeRecord {
 constexpr int EDGETABLE_ROWS = 768; // the tallest screen the fillers draw
 extern EdgeRecord EdgeTable[EDGETABLE_ROWS];
 
+// True when the 15- and 16-bit fillers may hand whole blocks of eight pixels to the processor's
+// vector unit (the results are the same either way). InitColourRamps sets it from the processor.
+extern bool WideSpanFill;
+
 // --- Light ramps of the 15- and 16-bit lit fillers -----------------------------------------------
 
 // Each entry holds a channel already shifted into its place in the pixel, so one red, one green

@@ -66,16 +66,17 @@ struct PageFile {
 };
 
 const PageFile OPTION_PAGES[] = {
-    {0, "ruin\\ruin00.raw"},       {1, "ruin\\ruin03.raw"},          {2, "ruin\\ruin01.raw"},
-    {3, "factory\\fact00.raw"},    {4, "factory\\fact01.raw"},       {5, "factory\\fact02.raw"},
-    {6, "island\\island01.raw"},   {7, "island\\island04.raw"},      {8, "island\\island03.raw"},
-    {9, "island\\island02.raw"},   {10, "city\\city02.raw"},         {11, "city\\city00.raw"},
+    {0, "ruin\\ruin00.raw"},       {1, "ruin\\ruin03.raw"},           {2, "ruin\\ruin01.raw"},
+    {3, "factory\\fact00.raw"},    {4, "factory\\fact01.raw"},        {5, "factory\\fact02.raw"},
+    {6, "island\\island01.raw"},   {7, "island\\island04.raw"},       {8, "island\\island03.raw"},
+    {9, "island\\island02.raw"},   {10, "city\\city02.raw"},          {11, "city\\city00.raw"},
     {12, "emerald\\cas00.raw"},    {13, "bin\\option\\option00.raw"}, {14, "general\\player00.raw"},
     {15, "general\\player01.raw"}, {16, "general\\icon01.raw"},
 };
 
 // The option sheets follow the backdrop page.
-const char* const OPTION_SHEETS[] = {"bin\\option\\opt00.raw", "bin\\option\\opt01.raw", "bin\\option\\ctrl00.raw"};
+const char* const OPTION_SHEETS[] = {"bin\\option\\opt00.raw", "bin\\option\\opt01.raw",
+                                     "bin\\option\\ctrl00.raw"};
 
 // The role word comes from the scene set-up; a page past the table is not loaded.
 void LoadPageInRange(int32_t page, const char* name) {

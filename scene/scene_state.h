@@ -29,7 +29,9 @@ constexpr uint16_t PRIM_LIT = 0x0040;
 constexpr uint16_t PRIM_SUB = 0x1000;
 constexpr uint16_t PRIM_SPRITE = 0x8000;
 constexpr int PRIM_LEVEL_SHIFT = 9; // translucency level (flags >> 9) & 3
-constexpr int PrimLevel(uint16_t flags) { return (flags >> PRIM_LEVEL_SHIFT) & 3; }
+constexpr int PrimLevel(uint16_t flags) {
+    return (flags >> PRIM_LEVEL_SHIFT) & 3;
+}
 
 // One screen rectangle with its projection.
 struct ViewportRecord {

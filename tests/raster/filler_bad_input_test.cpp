@@ -16,9 +16,11 @@ namespace {
 constexpr int DEPTHS[] = {8, 15, 16};
 constexpr Role ROLES[] = {Role::Tex, Role::TexQuarter, Role::TexHalf, Role::TexThreeQuarter,
                           Role::Lit, Role::LitQuarter, Role::LitHalf, Role::LitThreeQuarter,
-                          Role::Add, Role::Sub, Role::TexMesh, Role::LitMesh};
+                          Role::Add, Role::Sub,        Role::TexMesh, Role::LitMesh};
 
-uint16_t LevelFlags(Role r) { return uint16_t(RoleLevel(r) << PRIM_LEVEL_SHIFT); }
+uint16_t LevelFlags(Role r) {
+    return uint16_t(RoleLevel(r) << PRIM_LEVEL_SHIFT);
+}
 
 class FillerBadInput : public RasterTest {
   protected:
@@ -42,7 +44,8 @@ TEST_F(FillerBadInput, PageNumbersPastTheTableOrNotLoadedDrawNothing) {
                 loaded.Fill(20);
                 canvas.Fill(0x55);
                 TPageRoles[44] = 0x12345; // role words sit past the page pointers in the game's numbering
-                DrawListPrim prim = MakePrim({{1, 1, 0, 0}, {9, 1, 0, 0}, {9, 4, 0, 0}, {1, 4, 0, 0}}, LevelFlags(role));
+                DrawListPrim prim =
+                    MakePrim({{1, 1, 0, 0}, {9, 1, 0, 0}, {9, 4, 0, 0}, {1, 4, 0, 0}}, LevelFlags(role));
                 prim.page = uint8_t(page);
                 FillerFor(depth, role)(&prim);
                 EXPECT_EQ(canvas.Mask(0x55).find('#'), std::string::npos)
@@ -61,8 +64,9 @@ TEST_F(FillerBadInput, VerticesFarOutsideTheViewFillItExactly) {
             page.Fill(depth == 8 ? GreyIndex(64) : 0x2108);
             canvas.Fill(depth == 8 ? GreyIndex(80) : 0x294A);
             SetView(2, 1, 17, 10);
-            DrawListPrim prim = MakePrim({{-far, -far, 0, 0}, {far, -far, 255, 0}, {far, far, 255, 255}, {-far, far, 0, 255}},
-                                         LevelFlags(role));
+            DrawListPrim prim =
+                MakePrim({{-far, -far, 0, 0}, {far, -far, 255, 0}, {far, far, 255, 255}, {-far, far, 0, 255}},
+                         LevelFlags(role));
             FillerFor(depth, role)(&prim);
             const uint32_t bg = depth == 8 ? GreyIndex(80) : 0x294A;
             int wrong = 0;
@@ -79,7 +83,8 @@ TEST_F(FillerBadInput, VerticesFarOutsideTheViewFillItExactly) {
 }
 
 TEST_F(FillerBadInput, ExtremeCoordinatesStayInsideTheView) {
-    const int32_t values[] = {INT32_MIN, INT32_MIN + 1, -(1 << 21), -1, 0, 5, 1 << 21, INT32_MAX - 1, INT32_MAX};
+    const int32_t values[] = {INT32_MIN, INT32_MIN + 1, -(1 << 21),    -1,       0,
+                              5,         1 << 21,       INT32_MAX - 1, INT32_MAX};
     const int n = int(std::size(values));
     for (int depth : DEPTHS) {
         Canvas canvas(depth, 16, 10, 20);
@@ -94,17 +99,19 @@ TEST_F(FillerBadInput, ExtremeCoordinatesStayInsideTheView) {
             for (DrawListVertex& v : prim.v) {
                 seed = seed * 1103515245u + 12345u;
                 const unsigned r = seed >> 8;
-                v = DrawListVertex{values[r % n], values[(r / 9) % n], int32_t(r % 4096 * 977), -int32_t(r), INT32_MAX,
-                                   values[(r / 81) % n], values[(r / 729) % n]};
+                v = DrawListVertex{values[r % n], values[(r / 9) % n],  int32_t(r % 4096 * 977), -int32_t(r),
+                                   INT32_MAX,     values[(r / 81) % n], values[(r / 729) % n]};
             }
             prim.flags = uint16_t(seed >> 3);
             FillerFor(depth, ROLES[i % std::size(ROLES)])(&prim);
-            (depth == 8 ? S3D_DrawFlatQuad8 : S3D_DrawFlatQuad)(&prim.v[0], &prim.v[1], &prim.v[2], &prim.v[3], 0);
+            (depth == 8 ? S3D_DrawFlatQuad8 : S3D_DrawFlatQuad)(&prim.v[0], &prim.v[1], &prim.v[2],
+                                                                &prim.v[3], 0);
         }
         for (int y = 0; y < 10; ++y)
             for (int x = 0; x < 16; ++x)
                 if (x < 3 || x > 12 || y < 2 || y > 7) {
-                    ASSERT_EQ(canvas.Get(x, y), 0x55u) << depth << "-bit pixel outside the view at " << x << "," << y;
+                    ASSERT_EQ(canvas.Get(x, y), 0x55u)
+                        << depth << "-bit pixel outside the view at " << x << "," << y;
                 }
         EXPECT_TRUE(canvas.GuardsIntact());
     }
@@ -120,7 +127,8 @@ TEST_F(FillerBadInput, ViewTallerThanTheEdgeTable) {
         canvas.Fill(0x55);
         DrawListPrim prim = MakePrim({{1, 700, 0, 0}, {6, 700, 0, 0}, {6, 990, 0, 0}, {1, 990, 0, 0}}, 0);
         FillerFor(depth, Role::Tex)(&prim);
-        (depth == 8 ? S3D_DrawFlatQuad8 : S3D_DrawFlatQuad)(&prim.v[0], &prim.v[1], &prim.v[2], &prim.v[3], 0);
+        (depth == 8 ? S3D_DrawFlatQuad8 : S3D_DrawFlatQuad)(&prim.v[0], &prim.v[1], &prim.v[2], &prim.v[3],
+                                                            0);
         EXPECT_NE(canvas.Get(3, 767), 0x55u) << depth;
         EXPECT_EQ(canvas.Get(3, 768), 0x55u) << depth;
         EXPECT_EQ(canvas.Get(3, 990), 0x55u) << depth;
@@ -159,7 +167,8 @@ TEST_F(FillerBadInput, EightBitFillersWithoutPaletteTables) {
         TestPage page(8);
         page.Fill(9);
         canvas.Fill(0x55);
-        DrawListPrim prim = MakePrim({{1, 1, 0, 0}, {9, 1, 0, 0}, {9, 4, 0, 0}, {1, 4, 0, 0}}, LevelFlags(role));
+        DrawListPrim prim =
+            MakePrim({{1, 1, 0, 0}, {9, 1, 0, 0}, {9, 4, 0, 0}, {1, 4, 0, 0}}, LevelFlags(role));
         FillerFor(8, role)(&prim);
         const bool needsNoTable = role == Role::Tex || role == Role::TexMesh;
         EXPECT_EQ(canvas.Get(4, 2) != 0x55u, needsNoTable) << RoleName(role);
@@ -185,7 +194,8 @@ TEST_F(FillerBadInput, NoFrameBufferDrawsNothing) {
         FrameBufferPtr = nullptr;
         DrawListPrim prim = MakePrim({{1, 1, 0, 0}, {9, 1, 0, 0}, {9, 4, 0, 0}, {1, 4, 0, 0}}, 0);
         for (Role role : ROLES) FillerFor(depth, role)(&prim);
-        (depth == 8 ? S3D_DrawFlatQuad8 : S3D_DrawFlatQuad)(&prim.v[0], &prim.v[1], &prim.v[2], &prim.v[3], 0);
+        (depth == 8 ? S3D_DrawFlatQuad8 : S3D_DrawFlatQuad)(&prim.v[0], &prim.v[1], &prim.v[2], &prim.v[3],
+                                                            0);
     }
 }
 

@@ -20,7 +20,7 @@ namespace {
 constexpr int DEPTHS[] = {8, 15, 16};
 constexpr Role ALL_ROLES[] = {Role::Tex, Role::TexQuarter, Role::TexHalf, Role::TexThreeQuarter,
                               Role::Lit, Role::LitQuarter, Role::LitHalf, Role::LitThreeQuarter,
-                              Role::Add, Role::Sub, Role::TexMesh, Role::LitMesh};
+                              Role::Add, Role::Sub,        Role::TexMesh, Role::LitMesh};
 
 enum class Coverage { Closed, HalfOpen, Checker };
 
@@ -41,9 +41,13 @@ DepthColours ColoursFor(int depth) {
     return {0x528A, 0x4208};                  // (10, 20, 10) under (8, 16, 8)
 }
 
-uint16_t LevelFlags(Role r) { return uint16_t(RoleLevel(r) << PRIM_LEVEL_SHIFT); }
+uint16_t LevelFlags(Role r) {
+    return uint16_t(RoleLevel(r) << PRIM_LEVEL_SHIFT);
+}
 
-std::string Label(int depth, Role role) { return std::to_string(depth) + "-bit " + RoleName(role); }
+std::string Label(int depth, Role role) {
+    return std::to_string(depth) + "-bit " + RoleName(role);
+}
 
 // The 8-bit cases draw with the grey palette's tables.
 class FillerTest : public RasterTest {
@@ -112,9 +116,11 @@ TEST_F(FillerTest, AxisQuadAndTriangleTipCoverage) {
         const char* masks[3]; // closed, half-open, checkerboard
     };
     const Shape shapes[] = {
-        {"axis quad", MakePrim({{2, 1, 0, 0}, {6, 1, 4, 0}, {6, 4, 4, 3}, {2, 4, 0, 3}}, 0),
+        {"axis quad",
+         MakePrim({{2, 1, 0, 0}, {6, 1, 4, 0}, {6, 4, 4, 3}, {2, 4, 0, 3}}, 0),
          {AXIS_QUAD_CLOSED, AXIS_QUAD_HALF_OPEN, AXIS_QUAD_CHECKER}},
-        {"triangle", MakePrim({{5, 0, 0, 0}, {1, 4, 0, 0}, {9, 4, 0, 0}}, 0),
+        {"triangle",
+         MakePrim({{5, 0, 0, 0}, {1, 4, 0, 0}, {9, 4, 0, 0}}, 0),
          {TIP_CLOSED, TIP_HALF_OPEN, TIP_CHECKER}},
     };
     for (int depth : DEPTHS)
@@ -127,7 +133,8 @@ TEST_F(FillerTest, AxisQuadAndTriangleTipCoverage) {
                 DrawListPrim prim = s.prim;
                 prim.flags |= LevelFlags(role);
                 FillerFor(depth, role)(&prim);
-                EXPECT_EQ(C().Mask(c.background), s.masks[int(CoverageOf(role))]) << Label(depth, role) << " " << s.name;
+                EXPECT_EQ(C().Mask(c.background), s.masks[int(CoverageOf(role))])
+                    << Label(depth, role) << " " << s.name;
                 EXPECT_TRUE(C().GuardsIntact()) << Label(depth, role);
             }
 }
@@ -142,9 +149,10 @@ TEST_F(FillerTest, EdgesSharedByTranslucentQuadsAreBlendedOnce) {
             P().Fill(c.texel);
             const uint16_t flags = LevelFlags(role);
             // Left, right and below: they meet at column 6 and row 4.
-            DrawListPrim quads[] = {MakePrim({{2, 1, 0, 0}, {6, 1, 0, 0}, {6, 4, 0, 0}, {2, 4, 0, 0}}, flags),
-                                    MakePrim({{6, 1, 0, 0}, {10, 1, 0, 0}, {10, 4, 0, 0}, {6, 4, 0, 0}}, flags),
-                                    MakePrim({{2, 4, 0, 0}, {6, 4, 0, 0}, {6, 7, 0, 0}, {2, 7, 0, 0}}, flags)};
+            DrawListPrim quads[] = {
+                MakePrim({{2, 1, 0, 0}, {6, 1, 0, 0}, {6, 4, 0, 0}, {2, 4, 0, 0}}, flags),
+                MakePrim({{6, 1, 0, 0}, {10, 1, 0, 0}, {10, 4, 0, 0}, {6, 4, 0, 0}}, flags),
+                MakePrim({{2, 4, 0, 0}, {6, 4, 0, 0}, {6, 7, 0, 0}, {2, 7, 0, 0}}, flags)};
             for (const DrawListPrim& q : quads) FillerFor(depth, role)(&q);
             const uint32_t once = C().Get(3, 2);
             EXPECT_NE(once, c.background);
@@ -180,7 +188,8 @@ TEST_F(FillerTest, OpaqueQuadsSharingAnEdgeBothDrawIt) {
             FillerFor(depth, role)(&a);
             const uint32_t first = C().Get(6, 2);
             FillerFor(depth, role)(&b);
-            EXPECT_NE(C().Get(6, 2), first) << Label(depth, role) << ": the second quad draws the shared column";
+            EXPECT_NE(C().Get(6, 2), first)
+                << Label(depth, role) << ": the second quad draws the shared column";
             EXPECT_EQ(C().Get(6, 2), C().Get(9, 2)) << Label(depth, role);
             EXPECT_EQ(C().Get(5, 2), first) << Label(depth, role);
         }
@@ -205,8 +214,11 @@ TEST_F(FillerTest, ClippingAtEachEdgeShowsTheUnclippedTexels) {
     struct ClipCase {
         const char* name;
         int left, top, right, bottom;
-    } clips[] = {{"left", 6, 0, 23, 19},  {"top", 0, 5, 23, 19},   {"right", 0, 0, 14, 19},
-                 {"bottom", 0, 0, 23, 10}, {"all four", 5, 6, 15, 11}};
+    } clips[] = {{"left", 6, 0, 23, 19},
+                 {"top", 0, 5, 23, 19},
+                 {"right", 0, 0, 14, 19},
+                 {"bottom", 0, 0, 23, 10},
+                 {"all four", 5, 6, 15, 11}};
     for (int depth : DEPTHS)
         for (Role role : ALL_ROLES) {
             Prepare(depth, 24, 20, 30);
@@ -299,8 +311,8 @@ TEST_F(FillerTest, SpanEndsAtTheRightClipColumn) {
                 const DepthColours c = ColoursFor(depth);
                 C().Fill(c.background);
                 P().Fill(c.texel);
-                DrawListPrim prim = MakePrim({{2, 0, 0, 0}, {k.right, 0, 0, 0}, {k.right, 3, 0, 0}, {2, 3, 0, 0}},
-                                             LevelFlags(role));
+                DrawListPrim prim = MakePrim(
+                    {{2, 0, 0, 0}, {k.right, 0, 0, 0}, {k.right, 3, 0, 0}, {2, 3, 0, 0}}, LevelFlags(role));
                 FillerFor(depth, role)(&prim);
                 int last = -1;
                 for (int x = 0; x < 16; ++x)
@@ -438,7 +450,8 @@ TEST_F(FillerTest, ColourKeyHonouredPerFiller) {
                 FillerFor(depth, role)(&prim);
                 const bool alwaysKeyed = role == Role::Add || role == Role::Sub;
                 const bool skipped = alwaysKeyed || keyBit;
-                EXPECT_EQ(C().Get(4, 2) == background, skipped) << Label(depth, role) << " key bit " << keyBit;
+                EXPECT_EQ(C().Get(4, 2) == background, skipped)
+                    << Label(depth, role) << " key bit " << keyBit;
                 if (!skipped && role == Role::Tex) {
                     EXPECT_EQ(C().Get(4, 2), keys[d]) << "key drawn as its colour";
                 }
@@ -462,7 +475,8 @@ TEST_F(FillerTest, KeyTexelsStillAdvanceTheTexture) {
         // One texel a pixel along the row: odd texels are keys, even ones land on their own column.
         DrawListPrim prim = MakePrim({{0, 0, 0, 0}, {8, 0, 8, 0}, {8, 2, 8, 0}, {0, 2, 0, 0}}, PRIM_KEY);
         FillerFor(depth, Role::Tex)(&prim);
-        for (int x = 0; x < 8; x += 2) EXPECT_EQ(C().Get(x, 1), uint32_t(20 + x)) << depth << "-bit column " << x;
+        for (int x = 0; x < 8; x += 2)
+            EXPECT_EQ(C().Get(x, 1), uint32_t(20 + x)) << depth << "-bit column " << x;
         EXPECT_EQ(C().Get(1, 1), ColoursFor(depth).background);
     }
 }
@@ -475,17 +489,20 @@ TEST_F(FillerTest, CheckerboardSameAtEveryLevel) {
         ResetPolygonFunctionPointers();
         const DepthColours c = ColoursFor(depth);
         P().Fill(c.texel);
-        PrimFiller PolygonFunctionTable::* const slots[] = {
-            &PolygonFunctionTable::DrawPolyGouraudQuarter, &PolygonFunctionTable::DrawPolyGouraudHalf,
-            &PolygonFunctionTable::DrawPolyGouraudThreeQuarter, &PolygonFunctionTable::DrawPolyTexQuarter,
-            &PolygonFunctionTable::DrawPolyTexHalf, &PolygonFunctionTable::DrawPolyTexThreeQuarter};
+        PrimFiller PolygonFunctionTable::*const slots[] = {&PolygonFunctionTable::DrawPolyGouraudQuarter,
+                                                           &PolygonFunctionTable::DrawPolyGouraudHalf,
+                                                           &PolygonFunctionTable::DrawPolyGouraudThreeQuarter,
+                                                           &PolygonFunctionTable::DrawPolyTexQuarter,
+                                                           &PolygonFunctionTable::DrawPolyTexHalf,
+                                                           &PolygonFunctionTable::DrawPolyTexThreeQuarter};
         for (int i = 0; i < 6; ++i) {
             C().Fill(c.background);
             const int level = i % 3 + 1;
             DrawListPrim prim = MakePrim({{2, 1, 0, 0}, {6, 1, 0, 0}, {6, 4, 0, 0}, {2, 4, 0, 0}},
                                          uint16_t(level << PRIM_LEVEL_SHIFT | (i < 3 ? PRIM_LIT : 0)));
             (pRender->*slots[i])(&prim);
-            EXPECT_EQ(C().Mask(c.background), AXIS_QUAD_CHECKER) << depth << "-bit slot " << (i < 3 ? 5 + i : 6 + i);
+            EXPECT_EQ(C().Mask(c.background), AXIS_QUAD_CHECKER)
+                << depth << "-bit slot " << (i < 3 ? 5 + i : 6 + i);
             EXPECT_EQ(C().Get(3, 1), c.texel) << depth << "-bit: checkerboard pixels are opaque";
         }
         GameSettings.Translucency = 1;
@@ -502,8 +519,11 @@ TEST_F(FillerTest, FlatQuadFillsOddStartsAndLengths) {
             Prepare(depth, 16, 5, 20);
             SetView(0, 0, 13, 4); // the widest quad is cut at column 13
             C().Fill(0xAA);
-            DrawListPrim q = MakePrim({{k.first, 1, 0, 0}, {k.last, 1, 0, 0}, {k.last, 3, 0, 0}, {k.first, 3, 0, 0}}, 0);
-            pRender = depth == 8 ? &PolygonFunctions8 : depth == 15 ? &PolygonFunctions15 : &PolygonFunctions16;
+            DrawListPrim q =
+                MakePrim({{k.first, 1, 0, 0}, {k.last, 1, 0, 0}, {k.last, 3, 0, 0}, {k.first, 3, 0, 0}}, 0);
+            pRender = depth == 8    ? &PolygonFunctions8
+                      : depth == 15 ? &PolygonFunctions15
+                                    : &PolygonFunctions16;
             pRender->DrawFlatQuad(&q.v[0], &q.v[1], &q.v[2], &q.v[3], 0x12341234u);
             const uint32_t colour = depth == 8 ? 0x34 : 0x1234;
             for (int y = 0; y < 5; ++y)
@@ -556,7 +576,9 @@ TEST_F(FillerTest, ShowcaseOfEveryFiller) {
         int i = 0;
         for (Role role : ALL_ROLES) {
             const int x = (i % 4) * 32, y = (i / 4) * 32;
-            DrawListPrim prim = MakePrim({{x + 4, y + 2, 0, 0}, {x + 29, y + 6, 100, 20}, {x + 26, y + 29, 90, 120},
+            DrawListPrim prim = MakePrim({{x + 4, y + 2, 0, 0},
+                                          {x + 29, y + 6, 100, 20},
+                                          {x + 26, y + 29, 90, 120},
                                           {x + 1, y + 25, 10, 100}},
                                          LevelFlags(role));
             prim.v[0].R = Light(31), prim.v[1].G = Light(31), prim.v[2].B = Light(31), prim.v[3].R = Light(4);

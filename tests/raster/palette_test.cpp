@@ -21,9 +21,13 @@ Palette Uniform(uint8_t r, uint8_t g, uint8_t b) {
     for (int i = 0; i < PALETTE_ENTRIES; ++i) p[i * 3] = r, p[i * 3 + 1] = g, p[i * 3 + 2] = b;
     return p;
 }
-void SetEntry(Palette& p, int i, uint8_t r, uint8_t g, uint8_t b) { p[i * 3] = r, p[i * 3 + 1] = g, p[i * 3 + 2] = b; }
+void SetEntry(Palette& p, int i, uint8_t r, uint8_t g, uint8_t b) {
+    p[i * 3] = r, p[i * 3 + 1] = g, p[i * 3 + 2] = b;
+}
 
-int Cell(int r, int g, int b) { return (r >> 3) * 1024 + (g >> 3) * 32 + (b >> 3); }
+int Cell(int r, int g, int b) {
+    return (r >> 3) * 1024 + (g >> 3) * 32 + (b >> 3);
+}
 
 struct TableView {
     const char* name;
@@ -31,12 +35,17 @@ struct TableView {
     int bytes;
 };
 std::vector<TableView> AllTables() {
-    return {{"inverse", InverseColourTable, INVERSECOLOUR_BYTES}, {"light", PaletteLightTable, PALETTELIGHT_BYTES},
-            {"blend 1", BlendTables[1], PALETTEPAIR_BYTES},      {"blend 2", BlendTables[2], PALETTEPAIR_BYTES},
-            {"blend 3", BlendTables[3], PALETTEPAIR_BYTES},      {"add", AddTable, PALETTEPAIR_BYTES},
+    return {{"inverse", InverseColourTable, INVERSECOLOUR_BYTES},
+            {"light", PaletteLightTable, PALETTELIGHT_BYTES},
+            {"blend 1", BlendTables[1], PALETTEPAIR_BYTES},
+            {"blend 2", BlendTables[2], PALETTEPAIR_BYTES},
+            {"blend 3", BlendTables[3], PALETTEPAIR_BYTES},
+            {"add", AddTable, PALETTEPAIR_BYTES},
             {"sub", SubTable, PALETTEPAIR_BYTES}};
 }
-std::vector<uint8_t> Copy(const uint8_t* t, int bytes) { return std::vector<uint8_t>(t, t + bytes); }
+std::vector<uint8_t> Copy(const uint8_t* t, int bytes) {
+    return std::vector<uint8_t>(t, t + bytes);
+}
 
 class PaletteTest : public RasterTest {
   protected:
@@ -69,7 +78,8 @@ TEST_F(PaletteTest, ExtremePaletteStillMapsEveryCellToAnEntry) {
     const Palette black = Uniform(0, 0, 0);
     InstallPalette(black.data(), PALETTE_BUILD_INVERSE);
     EXPECT_EQ(InverseColourTable[Cell(248, 248, 248)], 1);
-    EXPECT_EQ(std::count(InverseColourTable, InverseColourTable + INVERSECOLOUR_BYTES, 1), INVERSECOLOUR_BYTES);
+    EXPECT_EQ(std::count(InverseColourTable, InverseColourTable + INVERSECOLOUR_BYTES, 1),
+              INVERSECOLOUR_BYTES);
 }
 
 TEST_F(PaletteTest, OfTwoEqualEntriesTheLowerIndexWins) {
@@ -105,7 +115,9 @@ TEST_F(PaletteTest, InverseSearchWeighsTheChannels) {
 
 TEST_F(PaletteTest, LightTableOnTheGreyRamp) {
     InstallGreyPalette();
-    auto light = [](int c, int lr, int lg, int lb) { return PaletteLightTable[c * 512 + lr * 64 + lg * 8 + lb]; };
+    auto light = [](int c, int lr, int lg, int lb) {
+        return PaletteLightTable[c * 512 + lr * 64 + lg * 8 + lb];
+    };
     EXPECT_EQ(light(GreyIndex(80), 3, 3, 3), GreyIndex(80));
     EXPECT_EQ(light(GreyIndex(80), 0, 0, 0), GreyIndex(0));   // 96 off, clamped at 0
     EXPECT_EQ(light(GreyIndex(80), 7, 7, 7), GreyIndex(208)); // 128 on
@@ -119,7 +131,9 @@ TEST_F(PaletteTest, LightTableOnTheGreyRamp) {
 
 TEST_F(PaletteTest, BlendAddAndSubOnTheGreyRamp) {
     InstallGreyPalette();
-    auto pair = [](const uint8_t* t, int screen, int source) { return t[GreyIndex(screen) * 256 + GreyIndex(source)]; };
+    auto pair = [](const uint8_t* t, int screen, int source) {
+        return t[GreyIndex(screen) * 256 + GreyIndex(source)];
+    };
     EXPECT_EQ(pair(BlendTables[1], 200, 40), GreyIndex(160)); // 3/4 screen
     EXPECT_EQ(pair(BlendTables[2], 200, 40), GreyIndex(120));
     EXPECT_EQ(pair(BlendTables[3], 200, 40), GreyIndex(80)); // 3/4 source
@@ -128,7 +142,8 @@ TEST_F(PaletteTest, BlendAddAndSubOnTheGreyRamp) {
     EXPECT_EQ(pair(SubTable, 80, 64), GreyIndex(16));
     EXPECT_EQ(pair(SubTable, 64, 80), GreyIndex(0)); // screen is the minuend
     for (int s = 0; s < 256; ++s)
-        for (int t = 0; t < 256; ++t) ASSERT_EQ(AddTable[s * 256 + t], AddTable[t * 256 + s]) << s << "," << t;
+        for (int t = 0; t < 256; ++t)
+            ASSERT_EQ(AddTable[s * 256 + t], AddTable[t * 256 + s]) << s << "," << t;
 }
 
 TEST_F(PaletteTest, BlendOfAColourWithItselfIsItsCellsNearestEntry) {
@@ -141,10 +156,10 @@ TEST_F(PaletteTest, BlendOfAColourWithItselfIsItsCellsNearestEntry) {
 
 TEST_F(PaletteTest, FlagsChooseWhichTablesFollowTheNewPalette) {
     InstallGreyPalette();
-    const std::vector<uint8_t> grey[] = {Copy(InverseColourTable, INVERSECOLOUR_BYTES),
-                                         Copy(PaletteLightTable, PALETTELIGHT_BYTES),
-                                         Copy(BlendTables[2], PALETTEPAIR_BYTES), Copy(AddTable, PALETTEPAIR_BYTES),
-                                         Copy(SubTable, PALETTEPAIR_BYTES)};
+    const std::vector<uint8_t> grey[] = {
+        Copy(InverseColourTable, INVERSECOLOUR_BYTES), Copy(PaletteLightTable, PALETTELIGHT_BYTES),
+        Copy(BlendTables[2], PALETTEPAIR_BYTES), Copy(AddTable, PALETTEPAIR_BYTES),
+        Copy(SubTable, PALETTEPAIR_BYTES)};
     for (PaletteEntry& e : pal) e = PaletteEntry{9, 9, 9, 7};
 
     // No flags: the working palette changes, pal turns black, every table stays.
@@ -174,7 +189,8 @@ TEST_F(PaletteTest, FirstInstallBuildsEveryTableItAllocates) {
     FreePaletteTables();
     InstallPalette(LogoPalette.data(), PALETTE_BUILD_ALL);
     const std::vector<TableView> all = AllTables();
-    for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(first[i], Copy(all[i].data, all[i].bytes)) << all[i].name;
+    for (size_t i = 0; i < all.size(); ++i)
+        EXPECT_EQ(first[i], Copy(all[i].data, all[i].bytes)) << all[i].name;
 }
 
 TEST_F(PaletteTest, CloseReleasesTheTablesOnce) {

@@ -23,15 +23,19 @@ struct Call {
 };
 std::vector<Call> calls;
 
-template <int Slot>
-void Record(const DrawListPrim* p) {
+template <int Slot> void Record(const DrawListPrim* p) {
     calls.push_back({Slot, p});
 }
-void RecordFlat(const DrawListVertex*, const DrawListVertex*, const DrawListVertex*, const DrawListVertex*, uint32_t) {
+void RecordFlat(const DrawListVertex*, const DrawListVertex*, const DrawListVertex*, const DrawListVertex*,
+                uint32_t) {
     calls.push_back({1, nullptr});
 }
-void RecordSky(const SkyView*) { calls.push_back({12, nullptr}); }
-void RecordPlayfield(int32_t, int32_t) { calls.push_back({14, nullptr}); }
+void RecordSky(const SkyView*) {
+    calls.push_back({12, nullptr});
+}
+void RecordPlayfield(int32_t, int32_t) {
+    calls.push_back({14, nullptr});
+}
 
 PolygonFunctionTable recordingTable = {Record<0>,  RecordFlat, Record<2>, Record<3>, Record<4>,
                                        Record<5>,  Record<6>,  Record<7>, Record<8>, Record<9>,
@@ -70,13 +74,23 @@ TEST_F(PolygonTablesTest, FlagsSelectTheSlot) {
         uint16_t flags;
         int slot;
     } cases[] = {
-        {0x8000 | 0x1000, 0},          // a sprite picks its own mode
-        {0x8000 | 0x0040 | 0x0600, 0}, {0x1000 | 0x0020, 3},         // subtractive wins over additive
-        {0x1000 | 0x0040, 3},          {0x0020, 2},                  {0x0020 | 0x0040 | 0x0400, 2},
-        {0x0040, 4},                   {0x0040 | 0x0100, 4},         // bit 0x0100 is not a level bit
-        {0x0040 | 0x0200, 5},          {0x0040 | 0x0400, 6},         {0x0040 | 0x0600, 7},
-        {0x0000, 8},                   {0x0100, 8},                  {0x0200, 9},
-        {0x0400, 10},                  {0x0600, 11},                 {0x0001 | 0x0008 | 0x0010 | 0x0800, 8},
+        {0x8000 | 0x1000, 0}, // a sprite picks its own mode
+        {0x8000 | 0x0040 | 0x0600, 0},
+        {0x1000 | 0x0020, 3}, // subtractive wins over additive
+        {0x1000 | 0x0040, 3},
+        {0x0020, 2},
+        {0x0020 | 0x0040 | 0x0400, 2},
+        {0x0040, 4},
+        {0x0040 | 0x0100, 4}, // bit 0x0100 is not a level bit
+        {0x0040 | 0x0200, 5},
+        {0x0040 | 0x0400, 6},
+        {0x0040 | 0x0600, 7},
+        {0x0000, 8},
+        {0x0100, 8},
+        {0x0200, 9},
+        {0x0400, 10},
+        {0x0600, 11},
+        {0x0001 | 0x0008 | 0x0010 | 0x0800, 8},
     };
     pRender = &recordingTable;
     for (const Case& c : cases) {
@@ -128,7 +142,10 @@ TEST_F(PolygonTablesTest, CurrentTableFollowsTheDepth) {
     struct Case {
         int sbpp;
         PolygonFunctionTable* table;
-    } cases[] = {{16, &PolygonFunctions16}, {15, &PolygonFunctions15}, {8, &PolygonFunctions8}, {24, &PolygonFunctions8}};
+    } cases[] = {{16, &PolygonFunctions16},
+                 {15, &PolygonFunctions15},
+                 {8, &PolygonFunctions8},
+                 {24, &PolygonFunctions8}};
     for (const Case& c : cases) {
         SBPP = c.sbpp;
         InitPolygonPointers();
@@ -142,7 +159,7 @@ struct TranslucentSlots {
 };
 TranslucentSlots SlotsOf(const PolygonFunctionTable& t) {
     return {t.DrawPolyGouraudQuarter, t.DrawPolyGouraudHalf, t.DrawPolyGouraudThreeQuarter,
-            t.DrawPolyTexQuarter, t.DrawPolyTexHalf, t.DrawPolyTexThreeQuarter};
+            t.DrawPolyTexQuarter,     t.DrawPolyTexHalf,     t.DrawPolyTexThreeQuarter};
 }
 
 TEST_F(PolygonTablesTest, TranslucencyPatchesOnlyTheCurrentTable) {
@@ -151,19 +168,22 @@ TEST_F(PolygonTablesTest, TranslucencyPatchesOnlyTheCurrentTable) {
         PolygonFunctionTable* table;
         TranslucentSlots blended, checker;
     } cases[] = {
-        {15, &PolygonFunctions15,
+        {15,
+         &PolygonFunctions15,
          {S3D_DrawPolyGouraudQuarter15, S3D_DrawPolyGouraudHalf15, S3D_DrawPolyGouraudThreeQuarter15,
           S3D_DrawPolyTexQuarter15, S3D_DrawPolyTexHalf15, S3D_DrawPolyTexThreeQuarter15},
-         {S3D_DrawPolyGouraudMesh15, S3D_DrawPolyGouraudMesh15, S3D_DrawPolyGouraudMesh15, S3D_DrawPolyTexMesh15,
-          S3D_DrawPolyTexMesh15, S3D_DrawPolyTexMesh15}},
-        {16, &PolygonFunctions16,
+         {S3D_DrawPolyGouraudMesh15, S3D_DrawPolyGouraudMesh15, S3D_DrawPolyGouraudMesh15,
+          S3D_DrawPolyTexMesh15, S3D_DrawPolyTexMesh15, S3D_DrawPolyTexMesh15}},
+        {16,
+         &PolygonFunctions16,
          {S3D_DrawPolyGouraudQuarter16, S3D_DrawPolyGouraudHalf16, S3D_DrawPolyGouraudThreeQuarter16,
           S3D_DrawPolyTexQuarter16, S3D_DrawPolyTexHalf16, S3D_DrawPolyTexThreeQuarter16},
-         {S3D_DrawPolyGouraudMesh16, S3D_DrawPolyGouraudMesh16, S3D_DrawPolyGouraudMesh16, S3D_DrawPolyTexMesh16,
-          S3D_DrawPolyTexMesh16, S3D_DrawPolyTexMesh16}},
-        {8, &PolygonFunctions8,
-         {S3D_DrawPolyGouraudBlend8, S3D_DrawPolyGouraudBlend8, S3D_DrawPolyGouraudBlend8, S3D_DrawPolyTexBlend8,
-          S3D_DrawPolyTexBlend8, S3D_DrawPolyTexBlend8},
+         {S3D_DrawPolyGouraudMesh16, S3D_DrawPolyGouraudMesh16, S3D_DrawPolyGouraudMesh16,
+          S3D_DrawPolyTexMesh16, S3D_DrawPolyTexMesh16, S3D_DrawPolyTexMesh16}},
+        {8,
+         &PolygonFunctions8,
+         {S3D_DrawPolyGouraudBlend8, S3D_DrawPolyGouraudBlend8, S3D_DrawPolyGouraudBlend8,
+          S3D_DrawPolyTexBlend8, S3D_DrawPolyTexBlend8, S3D_DrawPolyTexBlend8},
          {S3D_DrawPolyGouraudMesh8, S3D_DrawPolyGouraudMesh8, S3D_DrawPolyGouraudMesh8, S3D_DrawPolyTexMesh8,
           S3D_DrawPolyTexMesh8, S3D_DrawPolyTexMesh8}},
     };
@@ -178,13 +198,14 @@ TEST_F(PolygonTablesTest, TranslucencyPatchesOnlyTheCurrentTable) {
         EXPECT_TRUE(SlotsOf(*c.table) == c.checker) << c.sbpp;
         // The other slots and the other tables keep their contents.
         PolygonFunctionTable expected = c.sbpp == 15 ? before15 : c.sbpp == 16 ? before16 : before8;
-        expected.DrawPolyGouraudQuarter = expected.DrawPolyGouraudHalf = expected.DrawPolyGouraudThreeQuarter =
-            c.checker.s5;
-        expected.DrawPolyTexQuarter = expected.DrawPolyTexHalf = expected.DrawPolyTexThreeQuarter = c.checker.s9;
+        expected.DrawPolyGouraudQuarter = expected.DrawPolyGouraudHalf =
+            expected.DrawPolyGouraudThreeQuarter = c.checker.s5;
+        expected.DrawPolyTexQuarter = expected.DrawPolyTexHalf = expected.DrawPolyTexThreeQuarter =
+            c.checker.s9;
         EXPECT_EQ(std::memcmp(c.table, &expected, sizeof expected), 0) << c.sbpp;
-        for (const auto& [table, before] : {std::pair{&PolygonFunctions15, &before15},
-                                            std::pair{&PolygonFunctions16, &before16},
-                                            std::pair{&PolygonFunctions8, &before8}})
+        for (const auto& [table, before] :
+             {std::pair{&PolygonFunctions15, &before15}, std::pair{&PolygonFunctions16, &before16},
+              std::pair{&PolygonFunctions8, &before8}})
             if (table != c.table) {
                 EXPECT_EQ(std::memcmp(table, before, sizeof *before), 0) << c.sbpp;
             }
@@ -208,7 +229,8 @@ TEST_F(PolygonTablesTest, DepthChangeKeepsTheTranslucencyChoice) {
 }
 
 TEST_F(PolygonTablesTest, PatchBeforeAnyTableIsChosenChangesNothing) {
-    const PolygonFunctionTable before15 = PolygonFunctions15, before16 = PolygonFunctions16, before8 = PolygonFunctions8;
+    const PolygonFunctionTable before15 = PolygonFunctions15, before16 = PolygonFunctions16,
+                               before8 = PolygonFunctions8;
     pRender = nullptr;
     GameSettings.Translucency = 0;
     ResetPolygonFunctionPointers();

@@ -18,7 +18,7 @@ constexpr int GUARD_ROWS = 2;
 const char* RoleName(Role r) {
     static const char* const names[] = {"Tex", "TexQuarter", "TexHalf", "TexThreeQuarter",
                                         "Lit", "LitQuarter", "LitHalf", "LitThreeQuarter",
-                                        "Add", "Sub", "TexMesh", "LitMesh"};
+                                        "Add", "Sub",        "TexMesh", "LitMesh"};
     return names[int(r)];
 }
 
@@ -44,21 +44,22 @@ int RoleLevel(Role r) {
 }
 
 PrimFiller FillerFor(int depth, Role role) {
-    static const PrimFiller f15[] = {
-        S3D_DrawPolyTex15,     S3D_DrawPolyTexQuarter15,     S3D_DrawPolyTexHalf15,
-        S3D_DrawPolyTexThreeQuarter15, S3D_DrawPolyGouraud15, S3D_DrawPolyGouraudQuarter15,
-        S3D_DrawPolyGouraudHalf15, S3D_DrawPolyGouraudThreeQuarter15, S3D_DrawPolyAdd15,
-        S3D_DrawPolySub15,     S3D_DrawPolyTexMesh15,        S3D_DrawPolyGouraudMesh15};
-    static const PrimFiller f16[] = {
-        S3D_DrawPolyTex16,     S3D_DrawPolyTexQuarter16,     S3D_DrawPolyTexHalf16,
-        S3D_DrawPolyTexThreeQuarter16, S3D_DrawPolyGouraud16, S3D_DrawPolyGouraudQuarter16,
-        S3D_DrawPolyGouraudHalf16, S3D_DrawPolyGouraudThreeQuarter16, S3D_DrawPolyAdd16,
-        S3D_DrawPolySub16,     S3D_DrawPolyTexMesh16,        S3D_DrawPolyGouraudMesh16};
+    static const PrimFiller f15[] = {S3D_DrawPolyTex15,         S3D_DrawPolyTexQuarter15,
+                                     S3D_DrawPolyTexHalf15,     S3D_DrawPolyTexThreeQuarter15,
+                                     S3D_DrawPolyGouraud15,     S3D_DrawPolyGouraudQuarter15,
+                                     S3D_DrawPolyGouraudHalf15, S3D_DrawPolyGouraudThreeQuarter15,
+                                     S3D_DrawPolyAdd15,         S3D_DrawPolySub15,
+                                     S3D_DrawPolyTexMesh15,     S3D_DrawPolyGouraudMesh15};
+    static const PrimFiller f16[] = {S3D_DrawPolyTex16,         S3D_DrawPolyTexQuarter16,
+                                     S3D_DrawPolyTexHalf16,     S3D_DrawPolyTexThreeQuarter16,
+                                     S3D_DrawPolyGouraud16,     S3D_DrawPolyGouraudQuarter16,
+                                     S3D_DrawPolyGouraudHalf16, S3D_DrawPolyGouraudThreeQuarter16,
+                                     S3D_DrawPolyAdd16,         S3D_DrawPolySub16,
+                                     S3D_DrawPolyTexMesh16,     S3D_DrawPolyGouraudMesh16};
     static const PrimFiller f8[] = {
-        S3D_DrawPolyTex8,          S3D_DrawPolyTexBlend8,     S3D_DrawPolyTexBlend8,
-        S3D_DrawPolyTexBlend8,     S3D_DrawPolyGouraud8,      S3D_DrawPolyGouraudBlend8,
-        S3D_DrawPolyGouraudBlend8, S3D_DrawPolyGouraudBlend8, S3D_DrawPolyAdd8,
-        S3D_DrawPolySub8,          S3D_DrawPolyTexMesh8,      S3D_DrawPolyGouraudMesh8};
+        S3D_DrawPolyTex8,     S3D_DrawPolyTexBlend8,     S3D_DrawPolyTexBlend8,     S3D_DrawPolyTexBlend8,
+        S3D_DrawPolyGouraud8, S3D_DrawPolyGouraudBlend8, S3D_DrawPolyGouraudBlend8, S3D_DrawPolyGouraudBlend8,
+        S3D_DrawPolyAdd8,     S3D_DrawPolySub8,          S3D_DrawPolyTexMesh8,      S3D_DrawPolyGouraudMesh8};
     return (depth == 8 ? f8 : depth == 15 ? f15 : f16)[int(role)];
 }
 
@@ -92,9 +93,13 @@ Canvas::Canvas(int depth, int width, int height, int pitch)
     SetView(0, 0, width - 1, height - 1);
 }
 
-Canvas::~Canvas() { FrameBufferPtr = nullptr; }
+Canvas::~Canvas() {
+    FrameBufferPtr = nullptr;
+}
 
-size_t Canvas::Offset(int x, int y) const { return (size_t(y + GUARD_ROWS) * pitch_ + x) * Bytes(); }
+size_t Canvas::Offset(int x, int y) const {
+    return (size_t(y + GUARD_ROWS) * pitch_ + x) * Bytes();
+}
 
 uint32_t Canvas::Get(int x, int y) const {
     if (depth_ == 8) return bytes_[Offset(x, y)];
@@ -173,7 +178,9 @@ TestPage::TestPage(int depth, int page) : depth_(depth), page_(page) {
     }
 }
 
-TestPage::~TestPage() { SoftTPages[page_] = nullptr; }
+TestPage::~TestPage() {
+    SoftTPages[page_] = nullptr;
+}
 
 void TestPage::Fill(uint32_t texel) {
     for (int v = 0; v < TPAGE_SIZE; ++v)

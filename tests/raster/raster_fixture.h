@@ -14,15 +14,29 @@
 namespace raster_test {
 
 // What a filler does, independent of the depth.
-enum class Role { Tex, TexQuarter, TexHalf, TexThreeQuarter, Lit, LitQuarter, LitHalf, LitThreeQuarter,
-                  Add, Sub, TexMesh, LitMesh };
+enum class Role {
+    Tex,
+    TexQuarter,
+    TexHalf,
+    TexThreeQuarter,
+    Lit,
+    LitQuarter,
+    LitHalf,
+    LitThreeQuarter,
+    Add,
+    Sub,
+    TexMesh,
+    LitMesh
+};
 const char* RoleName(Role r);
 bool RoleIsLit(Role r);
 int RoleLevel(Role r); // 0 opaque, 1..3 blend levels (checkerboard fillers: 0)
 PrimFiller FillerFor(int depth, Role role);
 
 // The light value of level n at 15 bits (n << 16); level 12 leaves a texel unchanged.
-constexpr int32_t Light(int level) { return level << 16; }
+constexpr int32_t Light(int level) {
+    return level << 16;
+}
 constexpr int32_t NEUTRAL_LIGHT = 12 << 16;
 
 // Makes the rectangle left..right x top..bottom (inclusive) the current view.
@@ -74,12 +88,15 @@ class TestPage {
 };
 
 // A prim over corners (x, y) with texel (u, v) at each, lit `light` at every corner.
-DrawListPrim MakePrim(std::initializer_list<std::array<int32_t, 4>> corners, uint16_t flags, int32_t light = NEUTRAL_LIGHT);
+DrawListPrim MakePrim(std::initializer_list<std::array<int32_t, 4>> corners, uint16_t flags,
+                      int32_t light = NEUTRAL_LIGHT);
 
 // The grey palette of the 8-bit tests: entry i (1..32) is grey 8 x (i - 1), so the nearest entry
 // of a grey g is g / 8 + 1; every later entry is magenta. Installed with every table.
 void InstallGreyPalette();
-constexpr uint8_t GreyIndex(int grey) { return uint8_t(grey / 8 + 1); }
+constexpr uint8_t GreyIndex(int grey) {
+    return uint8_t(grey / 8 + 1);
+}
 
 // Puts the shell and raster globals the fillers read back to the test defaults.
 class RasterTest : public ::testing::Test {

@@ -1,0 +1,74 @@
+// The 15- and 16-bit fillers hand whole blocks of eight pixels to the vector unit when the
+// processor has one; the picture must be the same bit for bit as the pixel-by-pixel loop draws.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "raster/fillers.h"
+#include "shell/shell_state.h"
+#include "tests/raster/raster_fixture.h"
+
+using namespace raster_test;
+
+namespace {
+
+constexpr Role ROLES[] = {Role::Tex, Role::TexQuarter, Role::TexHalf, Role::TexThreeQuarter,
+                          Role::Lit, Role::LitQuarter, Role::LitHalf, Role::LitThreeQuarter,
+                          Role::Add, Role::Sub,        Role::TexMesh, Role::LitMesh};
+
+struct Random {
+    uint32_t state = 19438;
+    uint32_t Next() {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    }
+    int32_t In(int32_t lo, int32_t hi) { return lo + int32_t(Next() % uint32_t(hi - lo + 1)); }
+};
+
+class WideSpanTest : public RasterTest {};
+
+TEST_F(WideSpanTest, SamePicturesAsThePixelLoop) {
+    InitColourRamps();
+    if (!WideSpanFill) GTEST_SKIP() << "this processor has no vector unit for the fillers";
+    Random rnd;
+    for (int depth : {15, 16}) {
+        TestPage page(depth);
+        // Every texel value occurs, keys included; at 15 bits also texels of a 16-bit page.
+        for (int v = 0; v < 256; ++v)
+            for (int u = 0; u < 256; ++u)
+                page.Set(u, v, rnd.Next() % 7 == 0 ? (depth == 15 ? 0x03E0 : 0x07C0) : rnd.Next());
+        Canvas c(depth, 72, 40, 80);
+        InitColourRamps();
+        SetView(3, 2, 66, 37);
+        std::vector<uint32_t> background(size_t(80) * 44);
+        for (uint32_t& p : background) p = rnd.Next() & 0xFFFF;
+        for (int i = 0; i < 600; ++i) {
+            const Role role = ROLES[i % std::size(ROLES)];
+            DrawListPrim prim{};
+            for (DrawListVertex& v : prim.v) {
+                v.x = rnd.In(-30, 100);
+                v.y = rnd.In(-10, 50);
+                v.R = rnd.In(0, 2097151);
+                v.G = rnd.In(0, 2097151);
+                v.B = rnd.In(0, 2097151);
+                v.U = rnd.In(-(300 << 16), 300 << 16);
+                v.V = rnd.In(-(300 << 16), 300 << 16);
+            }
+            prim.flags =
+                uint16_t((rnd.Next() & (PRIM_QUAD | PRIM_KEY)) | RoleLevel(role) << PRIM_LEVEL_SHIFT);
+            GameSettings.Interlace = rnd.Next() % 5 == 0;
+            std::vector<uint32_t> pictures[2];
+            for (int wide = 0; wide < 2; ++wide) {
+                for (int y = 0; y < 40; ++y)
+                    for (int x = 0; x < 80; ++x) c.Set(x, y, background[size_t(y) * 80 + x]);
+                WideSpanFill = wide != 0;
+                FillerFor(depth, role)(&prim);
+                pictures[wide] = c.Snapshot();
+            }
+            ASSERT_EQ(pictures[0], pictures[1]) << depth << "-bit " << RoleName(role) << " polygon " << i;
+        }
+        GameSettings.Interlace = 0;
+    }
+}
+
+} // namespace
