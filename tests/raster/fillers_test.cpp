@@ -571,7 +571,16 @@ TEST_F(FillerTest, ShowcaseOfEveryFiller) {
     for (int depth : DEPTHS) {
         Prepare(depth, 128, 96, 136);
         P().Code();
-        const uint32_t background = depth == 8 ? GreyIndex(96) : depth == 15 ? 0x318C : 0x630C;
+        uint32_t background = depth == 15 ? 0x318C : 0x630C;
+        if (depth == 8) {
+            // The menu palette, with the coded page's colours through its inverse table as a loader
+            // would put them.
+            InstallPalette(MenuPalette.data(), PALETTE_BUILD_ALL);
+            for (int v = 0; v < 256; ++v)
+                for (int u = 0; u < 256; ++u)
+                    P().Set(u, v, InverseColourTable[(u & 31) * 1024 + ((u / 2 + v) % 30) * 32 + (v & 31)]);
+            background = InverseColourTable[12 * 1024 + 12 * 32 + 12];
+        }
         C().Fill(background);
         int i = 0;
         for (Role role : ALL_ROLES) {
