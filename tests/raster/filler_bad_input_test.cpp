@@ -13,15 +13,6 @@ using namespace raster_test;
 
 namespace {
 
-constexpr int DEPTHS[] = {8, 15, 16};
-constexpr Role ROLES[] = {Role::Tex, Role::TexQuarter, Role::TexHalf, Role::TexThreeQuarter,
-                          Role::Lit, Role::LitQuarter, Role::LitHalf, Role::LitThreeQuarter,
-                          Role::Add, Role::Sub,        Role::TexMesh, Role::LitMesh};
-
-uint16_t LevelFlags(Role r) {
-    return uint16_t(RoleLevel(r) << PRIM_LEVEL_SHIFT);
-}
-
 class FillerBadInput : public RasterTest {
   protected:
     void SetUp() override {
@@ -36,7 +27,7 @@ class FillerBadInput : public RasterTest {
 
 TEST_F(FillerBadInput, PageNumbersPastTheTableOrNotLoadedDrawNothing) {
     for (int depth : DEPTHS)
-        for (Role role : ROLES)
+        for (Role role : ALL_ROLES)
             for (int page : {1, 32, 44, 45, 255}) { // page 1 is not loaded; 32 on are past the table
                 Canvas canvas(depth, 12, 6, 16);
                 TestPage loaded(depth, 0);
@@ -57,7 +48,7 @@ TEST_F(FillerBadInput, PageNumbersPastTheTableOrNotLoadedDrawNothing) {
 TEST_F(FillerBadInput, VerticesFarOutsideTheViewFillItExactly) {
     const int32_t far = 1 << 30;
     for (int depth : DEPTHS)
-        for (Role role : ROLES) {
+        for (Role role : ALL_ROLES) {
             Canvas canvas(depth, 20, 12, 24);
             TestPage page(depth);
             InitColourRamps();
@@ -103,7 +94,7 @@ TEST_F(FillerBadInput, ExtremeCoordinatesStayInsideTheView) {
                                    INT32_MAX,     values[(r / 81) % n], values[(r / 729) % n]};
             }
             prim.flags = uint16_t(seed >> 3);
-            FillerFor(depth, ROLES[i % std::size(ROLES)])(&prim);
+            FillerFor(depth, ALL_ROLES[i % std::size(ALL_ROLES)])(&prim);
             (depth == 8 ? S3D_DrawFlatQuad8 : S3D_DrawFlatQuad)(&prim.v[0], &prim.v[1], &prim.v[2],
                                                                 &prim.v[3], 0);
         }
@@ -162,7 +153,7 @@ TEST_F(FillerBadInput, LightOutOfRangeIsHeldToItsEnds) {
 
 TEST_F(FillerBadInput, EightBitFillersWithoutPaletteTables) {
     FreePaletteTables();
-    for (Role role : ROLES) {
+    for (Role role : ALL_ROLES) {
         Canvas canvas(8, 12, 6, 16);
         TestPage page(8);
         page.Fill(9);
@@ -193,7 +184,7 @@ TEST_F(FillerBadInput, NoFrameBufferDrawsNothing) {
         TestPage page(depth);
         FrameBufferPtr = nullptr;
         DrawListPrim prim = MakePrim({{1, 1, 0, 0}, {9, 1, 0, 0}, {9, 4, 0, 0}, {1, 4, 0, 0}}, 0);
-        for (Role role : ROLES) FillerFor(depth, role)(&prim);
+        for (Role role : ALL_ROLES) FillerFor(depth, role)(&prim);
         (depth == 8 ? S3D_DrawFlatQuad8 : S3D_DrawFlatQuad)(&prim.v[0], &prim.v[1], &prim.v[2], &prim.v[3],
                                                             0);
     }

@@ -17,11 +17,6 @@ using namespace raster_test;
 
 namespace {
 
-constexpr int DEPTHS[] = {8, 15, 16};
-constexpr Role ALL_ROLES[] = {Role::Tex, Role::TexQuarter, Role::TexHalf, Role::TexThreeQuarter,
-                              Role::Lit, Role::LitQuarter, Role::LitHalf, Role::LitThreeQuarter,
-                              Role::Add, Role::Sub,        Role::TexMesh, Role::LitMesh};
-
 enum class Coverage { Closed, HalfOpen, Checker };
 
 Coverage CoverageOf(Role r) {
@@ -39,10 +34,6 @@ DepthColours ColoursFor(int depth) {
     if (depth == 8) return {GreyIndex(80), GreyIndex(64)};
     if (depth == 15) return {0x294A, 0x2108}; // grey 10 under grey 8
     return {0x528A, 0x4208};                  // (10, 20, 10) under (8, 16, 8)
-}
-
-uint16_t LevelFlags(Role r) {
-    return uint16_t(RoleLevel(r) << PRIM_LEVEL_SHIFT);
 }
 
 std::string Label(int depth, Role role) {
@@ -66,6 +57,9 @@ class FillerTest : public RasterTest {
     }
     Canvas& C() { return *canvas_; }
     TestPage& P() { return *page_; }
+    // The slanted quad drawn by one filler on a coded page over the depth's background, in a
+    // 24 x 20 canvas; returns the quad.
+    DrawListPrim DrawSlanted(int depth, Role role);
 
     std::unique_ptr<Canvas> canvas_;
     std::unique_ptr<TestPage> page_;
@@ -210,6 +204,15 @@ DrawListPrim SlantedQuad(uint16_t flags) {
     return p;
 }
 
+DrawListPrim FillerTest::DrawSlanted(int depth, Role role) {
+    Prepare(depth, 24, 20, 30);
+    P().Code();
+    const DrawListPrim prim = SlantedQuad(LevelFlags(role));
+    C().Fill(ColoursFor(depth).background);
+    FillerFor(depth, role)(&prim);
+    return prim;
+}
+
 TEST_F(FillerTest, ClippingAtEachEdgeShowsTheUnclippedTexels) {
     struct ClipCase {
         const char* name;
@@ -221,12 +224,8 @@ TEST_F(FillerTest, ClippingAtEachEdgeShowsTheUnclippedTexels) {
                  {"all four", 5, 6, 15, 11}};
     for (int depth : DEPTHS)
         for (Role role : ALL_ROLES) {
-            Prepare(depth, 24, 20, 30);
-            P().Code();
             const uint32_t background = ColoursFor(depth).background;
-            const DrawListPrim prim = SlantedQuad(LevelFlags(role));
-            C().Fill(background);
-            FillerFor(depth, role)(&prim);
+            const DrawListPrim prim = DrawSlanted(depth, role);
             C().SavePng("clip-reference-" + std::to_string(depth) + "-" + RoleName(role));
             std::vector<uint32_t> reference(24 * 20);
             for (int y = 0; y < 20; ++y)
@@ -250,12 +249,8 @@ TEST_F(FillerTest, ClippingAtEachEdgeShowsTheUnclippedTexels) {
 TEST_F(FillerTest, InterlaceLeavesOddRowsUntouched) {
     for (int depth : DEPTHS)
         for (Role role : ALL_ROLES) {
-            Prepare(depth, 24, 20, 30);
-            P().Code();
             const uint32_t background = ColoursFor(depth).background;
-            const DrawListPrim prim = SlantedQuad(LevelFlags(role));
-            C().Fill(background);
-            FillerFor(depth, role)(&prim);
+            const DrawListPrim prim = DrawSlanted(depth, role);
             const std::vector<uint32_t> full = C().Snapshot();
             GameSettings.Interlace = 1;
             C().Fill(background);

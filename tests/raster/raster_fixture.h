@@ -28,10 +28,18 @@ enum class Role {
     TexMesh,
     LitMesh
 };
+inline constexpr Role ALL_ROLES[] = {Role::Tex, Role::TexQuarter, Role::TexHalf, Role::TexThreeQuarter,
+                                     Role::Lit, Role::LitQuarter, Role::LitHalf, Role::LitThreeQuarter,
+                                     Role::Add, Role::Sub,        Role::TexMesh, Role::LitMesh};
+inline constexpr int DEPTHS[] = {8, 15, 16};
 const char* RoleName(Role r);
 bool RoleIsLit(Role r);
 int RoleLevel(Role r); // 0 opaque, 1..3 blend levels (checkerboard fillers: 0)
 PrimFiller FillerFor(int depth, Role role);
+// The prim flag bits of the role's translucency level (read by the 8-bit blend fillers).
+inline uint16_t LevelFlags(Role r) {
+    return uint16_t(RoleLevel(r) << PRIM_LEVEL_SHIFT);
+}
 
 // The light value of level n at 15 bits (n << 16); level 12 leaves a texel unchanged.
 constexpr int32_t Light(int level) {

@@ -12,10 +12,6 @@ using namespace raster_test;
 
 namespace {
 
-constexpr Role ROLES[] = {Role::Tex, Role::TexQuarter, Role::TexHalf, Role::TexThreeQuarter,
-                          Role::Lit, Role::LitQuarter, Role::LitHalf, Role::LitThreeQuarter,
-                          Role::Add, Role::Sub,        Role::TexMesh, Role::LitMesh};
-
 struct Random {
     uint32_t state = 19438;
     uint32_t Next() {
@@ -43,7 +39,7 @@ TEST_F(WideSpanTest, SamePicturesAsThePixelLoop) {
         std::vector<uint32_t> background(size_t(80) * 44);
         for (uint32_t& p : background) p = rnd.Next() & 0xFFFF;
         for (int i = 0; i < 600; ++i) {
-            const Role role = ROLES[i % std::size(ROLES)];
+            const Role role = ALL_ROLES[i % std::size(ALL_ROLES)];
             DrawListPrim prim{};
             for (DrawListVertex& v : prim.v) {
                 v.x = rnd.In(-30, 100);
