@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/calllog.h"
 #include "raster/fill_core.h"
 #include "raster/fillers.h"
 
@@ -413,6 +414,7 @@ void S3D_DrawFlatQuad(const DrawListVertex* v0, const DrawListVertex* v1, const 
 // scaled for the translucency levels, so that the scaled source and the screen's share of the same
 // level never carry out of a channel.
 void InitColourRamps() {
+    plat::LogCall("InitColourRamps");
     WideSpanFill = PROCESSOR_HAS_AVX2;
     if (SBPP != 16 && SBPP != 15) return;
     const bool sixBitGreen = SBPP == 16;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <new>
 
+#include "platform/calllog.h"
 #include "raster/raster_state.h"
 
 namespace {
@@ -36,13 +37,14 @@ template <class Mix> void BuildPairTable(uint8_t* table, Mix mix) {
 } // namespace
 
 void SetPaletteRGB(const uint8_t* palette) {
-    for (PaletteEntry& e : pal) e.peRed = e.peGreen = e.peBlue = 0;
+    for (plat::PALETTEENTRY& e : pal) e.peRed = e.peGreen = e.peBlue = 0;
     for (int i = 0; i < PALETTE_ENTRIES; ++i)
         PaletteRGB[i] = PaletteColour{palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]};
     PaletteRGB[0] = PaletteColour{0, 0, 0};
 }
 
 void InstallPalette(const uint8_t* palette, uint32_t flags) {
+    plat::LogCall("InstallPalette");
     SetPaletteRGB(palette);
     if (AllocateTable(InverseColourTable, INVERSECOLOUR_BYTES)) flags |= PALETTE_BUILD_INVERSE;
     for (int level = 1; level <= 3; ++level)
@@ -135,7 +137,10 @@ void FreePaletteTables() {
 }
 
 void ClosePaletteStuff() {
+    plat::LogCall("ClosePaletteStuff");
     FreePaletteTables();
-    // Not yet built: the release of the display palette object (ZarvoRPalette), which arrives
-    // with the platform display surfaces.
+    if (ZarvoRPalette) {
+        ZarvoRPalette->Release();
+        ZarvoRPalette = nullptr;
+    }
 }

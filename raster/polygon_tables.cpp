@@ -1,5 +1,6 @@
 #include "raster/polygon_tables.h"
 
+#include "platform/calllog.h"
 #include "raster/fillers.h"
 #include "raster/raster_state.h"
 #include "shell/debug.h"
@@ -59,6 +60,7 @@ inline void DrawPrim(const PolygonFunctionTable& t, const DrawListPrim* prim) {
 
 void InitPolygonPointers() {
     DebugPrintf("InitPolygonPointers\n");
+    plat::LogCall("InitPolygonPointers");
     if (SBPP == 16)
         pRender = &PolygonFunctions16;
     else if (SBPP == 15)
@@ -69,6 +71,7 @@ void InitPolygonPointers() {
 
 void ResetPolygonFunctionPointers() {
     DebugPrintf("ResetPolygonFunctionPointers\n");
+    plat::LogCall("ResetPolygonFunctionPointers");
     for (const TranslucentFillers& s : TRANSLUCENT_FILLERS) {
         if (s.table != pRender) continue;
         const bool blended = GameSettings.Translucency != 0;

@@ -68,8 +68,14 @@ int32_t TPageRoles[TPAGEROLES_END];
 
 uint8_t* FrameBufferPtr = nullptr;
 
+int32_t FadeLevel = 0;
+int32_t FadeState = 0;
+int32_t FadeStep = 0;
+int32_t ScreenClearFrames = 0;
+
 PaletteColour PaletteRGB[PALETTE_ENTRIES];
-PaletteEntry pal[PALETTE_ENTRIES];
+plat::PALETTEENTRY pal[PALETTE_ENTRIES];
+plat::Palette* ZarvoRPalette = nullptr;
 uint8_t* InverseColourTable = nullptr;
 uint8_t* PaletteLightTable = nullptr;
 uint8_t* BlendTables[4] = {nullptr, nullptr, nullptr, nullptr};

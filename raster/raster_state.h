@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/display.h"
 #include "scene/scene_state.h"
 
 // Per view: the horizon row and the sky panorama column at the view's left edge.
@@ -115,6 +116,15 @@ extern int32_t TPageRoles[TPAGEROLES_END];
 // two at 15 and 16. Valid while a software frame routine holds the lock.
 extern uint8_t* FrameBufferPtr;
 
+// --- Screen fade and clears ----------------------------------------------------------------------
+
+// The screen fade: FadeLevel -256 black .. 0 clear; FadeState 0 none, 1 fading in, 2 fading out.
+extern int32_t FadeLevel;
+extern int32_t FadeState;
+extern int32_t FadeStep;
+// Coming software frames in which the whole back buffer is cleared first.
+extern int32_t ScreenClearFrames;
+
 // --- 8-bit palette tables ------------------------------------------------------------------------
 
 struct PaletteColour {
@@ -122,14 +132,6 @@ struct PaletteColour {
     uint8_t green;
     uint8_t blue;
 };
-// An entry of the display palette object.
-struct PaletteEntry {
-    uint8_t peRed;
-    uint8_t peGreen;
-    uint8_t peBlue;
-    uint8_t peFlags;
-};
-
 constexpr int PALETTE_ENTRIES = 256;
 constexpr int PALETTE_BYTES = PALETTE_ENTRIES * 3;
 constexpr int INVERSECOLOUR_BYTES = 32768;
@@ -137,7 +139,8 @@ constexpr int PALETTELIGHT_BYTES = 131072;
 constexpr int PALETTEPAIR_BYTES = 65536; // blend, add and sub tables: screen x 256 + source
 
 extern PaletteColour PaletteRGB[PALETTE_ENTRIES]; // the working palette; entry 0 is always black
-extern PaletteEntry pal[PALETTE_ENTRIES];
+extern plat::PALETTEENTRY pal[PALETTE_ENTRIES]; // the entries the display palette is set from
+extern plat::Palette* ZarvoRPalette;              // the display palette of the 8-bit modes
 extern uint8_t* InverseColourTable;
 extern uint8_t* PaletteLightTable;
 extern uint8_t* BlendTables[4]; // indexed by the translucency level 1..3; entry 0 stays null

@@ -3,7 +3,8 @@
 #include <cstdlib>
 
 #include "data/texture_readers.h"
-#include "frontend/backdrop.h"
+#include "platform/calllog.h"
+#include "frontend/screens.h"
 #include "frontend/frontend_state.h"
 #include "raster/raster_state.h"
 #include "shell/debug.h"
@@ -32,6 +33,7 @@ void FreeSoftTPages() {
 // room for that boundary as well as the 32 pages.
 void Allocate8BitTextureArea() {
     DebugPrintf("Allocate8BitTextureArea\n");
+    plat::LogCall("Allocate8BitTextureArea");
     if (TPageArea8) std::free(TPageArea8);
     TPageArea8 = static_cast<uint8_t*>(std::calloc(1, TPAGEAREA8_BYTES));
     if (!TPageArea8) {

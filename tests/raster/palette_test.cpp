@@ -47,7 +47,7 @@ std::vector<uint8_t> Copy(const uint8_t* t, int bytes) {
     return std::vector<uint8_t>(t, t + bytes);
 }
 
-class PaletteTest : public RasterTest {
+class PaletteTables : public RasterTest {
   protected:
     void SetUp() override {
         RasterTest::SetUp();
@@ -59,7 +59,7 @@ class PaletteTest : public RasterTest {
     }
 };
 
-TEST_F(PaletteTest, NoTableYieldsTheKeyIndex) {
+TEST_F(PaletteTables, NoTableYieldsTheKeyIndex) {
     Palette keyWhite = Uniform(0, 0, 0);
     SetEntry(keyWhite, 0, 255, 255, 255); // entry 0 is taken as black whatever it holds
     for (int i = 1; i < 256; ++i) SetEntry(keyWhite, i, uint8_t(i), uint8_t(255 - i), uint8_t(i / 2));
@@ -74,7 +74,7 @@ TEST_F(PaletteTest, NoTableYieldsTheKeyIndex) {
 
 // The search starts above every possible distance, so even a palette with nothing near a cell
 // gives that cell a real entry.
-TEST_F(PaletteTest, ExtremePaletteStillMapsEveryCellToAnEntry) {
+TEST_F(PaletteTables, ExtremePaletteStillMapsEveryCellToAnEntry) {
     const Palette black = Uniform(0, 0, 0);
     InstallPalette(black.data(), PALETTE_BUILD_INVERSE);
     EXPECT_EQ(InverseColourTable[Cell(248, 248, 248)], 1);
@@ -82,7 +82,7 @@ TEST_F(PaletteTest, ExtremePaletteStillMapsEveryCellToAnEntry) {
               INVERSECOLOUR_BYTES);
 }
 
-TEST_F(PaletteTest, OfTwoEqualEntriesTheLowerIndexWins) {
+TEST_F(PaletteTables, OfTwoEqualEntriesTheLowerIndexWins) {
     Palette p = MenuPalette;
     SetEntry(p, 200, p[100 * 3], p[100 * 3 + 1], p[100 * 3 + 2]);
     InstallPalette(p.data(), PALETTE_BUILD_ALL);
@@ -90,7 +90,7 @@ TEST_F(PaletteTest, OfTwoEqualEntriesTheLowerIndexWins) {
     EXPECT_GT(std::count(InverseColourTable, InverseColourTable + INVERSECOLOUR_BYTES, 100), 0);
 }
 
-TEST_F(PaletteTest, InverseSearchWeighsTheChannels) {
+TEST_F(PaletteTables, InverseSearchWeighsTheChannels) {
     struct Case {
         uint8_t blueOfSecond;
         int expected;
@@ -113,7 +113,7 @@ TEST_F(PaletteTest, InverseSearchWeighsTheChannels) {
     EXPECT_EQ(InverseColourTable[Cell(100, 100, 100)], 1);
 }
 
-TEST_F(PaletteTest, LightTableOnTheGreyRamp) {
+TEST_F(PaletteTables, LightTableOnTheGreyRamp) {
     InstallGreyPalette();
     auto light = [](int c, int lr, int lg, int lb) {
         return PaletteLightTable[c * 512 + lr * 64 + lg * 8 + lb];
@@ -129,7 +129,7 @@ TEST_F(PaletteTest, LightTableOnTheGreyRamp) {
     EXPECT_EQ(light(GreyIndex(160), 7, 0, 7), 33);
 }
 
-TEST_F(PaletteTest, BlendAddAndSubOnTheGreyRamp) {
+TEST_F(PaletteTables, BlendAddAndSubOnTheGreyRamp) {
     InstallGreyPalette();
     auto pair = [](const uint8_t* t, int screen, int source) {
         return t[GreyIndex(screen) * 256 + GreyIndex(source)];
@@ -146,7 +146,7 @@ TEST_F(PaletteTest, BlendAddAndSubOnTheGreyRamp) {
             ASSERT_EQ(AddTable[s * 256 + t], AddTable[t * 256 + s]) << s << "," << t;
 }
 
-TEST_F(PaletteTest, BlendOfAColourWithItselfIsItsCellsNearestEntry) {
+TEST_F(PaletteTables, BlendOfAColourWithItselfIsItsCellsNearestEntry) {
     Palette p = Uniform(255, 0, 255);
     SetEntry(p, 1, 100, 100, 100);
     SetEntry(p, 2, 96, 96, 96);
@@ -154,13 +154,13 @@ TEST_F(PaletteTest, BlendOfAColourWithItselfIsItsCellsNearestEntry) {
     EXPECT_EQ(BlendTables[2][1 * 256 + 1], 2);
 }
 
-TEST_F(PaletteTest, FlagsChooseWhichTablesFollowTheNewPalette) {
+TEST_F(PaletteTables, FlagsChooseWhichTablesFollowTheNewPalette) {
     InstallGreyPalette();
     const std::vector<uint8_t> grey[] = {
         Copy(InverseColourTable, INVERSECOLOUR_BYTES), Copy(PaletteLightTable, PALETTELIGHT_BYTES),
         Copy(BlendTables[2], PALETTEPAIR_BYTES), Copy(AddTable, PALETTEPAIR_BYTES),
         Copy(SubTable, PALETTEPAIR_BYTES)};
-    for (PaletteEntry& e : pal) e = PaletteEntry{9, 9, 9, 7};
+    for (plat::PALETTEENTRY& e : pal) e = plat::PALETTEENTRY{9, 9, 9, 7};
 
     // No flags: the working palette changes, pal turns black, every table stays.
     InstallPalette(MenuPalette.data(), 0);
@@ -182,7 +182,7 @@ TEST_F(PaletteTest, FlagsChooseWhichTablesFollowTheNewPalette) {
 
 // Tables allocated by an install are built from its palette even when its flags leave them out,
 // so none starts with undefined bytes.
-TEST_F(PaletteTest, FirstInstallBuildsEveryTableItAllocates) {
+TEST_F(PaletteTables, FirstInstallBuildsEveryTableItAllocates) {
     InstallPalette(LogoPalette.data(), 0);
     std::vector<std::vector<uint8_t>> first;
     for (const TableView& t : AllTables()) first.push_back(Copy(t.data, t.bytes));
@@ -193,15 +193,32 @@ TEST_F(PaletteTest, FirstInstallBuildsEveryTableItAllocates) {
         EXPECT_EQ(first[i], Copy(all[i].data, all[i].bytes)) << all[i].name;
 }
 
-TEST_F(PaletteTest, CloseReleasesTheTablesOnce) {
+// A display palette that notes when its last reference goes.
+class CountedPalette : public plat::Palette {
+  public:
+    explicit CountedPalette(bool& gone) : gone_(gone) {}
+    ~CountedPalette() override { gone_ = true; }
+    int32_t GetEntries(uint32_t, uint32_t, uint32_t, plat::PALETTEENTRY*) override { return 0; }
+    int32_t SetEntries(uint32_t, uint32_t, uint32_t, const plat::PALETTEENTRY*) override { return 0; }
+    uint32_t EntryCount() const override { return 256; }
+
+  private:
+    bool& gone_;
+};
+
+TEST_F(PaletteTables, CloseReleasesTheTablesAndThePaletteOnce) {
     InstallPalette(MenuPalette.data(), PALETTE_BUILD_ALL);
+    bool gone = false;
+    ZarvoRPalette = new CountedPalette(gone);
     ClosePaletteStuff();
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(ZarvoRPalette, nullptr);
     for (const TableView& t : AllTables()) EXPECT_EQ(t.data, nullptr) << t.name;
     ClosePaletteStuff();
     EXPECT_EQ(BlendTables[0], nullptr);
 }
 
-TEST_F(PaletteTest, BuiltInPalettesKeyEntryAndDistinctColours) {
+TEST_F(PaletteTables, BuiltInPalettesKeyEntryAndDistinctColours) {
     for (const Palette* p : {&LogoPalette, &MenuPalette}) {
         EXPECT_EQ((*p)[0], 0);
         EXPECT_EQ((*p)[1], 255);

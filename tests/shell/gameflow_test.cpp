@@ -10,7 +10,7 @@
 #include "net/net_state.h"
 #include "platform/calllog.h"
 #include "race/race_state.h"
-#include "raster/raster_flow.h"
+#include "raster/raster_state.h"
 #include "scene/scene_state.h"
 #include "shell/gameflow.h"
 #include "shell/raceloop.h"
