@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "platform/calllog.h"
 #include "platform/png_writer.h"
@@ -11,10 +12,17 @@
 namespace plat {
 namespace {
 
+struct WindowClass {
+    std::string name;
+    WindowProc proc = nullptr;
+};
+
 struct WindowState {
     bool open = false;
-    std::string className;
-    WindowProc proc = nullptr;
+    std::vector<WindowClass> classes;
+    bool hiddenOpen = false;
+    std::string hiddenClass;
+    WindowProc hiddenProc = nullptr;
     WindowProc windowProc = nullptr; // the procedure of the open window
     bool closeSent = false;
     std::deque<WindowMessage> posted;
@@ -39,6 +47,14 @@ void ReadRunContract() {
 }
 
 GameWindowTag* const kTheWindow = reinterpret_cast<GameWindowTag*>(1);
+GameWindowTag* const kHiddenWindow = reinterpret_cast<GameWindowTag*>(2);
+
+WindowProc ClassProc(const char* className) {
+    if (!className) return nullptr;
+    for (const WindowClass& c : State().classes)
+        if (c.name == className) return c.proc;
+    return nullptr;
+}
 
 // Sends a message straight to the window procedure, as the system does with the messages it
 // does not queue.
@@ -52,9 +68,8 @@ void Send(uint32_t message, uintptr_t wParam) {
 bool RegisterWindowClass(const char* className, WindowProc proc) {
     LogCall("RegisterClass", className);
     WindowState& s = State();
-    if (!className || !*className || !proc || !s.className.empty()) return false;
-    s.className = className;
-    s.proc = proc;
+    if (!className || !*className || !proc || ClassProc(className)) return false;
+    s.classes.push_back({className, proc});
     return true;
 }
 
@@ -66,14 +81,35 @@ WindowHandle CreateGameWindow(const char* className, const char* title) {
     if (!CurrentBackend().OpenWindow(title)) return nullptr;
     s.open = true;
     s.closeSent = false;
-    s.windowProc = (className && s.className == className) ? s.proc : nullptr;
+    s.windowProc = ClassProc(className);
     Send(MSG_CREATE, 0);
     return kTheWindow;
 }
 
-void DestroyGameWindow(WindowHandle window) {
-    LogCall("DestroyWindow");
+WindowHandle CreateHiddenWindow(const char* className, const char* title) {
+    (void)title;
+    LogCall("CreateHiddenWindow", className);
     WindowState& s = State();
+    WindowProc proc = ClassProc(className);
+    if (!proc || s.hiddenOpen) return nullptr;
+    s.hiddenOpen = true;
+    s.hiddenClass = className;
+    s.hiddenProc = proc;
+    proc(kHiddenWindow, MSG_CREATE, 0, 0);
+    return kHiddenWindow;
+}
+
+void DestroyGameWindow(WindowHandle window) {
+    WindowState& s = State();
+    if (window == kHiddenWindow) {
+        LogCall("DestroyHiddenWindow", s.hiddenClass.c_str());
+        if (!s.hiddenOpen) return;
+        s.hiddenOpen = false;
+        s.hiddenProc(kHiddenWindow, MSG_DESTROY, 0, 0);
+        s.hiddenProc = nullptr;
+        return;
+    }
+    LogCall("DestroyWindow");
     if (window != kTheWindow || !s.open) return;
     Send(MSG_DESTROY, 0);
     CurrentBackend().CloseWindow();
@@ -111,6 +147,25 @@ bool PeekMessageRemove(WindowMessage* msg) {
 void PostQuitMessage(int exitCode) {
     LogCall("PostQuitMessage", static_cast<long>(exitCode));
     State().posted.push_back({MSG_QUIT, static_cast<uintptr_t>(exitCode), 0});
+}
+
+int GetMessage(WindowMessage* msg) {
+    WindowState& s = State();
+    WindowMessage m;
+    if (!s.posted.empty()) {
+        m = s.posted.front();
+        s.posted.pop_front();
+    } else if (!CurrentBackend().PopMessage(m)) {
+        return -1;
+    }
+    if (msg) *msg = m;
+    return m.message == MSG_QUIT ? 0 : 1;
+}
+
+intptr_t DispatchMessage(const WindowMessage* msg) {
+    WindowState& s = State();
+    if (!msg || !s.open || !s.windowProc) return 0;
+    return s.windowProc(kTheWindow, msg->message, msg->wParam, msg->lParam);
 }
 
 int ShowCursor(bool show) {

@@ -14,8 +14,8 @@ using WindowHandle = struct GameWindowTag*;
 // destruction, the player's close request); the game's loops never dispatch queued messages.
 using WindowProc = intptr_t (*)(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
-// Registers the one window class of the game; false when the name or procedure is missing or the
-// class is already registered.
+// Registers a window class; false when the name or procedure is missing or a class of that name is
+// registered already.
 bool RegisterWindowClass(const char* className, WindowProc proc);
 // The default handling of a message the window procedure does not handle itself.
 intptr_t DefWindowProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
@@ -23,6 +23,11 @@ intptr_t DefWindowProc(WindowHandle window, uint32_t message, uintptr_t wParam, 
 // Creates the one popup window the size of the desktop; null on failure. A registered class gets
 // its procedure called with the creation message.
 WindowHandle CreateGameWindow(const char* className, const char* title);
+// Creates a window of a registered class that is never shown (it opens nothing on the screen): its
+// procedure receives the creation message now and the destruction message from DestroyGameWindow.
+// Null when the class is not registered or a hidden window exists already.
+WindowHandle CreateHiddenWindow(const char* className, const char* title);
+// Destroys the game window or the hidden window; the procedure receives the destruction message.
 void DestroyGameWindow(WindowHandle window);
 bool SetWindowTitle(WindowHandle window, const char* title);
 void ScreenSize(int& width, int& height);
@@ -33,6 +38,11 @@ void ScreenSize(int& width, int& height);
 bool PeekMessageRemove(WindowMessage* msg);
 // Puts a quit message into the queue.
 void PostQuitMessage(int exitCode);
+// Removes the next message from the queue: 1, or 0 when it is the quit message. -1 when the queue is
+// empty: a message loop ends there, since nothing else would arrive to wake it.
+int GetMessage(WindowMessage* msg);
+// Hands a message to the procedure of the open game window; 0 without one.
+intptr_t DispatchMessage(const WindowMessage* msg);
 
 // Display counter semantics: the cursor shows while the count is 0 or more. Returns the new count.
 int ShowCursor(bool show);

@@ -242,6 +242,10 @@ const char* D3DAppErrorText(int32_t signedCode) {
     return kUnrecognized;
 }
 
+void LogFailedCall(const char* call, int32_t result) {
+    DebugPrintf("%s - %s\n", call, D3DAppErrorText(result));
+}
+
 void SetLastErrorText(const char* format, ...) {
     va_list args;
     va_start(args, format);

@@ -5,6 +5,8 @@
 // The constant text of a system, display, 3D device, component or decompression result code;
 // "Unrecognized error value." for a code without one. Never fails, never allocates.
 const char* D3DAppErrorText(int32_t code);
+// Logs a failed display or device call as "call - text of its result".
+void LogFailedCall(const char* call, int32_t result);
 
 // Formats into the last-error text (cut so that it and its "\r\n" fit 255 characters), appends
 // "\r\n" and logs it.

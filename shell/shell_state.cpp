@@ -10,6 +10,7 @@ int SWIDTH = 640;
 int SHEIGHT = 480;
 int SBPP = 16;
 int TWIDTH = 640;
+int TWIDTH2 = 1280;
 
 int32_t SinTable[SINTABLE_SIZE];
 const int32_t* const CosTable = SinTable + 1024;
@@ -63,6 +64,11 @@ int32_t QuitAppDone = 0;
 
 MachineRecord PC;
 D3DAppInfo d3dappi;
+D3DAppRenderState FrameworkRenderState;
+plat::Palette* lpPalette = nullptr;
+plat::PALETTEENTRY PaletteEntries[PALETTE_ENTRIES];
+plat::PALETTEENTRY SystemPaletteEntries[PALETTE_ENTRIES];
+int32_t PaletteIsIndexed8 = 0;
 
 int32_t SavedViewSize = 4;
 

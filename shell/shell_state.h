@@ -58,7 +58,8 @@ extern int RenderMode;
 extern int SWIDTH;
 extern int SHEIGHT;
 extern int SBPP;
-extern int TWIDTH;
+extern int TWIDTH;  // back-buffer pitch in pixels
+extern int TWIDTH2; // two rows
 
 extern int32_t SinTable[SINTABLE_SIZE];
 // The cosine of angle a is CosTable[a] for a in 0..4095.
@@ -129,6 +130,13 @@ extern int32_t QuitAppDone;
 // The machine record and the display framework record.
 extern MachineRecord PC;
 extern D3DAppInfo d3dappi;
+// Beside the framework record: its render states, the palette of an 8-bit screen with its working
+// copy and the saved system colours, and whether the back buffer is 8-bit palettized.
+extern D3DAppRenderState FrameworkRenderState;
+extern plat::Palette* lpPalette;
+extern plat::PALETTEENTRY PaletteEntries[PALETTE_ENTRIES];
+extern plat::PALETTEENTRY SystemPaletteEntries[PALETTE_ENTRIES];
+extern int32_t PaletteIsIndexed8;
 
 // The renderer chooser.
 extern int32_t SavedViewSize;

@@ -1,6 +1,8 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
+#include <cstdlib>
+#include <cstring>
 #include <chrono>
 #include <deque>
 #include <thread>
@@ -157,8 +159,12 @@ class SdlBackend : public Backend, public DisplayHost, public SdlAudio, public S
 
     const uint8_t* KeyboardState() override { return keys_; }
 
-    // The desktop machine always offers the 3D device, so the player can choose either renderer.
-    DisplayMachineConfig DescribeDisplayMachine() override { return DefaultDisplayMachine(true); }
+    // The desktop machine offers the 3D device, so the player can choose either renderer;
+    // ZARVOR_3D=0 takes it away, and the software renderer starts directly.
+    DisplayMachineConfig DescribeDisplayMachine() override {
+        const char* env = std::getenv("ZARVOR_3D");
+        return DefaultDisplayMachine(!(env && std::strcmp(env, "0") == 0));
+    }
     // A palette change shows by the next message check, unless a flip shows it first: a fade then
     // costs no second wait for the display's refresh in the same frame.
     void RefreshScreen(const uint32_t* xrgb, int width, int height) override {
