@@ -73,7 +73,9 @@ bool RegisterWindowClass(const char* className, WindowProc proc) {
     return true;
 }
 
-intptr_t DefWindowProc(WindowHandle, uint32_t, uintptr_t, intptr_t) { return 0; }
+intptr_t DefWindowProc(WindowHandle, uint32_t, uintptr_t, intptr_t) {
+    return 0;
+}
 
 WindowHandle CreateGameWindow(const char* className, const char* title) {
     LogCall("CreateWindow", className);
@@ -123,7 +125,9 @@ bool SetWindowTitle(WindowHandle window, const char* title) {
     return true;
 }
 
-void ScreenSize(int& width, int& height) { CurrentBackend().DesktopSize(width, height); }
+void ScreenSize(int& width, int& height) {
+    CurrentBackend().DesktopSize(width, height);
+}
 
 bool PeekMessageRemove(WindowMessage* msg) {
     WindowState& s = State();
@@ -197,7 +201,9 @@ void PresentFrame(const uint32_t* xrgb, int width, int height) {
     if (s.maxFrames && s.presented >= s.maxFrames) ExitProcess(0);
 }
 
-uint64_t PresentedFrameCount() { return State().presented; }
+uint64_t PresentedFrameCount() {
+    return State().presented;
+}
 
 void ResetWindowState() {
     WindowState& s = State();

@@ -225,14 +225,16 @@ int D3DAppICreateBuffers(plat::WindowHandle, int32_t, int32_t, int32_t, int, int
     plat::SurfaceDesc desc;
     desc.fields = plat::DDSD_CAPS | plat::DDSD_BACKBUFFERCOUNT;
     desc.backBufferCount = 1;
-    desc.caps = plat::DDSCAPS_PRIMARYSURFACE | plat::DDSCAPS_FLIP | plat::DDSCAPS_COMPLEX | plat::DDSCAPS_3DDEVICE;
+    desc.caps =
+        plat::DDSCAPS_PRIMARYSURFACE | plat::DDSCAPS_FLIP | plat::DDSCAPS_COMPLEX | plat::DDSCAPS_3DDEVICE;
     if (hardware) desc.caps |= plat::DDSCAPS_VIDEOMEMORY;
     if (int32_t r = D3DAppICreateSurface(&desc, &d3dappi.lpFrontBuffer)) {
         LogFailedCall("CreateSurface for front/back buffer", r);
         SetLastErrorText("CreateSurface for front/back buffer failed.\n%s", D3DAppErrorText(r));
         return 0;
     }
-    if (int32_t r = d3dappi.lpFrontBuffer->GetAttachedSurface(plat::DDSCAPS_BACKBUFFER, &d3dappi.lpBackBuffer)) {
+    if (int32_t r =
+            d3dappi.lpFrontBuffer->GetAttachedSurface(plat::DDSCAPS_BACKBUFFER, &d3dappi.lpBackBuffer)) {
         LogFailedCall("GetAttachedSurface for back buffer", r);
         SetLastErrorText("GetAttachedSurface for back buffer failed.\n%s", D3DAppErrorText(r));
         return 0;
@@ -295,9 +297,10 @@ int SetupPalette() {
     if (!PaletteIsIndexed8) return 1;
     plat::GetSystemPaletteEntries(0, PALETTE_ENTRIES, PaletteEntries);
     for (int i = 0; i < PALETTE_ENTRIES; ++i)
-        PaletteEntries[i].peFlags = (i == 0 || i == PALETTE_ENTRIES - 1) ? plat::D3DPAL_READONLY : plat::PC_RESERVED;
-    if (int32_t r =
-            d3dappi.lpDD->CreatePalette(plat::DDPCAPS_8BIT | plat::DDPCAPS_INITIALIZE, PaletteEntries, &lpPalette)) {
+        PaletteEntries[i].peFlags =
+            (i == 0 || i == PALETTE_ENTRIES - 1) ? plat::D3DPAL_READONLY : plat::PC_RESERVED;
+    if (int32_t r = d3dappi.lpDD->CreatePalette(plat::DDPCAPS_8BIT | plat::DDPCAPS_INITIALIZE, PaletteEntries,
+                                                &lpPalette)) {
         LogFailedCall("CreatePalette", r);
         return 1;
     }
@@ -307,8 +310,9 @@ int SetupPalette() {
 }
 
 int D3DAppISetCoopLevel(plat::WindowHandle hwnd, int fullscreen) {
-    const uint32_t flags = fullscreen ? plat::DDSCL_EXCLUSIVE | plat::DDSCL_FULLSCREEN | plat::DDSCL_ALLOWMODEX
-                                      : plat::DDSCL_NORMAL;
+    const uint32_t flags = fullscreen
+                               ? plat::DDSCL_EXCLUSIVE | plat::DDSCL_FULLSCREEN | plat::DDSCL_ALLOWMODEX
+                               : plat::DDSCL_NORMAL;
     if (int32_t r = d3dappi.lpDD->SetCooperativeLevel(hwnd, flags)) LogFailedCall("SetCooperativeLevel", r);
     return 1;
 }

@@ -105,7 +105,8 @@ int PauseRendering(int flag) {
     if (palette) {
         // The game's colours are kept for the resume; the box gets them between the system's own.
         lpPalette->GetEntries(0, 0, PALETTE_ENTRIES, PaletteEntries);
-        for (int i = FIRST_GAME_COLOUR; i <= LAST_GAME_COLOUR; ++i) SystemPaletteEntries[i] = PaletteEntries[i];
+        for (int i = FIRST_GAME_COLOUR; i <= LAST_GAME_COLOUR; ++i)
+            SystemPaletteEntries[i] = PaletteEntries[i];
         lpPalette->SetEntries(0, 0, PALETTE_ENTRIES, SystemPaletteEntries);
     }
     if (d3dappi.lpDD) d3dappi.lpDD->FlipToGDISurface();
@@ -128,8 +129,8 @@ void D3DGenerateMaterials() {
     for (int page = 0; page < TPAGE_COUNT; ++page) {
         if (d3dappi.TPageStatus[page] != D3DTEXTURE_STATUS_READY) continue;
         ReleaseObject(d3dappi.lpTextureMat[page]);
-        MakeMaterial(&d3dappi.lpTextureMat[page], &d3dappi.lpTextureMatHandle[page], d3dappi.TextureHandle[page],
-                     16);
+        MakeMaterial(&d3dappi.lpTextureMat[page], &d3dappi.lpTextureMatHandle[page],
+                     d3dappi.TextureHandle[page], 16);
     }
     ReleaseObject(d3dappi.lpGroundMat);
     MakeMaterial(&d3dappi.lpGroundMat, &d3dappi.lpGroundMatHandle, 0, 1);

@@ -125,7 +125,8 @@ int ExamineDDEnumCallback(const plat::Guid* guid, const char* description, const
         LogFailedCall("GetCaps", r);
         return SkipDriver(dd);
     }
-    if (int32_t r = dd.DDDevice->GetAvailableVidMem(plat::DDSCAPS_TEXTURE, &dd.TexVidMemTotal, &dd.TexVidMemFree))
+    if (int32_t r =
+            dd.DDDevice->GetAvailableVidMem(plat::DDSCAPS_TEXTURE, &dd.TexVidMemTotal, &dd.TexVidMemFree))
         LogFailedCall("GetAvailableVidMem", r);
     if (guid) {
         if (dd.TexVidMemFree < MIN_TEXTURE_MEMORY) {
@@ -185,7 +186,8 @@ int ExamineDDModesEnumCallback(const plat::SurfaceDesc* mode, void* driver) {
 }
 
 int ExamineD3DEnumCallback(const plat::Guid* guid, const char* description, const char* name,
-                           const plat::DeviceDesc* hardware, const plat::DeviceDesc* emulation, void* driver) {
+                           const plat::DeviceDesc* hardware, const plat::DeviceDesc* emulation,
+                           void* driver) {
     auto* dd = static_cast<DDDriverRecord*>(driver);
     if (dd->DeviceCount >= D3DDEVICE_COUNT) return plat::D3DENUMRET_CANCEL;
     D3DDeviceRecord& d = dd->Devices[dd->DeviceCount];
@@ -194,7 +196,8 @@ int ExamineD3DEnumCallback(const plat::Guid* guid, const char* description, cons
     d.IsHardware = hasHardware;
     CopyName(d.Name, name);
     CopyName(d.Description, description);
-    if ((hardware->fields & plat::D3DDD_DEVCAPS) && !(hardware->deviceCaps & plat::D3DDEVCAPS_DRAWPRIMTLVERTEX)) {
+    if ((hardware->fields & plat::D3DDD_DEVCAPS) &&
+        !(hardware->deviceCaps & plat::D3DDEVCAPS_DRAWPRIMTLVERTEX)) {
         DebugPrintf("D3D : Device >>>%s<<< has no hardware primitive rendering.\n", d.Name);
         d.IsHardware = 0;
     }
@@ -226,8 +229,8 @@ int CreateD3DEnumTextureFormatsCallback(const plat::SurfaceDesc* format, void* d
         f.BlueBPP = static_cast<int16_t>(MaskBitCount(pf.blueMask));
         f.AlphaBPP = f.bAlphaPixels ? static_cast<int16_t>(MaskBitCount(pf.alphaMask)) : 0;
     }
-    DebugPrintf("TEXTURE FORMAT : palettized %d (%d), RGB %d (%d%d%d%d)\n", f.bPalettized, f.IndexBPP, f.RGBBPP,
-                f.RedBPP, f.GreenBPP, f.BlueBPP, f.AlphaBPP);
+    DebugPrintf("TEXTURE FORMAT : palettized %d (%d), RGB %d (%d%d%d%d)\n", f.bPalettized, f.IndexBPP,
+                f.RGBBPP, f.RedBPP, f.GreenBPP, f.BlueBPP, f.AlphaBPP);
     d->FormatCount += 1;
     return plat::D3DENUMRET_OK;
 }

@@ -59,8 +59,8 @@ struct DDDriverRecord {
     char Description[DEVICENAME_SIZE];
     int32_t ModeCount;
     DisplayModeRecord Modes[DISPLAYMODE_COUNT]; // sorted by bpp, width, height
-    plat::Display* DDDevice;     // held only during the examination
-    plat::Graphics3D* D3DDevice; // held only during the examination
+    plat::Display* DDDevice;                    // held only during the examination
+    plat::Graphics3D* D3DDevice;                // held only during the examination
     int32_t DeviceCount;
     D3DDeviceRecord Devices[D3DDEVICE_COUNT];
 };

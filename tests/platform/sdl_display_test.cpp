@@ -97,3 +97,22 @@ TEST(SdlDisplay, PresentsATestSceneInAWindow) {
 }
 
 } // namespace
+
+TEST(SdlDisplay, TheThreeDDeviceCanBeTakenAway) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    std::string error;
+    std::unique_ptr<Backend> sdl = sdl::CreateSdlBackend(&error);
+    if (!sdl) GTEST_SKIP() << error;
+    auto* host = dynamic_cast<DisplayHost*>(sdl.get());
+    ASSERT_NE(host, nullptr);
+    const char* before = std::getenv("ZARVOR_3D");
+    std::string saved = before ? before : "";
+    unsetenv("ZARVOR_3D");
+    EXPECT_EQ(host->DescribeDisplayMachine().drivers[0].devices.size(), 1u);
+    setenv("ZARVOR_3D", "0", 1);
+    EXPECT_TRUE(host->DescribeDisplayMachine().drivers[0].devices.empty());
+    if (before)
+        setenv("ZARVOR_3D", saved.c_str(), 1);
+    else
+        unsetenv("ZARVOR_3D");
+}
