@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "platform/calllog.h"
+#include "raster/raster_state.h"
 #include "shell/debug.h"
 #include "shell/errors.h"
 #include "shell/shell_state.h"
@@ -176,7 +177,7 @@ int D3DAppCreateFromHWND(plat::WindowHandle hwnd) {
         SetLastErrorText("Creating the DirectDraw object failed.\n%s", D3DAppErrorText(r));
         return 0;
     }
-    plat::GetSystemPaletteEntries(0, PALETTE_ENTRIES, SystemPaletteEntries);
+    plat::GetSystemPaletteEntries(0, SCREENPALETTE_ENTRIES, SystemPaletteEntries);
     std::copy(std::begin(SystemPaletteEntries), std::end(SystemPaletteEntries), PaletteEntries);
 
     if (!software) {
@@ -295,10 +296,10 @@ int SetupPalette() {
     D3DAppIGetSurfDesc(&desc, d3dappi.lpBackBuffer);
     PaletteIsIndexed8 = (desc.format.flags & plat::DDPF_PALETTEINDEXED8) ? 1 : 0;
     if (!PaletteIsIndexed8) return 1;
-    plat::GetSystemPaletteEntries(0, PALETTE_ENTRIES, PaletteEntries);
-    for (int i = 0; i < PALETTE_ENTRIES; ++i)
+    plat::GetSystemPaletteEntries(0, SCREENPALETTE_ENTRIES, PaletteEntries);
+    for (int i = 0; i < SCREENPALETTE_ENTRIES; ++i)
         PaletteEntries[i].peFlags =
-            (i == 0 || i == PALETTE_ENTRIES - 1) ? plat::D3DPAL_READONLY : plat::PC_RESERVED;
+            (i == 0 || i == SCREENPALETTE_ENTRIES - 1) ? plat::D3DPAL_READONLY : plat::PC_RESERVED;
     if (int32_t r = d3dappi.lpDD->CreatePalette(plat::DDPCAPS_8BIT | plat::DDPCAPS_INITIALIZE, PaletteEntries,
                                                 &lpPalette)) {
         LogFailedCall("CreatePalette", r);
@@ -452,6 +453,12 @@ int InitSoftwareRenderer() {
 }
 
 void CreateZarvoRPalette() {
-    // Not yet built: the display palette object of an 8-bit screen.
     plat::LogCall("CreateZarvoRPalette");
+    if (!d3dappi.lpDD || !d3dappi.lpFrontBuffer) return;
+    if (int32_t r = d3dappi.lpDD->CreatePalette(plat::DDPCAPS_8BIT | plat::DDPCAPS_ALLOW256, pal, &ZarvoRPalette)) {
+        DebugPrintf("CreatePalette failed - %s\n", D3DAppErrorText(r));
+        return;
+    }
+    if (int32_t r = d3dappi.lpFrontBuffer->SetPalette(ZarvoRPalette))
+        DebugPrintf("SetPalette failed - %s\n", D3DAppErrorText(r));
 }

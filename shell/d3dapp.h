@@ -15,7 +15,7 @@ template <typename T> void ReleaseObject(T*& object) {
 }
 
 constexpr int TPAGE_COUNT = 52;
-constexpr int PALETTE_ENTRIES = 256;
+constexpr int SCREENPALETTE_ENTRIES = 256; // the palette of an 8-bit screen
 constexpr int APPNAME_SIZE = 64;
 
 struct D3DAppInfo {
@@ -106,7 +106,8 @@ void RVOverrideDisplayMode(int width, int height, int bpp);
 // SBPP, TWIDTH and TWIDTH2 from the back buffer's pixel format and pitch: 1, or 0 with the
 // last-error text when the back buffer can't be locked.
 int InitSoftwareRenderer();
-// Creates the palette of an 8-bit screen from the installed palette and sets it on the screen.
+// Creates the display palette of an 8-bit screen from the installed palette and sets it on the
+// front buffer.
 void CreateZarvoRPalette();
 
 // Clears colour and depth of the whole back buffer to the ground material: 1, or 0 while the

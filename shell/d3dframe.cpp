@@ -99,15 +99,15 @@ int PauseRendering(int flag) {
     d3dappi.bRenderPaused = flag ? 1 : 0;
     const bool palette = PaletteIsIndexed8 && lpPalette;
     if (!flag) {
-        if (palette) lpPalette->SetEntries(0, 0, PALETTE_ENTRIES, PaletteEntries);
+        if (palette) lpPalette->SetEntries(0, 0, SCREENPALETTE_ENTRIES, PaletteEntries);
         return 1;
     }
     if (palette) {
         // The game's colours are kept for the resume; the box gets them between the system's own.
-        lpPalette->GetEntries(0, 0, PALETTE_ENTRIES, PaletteEntries);
+        lpPalette->GetEntries(0, 0, SCREENPALETTE_ENTRIES, PaletteEntries);
         for (int i = FIRST_GAME_COLOUR; i <= LAST_GAME_COLOUR; ++i)
             SystemPaletteEntries[i] = PaletteEntries[i];
-        lpPalette->SetEntries(0, 0, PALETTE_ENTRIES, SystemPaletteEntries);
+        lpPalette->SetEntries(0, 0, SCREENPALETTE_ENTRIES, SystemPaletteEntries);
     }
     if (d3dappi.lpDD) d3dappi.lpDD->FlipToGDISurface();
     // The popup window has no menu bar or frame to redraw for the box.

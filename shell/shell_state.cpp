@@ -66,8 +66,8 @@ MachineRecord PC;
 D3DAppInfo d3dappi;
 D3DAppRenderState FrameworkRenderState;
 plat::Palette* lpPalette = nullptr;
-plat::PALETTEENTRY PaletteEntries[PALETTE_ENTRIES];
-plat::PALETTEENTRY SystemPaletteEntries[PALETTE_ENTRIES];
+plat::PALETTEENTRY PaletteEntries[SCREENPALETTE_ENTRIES];
+plat::PALETTEENTRY SystemPaletteEntries[SCREENPALETTE_ENTRIES];
 int32_t PaletteIsIndexed8 = 0;
 
 int32_t SavedViewSize = 4;

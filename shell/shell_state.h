@@ -134,8 +134,8 @@ extern D3DAppInfo d3dappi;
 // copy and the saved system colours, and whether the back buffer is 8-bit palettized.
 extern D3DAppRenderState FrameworkRenderState;
 extern plat::Palette* lpPalette;
-extern plat::PALETTEENTRY PaletteEntries[PALETTE_ENTRIES];
-extern plat::PALETTEENTRY SystemPaletteEntries[PALETTE_ENTRIES];
+extern plat::PALETTEENTRY PaletteEntries[SCREENPALETTE_ENTRIES];
+extern plat::PALETTEENTRY SystemPaletteEntries[SCREENPALETTE_ENTRIES];
 extern int32_t PaletteIsIndexed8;
 
 // The renderer chooser.

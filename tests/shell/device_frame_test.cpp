@@ -8,6 +8,7 @@
 
 #include "platform/headless/headless_display.h"
 #include "platform/window.h"
+#include "raster/raster_state.h"
 #include "shell/d3dapp.h"
 #include "shell/errors.h"
 #include "shell/shell_state.h"
@@ -218,4 +219,21 @@ TEST_F(DevicePause, ABoxBeforeTheDisplayExistsOnlyPauses) {
     EXPECT_EQ(d3dappi.bRenderPaused, 1);
     EXPECT_EQ(SetPaused(0), 1);
     EXPECT_EQ(d3dappi.bRenderPaused, 0);
+}
+
+TEST_F(DevicePause, TheGamePaletteGoesOnTheFrontBufferOfAnEightBitScreen) {
+    const DisplayModeRecord mode{320, 240, 8};
+    ASSERT_EQ(Create(DefaultDisplayMachine(false), &mode), 1);
+    for (int i = 0; i < 256; ++i) pal[i] = {static_cast<uint8_t>(i), 7, static_cast<uint8_t>(255 - i), 0};
+    CreateZarvoRPalette();
+    ASSERT_NE(ZarvoRPalette, nullptr);
+    Palette* front = nullptr;
+    ASSERT_EQ(d3dappi.lpFrontBuffer->GetPalette(&front), DD_OK);
+    EXPECT_EQ(front, ZarvoRPalette);
+    front->Release();
+    PALETTEENTRY e[256];
+    ZarvoRPalette->GetEntries(0, 0, 256, e);
+    EXPECT_EQ(e[40].peRed, 40);
+    EXPECT_EQ(e[40].peBlue, 215);
+    ReleaseObject(ZarvoRPalette);
 }
