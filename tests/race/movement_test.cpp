@@ -129,7 +129,9 @@ TEST_F(PadMovement, CharactersWithoutJumpPowerStayOnTheGround) {
         for (int i = 0; i < 10; ++i) {
             MovePlayerRacer(&r, 0x0620);
             StepRacerPhysics(&r);
-            if (c != 6) EXPECT_EQ(r.onGround, 1) << c;
+            if (c != 6) {
+                EXPECT_EQ(r.onGround, 1) << c;
+            }
         }
         EXPECT_EQ(r.jumping, 0) << c;
         EXPECT_NE(r.sound, 7) << c;
