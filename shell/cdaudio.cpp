@@ -14,7 +14,8 @@ const int32_t CourseTracks[7] = {0, 6, 7, 9, 8, 10, 11};
 uint16_t OpenCDDevice() {
     plat::LogCall("OpenCDDevice");
     plat::MediaDeviceId id = 0;
-    if (plat::OpenMediaDevice("cdaudio", plat::MEDIA_OPEN_TYPE | plat::MEDIA_OPEN_SHAREABLE, &id) != plat::MEDIA_OK)
+    if (plat::OpenMediaDevice("cdaudio", plat::MEDIA_OPEN_TYPE | plat::MEDIA_OPEN_SHAREABLE, &id) !=
+        plat::MEDIA_OK)
         return 0;
     return static_cast<uint16_t>(id);
 }
@@ -28,8 +29,8 @@ void PlayCD(int track) {
     CDPlaying = 0;
     if (!GameSettings.CDMusic || !CDAudioAvailable) return;
     if (plat::SetMediaTimeFormat(MciDeviceId, plat::MEDIA_FORMAT_TMSF) != plat::MEDIA_OK) return;
-    if (plat::PlayMedia(MciDeviceId, plat::MEDIA_FROM, plat::MakeTmsf(static_cast<uint32_t>(track), 0, 0, 0), 0) !=
-        plat::MEDIA_OK)
+    if (plat::PlayMedia(MciDeviceId, plat::MEDIA_FROM, plat::MakeTmsf(static_cast<uint32_t>(track), 0, 0, 0),
+                        0) != plat::MEDIA_OK)
         return;
     CDStartTime = static_cast<int32_t>(plat::TimeGetTime());
     CDTrack = track;

@@ -13,28 +13,27 @@
 
 namespace {
 
-// The effects loaded at start-up, by slot; null leaves the slot empty. A name given twice is
-// loaded twice, into buffers of its own.
-constexpr const char* kSfxFiles[SFX_SLOTS] = {
-    "sound\\sfx\\pause.wav",     "sound\\sfx\\choose.wav",     "sound\\sfx\\select.wav",
-    "sound\\sfx\\runleft.wav",   "sound\\sfx\\runright.wav",   "sound\\sfx\\ixa.wav",
-    "sound\\sfx\\jet.wav",       "sound\\sfx\\jump.wav",       "sound\\sfx\\spin.wav",
-    "sound\\sfx\\spingo.wav",    "sound\\sfx\\spinrev.wav",    "sound\\sfx\\pimlo.wav",
-    nullptr,                     "sound\\sfx\\jump.wav",       "sound\\sfx\\fire.wav",
-    "sound\\sfx\\explode.wav",   "sound\\sfx\\ixaskid.wav",    "sound\\sfx\\ixawater.wav",
-    "sound\\sfx\\waterrun.wav",  "sound\\sfx\\waterrun.wav",   "sound\\sfx\\bubble.wav",
-    "sound\\sfx\\splash.wav",    "sound\\sfx\\pop.wav",        nullptr,
-    "sound\\sfx\\hitchar.wav",   nullptr,                      "sound\\sfx\\bonus.wav",
-    "sound\\sfx\\gettoken.wav",  "sound\\sfx\\getemerald.wav", "sound\\sfx\\Ring1.wav",
-    "sound\\sfx\\Ring1.wav",     "sound\\sfx\\warp.wav",       "sound\\sfx\\skid1.wav",
-    "sound\\sfx\\door.wav",      "sound\\sfx\\record.wav",     "sound\\sfx\\gotall.wav",
-    "sound\\sfx\\bonus.wav",     nullptr,                      nullptr,
-    "sound\\sfx\\tag.wav",       nullptr,                      nullptr,
-    nullptr,                     nullptr,                      nullptr,
-    "sound\\sfx\\thunder.wav",   nullptr,                      nullptr,
-    nullptr,                     nullptr,                      "sound\\sfx\\spring.wav",
-    "sound\\sfx\\bumper1.wav",   "sound\\sfx\\bumper2.wav",    "sound\\sfx\\ready.wav",
-    "sound\\sfx\\set.wav",       "sound\\sfx\\go.wav",         nullptr,
+// The effects loaded at start-up, in slot order; the other slots stay empty. A name given twice
+// is loaded twice, into buffers of its own.
+struct SfxFile {
+    SfxSlot slot;
+    const char* path;
+};
+constexpr SfxFile kSfxFiles[] = {
+    {0, "sound\\sfx\\pause.wav"},     {1, "sound\\sfx\\choose.wav"},      {2, "sound\\sfx\\select.wav"},
+    {3, "sound\\sfx\\runleft.wav"},   {4, "sound\\sfx\\runright.wav"},    {5, "sound\\sfx\\ixa.wav"},
+    {6, "sound\\sfx\\jet.wav"},       {7, "sound\\sfx\\jump.wav"},        {8, "sound\\sfx\\spin.wav"},
+    {9, "sound\\sfx\\spingo.wav"},    {10, "sound\\sfx\\spinrev.wav"},    {11, "sound\\sfx\\pimlo.wav"},
+    {13, "sound\\sfx\\jump.wav"},     {14, "sound\\sfx\\fire.wav"},       {15, "sound\\sfx\\explode.wav"},
+    {16, "sound\\sfx\\ixaskid.wav"},  {17, "sound\\sfx\\ixawater.wav"},   {18, "sound\\sfx\\waterrun.wav"},
+    {19, "sound\\sfx\\waterrun.wav"}, {20, "sound\\sfx\\bubble.wav"},     {21, "sound\\sfx\\splash.wav"},
+    {22, "sound\\sfx\\pop.wav"},      {24, "sound\\sfx\\hitchar.wav"},    {26, "sound\\sfx\\bonus.wav"},
+    {27, "sound\\sfx\\gettoken.wav"}, {28, "sound\\sfx\\getemerald.wav"}, {29, "sound\\sfx\\Ring1.wav"},
+    {30, "sound\\sfx\\Ring1.wav"},    {31, "sound\\sfx\\warp.wav"},       {32, "sound\\sfx\\skid1.wav"},
+    {33, "sound\\sfx\\door.wav"},     {34, "sound\\sfx\\record.wav"},     {35, "sound\\sfx\\gotall.wav"},
+    {36, "sound\\sfx\\bonus.wav"},    {39, "sound\\sfx\\tag.wav"},        {45, "sound\\sfx\\thunder.wav"},
+    {50, "sound\\sfx\\spring.wav"},   {51, "sound\\sfx\\bumper1.wav"},    {52, "sound\\sfx\\bumper2.wav"},
+    {53, "sound\\sfx\\ready.wav"},    {54, "sound\\sfx\\set.wav"},        {55, "sound\\sfx\\go.wav"},
 };
 
 constexpr const char* kReplayVoiceFiles[6] = {
@@ -108,7 +107,8 @@ void LoadSfx(const char* path, SfxSlot slot) {
     f.cbSize = 0;
     plat::SoundBufferDesc desc;
     desc.size = plat::SOUND_BUFFER_DESC_SIZE;
-    desc.flags = plat::SOUND_BUFFER_CTRLFREQUENCY | plat::SOUND_BUFFER_CTRLPAN | plat::SOUND_BUFFER_CTRLVOLUME;
+    desc.flags =
+        plat::SOUND_BUFFER_CTRLFREQUENCY | plat::SOUND_BUFFER_CTRLPAN | plat::SOUND_BUFFER_CTRLVOLUME;
     desc.bufferBytes = size;
     desc.format = &f;
     plat::SoundBuffer* b = nullptr;
@@ -136,8 +136,7 @@ void InitDirectSound() {
     if (plat::SoundFailed(plat::CreateSoundDevice(first, &SoundDevice, nullptr))) SoundDevice = nullptr;
     if (!SoundDevice) return;
     SoundDevice->SetCooperativeLevel(GameWindow, plat::SOUND_COOP_NORMAL);
-    for (int slot = 0; slot < SFX_SLOTS; ++slot)
-        if (kSfxFiles[slot]) LoadSfx(kSfxFiles[slot], slot);
+    for (const SfxFile& f : kSfxFiles) LoadSfx(f.path, f.slot);
     SetSfxVolume();
 }
 
@@ -166,7 +165,8 @@ void SetSfxVolume() {
 void PlayReplayVoice() {
     plat::LogCall("PlayReplayVoice");
     if (!SoundDevice) return;
-    if (SfxLoaded[SFX_REPLAY_VOICE_SLOT] || SfxBuffers[SFX_REPLAY_VOICE_SLOT]) ReleaseSlot(SFX_REPLAY_VOICE_SLOT);
+    if (SfxLoaded[SFX_REPLAY_VOICE_SLOT] || SfxBuffers[SFX_REPLAY_VOICE_SLOT])
+        ReleaseSlot(SFX_REPLAY_VOICE_SLOT);
     int n;
     do {
         n = Rand() / 5462;

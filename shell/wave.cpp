@@ -9,7 +9,8 @@
 namespace {
 
 constexpr uint32_t FourCC(const char (&s)[5]) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(s[0])) | static_cast<uint32_t>(static_cast<uint8_t>(s[1])) << 8 |
+    return static_cast<uint32_t>(static_cast<uint8_t>(s[0])) |
+           static_cast<uint32_t>(static_cast<uint8_t>(s[1])) << 8 |
            static_cast<uint32_t>(static_cast<uint8_t>(s[2])) << 16 |
            static_cast<uint32_t>(static_cast<uint8_t>(s[3])) << 24;
 }
@@ -147,10 +148,14 @@ uint32_t LoadWaveBytes(const uint8_t* bytes, size_t length, uint32_t* size, plat
         return e;
     }
     if (size) *size = copied;
-    if (format) *format = f;
-    else FreeWaveBlock(f);
-    if (data) *data = samples;
-    else FreeWaveBlock(samples);
+    if (format)
+        *format = f;
+    else
+        FreeWaveBlock(f);
+    if (data)
+        *data = samples;
+    else
+        FreeWaveBlock(samples);
     return WAVE_OK;
 }
 

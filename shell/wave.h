@@ -27,7 +27,7 @@ struct WaveChunk {
 struct WaveFileReader {
     plat::ByteReader in;
     WaveChunk riff;
-    WaveChunk chunk;    // the chunk last descended into
+    WaveChunk chunk;     // the chunk last descended into
     size_t dataLeft = 0; // bytes of the data chunk not yet copied
 };
 

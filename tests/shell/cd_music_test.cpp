@@ -176,7 +176,7 @@ TEST(CdMusicChoice, TrackByCourseVocalsReplayAndCharacterNine) {
         {5, 1, 0, 1, -1, 10}, {1, 0, 0, 1, -1, 12}, {5, 0, 0, 1, -1, 16}, {3, 1, 2, 1, -1, 15},
         {3, 0, 2, 1, -1, 9},  {5, 1, 0, 1, 0, 11},  {5, 0, 0, 1, 0, 17},  {5, 1, 0, 2, 1, 11},
         {5, 1, 0, 1, 1, 10}, // racer 1 is a computer racer
-        {4, 1, 0, 1, 0, 8},   // character 9 matters only on course 5
+        {4, 1, 0, 1, 0, 8},  // character 9 matters only on course 5
     };
     for (const Case& c : cases) {
         Course = c.course;
@@ -187,7 +187,8 @@ TEST(CdMusicChoice, TrackByCourseVocalsReplayAndCharacterNine) {
         if (c.character9 >= 0) Players[c.character9].type = 9;
         RaceMusicState = 0;
         ChooseRaceMusic();
-        EXPECT_EQ(RaceTrack, c.track) << c.course << " " << c.vocals << " " << c.playback << " " << c.character9;
+        EXPECT_EQ(RaceTrack, c.track)
+            << c.course << " " << c.vocals << " " << c.playback << " " << c.character9;
         EXPECT_EQ(RaceMusicState, c.playback ? 2 : 0);
     }
     PlaybackKind = 0;

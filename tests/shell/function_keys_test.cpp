@@ -84,8 +84,8 @@ TEST_F(FunctionKeys, AHeldKeyActsOncePerPress) {
 
 TEST_F(FunctionKeys, DrawDistanceStepsThroughItsFiveLevels) {
     GameSettings.DrawDistance = 0;
-    const std::vector<std::string> want = {"SetDrawDistance(447)", "SetDrawDistance(639)", "SetDrawDistance(831)",
-                                           "SetDrawDistance(1023)"};
+    const std::vector<std::string> want = {"SetDrawDistance(447)", "SetDrawDistance(639)",
+                                           "SetDrawDistance(831)", "SetDrawDistance(1023)"};
     for (int i = 0; i < 6; ++i) RacePress({DIK_F2});
     EXPECT_EQ(GameSettings.DrawDistance, 4);
     EXPECT_EQ(plat::CallLog(), want);
@@ -162,8 +162,8 @@ TEST_F(FunctionKeys, ViewSizeInARaceAndInTheMenus) {
     EXPECT_FALSE(Logged("SetViewSize"));
     RacePress({DIK_F11});
     EXPECT_EQ(GameSettings.ViewSize, 3);
-    EXPECT_EQ(plat::CallLog(), (std::vector<std::string>{"SetViewSize", "SetMainViewport", "SetPlayerViewports",
-                                                         "ReloadParallax"}));
+    EXPECT_EQ(plat::CallLog(), (std::vector<std::string>{"SetViewSize", "SetMainViewport",
+                                                         "SetPlayerViewports", "ReloadParallax"}));
     EXPECT_EQ(ScreenClearFrames, 2);
 
     // Two opposite keys together fall through to the later rows.
@@ -181,7 +181,8 @@ TEST_F(FunctionKeys, ViewSizeInARaceAndInTheMenus) {
     MenuFunctionKeys();
     MenuFunctionKeys();
     EXPECT_EQ(GameSettings.ViewSize, 4);
-    EXPECT_EQ(plat::CallLog(), (std::vector<std::string>{"SetViewSize", "SetMainViewport", "ResetFrontEndView"}));
+    EXPECT_EQ(plat::CallLog(),
+              (std::vector<std::string>{"SetViewSize", "SetMainViewport", "ResetFrontEndView"}));
     EXPECT_EQ(ScreenClearFrames, 0);
     EXPECT_EQ(FunctionKeyLatch, 1);
     Hold({});
@@ -208,7 +209,8 @@ namespace {
 // A small screen whose rows lie further apart than its width; the padding must never be written.
 class ScreenGrab : public FunctionKeys {
   protected:
-    std::vector<uint8_t> Grab(int bpp, const std::vector<uint16_t>& pixels, int width, int height, int pitch) {
+    std::vector<uint8_t> Grab(int bpp, const std::vector<uint16_t>& pixels, int width, int height,
+                              int pitch) {
         SBPP = bpp, SWIDTH = width, SHEIGHT = height, TWIDTH = pitch;
         const int bytes = bpp == 8 ? 1 : 2;
         buffer_.assign(static_cast<size_t>(pitch) * height * bytes, 0xEE);
@@ -271,6 +273,7 @@ TEST_F(ScreenGrab, OneFilePerPressOfF8) {
     GrabScreen();
     Hold({DIK_F8});
     GrabScreen();
-    EXPECT_EQ(testing_support::ReadBytes(HostPath("grab2.raw")), (std::vector<uint8_t>{248, 252, 248, 0, 0, 0}));
+    EXPECT_EQ(testing_support::ReadBytes(HostPath("grab2.raw")),
+              (std::vector<uint8_t>{248, 252, 248, 0, 0, 0}));
     EXPECT_EQ(GrabNumber, 3);
 }

@@ -42,7 +42,8 @@ class SoundEffects : public testing_support::HeadlessTest {
         if (SfxBuffers[slot]) SfxBuffers[slot]->Release();
         SfxBuffers[slot] = nullptr;
         SfxLoaded[slot] = 0;
-        testing_support::WriteBytes(HostPath("const.wav"), wave_fixtures::ConstantWave(1, 16, 22050, frames, value));
+        testing_support::WriteBytes(HostPath("const.wav"),
+                                    wave_fixtures::ConstantWave(1, 16, 22050, frames, value));
         LoadSfx("const.wav", slot);
         ASSERT_EQ(SfxLoaded[slot], 1);
     }
@@ -52,7 +53,8 @@ class SoundEffects : public testing_support::HeadlessTest {
         Backend().AdvanceClock(ms);
         const std::vector<int16_t>& out = Backend().CapturedAudio();
         int peak = 0;
-        for (size_t i = out.size() / 2 & ~size_t(1); i < out.size(); i += 2) peak = std::max(peak, std::abs(out[i]));
+        for (size_t i = out.size() / 2 & ~size_t(1); i < out.size(); i += 2)
+            peak = std::max(peak, std::abs(out[i]));
         return peak;
     }
     uint32_t PlayCursor(int slot) {
@@ -62,7 +64,8 @@ class SoundEffects : public testing_support::HeadlessTest {
     }
 };
 
-constexpr int kEmptySlots[] = {12, 23, 25, 37, 38, 40, 41, 42, 43, 44, 46, 47, 48, 49, 56, 57, 58, 59, 60, 61, 62, 63};
+constexpr int kEmptySlots[] = {12, 23, 25, 37, 38, 40, 41, 42, 43, 44, 46,
+                               47, 48, 49, 56, 57, 58, 59, 60, 61, 62, 63};
 
 } // namespace
 
@@ -72,7 +75,8 @@ TEST_F(SoundEffects, StartUpLoadsEveryTableSlotAtTheEffectsLevel) {
     ASSERT_NE(SoundDevice, nullptr);
     EXPECT_EQ(SfxMasterVolume, -4);
     for (int slot = 0; slot < SFX_SLOTS; ++slot) {
-        const bool empty = std::find(std::begin(kEmptySlots), std::end(kEmptySlots), slot) != std::end(kEmptySlots);
+        const bool empty =
+            std::find(std::begin(kEmptySlots), std::end(kEmptySlots), slot) != std::end(kEmptySlots);
         EXPECT_EQ(SfxLoaded[slot], empty ? 0 : 1) << slot;
         if (empty) continue;
         int32_t volume = 1;

@@ -95,21 +95,37 @@ TEST(WaveReader, ReadsTheFormatAndSamplesOfWellFormedFiles) {
     const std::vector<uint8_t> s100 = Samples(100), s7 = Samples(7);
     const Case cases[] = {
         {"minimal PCM", Riff().Chunk("fmt ", Fmt()).Chunk("data", s100).Bytes(), 1, 0, {}, 100},
-        {"chunks before, between and after", Riff()
-                                                 .Chunk("LIST", Samples(9))
-                                                 .Chunk("fmt ", Fmt())
-                                                 .Chunk("fact", Samples(4))
-                                                 .Chunk("JUNK", {})
-                                                 .Chunk("data", s100)
-                                                 .Chunk("cue ", Samples(3))
-                                                 .Bytes(),
-         1, 0, {}, 100},
-        {"odd chunk padded before data", Riff().Chunk("fmt ", Fmt()).Chunk("odd ", Samples(5)).Chunk("data", s7).Bytes(),
-         1, 0, {}, 7},
-        {"18-byte PCM format skips its cbSize", Riff().Chunk("fmt ", Fmt(1, 1, 22050, 16, 0)).Chunk("data", s100).Bytes(),
-         1, 0, {}, 100},
-        {"non-PCM keeps its extra bytes", Riff().Chunk("fmt ", Fmt(2, 1, 22050, 4, 2, {0xAB, 0xCD})).Chunk("data", s100).Bytes(),
-         2, 2, {0xAB, 0xCD}, 100},
+        {"chunks before, between and after",
+         Riff()
+             .Chunk("LIST", Samples(9))
+             .Chunk("fmt ", Fmt())
+             .Chunk("fact", Samples(4))
+             .Chunk("JUNK", {})
+             .Chunk("data", s100)
+             .Chunk("cue ", Samples(3))
+             .Bytes(),
+         1,
+         0,
+         {},
+         100},
+        {"odd chunk padded before data",
+         Riff().Chunk("fmt ", Fmt()).Chunk("odd ", Samples(5)).Chunk("data", s7).Bytes(),
+         1,
+         0,
+         {},
+         7},
+        {"18-byte PCM format skips its cbSize",
+         Riff().Chunk("fmt ", Fmt(1, 1, 22050, 16, 0)).Chunk("data", s100).Bytes(),
+         1,
+         0,
+         {},
+         100},
+        {"non-PCM keeps its extra bytes",
+         Riff().Chunk("fmt ", Fmt(2, 1, 22050, 4, 2, {0xAB, 0xCD})).Chunk("data", s100).Bytes(),
+         2,
+         2,
+         {0xAB, 0xCD},
+         100},
     };
     for (const Case& c : cases) {
         Loaded l = Load(c.file);
@@ -141,7 +157,8 @@ TEST(WaveReaderBadInput, BrokenFilesFailWithTheirCodeAndNoBlocks) {
     const Case cases[] = {
         {"empty file", {}, WAVE_ERR_CHUNKNOTFOUND},
         {"not RIFF", {'R', 'I', 'F', 'X', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, WAVE_ERR_FORMAT},
-        {"RIFF of another form", Riff().Chunk("fmt ", Fmt()).Chunk("data", s100).Bytes("AVI "), WAVE_ERR_FORMAT},
+        {"RIFF of another form", Riff().Chunk("fmt ", Fmt()).Chunk("data", s100).Bytes("AVI "),
+         WAVE_ERR_FORMAT},
         {"RIFF header only", {'R', 'I', 'F', 'F', 0, 0, 0, 0}, WAVE_ERR_FORMAT},
         {"no fmt chunk", Riff().Chunk("data", s100).Bytes(), WAVE_ERR_CHUNKNOTFOUND},
         {"no data chunk", Riff().Chunk("fmt ", Fmt()).Bytes(), WAVE_ERR_CHUNKNOTFOUND},
@@ -156,7 +173,8 @@ TEST(WaveReaderBadInput, BrokenFilesFailWithTheirCodeAndNoBlocks) {
          WAVE_ERR_CORRUPT},
         {"data cut short", truncated, WAVE_ERR_CORRUPT},
         {"empty data", Riff().Chunk("fmt ", Fmt()).Chunk("data", {}).Bytes(), WAVE_ERR_CORRUPT},
-        {"chunk before data too long", Riff().Chunk("fmt ", Fmt()).Chunk("LIST", Samples(4), 5000).Chunk("data", s100).Bytes(),
+        {"chunk before data too long",
+         Riff().Chunk("fmt ", Fmt()).Chunk("LIST", Samples(4), 5000).Chunk("data", s100).Bytes(),
          WAVE_ERR_CHUNKNOTFOUND},
         {"RIFF ends before data", riffTooShort.Bytes(), WAVE_ERR_CHUNKNOTFOUND},
     };
