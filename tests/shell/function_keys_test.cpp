@@ -7,7 +7,7 @@
 #include "frontend/frontend_state.h"
 #include "platform/calllog.h"
 #include "platform/files.h"
-#include "raster/raster_flow.h"
+#include "raster/raster_state.h"
 #include "scene/scene_state.h"
 #include "shell/fkeys.h"
 #include "shell/settings.h"
