@@ -60,9 +60,16 @@ void ReleaseSlot(int slot) {
     SfxLoaded[slot] = 0;
 }
 
+// The first device listed; a null identifier is the primary driver.
+struct FirstDevice {
+    plat::Guid guid;
+    bool named = false;
+};
+
 bool FirstSoundDevice(const plat::Guid* guid, const char*, const char*, void* context) {
-    auto* first = static_cast<const plat::Guid**>(context);
-    *first = guid;
+    auto* first = static_cast<FirstDevice*>(context);
+    if (guid) first->guid = *guid;
+    first->named = guid != nullptr;
     return false;
 }
 
@@ -130,10 +137,12 @@ void InitDirectSound() {
     for (plat::SoundBuffer*& b : SfxBuffers) b = nullptr;
     SfxMasterVolume = 0;
 
-    const plat::Guid* first = nullptr;
+    FirstDevice first;
     plat::EnumerateSoundDevices(FirstSoundDevice, &first);
     SoundDevice = nullptr;
-    if (plat::SoundFailed(plat::CreateSoundDevice(first, &SoundDevice, nullptr))) SoundDevice = nullptr;
+    if (plat::SoundFailed(
+            plat::CreateSoundDevice(first.named ? &first.guid : nullptr, &SoundDevice, nullptr)))
+        SoundDevice = nullptr;
     if (!SoundDevice) return;
     SoundDevice->SetCooperativeLevel(GameWindow, plat::SOUND_COOP_NORMAL);
     for (const SfxFile& f : kSfxFiles) LoadSfx(f.path, f.slot);
