@@ -39,6 +39,7 @@ void SetCamera(ViewCameraRecord*, int) {
     // Not yet built: making a camera current.
 }
 
-void SetDrawDistance(int) {
+void SetDrawDistance(int distance) {
     // Not yet built: the draw distance and its fade steps.
+    plat::LogCall("SetDrawDistance", distance);
 }

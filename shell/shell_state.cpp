@@ -51,13 +51,27 @@ uint16_t PadBuffer[PADBUFFER_SIZE];
 
 int32_t FunctionKeyLatch = 1;
 int32_t GrabLatch = 1;
+int32_t GrabNumber = 1;
+int32_t FrameSkip = 0;
 uint16_t TrackLightFlag = 0;
 int32_t ShowMiniMap = 1;
 
+plat::SoundDevice* SoundDevice = nullptr;
+plat::SoundBuffer* SfxBuffers[SFX_SLOTS];
+int32_t SfxLoaded[SFX_SLOTS];
+int32_t SfxMasterVolume = 0;
 int32_t SavedSfxVolume = 8;
+int32_t LastReplayVoice = 0;
+
 uint16_t MciDeviceId = 0;
 int32_t CDAudioAvailable = 0;
+int32_t CDTrack = 0;
+int32_t CDStartTime = 0;
+int32_t CDPlaying = 0;
+int32_t RaceTrack = 0;
 int32_t RaceMusicState = 0;
+
+uint8_t KeyState[256];
 
 char LastErrorText[LASTERRORTEXT_SIZE];
 int32_t QuitAppDone = 0;
@@ -90,10 +104,18 @@ void ResetShellState() {
     TotalFrames = 0;
     FunctionKeyLatch = 1;
     GrabLatch = 1;
+    GrabNumber = 1;
+    FrameSkip = 0;
     SavedSfxVolume = 8;
+    LastReplayVoice = 0;
     MciDeviceId = 0;
     CDAudioAvailable = 0;
+    CDTrack = 0;
+    CDStartTime = 0;
+    CDPlaying = 0;
+    RaceTrack = 0;
     RaceMusicState = 0;
+    std::memset(KeyState, 0, sizeof KeyState);
     std::memset(LastErrorText, 0, sizeof LastErrorText);
     QuitAppDone = 0;
     PC = {};

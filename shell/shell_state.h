@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/sound.h"
 #include "platform/window.h"
 #include "shell/d3dapp.h"
 #include "shell/machine.h"
@@ -114,14 +115,34 @@ extern uint16_t PadBuffer[PADBUFFER_SIZE];
 // Function keys.
 extern int32_t FunctionKeyLatch;
 extern int32_t GrabLatch;
+extern int32_t GrabNumber; // number of the next "grab%i.raw"
+extern int32_t FrameSkip;  // 1 while every other race frame is left undrawn; not saved
 extern uint16_t TrackLightFlag;
 extern int32_t ShowMiniMap;
 
-// Sound and CD music.
+// Sound effects: one static buffer a slot.
+constexpr int SFX_SLOTS = 64;
+constexpr int SFX_REPLAY_VOICE_SLOT = 56;
+constexpr int32_t SFX_MIN_VOLUME = -2500; // hundredths of a decibel
+extern plat::SoundDevice* SoundDevice; // null when there is no sound device
+extern plat::SoundBuffer* SfxBuffers[SFX_SLOTS];
+extern int32_t SfxLoaded[SFX_SLOTS];
+extern int32_t SfxMasterVolume; // hundredths of a decibel, 0 full
 extern int32_t SavedSfxVolume;
+extern int32_t LastReplayVoice; // 0..5
+
+// CD music.
+constexpr int CDTRACK_COUNT = 22; // tracks 0..21 of the track-length table
 extern uint16_t MciDeviceId;
 extern int32_t CDAudioAvailable;
-extern int32_t RaceMusicState;
+extern int32_t CDTrack;     // track last started, advanced as the table says it ended
+extern int32_t CDStartTime; // clock of the last successful start
+extern int32_t CDPlaying;
+extern int32_t RaceTrack;
+extern int32_t RaceMusicState; // 0 wait for the countdown, 1 jingle, 2 start the track, 3 playing
+
+// Input: the keyboard state by scan code (0x80 set while a key is down), read by GetPads.
+extern uint8_t KeyState[256];
 
 // Errors.
 extern char LastErrorText[LASTERRORTEXT_SIZE];

@@ -1,5 +1,11 @@
 // Sound effects.
 #pragma once
+#include <cstdint>
+
+// A slot number of the effect table, 0..63.
+using SfxSlot = int;
+// PlaySfx ids from this value on loop the slot id & 0xFFFF.
+constexpr int SFX_LOOP = 0x10000;
 
 // Opens the sound device and loads every effect; without a device the game runs silent.
 void InitDirectSound();
@@ -8,4 +14,20 @@ void CloseDirectSound();
 void SetSfxVolume();
 // Loads a random replay voice into effect slot 56.
 void PlayReplayVoice();
+// Stops the four looped character sounds.
 void StopLoopingSfx();
+
+// Loads a wave file into a slot; a missing or bad file leaves the slot empty.
+void LoadSfx(const char* path, SfxSlot slot);
+// id below SFX_LOOP plays slot id once from its start; from SFX_LOOP on it loops slot
+// id & 0xFFFF with a level (0..63 full, up to 255 quieter, 256 unchanged) and a pitch (0 unchanged,
+// else pitch * 99900 / 255 + 100 Hz). The second argument has no effect.
+int PlaySfx(int id, int unused, int level, int pitch);
+int PlaySfxOnce(SfxSlot slot);
+int PlaySfxLoop(SfxSlot slot, int level, int pitch);
+void StopSfx(SfxSlot slot);
+int IsSfxPlaying(SfxSlot slot);
+
+// The formulas of a loop's frequency (Hz) and volume (hundredths of a decibel).
+uint32_t SfxLoopFrequency(int pitch);
+int32_t SfxLoopVolume(int level);

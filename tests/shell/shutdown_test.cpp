@@ -43,7 +43,8 @@ TEST_F(ExitPaths, ClosingTheWindowShutsDownInOrder) {
                                             "FreeTrackArrays",   "SaveGameState",    "SavePadTypes",
                                             "RestoreCDAutoRun",  "CloseCDDevice",    "CoUninitialize",
                                             "FreeTextures",      "CloseDirectInput", "CloseDirectSound",
-                                            "ClosePaletteStuff", "D3DAppDestroy",    "ShowCursor(1)",
+                                            "StopCD",            "ClosePaletteStuff", "D3DAppDestroy",
+                                            "ShowCursor(1)",
                                             "DestroyWindow",     "ExitProcess(0)"};
     EXPECT_EQ(LoggedAmong(order), order);
     EXPECT_EQ(testing_support::ReadBytes(HostPath("zarvor.inf")).size(), 160u);
