@@ -1,6 +1,96 @@
-// Globals of the course data: the raw terrain and route tables that the course loaders fill.
+// Globals of the course and character data: the track tables of the loaded course or menu scene,
+// the raw terrain and route tables, the sky panorama and sky light, the ground tiles and tile map,
+// the progress record and the ghost tables.
 #pragma once
 #include <cstdint>
+
+// --- Track tables --------------------------------------------------------------------------------
+
+// One strip or object of a course.
+struct VisObjRecord {
+    int32_t x, y, z;                  // centre of the bounding sphere
+    int16_t angleX, angleY, angleZ;   // rotation of a movable object, 4096 a turn
+    int32_t pivotX, pivotY, pivotZ;   // origin of the object's own vertex frame
+    int16_t radius;                   // -1 hides the record
+    int16_t type;                     // 0 strip, 1 static object, 2 movable object
+    uint16_t firstPolygon, polygonCount;
+    uint16_t firstRing, ringCount;
+    uint16_t firstVertex, vertexCount;
+};
+
+// One vertex of the course and of the models.
+struct SceneVertex {
+    int32_t sx, sy;  // screen position, written by the renderers
+    int32_t r, g, b; // 8.13 fixed point
+    int32_t x, y, z; // world units, or relative to the pivot for movable objects and limbs
+    int32_t vx, vy, vz;
+    int32_t nx, ny, nz; // normal (models only)
+};
+
+// One polygon of the course and of the models.
+struct ScenePolygon {
+    int32_t texCoords[4][2]; // 16.16 texels, u before v
+    uint16_t corners[4];     // absolute vertex indices; a triangle repeats corner 2
+    uint8_t tpage;
+    int16_t animRow; // texture-animation row, -1 none
+    uint16_t flags;  // bit 0 quad, bits 1 and up the file's flag bits shifted up by one
+};
+
+struct TrackRing {
+    int32_t x, y, z;
+    int32_t state; // 0 present, else the respawn timer
+};
+
+struct TrackPoint {
+    int32_t x, y, z;
+};
+
+constexpr int VISOBJ_CAPACITY = 1024;
+constexpr int TRACKVERTEX_CAPACITY = 50000;
+constexpr int TRACKPOLYGON_CAPACITY = 25000;
+constexpr int TRACKRING_CAPACITY = 1024;
+constexpr int TRACKPOINT_CAPACITY = 4096;
+constexpr int TRACKPOINTLIST_COUNT = 7;
+constexpr int VISMASK_BYTES = 128;
+// The point counts the race code reads without testing: the countdown camera path, the podium
+// and grid places, the start box corners. A course file with fewer is not usable.
+constexpr int STARTSPLINE_MINPOINTS = 360;
+constexpr int PODIUM_MINPOINTS = 11;
+constexpr int STARTBOX_MINPOINTS = 4;
+// Race positions divide by the centre-line count and keep index + laps * count in 11 bits.
+constexpr int POSITION_MINPOINTS = 11;
+constexpr int POSITION_MAXPOINTS = 680;
+
+// The course arrays, allocated once at start-up and freed at shutdown.
+extern VisObjRecord* VisObj;
+extern SceneVertex* TrackVertices;
+extern ScenePolygon* TrackPolygons;
+extern TrackRing* TrackRings;
+extern TrackPoint* TrackPoints;
+
+// Running counts of the tables, zeroed at the start of every course load.
+extern int32_t TRACKOBJECTCOUNT;
+extern int32_t TRACKVERTEXCOUNT;
+extern int32_t TRACKPOLYGONCOUNT;
+extern int32_t TRACKRINGCOUNT;
+
+// The seven point lists, each a run of TrackPoints.
+extern TrackPoint* VisPoints;
+extern TrackPoint* StartSplinePoints;
+extern TrackPoint* StartBoxPoints;
+extern TrackPoint* PositionPoints;
+extern TrackPoint* PodiumPoints;
+extern TrackPoint* CamPosPoints;
+extern TrackPoint* WarpSplinePoints;
+extern int32_t trackvisnum;
+extern int32_t STARTSPLINEPOINTCOUNT;
+extern int32_t STARTBOXPOINTCOUNT;
+extern int32_t positionnum;
+extern int32_t PODIUMPOINTCOUNT;
+extern int32_t camposnum;
+extern int32_t WARPSPLINEPOINTCOUNT;
+
+// --- Terrain and route tables --------------------------------------------------------------------
 
 constexpr int TERRAINDATA_SIZE = 87040;
 constexpr int AIDATA_SIZE = 24576;
@@ -11,8 +101,72 @@ constexpr int AIROUTETABLE_OFFSET = 16384;  // 128 x i32
 constexpr int AISTRIPMAP_OFFSET = 16896;    // 3584 bytes
 constexpr int AIGRIDMAP_OFFSET = 20480;     // 1024 bytes
 constexpr int AIBRANCHTABLE_OFFSET = 21504; // 5-byte records
+constexpr int AIROUTENODE_WORDS = 8192;
+constexpr int AIROUTETABLE_WORDS = 128;
 
 // A whole terrain file as stored (little-endian), read in place by the collision code.
 extern uint8_t TerrainData[TERRAINDATA_SIZE];
 // The route file after conversion to the machine's byte order.
 alignas(4) extern uint8_t AIData[AIDATA_SIZE];
+
+// --- Sky panorama and sky light ------------------------------------------------------------------
+
+constexpr int PARALLAXFILE_WIDTH = 1664;
+constexpr int PARALLAXFILE_HEIGHT = 128;
+constexpr int PARALLAX_MAXWIDTH = 3328;
+constexpr int PARALLAX_MAXHEIGHT = 256;
+// The software panorama, ParallaxWidth x ParallaxHeight texels of the screen depth, rows top
+// first. Allocated once at its largest size (two bytes a texel) and reused by every load.
+extern uint8_t* Parallax;
+extern int32_t ParallaxWidth;
+extern int32_t ParallaxHeight;
+extern int32_t ParallaxPitch;
+extern int32_t ParallaxBytes;
+// The file texels of a panorama load in the screen depth, allocated once beside Parallax.
+extern uint16_t* ParallaxWork;
+extern int32_t SunAngle;        // the sun's column in a 3328-column turn
+extern int32_t LightColour[3];  // the course light colour, stretched, 0..255
+
+// --- Ground tiles and tile map -------------------------------------------------------------------
+
+constexpr int PLAYFIELDTILE_COUNT = 120;
+constexpr int PLAYFIELDTILE_TEXELS = 32 * 32;
+constexpr int PLAYFIELDMAP_SIZE = 65536;
+// The 120 ground tiles in tile order, 32 rows of 32 texels in the screen depth (one byte a texel
+// at 8 bits, two at 15 and 16).
+extern uint8_t PlayfieldTiles[PLAYFIELDTILE_COUNT * PLAYFIELDTILE_TEXELS * 2];
+// 256 x 256 tile numbers, row after row.
+extern uint8_t PlayfieldMap[PLAYFIELDMAP_SIZE];
+
+// --- Progress record -----------------------------------------------------------------------------
+
+// The player's progress: 554 words, stored whole in each save slot.
+struct ProgressRecordBlock {
+    int32_t MirrorUnlocked;
+    int32_t CourseStatus[5];
+    int32_t CharacterStatus[10]; // 0 hidden, 1 shown but locked, 2 selectable
+    int32_t EmeraldStatus[7];    // 0 not owned, 2 owned
+    int32_t CourseRecords[8][5];
+    int32_t Reserved[16];
+    int32_t MultiWins[4];
+    int32_t FirstWinner[10][5];
+    int32_t FirstWinCount[10];
+    int32_t CharacterRecords[10][41];
+    int32_t RaceCount;
+};
+constexpr int PROGRESSRECORD_WORDS = 554;
+static_assert(sizeof(ProgressRecordBlock) == PROGRESSRECORD_WORDS * 4, "progress record is 554 words");
+
+extern ProgressRecordBlock ProgressRecord;
+
+// --- Ghosts --------------------------------------------------------------------------------------
+
+// Time-attack ghosts: the tables by direction (0 forward, 1 reverse), course - 1 and character,
+// and the pad words of the ghost of the race.
+constexpr int GHOSTSAMPLES_SIZE = 5632;
+extern uint8_t GhostPresent[2][5][10];
+extern uint32_t GhostRaceTime[2][5][10];
+extern uint32_t GhostBestLap[2][5][10];
+extern uint16_t GhostSamples[GHOSTSAMPLES_SIZE];
+extern int32_t GhostSampleCount;
+extern int32_t GhostLoaded;

@@ -1,6 +1,6 @@
 #include "data/ghosts.h"
 
-#include "data/data_flow_state.h"
+#include "data/data_state.h"
 #include "platform/calllog.h"
 
 int LoadGhost() {

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "data/data_flow_state.h"
+#include "data/data_state.h"
 
 // One corner of a software primitive.
 struct DrawListVertex {

@@ -1,6 +1,6 @@
 #include "shell/gameflow.h"
 
-#include "data/data_flow_state.h"
+#include "data/data_state.h"
 #include "data/ghosts.h"
 #include "frontend/screens.h"
 #include "net/net.h"

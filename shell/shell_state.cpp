@@ -83,6 +83,8 @@ plat::Palette* lpPalette = nullptr;
 plat::PALETTEENTRY PaletteEntries[SCREENPALETTE_ENTRIES];
 plat::PALETTEENTRY SystemPaletteEntries[SCREENPALETTE_ENTRIES];
 int32_t PaletteIsIndexed8 = 0;
+uint8_t* TPage[TPAGE_COUNT];
+TPageSizeRecord TPageSize[TPAGE_COUNT];
 
 int32_t SavedViewSize = 4;
 

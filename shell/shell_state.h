@@ -159,6 +159,15 @@ extern plat::PALETTEENTRY PaletteEntries[SCREENPALETTE_ENTRIES];
 extern plat::PALETTEENTRY SystemPaletteEntries[SCREENPALETTE_ENTRIES];
 extern int32_t PaletteIsIndexed8;
 
+// RGB sources of the Direct3D texture pages (256 rows of 768 bytes, allocated by
+// CreateTPageBuffer; null when a page has none) and the size of each source picture.
+constexpr int TPAGE_RGB_BYTES = 256 * 256 * 3;
+struct TPageSizeRecord {
+    int16_t width, height;
+};
+extern uint8_t* TPage[TPAGE_COUNT];
+extern TPageSizeRecord TPageSize[TPAGE_COUNT];
+
 // The renderer chooser.
 extern int32_t SavedViewSize;
 

@@ -1,6 +1,6 @@
 #include "shell/shutdown.h"
 
-#include "data/data_flow_state.h"
+#include "data/data_state.h"
 #include "platform/calllog.h"
 #include "platform/com.h"
 #include "platform/window.h"
@@ -56,6 +56,7 @@ void ShutDown() {
     plat::CoUninitialize();
 
     FreeArray(Parallax);
+    FreeArray(ParallaxWork);
     FreeArray(Parallax2);
     Parallax2Ready = 0;
     FreeArray(DrawList);

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "data/characters.h"
-#include "data/data_flow_state.h"
+#include "data/data_state.h"
 #include "data/ghosts.h"
 #include "data/progress.h"
 #include "frontend/frontend_state.h"

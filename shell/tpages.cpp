@@ -1,5 +1,7 @@
 #include "shell/tpages.h"
 
+#include <new>
+
 #include "platform/calllog.h"
 #include "shell/d3dapp.h"
 #include "shell/shell_state.h"
@@ -22,6 +24,15 @@ void ResetTPages() {
 }
 
 void FreeTPageBuffers() {
-    // Not yet built: freeing the page sources.
     plat::LogCall("FreeTPageBuffers");
+    for (uint8_t*& page : TPage) {
+        delete[] page;
+        page = nullptr;
+    }
+}
+
+bool CreateTPageBuffer(int i) {
+    if (i < 0 || i >= TPAGE_COUNT) return false;
+    if (!TPage[i]) TPage[i] = new (std::nothrow) uint8_t[TPAGE_RGB_BYTES]();
+    return TPage[i] != nullptr;
 }

@@ -19,3 +19,6 @@ int UpdateTPages();
 void ReleaseTPageTextures();
 void ResetTPages();
 void FreeTPageBuffers();
+// Allocates the RGB source of page i when it has none; an existing buffer keeps its contents.
+// False when the page number is out of range or the buffer cannot be had.
+bool CreateTPageBuffer(int i);

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "data/data_flow_state.h"
+#include "data/data_state.h"
 #include "frontend/frontend_state.h"
 #include "net/net_state.h"
 #include "platform/calllog.h"

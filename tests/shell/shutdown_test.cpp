@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "data/data_flow_state.h"
+#include "data/data_state.h"
 #include "platform/calllog.h"
 #include "platform/headless/headless.h"
 #include "race/race_state.h"
