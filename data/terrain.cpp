@@ -32,9 +32,26 @@ size_t RouteFileLength(int course) {
     return AIBRANCHTABLE_OFFSET + branches;
 }
 
+namespace {
+constexpr int kRouteNodes = AIROUTENODE_WORDS / 8; // 16-byte nodes
+constexpr int kRoutes = AIROUTETABLE_WORDS / 2;
+
+// Every route's nodes lie in the node table, and the main route has at least one.
+bool RoutesFit(const uint8_t* data, size_t size) {
+    plat::ByteReader in(data, size);
+    in.Seek(AIROUTETABLE_OFFSET);
+    for (int r = 0; r < kRoutes; ++r) {
+        const int64_t count = in.I32BE(), first = in.I32BE();
+        if (count < 0 || (r == 0 && count == 0)) return false;
+        if (count > 0 && (first < 0 || first + count > kRouteNodes)) return false;
+    }
+    return !in.Short();
+}
+} // namespace
+
 int LoadAIFromBytes(const uint8_t* data, size_t size) {
     const size_t length = RouteFileLength(Course);
-    if (size < length) return -1;
+    if (size < length || !RoutesFit(data, size)) return -1;
     plat::ByteReader in(data, size);
     for (int i = 0; i < AIROUTENODE_WORDS; ++i) {
         const int16_t v = in.I16BE();

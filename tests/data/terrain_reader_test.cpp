@@ -52,6 +52,7 @@ TEST_F(TerrainReader, RouteValuesAreSwappedIntoMachineOrder) {
     std::vector<uint8_t> file(RouteFileLength(1), 0);
     file[0] = 0x12, file[1] = 0x34;
     file[16384] = 0x00, file[16385] = 0x00, file[16386] = 0x01, file[16387] = 0x02;
+    file[16388 + 3] = 0x10; // route 0 starts at node 16
     file[16896] = 0x85;
     file.back() = 0x7E;
     Course = 1;
@@ -98,6 +99,28 @@ TEST(TerrainReaderBadInput, OverlongTerrainAndShortRouteFilesAreRefused) {
         EXPECT_EQ(LoadAIFromBytes(shortFile.data(), shortFile.size()), -1);
         EXPECT_EQ(LoadAIFromBytes(nullptr, 0), -1);
         EXPECT_EQ(AIData[0], 0x22);
+    }
+
+    // Route tables that leave the node table, or an empty main route.
+    Course = 2;
+    auto route = [](int r, int32_t count, int32_t first) {
+        std::vector<uint8_t> file(RouteFileLength(2), 0);
+        file[AIROUTETABLE_OFFSET + 3] = 10; // main route: 10 nodes from 0
+        for (int k = 0; k < 4; ++k) {
+            file[AIROUTETABLE_OFFSET + r * 8 + k] = uint8_t(uint32_t(count) >> (24 - 8 * k));
+            file[AIROUTETABLE_OFFSET + r * 8 + 4 + k] = uint8_t(uint32_t(first) >> (24 - 8 * k));
+        }
+        return file;
+    };
+    struct Case {
+        int r;
+        int32_t count, first;
+        int result;
+    } cases[] = {{0, 10, 0, 0},   {0, 0, 0, -1},      {3, 5, 1020, -1}, {3, 4, 1020, 0},
+                 {3, -1, 0, -1},  {3, 2, -5, -1},     {63, 1, 1023, 0}, {5, 0x7FFFFFFF, 0x7FFFFFFF, -1}};
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> file = route(c.r, c.count, c.first);
+        EXPECT_EQ(LoadAIFromBytes(file.data(), file.size()), c.result) << c.r << " " << c.count << " " << c.first;
     }
 }
 
