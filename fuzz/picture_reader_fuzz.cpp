@@ -10,12 +10,13 @@
 
 #include "data/data_state.h"
 #include "data/ground.h"
-#include "data/pages.h"
+#include "data/texture_readers.h"
 #include "data/sky.h"
 #include "data/wallpaper.h"
 #include "platform/files.h"
 #include "race/race_state.h"
-#include "raster/raster_flow.h"
+#include "raster/raster_state.h"
+#include "raster/texture_pages.h"
 #include "shell/shell_state.h"
 #include "shell/tpages.h"
 

@@ -57,8 +57,9 @@ TEST_F(TexturePagesTest, SwitchingDepthSwitchesTheStorage) {
 
     S3D_Textures8to16();
     EXPECT_EQ(TPageArea8, nullptr);
-    // The page reader is still to come, so nothing is reloaded yet: every entry is empty.
-    for (int i = 0; i < SOFTTPAGE_COUNT; ++i) EXPECT_EQ(SoftTPages[i], nullptr) << i;
+    // The front-end pages are read again into 16-bit pages of their own (made even when a file is
+    // missing, as the page reader does).
+    for (int i = 0; i <= 16; ++i) EXPECT_NE(SoftTPages[i], nullptr) << i;
 }
 
 TEST_F(TexturePagesTest, FreeingEmptiesEveryEntryAtEitherDepth) {
