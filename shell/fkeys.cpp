@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "data/parallax.h"
+#include "data/sky.h"
 #include "frontend/frontend_state.h"
 #include "platform/files.h"
 #include "raster/polygon_tables.h"

@@ -162,8 +162,12 @@ TEST_F(FunctionKeys, ViewSizeInARaceAndInTheMenus) {
     EXPECT_FALSE(Logged("SetViewSize"));
     RacePress({DIK_F11});
     EXPECT_EQ(GameSettings.ViewSize, 3);
-    EXPECT_EQ(plat::CallLog(), (std::vector<std::string>{"SetViewSize", "SetMainViewport",
-                                                         "SetPlayerViewports", "ReloadParallax"}));
+    // The panorama reload follows with its own steps.
+    const std::vector<std::string> calls = plat::CallLog();
+    ASSERT_GE(calls.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 5),
+              (std::vector<std::string>{"SetViewSize", "SetMainViewport", "SetPlayerViewports", "ReloadParallax",
+                                        "SetParallaxSize"}));
     EXPECT_EQ(ScreenClearFrames, 2);
 
     // Two opposite keys together fall through to the later rows.
