@@ -2,21 +2,103 @@
 
 #include "data/data_state.h"
 #include "platform/calllog.h"
+#include "platform/files.h"
+#include "race/race_state.h"
+
+namespace {
+
+constexpr const char* kDirections[2] = {"normal", "reverse"};
+constexpr const char* kCourses[5] = {"island", "city", "factory", "ruin", "emerald"};
+constexpr const char* kCharacterFiles[10] = {"Zarvo.gho",  "Pimlo.gho",  "Dobrenth.gho", "Ixa.gho",
+                                             "Helvarth.gho", "MZarvo.gho", "DPimlo.gho", "MDobre.gho",
+                                             "MHelva.gho", "SZarvo.gho"};
+
+// Character block tables of the time-attack bests.
+enum { CHAR_TARACE = 2, CHAR_TALAP = 3, CHAR_TA1RACE = 4, CHAR_TA1LAP = 5 };
+
+int32_t& CharacterBest(int character, int table, int course) {
+    return ProgressRecord.CharacterRecords[character][5 * table + course];
+}
+
+void LowerBest(int32_t& best, uint32_t time) {
+    if (static_cast<int64_t>(time) < static_cast<int64_t>(best)) best = static_cast<int32_t>(time);
+}
+
+} // namespace
+
+std::string GhostFileName(int direction, int course, int character) {
+    if (direction < 0 || direction > 1 || course < 1 || course > 5 || character < 0 || character > 9) return {};
+    return std::string("ghost\\") + kDirections[direction] + "\\" + kCourses[course - 1] + "\\" +
+           kCharacterFiles[character];
+}
+
+void ReadGhostSamples(plat::ByteReader& r) {
+    r.Skip(8); // the two times
+    const uint32_t n = r.U32();
+    // A count beyond the buffer, or beyond the words the file holds, is cut to what fits.
+    uint32_t take = n < GHOSTSAMPLES_SIZE ? n : GHOSTSAMPLES_SIZE;
+    if (take > r.Remaining() / 2) take = static_cast<uint32_t>(r.Remaining() / 2);
+    for (uint32_t i = 0; i < take; ++i) GhostSamples[i] = r.U16();
+    GhostSampleCount = static_cast<int32_t>(take);
+}
 
 int LoadGhost() {
-    // Not yet built: reading the ghost file. No ghost is loaded.
     plat::LogCall("LoadGhost");
-    GhostLoaded = 0;
+    const std::string name = GhostFileName(SubMode, Course, Players[0].type);
+    std::vector<uint8_t> bytes;
+    if (name.empty() || !plat::ReadWholeFile(name.c_str(), bytes, GHOSTHEADER_BYTES + 2 * GHOSTSAMPLES_SIZE)) {
+        GhostLoaded = 0;
+        return 0;
+    }
+    plat::ByteReader r(bytes);
+    ReadGhostSamples(r);
+    GhostLoaded = 1;
     return 0;
 }
 
 int SaveGhost() {
-    // Not yet built: writing the ghost file.
     plat::LogCall("SaveGhost");
-    return 0;
+    uint32_t total = 0, best = 0;
+    for (int lap = 0; lap < 3; ++lap) {
+        const uint32_t t = static_cast<uint32_t>(Players[0].lapTimes[lap]) & 0xFFFFFF;
+        total += t;
+        if (lap == 0 || t < best) best = t;
+    }
+    const std::string name = GhostFileName(SubMode, Course, Players[0].type);
+    if (name.empty()) return 0;
+    // Never more words than the buffer holds.
+    const int32_t count = GhostSampleCount < 0                   ? 0
+                          : GhostSampleCount > GHOSTSAMPLES_SIZE ? GHOSTSAMPLES_SIZE
+                                                                 : GhostSampleCount;
+    plat::ByteWriter w;
+    w.U32(total);
+    w.U32(best);
+    w.U32(static_cast<uint32_t>(count));
+    for (int32_t i = 0; i < count; ++i) w.U16(GhostSamples[i]);
+    return plat::WriteWholeFile(name.c_str(), w.Bytes().data(), w.Size()) ? 0 : -1;
 }
 
 void ScanGhostTimes() {
-    // Not yet built: scanning the ghost files.
     plat::LogCall("ScanGhostTimes");
+    for (int d = 0; d < 2; ++d)
+        for (int c = 0; c < 5; ++c)
+            for (int k = 0; k < 10; ++k) {
+                std::vector<uint8_t> bytes;
+                if (!plat::ReadWholeFile(GhostFileName(d, c + 1, k).c_str(), bytes, 8)) {
+                    GhostPresent[d][c][k] = 0;
+                    GhostRaceTime[d][c][k] = 0;
+                    continue;
+                }
+                plat::ByteReader r(bytes);
+                GhostRaceTime[d][c][k] = r.U32();
+                GhostBestLap[d][c][k] = r.U32();
+                GhostPresent[d][c][k] = 1;
+            }
+    for (int d = 0; d < 2; ++d)
+        for (int c = 0; c < 5; ++c)
+            for (int k = 0; k < 10; ++k) {
+                if (!GhostPresent[d][c][k]) continue;
+                LowerBest(CharacterBest(k, d == 0 ? CHAR_TARACE : CHAR_TA1RACE, c), GhostRaceTime[d][c][k]);
+                LowerBest(CharacterBest(k, d == 0 ? CHAR_TALAP : CHAR_TA1LAP, c), GhostBestLap[d][c][k]);
+            }
 }

@@ -1,9 +1,39 @@
 #include "data/keys.h"
 
 #include "platform/calllog.h"
+#include "platform/files.h"
+#include "shell/shell_state.h"
+
+namespace {
+constexpr const char* kKeysFile = "keys.bin";
+}
+
+int ReadKeyMaps(plat::ByteReader& r) {
+    int words = 0;
+    for (int k = 0; k < 2; ++k)
+        for (int e = 0; e < KEYMAP_KEYS; ++e) {
+            if (r.Remaining() < 4) return words;
+            const int32_t code = r.I32();
+            words += 1;
+            // A key code is a keyboard scan code: anything else would index past the key state.
+            if (code >= 0 && code < 256) KeyMaps[k][e] = code;
+        }
+    return words;
+}
 
 int LoadKeys() {
-    // Not yet built: reading "keys.bin". The default keys stay.
     plat::LogCall("LoadKeys");
+    std::vector<uint8_t> bytes;
+    if (!plat::ReadWholeFile(kKeysFile, bytes, KEYSFILE_BYTES)) return 0;
+    plat::ByteReader r(bytes);
+    ReadKeyMaps(r);
     return 0;
+}
+
+int SaveKeys() {
+    plat::LogCall("SaveKeys");
+    plat::ByteWriter w;
+    for (const auto& set : KeyMaps)
+        for (int32_t code : set) w.I32(code);
+    return plat::WriteWholeFile(kKeysFile, w.Bytes().data(), w.Size()) ? 0 : -1;
 }

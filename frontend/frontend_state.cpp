@@ -7,3 +7,4 @@ int32_t EmeraldResultsShown = 0;
 int32_t BackdropTint[3];
 int32_t LapTimes[4][3];
 int32_t RaceTotals[4];
+int32_t JoinPadCodes[4];

@@ -28,3 +28,7 @@ extern int32_t BackdropTint[3];
 // Per human player: the three lap times and their sum, as the results screens show them.
 extern int32_t LapTimes[4][3];
 extern int32_t RaceTotals[4];
+
+// The multiplayer join screen: the controller of each joined player in join order (0 keyboard set 1,
+// 1 keyboard set 2, 0x10000 + j joystick j).
+extern int32_t JoinPadCodes[4];

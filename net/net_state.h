@@ -31,3 +31,7 @@ extern int32_t AllGo;
 // The session object, null while there is none.
 extern void* lpDirectPlay3A;
 extern plat::ThreadHandle hMsgThreadHandle;
+
+// The frame's last pad package sent to the other players (NETMSG_PADPACKAGE, 16 bytes).
+constexpr int PADPACKAGE_BYTES = 16;
+extern uint8_t LastPadPackage[PADPACKAGE_BYTES];

@@ -26,6 +26,7 @@ void InitParticles() {
 
 void UpdateParticles() {
     // Not yet built: the ambient particle step.
+    plat::LogCall("UpdateParticles");
 }
 
 void InitWeather() {
@@ -35,12 +36,15 @@ void InitWeather() {
 
 void UpdateWeather() {
     // Not yet built: the weather step.
+    plat::LogCall("UpdateWeather");
 }
 
 void AgeWeatherDecals() {
     // Not yet built: the ground decal step.
+    plat::LogCall("AgeWeatherDecals");
 }
 
 void SpawnWeatherDecal(int) {
     // Not yet built: the ground decal of a view.
+    plat::LogCall("SpawnWeatherDecal");
 }

@@ -1,7 +1,10 @@
 #include "scene/scene.h"
 
+#include "platform/calllog.h"
+
 void S3D_RenderFrame() {
     // Not yet built: the software race frame.
+    plat::LogCall("S3D_RenderFrame");
 }
 
 void S3D_RenderMenuFrame() {
@@ -14,4 +17,5 @@ void S3D_RenderResultsFrame() {
 
 void BuildScene() {
     // Not yet built: the scene of every view.
+    plat::LogCall("BuildScene");
 }

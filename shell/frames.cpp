@@ -7,6 +7,7 @@
 #include "platform/timer.h"
 #include "platform/window.h"
 #include "shell/d3dapp.h"
+#include "shell/input.h"
 #include "shell/shell_state.h"
 #include "shell/tpages.h"
 
@@ -46,6 +47,7 @@ void ShowBlankFrames(int count) {
     for (int i = 0; i < count; ++i) {
         plat::PeekMessageRemove(&AppMsg);
         FrameStartTime = plat::TimeGetTime();
+        ReadAnyPad(); // screens read the pads once a frame; this is also where Alt+F4 acts
         if (!PresentClearedFrame()) {
             black.resize(static_cast<size_t>(w) * h, 0);
             plat::PresentFrame(black.data(), w, h);

@@ -1,23 +1,312 @@
 #include "shell/input.h"
 
+#include <cstring>
+
+#include "frontend/frontend_state.h"
 #include "platform/calllog.h"
+#include "platform/files.h"
+#include "race/race_state.h"
+#include "shell/shutdown.h"
+#include "shell/sound.h"
+
+namespace {
+
+constexpr const char* kPadTypesFile = "joystick.inf";
+
+// The pad bit of each key-map entry, in key-map order.
+constexpr uint16_t kKeyBits[KEYMAP_KEYS] = {0x0800, 0x4000, 0x8000, 0x1000, 0x2000,
+                                            0x0400, 0x0100, 0x0008, 0x0080, 0x0040};
+constexpr int32_t kDefaultKeys[2][KEYMAP_KEYS] = {
+    {0x1C, 0xCB, 0xCD, 0xC8, 0xD0, 0x39, 0x1E, 0x2C, 0x2D, 0x02},
+    {0x0F, 0x4F, 0x51, 0x4C, 0x50, 0x52, 0x4E, 0x31, 0x32, 0x03},
+};
+
+// The join sound of the first to fourth player.
+constexpr int32_t kJoinSfx[4] = {28, 27, 35, 34};
+
+constexpr uint8_t DIK_LMENU = 0x38, DIK_RMENU = 0xB8, DIK_F4 = 0x3E;
+
+bool JoinPressed(uint16_t w) {
+    return (w & 0x0600) != 0;
+}
+
+void CopyName(char (&dst)[PADTYPE_NAME], const char* src) {
+    size_t n = 0;
+    while (n < PADTYPE_NAME - 1 && src[n]) ++n;
+    std::memcpy(dst, src, n);
+    std::memset(dst + n, 0, PADTYPE_NAME - n);
+}
+
+bool EnumJoystick(const plat::InputDeviceInstance* device, void*) {
+    if (JoystickEnumCount >= JOYSTICKS) return false;
+    JoystickGuids[JoystickEnumCount] = device->guidInstance;
+    CopyName(JoystickNames[JoystickEnumCount], device->productName);
+    JoystickEnumCount += 1;
+    return JoystickEnumCount < JOYSTICKS;
+}
+
+bool CountButton(const plat::InputObjectInstance*, void* context) {
+    *static_cast<int32_t*>(context) += 1;
+    return true;
+}
+
+void OpenKeyboard() {
+    plat::InputDevice* dev = nullptr;
+    if (plat::InputFailed(DInput->CreateDevice(plat::GUID_SYSKEYBOARD, &dev, nullptr))) return;
+    KeyboardDevice = dev;
+    if (plat::InputFailed(dev->SetDataFormat(&plat::KEYBOARD_DATA_FORMAT))) return;
+    if (plat::InputFailed(dev->SetCooperativeLevel(GameWindow, plat::INPUT_COOP_NONEXCLUSIVE | plat::INPUT_COOP_FOREGROUND)))
+        return;
+    if (plat::InputFailed(dev->Acquire())) return;
+    KeyboardPresent = 1;
+}
+
+void OpenJoystick(int i) {
+    plat::InputDevice* created = nullptr;
+    if (plat::InputFailed(DInput->CreateDevice(JoystickGuids[i], &created, nullptr))) return;
+    void* second = nullptr;
+    int32_t r = created->QueryInterface(plat::IID_INPUT_DEVICE2, &second);
+    created->Release();
+    if (plat::InputFailed(r) || !second) return;
+    plat::InputDevice* dev = static_cast<plat::InputDevice*>(second);
+    JoystickDevices[i] = dev;
+    int32_t buttons = 0;
+    dev->EnumObjects(CountButton, &buttons, plat::INPUT_OBJ_PSHBUTTON);
+    JoystickButtons[i] = buttons;
+    if (buttons < 3) return; // too few buttons to race with
+    if (plat::InputFailed(dev->SetDataFormat(&plat::JOYSTICK_DATA_FORMAT))) return;
+    if (plat::InputFailed(dev->SetCooperativeLevel(GameWindow, plat::INPUT_COOP_EXCLUSIVE | plat::INPUT_COOP_FOREGROUND)))
+        return;
+    if (plat::InputFailed(dev->Acquire())) return;
+    JoystickPresent[i] = 1;
+    JoystickCount += 1;
+}
+
+} // namespace
 
 void DefaultKeys() {
-    // Not yet built: the default keys.
     plat::LogCall("DefaultKeys");
+    std::memcpy(KeyMaps, kDefaultKeys, sizeof KeyMaps);
 }
 
-void InitDirectInput() {
-    // Not yet built: the keyboard and joysticks.
-    plat::LogCall("InitDirectInput");
+void DefaultPadTypes() {
+    for (int i = 0; i < JOYSTICKS; ++i) {
+        PadTypes[i] = PadTypeTemplate;
+        JoystickPadType[i] = i;
+    }
 }
 
-void CloseDirectInput() {
-    // Not yet built: releasing the input devices.
-    plat::LogCall("CloseDirectInput");
+int ReadPadTypes(plat::ByteReader& r) {
+    int read = 0;
+    for (int i = 0; i < JOYSTICKS && r.Remaining() >= PADTYPE_BYTES; ++i) {
+        PadType t;
+        r.Read(t.name, PADTYPE_NAME);
+        // A name without its terminator is cut at the record's end.
+        t.name[PADTYPE_NAME - 1] = '\0';
+        for (uint16_t& m : t.map) m = r.U16();
+        t.nbuttons = r.U16();
+        // No more buttons are taken into account than the map has.
+        if (t.nbuttons > PADTYPE_BUTTONS) t.nbuttons = PADTYPE_BUTTONS;
+        PadTypes[i] = t;
+        read += 1;
+    }
+    return read;
+}
+
+void LoadPadTypes() {
+    std::vector<uint8_t> bytes;
+    if (!plat::ReadWholeFile(kPadTypesFile, bytes, JOYSTICKS * PADTYPE_BYTES)) return;
+    plat::ByteReader r(bytes);
+    ReadPadTypes(r);
 }
 
 void SavePadTypes() {
-    // Not yet built: writing "joystick.inf".
     plat::LogCall("SavePadTypes");
+    plat::ByteWriter w;
+    for (const PadType& t : PadTypes) {
+        w.Write(t.name, PADTYPE_NAME);
+        for (uint16_t m : t.map) w.U16(m);
+        w.U16(t.nbuttons);
+    }
+    static_assert(JOYSTICKS * PADTYPE_BYTES == 1128, "joystick.inf is four 282-byte records");
+    plat::WriteWholeFile(kPadTypesFile, w.Bytes().data(), w.Size()); // a failure is ignored
+}
+
+void MatchPadTypes() {
+    for (int i = 0; i < JOYSTICKS; ++i) {
+        if (!JoystickPresent[i]) continue;
+        PadType& t = PadTypes[i];
+        if (std::strcmp(JoystickNames[i], t.name) == 0) continue;
+        CopyName(t.name, JoystickNames[i]);
+        std::memcpy(t.map, PadTypeTemplate.map, sizeof t.map);
+        t.nbuttons = static_cast<uint16_t>(JoystickButtons[i]);
+    }
+}
+
+void InitDirectInput() {
+    plat::LogCall("InitDirectInput");
+    DefaultPadTypes();
+    LoadPadTypes();
+
+    KeyboardPresent = 0;
+    for (int i = 0; i < JOYSTICKS; ++i) {
+        JoystickPresent[i] = 0;
+        JoystickDevices[i] = nullptr;
+        JoystickButtons[i] = 0;
+        JoystickState[i] = {};
+    }
+    JoystickCount = 0;
+    JoystickEnumCount = 0;
+    KeyboardDevice = nullptr;
+
+    plat::InputSystem* system = nullptr;
+    if (plat::InputFailed(plat::CreateInputSystem(AppInstance, plat::INPUT_VERSION, &system, nullptr))) {
+        DInput = nullptr;
+        return;
+    }
+    DInput = system;
+    OpenKeyboard();
+
+    if (plat::InputFailed(DInput->EnumDevices(plat::INPUT_DEVTYPE_JOYSTICK, EnumJoystick, nullptr,
+                                              plat::INPUT_ENUM_ATTACHEDONLY)))
+        return;
+    for (int i = 0; i < JoystickEnumCount; ++i) OpenJoystick(i);
+    MatchPadTypes();
+}
+
+void CloseDirectInput() {
+    plat::LogCall("CloseDirectInput");
+    if (!DInput) return;
+    if (KeyboardDevice) {
+        KeyboardDevice->Unacquire();
+        KeyboardDevice->Release();
+        KeyboardDevice = nullptr;
+    }
+    for (int i = 0; i < JOYSTICKS; ++i) {
+        if (!JoystickDevices[i]) continue;
+        JoystickDevices[i]->Unacquire();
+        JoystickDevices[i]->Release();
+        JoystickDevices[i] = nullptr;
+        JoystickPresent[i] = 0;
+    }
+    KeyboardPresent = 0;
+    JoystickCount = 0;
+    DInput->Release();
+    DInput = nullptr;
+}
+
+void ReadKeyboard() {
+    std::memset(KeyState, 0, sizeof KeyState);
+    if (!KeyboardDevice) return;
+    if (plat::InputFailed(KeyboardDevice->GetDeviceState(sizeof KeyState, KeyState))) {
+        std::memset(KeyState, 0, sizeof KeyState);
+        KeyboardDevice->Acquire();
+    }
+}
+
+uint16_t JoystickPadWord(const plat::JoystickState& s, const PadType& type) {
+    uint16_t w = 0;
+    if (s.lX < 0x6000) w |= PAD_LEFT;
+    if (s.lX > 0xA000) w |= PAD_RIGHT;
+    if (s.lY < 0x6000) w |= PAD_UP;
+    if (s.lY > 0xA000) w |= PAD_DOWN;
+    const int buttons = type.nbuttons < PADTYPE_BUTTONS ? type.nbuttons : PADTYPE_BUTTONS;
+    for (int b = 0; b < buttons; ++b)
+        if (s.rgbButtons[b] & 0x80) w |= type.map[b];
+    if (type.nbuttons < 4) w |= PAD_FEWBUTTONS;
+    if (w & PAD_FEWBUTTONS) {
+        // Few buttons: steering fully to one side also presses that shoulder.
+        const bool left = (w & PAD_LEFT) != 0, right = (w & PAD_RIGHT) != 0;
+        if (left && !right)
+            w |= PAD_LSHOULDER;
+        else if (right && !left)
+            w |= PAD_RSHOULDER;
+        else if (type.nbuttons > 3)
+            w |= PAD_LSHOULDER | PAD_RSHOULDER;
+    }
+    return w;
+}
+
+void GetPads() {
+    for (uint16_t& w : PadWords) w = 0;
+    if (KeyboardPresent) {
+        ReadKeyboard();
+        for (int k = 0; k < 2; ++k)
+            for (int e = 0; e < KEYMAP_KEYS; ++e) {
+                const int32_t code = KeyMaps[k][e];
+                // Codes from the key file outside the keyboard's 256 scan codes match no key.
+                if (code >= 0 && code < 256 && KeyState[code]) PadWords[k] |= kKeyBits[e];
+            }
+    }
+    for (int i = 0; i < JOYSTICKS; ++i) {
+        if (!JoystickPresent[i] || !JoystickDevices[i]) continue;
+        plat::InputDevice* dev = JoystickDevices[i];
+        if (plat::InputFailed(dev->Poll())) dev->Acquire();
+        if (plat::InputFailed(dev->GetDeviceState(plat::JOYSTICK_STATE_SIZE, &JoystickState[i]))) dev->Acquire();
+        const int t = JoystickPadType[i] >= 0 && JoystickPadType[i] < JOYSTICKS ? JoystickPadType[i] : i;
+        PadWords[2 + i] = JoystickPadWord(JoystickState[i], PadTypes[t]);
+    }
+    // Alt+F4, except in the frame right after a software mode change.
+    if (FrontEndState[48] != 0) {
+        FrontEndState[48] -= 1;
+    } else if ((KeyState[DIK_LMENU] || KeyState[DIK_RMENU]) && KeyState[DIK_F4]) {
+        QuitZarvoR();
+    }
+}
+
+uint16_t ReadAnyPad() {
+    GetPads();
+    uint16_t any = 0;
+    for (uint16_t w : PadWords) any |= w;
+    AnyPad = any;
+    return AnyPad;
+}
+
+int IsPadAssigned(const uint16_t* pad) {
+    for (int p = 0; p < 4; ++p)
+        if (Players[p].pad == pad) return 1;
+    return 0;
+}
+
+int AssignPad(int p) {
+    ReadAnyPad();
+    if (p >= 4) return 4;
+    if (p < 0) return p;
+    for (int j = 0; j < JOYSTICKS; ++j) {
+        const uint16_t* pad = &PadWords[2 + j];
+        if (!JoinPressed(*pad) || IsPadAssigned(pad)) continue;
+        Players[p].pad = pad;
+        PlaySfx(kJoinSfx[p], 0, 0, 0);
+        JoinPadCodes[p] = 0x10000 + j;
+        return p + 1;
+    }
+    for (int k = 0; k < 2; ++k) {
+        const uint16_t* pad = &PadWords[k];
+        if (!JoinPressed(*pad) || IsPadAssigned(pad)) continue;
+        Players[p].pad = pad;
+        PlaySfx(kJoinSfx[p], 0, 0, 0);
+        JoinPadCodes[p] = k;
+        return p + 1;
+    }
+    return p;
+}
+
+uint16_t MirrorPadWord(uint16_t w) {
+    const uint16_t steer = w & (PAD_LEFT | PAD_RIGHT);
+    if (steer == PAD_LEFT || steer == PAD_RIGHT) w ^= PAD_LEFT | PAD_RIGHT;
+    const uint16_t shoulders = w & (PAD_LSHOULDER | PAD_RSHOULDER);
+    if (shoulders == PAD_LSHOULDER || shoulders == PAD_RSHOULDER) w ^= PAD_LSHOULDER | PAD_RSHOULDER;
+    return w;
+}
+
+uint16_t ReadNetPad() {
+    GetPads();
+    uint16_t w = 0;
+    for (uint16_t p : PadWords) w |= p;
+    if (MirrorMode) w = MirrorPadWord(w);
+    if (Countdown > 60)
+        w = 0;
+    else if (Countdown > 0)
+        w &= PAD_COUNTDOWN_MASK;
+    return static_cast<uint16_t>(w | 0x0006);
 }

@@ -1,11 +1,270 @@
 #include "shell/raceloop.h"
 
-#include "platform/calllog.h"
+#include "data/data_state.h"
+#include "frontend/frontend_state.h"
+#include "net/net.h"
+#include "platform/timer.h"
+#include "platform/window.h"
+#include "race/animation.h"
+#include "race/blinks.h"
+#include "race/cameras.h"
+#include "race/computer.h"
+#include "race/laps.h"
+#include "race/movement.h"
+#include "race/objects.h"
+#include "race/particles.h"
+#include "race/physics.h"
+#include "race/pickups.h"
+#include "race/race_end.h"
+#include "race/race_state.h"
+#include "race/surface.h"
+#include "raster/ground.h"
+#include "raster/raster_state.h"
+#include "raster/screen_passes.h"
+#include "scene/scene.h"
+#include "shell/cdaudio.h"
+#include "shell/d3dapp.h"
+#include "shell/fkeys.h"
 #include "shell/frames.h"
+#include "shell/racepads.h"
+#include "shell/shell_state.h"
+#include "shell/sound.h"
+
+namespace {
+
+bool NetworkRace() {
+    return NetworkGame != 0 || NetworkLobbyGame != 0;
+}
+
+bool TimeAttackForward() {
+    return GameMode == 2 && SubMode < 2;
+}
+
+// Starts the fade out that leaves a demo or replay.
+void LeavePlayback() {
+    FadeStep = 12;
+    PauseSelection = -1;
+    FadeState = 2;
+}
+
+// The network host of the lockstep scheme sends its last pad package once more on connections that
+// may drop it.
+void ResendPadPackage() {
+    if (NetworkRace() && NetHost && NetSyncScheme == 1 && FrontEndState[35] != 3 && FrontEndState[35] != 4)
+        Broadcast(NetPlayerId, LastPadPackage, PADPACKAGE_BYTES);
+}
+
+// The racing steps: surfaces, gates and positions, the moves of the human racers, the computer
+// racers, the physics and the camera presets.
+void RacingSteps() {
+    if (!HostSimulates) {
+        for (int i = 0; i < RACERCOUNT && i < PLAYERS; ++i) {
+            CheckRacerSurface(RacerTable[i]);
+            UpdateRacerWater(RacerTable[i]);
+            if (SubMode < 2) CheckGates(RacerTable[i]);
+            if (GameMode != 2) ApplyItemCapsule(RacerTable[i]);
+        }
+        if (GameMode != 2 && SubMode != 2) UpdatePositions(RACERCOUNT);
+        MovePlayerRacer(RacerTable[0], RacePads[0]);
+    }
+    if (GameMode == 1 && !HostSimulates) {
+        MovePlayerRacer(RacerTable[1], RacePads[1]);
+        CollideRacers(RacerTable[0], RacerTable[1]);
+        if (RACERCOUNT > 2) {
+            MovePlayerRacer(RacerTable[2], RacePads[2]);
+            CollideRacers(RacerTable[2], RacerTable[0]);
+            CollideRacers(RacerTable[2], RacerTable[1]);
+        }
+        if (RACERCOUNT > 3) {
+            MovePlayerRacer(RacerTable[3], RacePads[3]);
+            for (int other = 0; other < 3; ++other) CollideRacers(RacerTable[3], RacerTable[other]);
+        }
+    } else if (TimeAttackForward() && GhostLoaded) {
+        MovePlayerRacer(RacerTable[1], RacePads[1]); // the ghost
+    }
+    if (RaceCounters[RACETYPE] == 1)
+        StepRivalRacer();
+    else if (RACERCOUNT == 5)
+        StepComputerRacers();
+    if (!HostSimulates) {
+        for (int i = 0; i < PLAYERCOUNT && i < 4; ++i) StepRacerPhysics(RacerTable[i]);
+        if (TimeAttackForward() && RACERCOUNT == 2) StepRacerPhysics(RacerTable[1]);
+    }
+    if (PlaybackKind == 0 && Countdown == 0) {
+        ToggleCameraView(0, RacePads[0]);
+        if (GameMode == 1) {
+            ToggleCameraView(1, RacePads[1]);
+            if (RACERCOUNT > 2) ToggleCameraView(2, RacePads[2]);
+            if (RACERCOUNT > 3) ToggleCameraView(3, RacePads[3]);
+        }
+    }
+}
+
+void CameraSteps() {
+    if (GameMode == 3) {
+        UpdateChaseCamera(RacerTable[2], 0, 0);
+    } else if (NetworkRace()) {
+        const int s = NetPlayerSlot >= 0 && NetPlayerSlot < 4 ? NetPlayerSlot : 0;
+        UpdateChaseCamera(RacerTable[s], s, s);
+    } else {
+        for (int v = 0; v < VIEWCOUNT && v < 4; ++v) {
+            if (PlaybackKind == 0)
+                UpdateChaseCamera(RacerTable[v], v, v);
+            else
+                UpdateTVCamera(RacerTable[v], v, v);
+        }
+    }
+}
+
+// Presents the frame; false when the software flip failed.
+bool PresentRaceFrame() {
+    if (RenderMode == RENDER_SOFT) {
+        S3D_RenderFrame();
+        if (!d3dappi.lpFrontBuffer) return true; // no display device: nothing to flip
+        const int32_t r = d3dappi.lpFrontBuffer->Flip(nullptr, plat::DDFLIP_WAIT);
+        if (r != 0) {
+            LastResult = r;
+            return false;
+        }
+        return true;
+    }
+    D3DAppShowBackBuffer(); // its result is not tested
+    return true;
+}
+
+} // namespace
+
+int PauseMenuInput() {
+    if (PauseChosen) return 0;
+    if (AnyPad & PAD_START) {
+        if (!PauseLatch) {
+            PlaySfx(2, 0, 0, 0);
+            return PauseSelection + 1;
+        }
+    } else {
+        PauseLatch = 0;
+    }
+    const bool up = (AnyPad & PAD_UP) != 0, down = (AnyPad & PAD_DOWN) != 0;
+    const bool hidden = GameMode == 3 || GameMode == 4; // no restart in the hidden-character races
+    if (up && !down) {
+        if (!PauseNavLatch && PauseSelection > 0) {
+            PauseSelection -= 1;
+            PlaySfx(1, 0, 0, 0);
+            if (hidden && PauseSelection == 1) PauseSelection = 0;
+        }
+        PauseNavLatch = 1;
+    } else if (down && !up) {
+        if (!PauseNavLatch && PauseSelection < 2) {
+            PauseSelection += 1;
+            PlaySfx(1, 0, 0, 0);
+            if (hidden && PauseSelection == 1) PauseSelection = 2;
+        }
+        PauseNavLatch = 1;
+    } else {
+        PauseNavLatch = 0;
+    }
+    PauseFrames += 1;
+    return 0;
+}
 
 int RunRaceFrameLoop() {
-    // Not yet built: the race frame loop. Black frames stand in for the race, which then ends.
-    plat::LogCall("RunRaceFrameLoop");
-    ShowBlankFrames(15);
+    while ((RaceEndCode == 0 || FadeState != 0) && RaceEndCode < 5) {
+        plat::PeekMessageRemove(&AppMsg);
+        NetFrameNumber += 1;
+        if (NetworkRace()) {
+            if (NetSyncScheme == 1) NetExchangePads();
+            if (NetSyncScheme == 3) NetSendPad();
+        }
+        FrameStartTime = plat::TimeGetTime();
+        SkipDraw = (FrameSkip != 0 && FrameCounter % (FrameSkip + 1) > 0) ? 1 : 0;
+        if (FadeState != 0) StepFade();
+        UpdateRaceMusic();
+        FrontEndState[10] = GameSettings.Interlace;
+        if (!NetworkRace()) ReadRacePads();
+        if (FadeState == 0) RaceFunctionKeys();
+
+        if (PlaybackKind != 0 && FadeState == 0 && !Paused && !PauseLatch && (AnyPad & PAD_START)) LeavePlayback();
+        if (PlaybackKind == 1 && FadeState == 0 && PadPlayPos == PadStreamLength) LeavePlayback();
+        if (PauseSelection == -1 && FadeLevel == -256) {
+            StopCD();
+            StopLoopingSfx();
+            if (GameSettings.CDMusic == 1) {
+                GameSettings.SfxVolume = SavedSfxVolume;
+                SetSfxVolume();
+            }
+            return PlaybackKind == 1 ? RACELOOP_LEAVE_DEMO : RACELOOP_LEAVE_REPLAY;
+        }
+        DrawListCount = 0;
+
+        bool paused = false;
+        if (Paused) {
+            if (FadeLevel == -256) {
+                StopCD();
+                if (PauseSelection == 1) return RACELOOP_RESTART;
+                if (PauseSelection == 2) return RACELOOP_QUIT;
+            }
+            BuildScene();
+            paused = true;
+        } else {
+            if (PlaybackKind == 2 && StartTimer == 30) PlaySfx(56, 0, 0, 0);
+            for (Player& p : Players) p.visible = 1;
+            CheckRaceEnd();
+            if (Course != 5) UpdateWeather();
+            UpdateParticles();
+            if (TimeAttackForward() && GameSettings.TrackParticles == 1 && Course != 5) EmitTrackParticles();
+            PhaseCounters[0] = (PhaseCounters[0] + 77) & 4095;
+            PhaseCounters[1] = (PhaseCounters[1] + 182) & 4095;
+            PhaseCounters[2] = (PhaseCounters[2] + 115) & 4095;
+            ResendPadPackage();
+
+            const bool racing = PodiumCounter == 0;
+            if (racing) RacingSteps();
+            if (!HostSimulates || !racing)
+                for (int i = 0; i < RACERCOUNT && i < PLAYERS; ++i) SelectRacerAnimation(RacerTable[i]);
+            EmitRacerParticles(RacerTable[0], 1);
+            for (int i = 1; i < RACERCOUNT && i < PLAYERS; ++i) EmitRacerParticles(RacerTable[i], 0);
+            if (racing) EmitFootprints();
+            UpdateRacerParticles();
+            UpdateHomingShots();
+            UpdateCourseObjects();
+            AnimateCourseObjects();
+            InitPlayfieldQuads();
+            if (GameMode != 2 && racing) {
+                CheckPickups();
+                UpdatePickupEffects();
+            }
+            ResendPadPackage();
+            CameraSteps();
+            if (Course != 5) {
+                AgeWeatherDecals();
+                if (NetworkRace())
+                    SpawnWeatherDecal(NetPlayerSlot);
+                else
+                    for (int v = 0; v < VIEWCOUNT; ++v) SpawnWeatherDecal(v);
+            }
+            for (Player& p : Players)
+                if (p.rings > 999) p.rings = 999;
+            if (!SkipDraw) {
+                UpdateBlinkTimers();
+                BuildScene();
+            }
+            TickRaceCounters(1);
+        }
+
+        if (paused || !SkipDraw) {
+            if (!PresentRaceFrame()) {
+                // The screen is gone: the program ends without saving anything.
+                plat::DestroyGameWindow(GameWindow);
+                GameWindow = nullptr;
+                return RACELOOP_LOST;
+            }
+        }
+        TotalFrames += 1;
+        if (NetworkRace()) {
+            if (NetSyncScheme == 1 && NetHost) HostWaitAcks();
+            if (NetSyncScheme == 3) NetSyncState();
+        }
+        WaitFrameEnd(FrameStartTime);
+    }
     return RACELOOP_END;
 }

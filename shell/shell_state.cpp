@@ -49,6 +49,38 @@ int32_t TotalFrames = 0;
 plat::WindowMessage AppMsg;
 uint16_t PadBuffer[PADBUFFER_SIZE];
 
+uint16_t PadWords[PADWORDS];
+uint16_t AnyPad = 0;
+uint8_t KeyState[256];
+int32_t KeyMaps[2][KEYMAP_KEYS];
+PadType PadTypes[JOYSTICKS];
+const PadType PadTypeTemplate = {"Microsoft Sidewinder game pad",
+                                 {0x0600, 0x0100, 0x0200, 0x0040, 0x0040, 0x0040, 0x0008, 0x0080, 0x0800, 0x0800},
+                                 10};
+plat::InputSystem* DInput = nullptr;
+plat::InputDevice* KeyboardDevice = nullptr;
+int32_t KeyboardPresent = 0;
+plat::Guid JoystickGuids[JOYSTICKS];
+char JoystickNames[JOYSTICKS][PADTYPE_NAME];
+plat::InputDevice* JoystickDevices[JOYSTICKS];
+int32_t JoystickButtons[JOYSTICKS];
+int32_t JoystickPresent[JOYSTICKS];
+plat::JoystickState JoystickState[JOYSTICKS];
+int32_t JoystickPadType[JOYSTICKS];
+int32_t JoystickCount = 0;
+int32_t JoystickEnumCount = 0;
+
+uint16_t RacePads[4];
+int32_t Paused = 0;
+int32_t PauseLatch = 0;
+int32_t PauseSelection = 0;
+int32_t PauseChosen = 0;
+int32_t PauseNavLatch = 0;
+int32_t PauseFrames = 0;
+int32_t SkipDraw = 0;
+int32_t FrameSkip = 0;
+int32_t LastResult = 0;
+
 int32_t FunctionKeyLatch = 1;
 int32_t GrabLatch = 1;
 int32_t GrabNumber = 1;

@@ -1,0 +1,8 @@
+#include "race/animation.h"
+
+#include "platform/calllog.h"
+
+void SelectRacerAnimation(Player*) {
+    // Not yet built: the racer animation.
+    plat::LogCall("SelectRacerAnimation");
+}

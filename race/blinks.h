@@ -1,0 +1,4 @@
+// Racer blinks and face skins.
+#pragma once
+
+void UpdateBlinkTimers();

@@ -1,0 +1,7 @@
+// Racer particles, footprints and the time-attack track glitter.
+#pragma once
+#include "race/race_state.h"
+
+void EmitTrackParticles();
+void EmitRacerParticles(Player* r, int first);
+void EmitFootprints();
