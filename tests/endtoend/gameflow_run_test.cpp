@@ -94,3 +94,23 @@ TEST(GameFlowRun, ClosingTheWindowWritesTheSettingsAndRestoresAutorun) {
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(testing_support::ReadBytes(folder / "zarvor.inf"), settings);
 }
+
+TEST(GameFlowRun, AltF4EndsThroughTheOrderlyExit) {
+    TempFolder folder;
+    testing_support::LinkProgramInto(folder.Path());
+    {
+        std::ofstream script(folder / "input.txt");
+        script << "# Alt+F4 on the title screen\n40 LMENU down\n41 F4 down\n";
+    }
+    auto result = RunProgram(folder.Path(), {{"ZARVOR_PLATFORM", "headless"},
+                                             {"ZARVOR_INPUT", folder / "input.txt"},
+                                             {"ZARVOR_CALL_LOG", folder / "calls.txt"}});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(testing_support::ReadBytes(folder / "zarvor.inf").size(), 160u);
+    EXPECT_EQ(testing_support::ReadBytes(folder / "joystick.inf").size(), 1128u);
+    std::ifstream log(folder / "calls.txt");
+    std::string line;
+    bool quit = false;
+    while (std::getline(log, line)) quit = quit || line == "QuitZarvoR";
+    EXPECT_TRUE(quit);
+}
