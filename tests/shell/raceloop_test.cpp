@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "data/data_state.h"
+#include "net/net_state.h"
+#include "platform/calllog.h"
+#include "platform/headless/headless.h"
+#include "platform/timer.h"
+#include "platform/window.h"
+#include "race/race_state.h"
+#include "raster/raster_flow.h"
+#include "shell/frames.h"
+#include "shell/input.h"
+#include "shell/raceloop.h"
+#include "shell/shell_state.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+// A live one-player grand-prix race on the island, past its countdown, with no fade running. The
+// race end stand-in ends a race once FrameCounter reaches 15.
+class RaceLoopTest : public testing_support::HeadlessTest {
+  protected:
+    void SetUp() override {
+        HeadlessTest::SetUp();
+        GameWindow = plat::CreateGameWindow("BackBuffer", "BackBuffer");
+        DefaultKeys();
+        InitDirectInput();
+        for (Player& p : Players) p = Player{};
+        GameMode = 0, SubMode = 0, Course = 1, PlaybackKind = 0, MirrorMode = 0, HostSimulates = 0;
+        PLAYERCOUNT = 1, RACERCOUNT = 5, VIEWCOUNT = 1;
+        NetworkGame = 0, NetworkLobbyGame = 0;
+        Countdown = 0, PodiumCounter = 0, RaceEndCode = 0, StartTimer = 0, FrameCounter = 0;
+        FadeState = 0, FadeLevel = 0, FadeStep = 8;
+        Paused = PauseLatch = PauseSelection = PauseChosen = PauseNavLatch = 0;
+        PadStreamLength = PADBUFFER_SIZE, PadRecordCount = 0, PadPlayPos = 0;
+        AnyPad = 0, FrameSkip = 0, TotalFrames = 0;
+        RenderMode = RENDER_SOFT, SWIDTH = 64, SHEIGHT = 48;
+        RaceCounters[RACETYPE] = 0;
+        GameSettings.CDMusic = 0;
+        GameSettings.TrackParticles = 0;
+    }
+    void TearDown() override {
+        plat::StopCallLog();
+        CloseDirectInput();
+        plat::DestroyGameWindow(GameWindow);
+        GameWindow = nullptr;
+        HeadlessTest::TearDown();
+    }
+    static long Count(const std::vector<std::string>& log, const std::string& name) {
+        return std::count(log.begin(), log.end(), name);
+    }
+};
+
+} // namespace
+
+TEST_F(RaceLoopTest, OnePassRunsItsStepsInOrder) {
+    FrameCounter = 15; // the race ends in this pass
+    plat::StartCallLog();
+    EXPECT_EQ(RunRaceFrameLoop(), RACELOOP_END);
+    std::vector<std::string> expected = {"UpdateRaceMusic", "RaceFunctionKeys", "CheckRaceEnd", "UpdateWeather",
+                                         "UpdateParticles"};
+    for (int i = 0; i < 5; ++i)
+        for (const char* s : {"CheckRacerSurface", "UpdateRacerWater", "CheckGates", "ApplyItemCapsule"})
+            expected.push_back(s);
+    for (const char* s : {"UpdatePositions", "StepComputerRacers", "ToggleCameraView"}) expected.push_back(s);
+    for (int i = 0; i < 5; ++i) expected.push_back("SelectRacerAnimation");
+    for (int i = 0; i < 5; ++i) expected.push_back("EmitRacerParticles");
+    for (const char* s : {"EmitFootprints", "UpdateRacerParticles", "UpdateHomingShots", "UpdateCourseObjects",
+                          "AnimateCourseObjects", "InitPlayfieldQuads", "CheckPickups", "UpdatePickupEffects",
+                          "UpdateChaseCamera", "AgeWeatherDecals", "SpawnWeatherDecal", "UpdateBlinkTimers",
+                          "BuildScene", "TickRaceCounters", "S3D_RenderFrame", "FlipFrontBuffer"})
+        expected.push_back(s);
+    EXPECT_EQ(plat::CallLog(), expected);
+    EXPECT_EQ(TotalFrames, 1);
+    EXPECT_EQ(RaceEndCode, 2);
+}
+
+TEST_F(RaceLoopTest, EmeraldCourseSkipsTheWeatherButNotTheParticles) {
+    Course = 5;
+    FrameCounter = 15;
+    plat::StartCallLog();
+    RunRaceFrameLoop();
+    const auto log = plat::CallLog();
+    EXPECT_EQ(Count(log, "UpdateWeather"), 0);
+    EXPECT_EQ(Count(log, "AgeWeatherDecals"), 0);
+    EXPECT_EQ(Count(log, "UpdateParticles"), 1);
+}
+
+TEST_F(RaceLoopTest, ARaceEndingDuringAFadeInLoopsUntilTheFadeIsOver) {
+    FrameCounter = 15;
+    FadeState = 1, FadeLevel = -256, FadeStep = 64;
+    EXPECT_EQ(RunRaceFrameLoop(), RACELOOP_END);
+    // -256 + 4 x 64 lands on 0, which ends the fade one step later.
+    EXPECT_EQ(TotalFrames, 5);
+    EXPECT_EQ(FadeState, 0);
+}
+
+TEST_F(RaceLoopTest, FrameSkipDrawsEveryOtherFrameAndPacesEveryPass) {
+    FrameSkip = 1;
+    FrameCounter = 10; // passes at 10 .. 15
+    plat::StartCallLog();
+    const uint32_t start = Backend().PeekClock();
+    RunRaceFrameLoop();
+    const auto log = plat::CallLog();
+    EXPECT_EQ(Count(log, "TickRaceCounters"), 6);
+    EXPECT_EQ(Count(log, "BuildScene"), 3);
+    EXPECT_EQ(Count(log, "FlipFrontBuffer"), 3);
+    EXPECT_GE(Backend().PeekClock() - start, 6u * 32u);
+}
+
+TEST_F(RaceLoopTest, PacingHoldsAFrameTo32MillisecondsAndDoesNotMakeUpASlowOne) {
+    uint32_t start = Backend().PeekClock();
+    WaitFrameEnd(start);
+    EXPECT_GE(Backend().PeekClock() - start, 32u);
+    EXPECT_LE(Backend().PeekClock() - start, 33u);
+    // A frame that already took 100 ms ends at once; the next frame gets no less than 32 ms.
+    start = Backend().PeekClock() - 100;
+    const uint32_t before = Backend().PeekClock();
+    WaitFrameEnd(start);
+    EXPECT_LE(Backend().PeekClock() - before, 1u);
+}
+
+TEST_F(RaceLoopTest, TheEndOfAnAttractDemoFadesOutToTheLogos) {
+    PlaybackKind = 1;
+    PadStreamLength = 3;
+    FrameCounter = -1000;
+    GameSettings.CDMusic = 1;
+    SavedSfxVolume = 7;
+    GameSettings.SfxVolume = 5;
+    EXPECT_EQ(RunRaceFrameLoop(), RACELOOP_LEAVE_DEMO);
+    EXPECT_EQ(PauseSelection, -1);
+    EXPECT_EQ(FadeLevel, -256);
+    EXPECT_EQ(GameSettings.SfxVolume, 7);
+}
+
+TEST_F(RaceLoopTest, StartDuringAReplayGoesBackToTheResults) {
+    PlaybackKind = 2;
+    FrameCounter = -1000;
+    Backend().SetScript(plat::headless::ParseInputScript("3 RETURN down\n", nullptr));
+    EXPECT_EQ(RunRaceFrameLoop(), RACELOOP_LEAVE_REPLAY);
+}
+
+TEST_F(RaceLoopTest, PauseMenuRestartFadesOutAndRestarts) {
+    FrameCounter = -1000;
+    Backend().SetScript(plat::headless::ParseInputScript(
+        "1 RETURN down\n4 RETURN up\n6 DOWN down\n8 DOWN up\n10 RETURN down\n", nullptr));
+    plat::StartCallLog();
+    EXPECT_EQ(RunRaceFrameLoop(), RACELOOP_RESTART);
+    EXPECT_EQ(PauseSelection, 1);
+    const auto log = plat::CallLog();
+    // While paused nothing moves and the race counters stand still, but every frame is drawn.
+    EXPECT_LT(Count(log, "TickRaceCounters"), 4);
+    EXPECT_GT(Count(log, "FlipFrontBuffer"), 20);
+    EXPECT_EQ(Count(log, "StopCD"), 1);
+}
