@@ -5,13 +5,14 @@
 #include "shell/shell_state.h"
 
 namespace {
-// The default of each best-time table, in the order of the course tables and of each character
-// block: race totals three minutes, laps one, balloon hunt and tag five.
-int32_t TableDefault(int table, const int (&minutes)[8]) {
-    return minutes[table] * 60 * TickRate;
+// The default of each best-time table in TickRate units, in the order of the course tables and of
+// each character block: race totals three minutes, laps one, balloon hunt and tag five (times are
+// in 1/60 s).
+int32_t TableDefault(int table, const int (&factors)[8]) {
+    return factors[table] * TickRate;
 }
-constexpr int kCourseTableMinutes[8] = {3, 1, 3, 3, 1, 1, 5, 5};    // TA race, TA1 race, TA lap, TA1 lap
-constexpr int kCharacterTableMinutes[8] = {3, 1, 3, 1, 3, 1, 5, 5}; // TA race, TA lap, TA1 race, TA1 lap
+constexpr int kCourseTableFactors[8] = {360, 120, 360, 360, 120, 120, 600, 600};
+constexpr int kCharacterTableFactors[8] = {360, 120, 360, 120, 360, 120, 600, 600};
 } // namespace
 
 void ResetProgressRecord() {
@@ -24,7 +25,7 @@ void ResetProgressRecord() {
     for (int k = 0; k < 10; ++k) p.CharacterStatus[k] = characters[k];
     for (int32_t& e : p.EmeraldStatus) e = 0;
     for (int t = 0; t < 8; ++t)
-        for (int c = 0; c < 5; ++c) p.CourseRecords[t][c] = TableDefault(t, kCourseTableMinutes);
+        for (int c = 0; c < 5; ++c) p.CourseRecords[t][c] = TableDefault(t, kCourseTableFactors);
     // The reserved words keep what was loaded.
     for (int32_t& w : p.MultiWins) w = 0;
     for (auto& row : p.FirstWinner)
@@ -32,7 +33,7 @@ void ResetProgressRecord() {
     for (int32_t& w : p.FirstWinCount) w = 0;
     for (auto& block : p.CharacterRecords) {
         for (int t = 0; t < 8; ++t)
-            for (int c = 0; c < 5; ++c) block[5 * t + c] = TableDefault(t, kCharacterTableMinutes);
+            for (int c = 0; c < 5; ++c) block[5 * t + c] = TableDefault(t, kCharacterTableFactors);
         block[40] = 0; // WinCount
     }
     p.RaceCount = 0;

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "data/data_state.h"
+#include "data/ghosts.h"
+#include "data/keys.h"
+#include "data/progress.h"
+#include "platform/bytes.h"
+#include "race/race_state.h"
+#include "shell/input.h"
+#include "shell/shell_state.h"
+#include "tests/support/harness.h"
+
+using testing_support::ReadBytes;
+using testing_support::WriteBytes;
+
+namespace {
+
+class KeyFileReader : public testing_support::HeadlessTest {
+  protected:
+    void SetUp() override {
+        HeadlessTest::SetUp();
+        DefaultKeys();
+    }
+};
+
+class GhostFileReader : public testing_support::HeadlessTest {
+  protected:
+    void SetUp() override {
+        HeadlessTest::SetUp();
+        TickRate = 30;
+        ResetProgressRecord();
+        SubMode = 0, Course = 1;
+        Players[0].type = 0;
+        GhostLoaded = 0, GhostSampleCount = 0;
+        for (const char* d : {"normal", "reverse"})
+            for (const char* c : {"island", "city", "factory", "ruin", "emerald"})
+                std::filesystem::create_directories(HostPath(std::string("ghost/") + d + "/" + c));
+    }
+    void WriteGhost(const std::string& rel, uint32_t race, uint32_t lap, uint32_t n, size_t words) {
+        plat::ByteWriter w;
+        w.U32(race), w.U32(lap), w.U32(n);
+        for (size_t i = 0; i < words; ++i) w.U16(static_cast<uint16_t>(i * 3));
+        WriteBytes(HostPath(rel), w.Bytes());
+    }
+};
+
+} // namespace
+
+TEST_F(KeyFileReader, KeysRoundTripByteForByte) {
+    KeyMaps[0][5] = 0x1D;
+    KeyMaps[1][9] = 0xFF;
+    EXPECT_EQ(SaveKeys(), 0);
+    const std::vector<uint8_t> bytes = ReadBytes(HostPath("keys.bin"));
+    ASSERT_EQ(bytes.size(), 80u);
+    EXPECT_EQ(bytes[0], 0x1C);        // set 1 START, Enter
+    EXPECT_EQ(bytes[5 * 4], 0x1D);    // set 1 JUMP as changed
+    EXPECT_EQ(bytes[10 * 4], 0x0F);   // set 2 START, Tab
+    DefaultKeys();
+    EXPECT_EQ(LoadKeys(), 0);
+    EXPECT_EQ(KeyMaps[0][5], 0x1D);
+    EXPECT_EQ(KeyMaps[1][9], 0xFF);
+    EXPECT_EQ(SaveKeys(), 0);
+    EXPECT_EQ(ReadBytes(HostPath("keys.bin")), bytes);
+}
+
+TEST_F(KeyFileReader, MissingShortAndOutOfRangeKeyFilesKeepTheDefaults) {
+    EXPECT_EQ(LoadKeys(), 0);
+    EXPECT_EQ(KeyMaps[0][0], 0x1C);
+    plat::ByteWriter w;
+    w.I32(0x1E);   // set 1 START := A
+    w.I32(256);    // outside the keyboard: kept
+    w.I32(-5);     // likewise
+    w.U16(0x0039); // half a word: ignored
+    WriteBytes(HostPath("keys.bin"), w.Bytes());
+    LoadKeys();
+    EXPECT_EQ(KeyMaps[0][0], 0x1E);
+    EXPECT_EQ(KeyMaps[0][1], 0xCB);
+    EXPECT_EQ(KeyMaps[0][2], 0xCD);
+    EXPECT_EQ(KeyMaps[0][3], 0xC8);
+}
+
+TEST(GhostFileName, FollowsDirectionCourseAndCharacter) {
+    EXPECT_EQ(GhostFileName(1, 4, 3), "ghost\\reverse\\ruin\\Ixa.gho");
+    EXPECT_EQ(GhostFileName(0, 3, 9), "ghost\\normal\\factory\\SZarvo.gho");
+    EXPECT_EQ(GhostFileName(2, 1, 0), "");
+    EXPECT_EQ(GhostFileName(0, 6, 0), "");
+    EXPECT_EQ(GhostFileName(0, 1, 10), "");
+}
+
+TEST_F(GhostFileReader, SaveStoresTheLapSumAndBestLapAndRoundTrips) {
+    Players[0].lapTimes[0] = 1800 | 0x7F000000; // bits above 24 are not time
+    Players[0].lapTimes[1] = 1750;
+    Players[0].lapTimes[2] = 1790;
+    GhostSampleCount = 3000;
+    for (int i = 0; i < 3000; ++i) GhostSamples[i] = static_cast<uint16_t>(i * 7);
+    EXPECT_EQ(SaveGhost(), 0);
+    const std::vector<uint8_t> bytes = ReadBytes(HostPath("ghost/normal/island/Zarvo.gho"));
+    ASSERT_EQ(bytes.size(), 6012u);
+    plat::ByteReader r(bytes);
+    EXPECT_EQ(r.U32(), 5340u);
+    EXPECT_EQ(r.U32(), 1750u);
+    EXPECT_EQ(r.U32(), 3000u);
+
+    for (uint16_t& s : GhostSamples) s = 0;
+    EXPECT_EQ(LoadGhost(), 0);
+    EXPECT_EQ(GhostLoaded, 1);
+    EXPECT_EQ(GhostSampleCount, 3000);
+    EXPECT_EQ(GhostSamples[2999], static_cast<uint16_t>(2999 * 7));
+    EXPECT_EQ(SaveGhost(), 0);
+    EXPECT_EQ(ReadBytes(HostPath("ghost/normal/island/Zarvo.gho")), bytes);
+}
+
+TEST_F(GhostFileReader, CountsBeyondTheBufferOrTheFileAreCut) {
+    GhostSampleCount = 9000; // more than the buffer: only the buffer is written
+    EXPECT_EQ(SaveGhost(), 0);
+    EXPECT_EQ(ReadBytes(HostPath("ghost/normal/island/Zarvo.gho")).size(), 12u + 2u * GHOSTSAMPLES_SIZE);
+
+    WriteGhost("ghost/normal/island/Zarvo.gho", 100, 30, 70000, GHOSTSAMPLES_SIZE + 100);
+    LoadGhost();
+    EXPECT_EQ(GhostSampleCount, GHOSTSAMPLES_SIZE);
+    WriteGhost("ghost/normal/island/Zarvo.gho", 100, 30, 500, 20); // claims more than it holds
+    LoadGhost();
+    EXPECT_EQ(GhostSampleCount, 20);
+    EXPECT_EQ(GhostSamples[19], 57);
+    std::filesystem::remove(HostPath("ghost/normal/island/Zarvo.gho"));
+    EXPECT_EQ(LoadGhost(), 0);
+    EXPECT_EQ(GhostLoaded, 0);
+}
+
+TEST_F(GhostFileReader, ScanLowersOnlyStrictlyBetterTimesOfItsOwnTable) {
+    ScanGhostTimes();
+    for (int d = 0; d < 2; ++d)
+        for (int c = 0; c < 5; ++c)
+            for (int k = 0; k < 10; ++k) EXPECT_EQ(GhostPresent[d][c][k], 0);
+    const ProgressRecordBlock before = ProgressRecord;
+    EXPECT_EQ(std::memcmp(&before, &ProgressRecord, sizeof before), 0);
+
+    WriteGhost("ghost/reverse/ruin/Ixa.gho", 5000, 1600, 0, 0);
+    WriteGhost("ghost/normal/island/Zarvo.gho", 10800, 3600, 0, 0); // equal: unchanged
+    ScanGhostTimes();
+    EXPECT_EQ(GhostPresent[1][3][3], 1);
+    EXPECT_EQ(GhostRaceTime[1][3][3], 5000u);
+    const int32_t* w = reinterpret_cast<const int32_t*>(&ProgressRecord);
+    for (int i = 0; i < PROGRESSRECORD_WORDS; ++i) {
+        const int ta1Race = 143 + 41 * 3 + 5 * 4 + 3, ta1Lap = 143 + 41 * 3 + 5 * 5 + 3;
+        const int32_t want = i == ta1Race ? 5000 : i == ta1Lap ? 1600 : reinterpret_cast<const int32_t*>(&before)[i];
+        EXPECT_EQ(w[i], want) << "word " << i;
+    }
+}
+
+TEST(ProgressRecordDefaults, ANewRecordHoldsEveryDefaultWord) {
+    TickRate = 30;
+    int32_t* w = reinterpret_cast<int32_t*>(&ProgressRecord);
+    for (int i = 0; i < PROGRESSRECORD_WORDS; ++i) w[i] = 0x5A5A;
+    ResetProgressRecord();
+    std::vector<int32_t> expected(PROGRESSRECORD_WORDS, 0);
+    const int32_t courses[5] = {1, 1, 1, 1, 0};
+    const int32_t characters[10] = {2, 2, 2, 2, 1, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 5; ++i) expected[1 + i] = courses[i];
+    for (int i = 0; i < 10; ++i) expected[6 + i] = characters[i];
+    const int32_t course[8] = {10800, 3600, 10800, 10800, 3600, 3600, 18000, 18000};
+    const int32_t character[8] = {10800, 3600, 10800, 3600, 10800, 3600, 18000, 18000};
+    for (int t = 0; t < 8; ++t)
+        for (int c = 0; c < 5; ++c) {
+            expected[23 + 5 * t + c] = course[t];
+            for (int k = 0; k < 10; ++k) expected[143 + 41 * k + 5 * t + c] = character[t];
+        }
+    for (int i = 63; i <= 78; ++i) expected[i] = 0x5A5A; // the reserved words keep their values
+    for (int i = 0; i < PROGRESSRECORD_WORDS; ++i) EXPECT_EQ(w[i], expected[i]) << "word " << i;
+    EXPECT_EQ(w[23], 10800);
+    EXPECT_EQ(w[28], 3600);
+    EXPECT_EQ(w[53], 18000);
+    EXPECT_EQ(w[143], 10800);
+    EXPECT_EQ(w[183], 0);
+    EXPECT_EQ(w[552], 0);
+}
