@@ -7,7 +7,7 @@
 #include "platform/headless/headless.h"
 #include "platform/window.h"
 #include "race/race_state.h"
-#include "raster/raster_flow.h"
+#include "raster/raster_state.h"
 #include "shell/input.h"
 #include "shell/raceloop.h"
 #include "shell/racepads.h"

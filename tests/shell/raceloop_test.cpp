@@ -11,7 +11,7 @@
 #include "platform/timer.h"
 #include "platform/window.h"
 #include "race/race_state.h"
-#include "raster/raster_flow.h"
+#include "raster/raster_state.h"
 #include "shell/frames.h"
 #include "shell/input.h"
 #include "shell/raceloop.h"
