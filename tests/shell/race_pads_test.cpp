@@ -12,40 +12,13 @@
 #include "shell/raceloop.h"
 #include "shell/racepads.h"
 #include "shell/shell_state.h"
-#include "tests/support/harness.h"
+#include "tests/shell/live_race_fixture.h"
 
 namespace {
 
 constexpr uint8_t kEnter = 0x1C, kLeft = 0xCB, kRight = 0xCD, kUp = 0xC8, kDown = 0xD0, kSpace = 0x39, kA = 0x1E;
 
-// A live one-player race past its countdown, with the keyboard open.
-class RacePadsTest : public testing_support::HeadlessTest {
-  protected:
-    void SetUp() override {
-        HeadlessTest::SetUp();
-        GameWindow = plat::CreateGameWindow("BackBuffer", "BackBuffer");
-        DefaultKeys();
-        InitDirectInput();
-        for (Player& p : Players) p.pad = nullptr;
-        GameMode = 0, SubMode = 0, PlaybackKind = 0, PLAYERCOUNT = 1, RACERCOUNT = 5, MirrorMode = 0;
-        Countdown = 0, PodiumCounter = 0, FadeState = 0, FadeLevel = 0;
-        Paused = PauseLatch = PauseSelection = PauseChosen = PauseNavLatch = 0;
-        PadStreamLength = PADBUFFER_SIZE, PadRecordCount = 0, PadPlayPos = 0;
-        AnyPad = 0;
-        GhostLoaded = 0, GhostSampleCount = 0;
-        GameSettings.GhostOn = 1;
-    }
-    void TearDown() override {
-        CloseDirectInput();
-        plat::DestroyGameWindow(GameWindow);
-        GameWindow = nullptr;
-        HeadlessTest::TearDown();
-    }
-    void Keys(std::initializer_list<uint8_t> down) {
-        for (int c = 0; c < 256; ++c) Backend().SetKey(static_cast<uint8_t>(c), false);
-        for (uint8_t c : down) Backend().SetKey(c, true);
-    }
-};
+using RacePadsTest = LiveRaceTest;
 
 } // namespace
 

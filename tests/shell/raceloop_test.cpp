@@ -16,40 +16,12 @@
 #include "shell/input.h"
 #include "shell/raceloop.h"
 #include "shell/shell_state.h"
-#include "tests/support/harness.h"
+#include "tests/shell/live_race_fixture.h"
 
 namespace {
 
-// A live one-player grand-prix race on the island, past its countdown, with no fade running. The
-// race end stand-in ends a race once FrameCounter reaches 15.
-class RaceLoopTest : public testing_support::HeadlessTest {
+class RaceLoopTest : public LiveRaceTest {
   protected:
-    void SetUp() override {
-        HeadlessTest::SetUp();
-        GameWindow = plat::CreateGameWindow("BackBuffer", "BackBuffer");
-        DefaultKeys();
-        InitDirectInput();
-        for (Player& p : Players) p = Player{};
-        GameMode = 0, SubMode = 0, Course = 1, PlaybackKind = 0, MirrorMode = 0, HostSimulates = 0;
-        PLAYERCOUNT = 1, RACERCOUNT = 5, VIEWCOUNT = 1;
-        NetworkGame = 0, NetworkLobbyGame = 0;
-        Countdown = 0, PodiumCounter = 0, RaceEndCode = 0, StartTimer = 0, FrameCounter = 0;
-        FadeState = 0, FadeLevel = 0, FadeStep = 8;
-        Paused = PauseLatch = PauseSelection = PauseChosen = PauseNavLatch = 0;
-        PadStreamLength = PADBUFFER_SIZE, PadRecordCount = 0, PadPlayPos = 0;
-        AnyPad = 0, FrameSkip = 0, TotalFrames = 0;
-        RenderMode = RENDER_SOFT, SWIDTH = 64, SHEIGHT = 48;
-        RaceCounters[RACETYPE] = 0;
-        GameSettings.CDMusic = 0;
-        GameSettings.TrackParticles = 0;
-    }
-    void TearDown() override {
-        plat::StopCallLog();
-        CloseDirectInput();
-        plat::DestroyGameWindow(GameWindow);
-        GameWindow = nullptr;
-        HeadlessTest::TearDown();
-    }
     static long Count(const std::vector<std::string>& log, const std::string& name) {
         return std::count(log.begin(), log.end(), name);
     }

@@ -1,0 +1,45 @@
+#include "tests/shell/live_race_fixture.h"
+
+#include "data/data_state.h"
+#include "net/net_state.h"
+#include "platform/calllog.h"
+#include "platform/window.h"
+#include "race/race_state.h"
+#include "raster/raster_state.h"
+#include "shell/input.h"
+#include "shell/shell_state.h"
+
+void LiveRaceTest::SetUp() {
+    HeadlessTest::SetUp();
+    GameWindow = plat::CreateGameWindow("BackBuffer", "BackBuffer");
+    DefaultKeys();
+    InitDirectInput();
+    for (Player& p : Players) p = Player{};
+    GameMode = 0, SubMode = 0, Course = 1, PlaybackKind = 0, MirrorMode = 0, HostSimulates = 0;
+    PLAYERCOUNT = 1, RACERCOUNT = 5, VIEWCOUNT = 1;
+    NetworkGame = 0, NetworkLobbyGame = 0;
+    Countdown = 0, PodiumCounter = 0, RaceEndCode = 0, StartTimer = 0, FrameCounter = 0;
+    FadeState = 0, FadeLevel = 0, FadeStep = 8;
+    Paused = PauseLatch = PauseSelection = PauseChosen = PauseNavLatch = 0;
+    PadStreamLength = PADBUFFER_SIZE, PadRecordCount = 0, PadPlayPos = 0;
+    AnyPad = 0, FrameSkip = 0, TotalFrames = 0;
+    RenderMode = RENDER_SOFT, SWIDTH = 64, SHEIGHT = 48;
+    RaceCounters[RACETYPE] = 0;
+    GhostLoaded = 0, GhostSampleCount = 0;
+    GameSettings.GhostOn = 1;
+    GameSettings.CDMusic = 0;
+    GameSettings.TrackParticles = 0;
+}
+
+void LiveRaceTest::TearDown() {
+    plat::StopCallLog();
+    CloseDirectInput();
+    plat::DestroyGameWindow(GameWindow);
+    GameWindow = nullptr;
+    HeadlessTest::TearDown();
+}
+
+void LiveRaceTest::Keys(std::initializer_list<uint8_t> down) {
+    for (int c = 0; c < 256; ++c) Backend().SetKey(static_cast<uint8_t>(c), false);
+    for (uint8_t c : down) Backend().SetKey(c, true);
+}
