@@ -78,7 +78,6 @@ int32_t PauseChosen = 0;
 int32_t PauseNavLatch = 0;
 int32_t PauseFrames = 0;
 int32_t SkipDraw = 0;
-int32_t FrameSkip = 0;
 int32_t LastResult = 0;
 
 int32_t FunctionKeyLatch = 1;
@@ -102,8 +101,6 @@ int32_t CDStartTime = 0;
 int32_t CDPlaying = 0;
 int32_t RaceTrack = 0;
 int32_t RaceMusicState = 0;
-
-uint8_t KeyState[256];
 
 char LastErrorText[LASTERRORTEXT_SIZE];
 int32_t QuitAppDone = 0;

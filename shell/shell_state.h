@@ -133,7 +133,7 @@ struct PadType {
 
 extern uint16_t PadWords[PADWORDS];
 extern uint16_t AnyPad;
-extern uint8_t KeyState[256];
+extern uint8_t KeyState[256]; // by scan code, non-zero while down; read by GetPads
 extern int32_t KeyMaps[2][KEYMAP_KEYS];
 extern PadType PadTypes[JOYSTICKS];
 extern const PadType PadTypeTemplate;
@@ -159,7 +159,6 @@ extern int32_t PauseChosen;
 extern int32_t PauseNavLatch;
 extern int32_t PauseFrames;
 extern int32_t SkipDraw;
-extern int32_t FrameSkip;
 extern int32_t LastResult;
 
 // Function keys.
@@ -190,9 +189,6 @@ extern int32_t CDStartTime; // clock of the last successful start
 extern int32_t CDPlaying;
 extern int32_t RaceTrack;
 extern int32_t RaceMusicState; // 0 wait for the countdown, 1 jingle, 2 start the track, 3 playing
-
-// Input: the keyboard state by scan code (0x80 set while a key is down), read by GetPads.
-extern uint8_t KeyState[256];
 
 // Errors.
 extern char LastErrorText[LASTERRORTEXT_SIZE];

@@ -10,8 +10,8 @@
 #include "shell/shell_state.h"
 
 void LiveRaceTest::SetUp() {
-    HeadlessTest::SetUp();
-    GameWindow = plat::CreateGameWindow("BackBuffer", "BackBuffer");
+    DeviceTest::SetUp();
+    ASSERT_EQ(Create(plat::DefaultDisplayMachine(false)), 1);
     DefaultKeys();
     InitDirectInput();
     for (Player& p : Players) p = Player{};
@@ -23,7 +23,7 @@ void LiveRaceTest::SetUp() {
     Paused = PauseLatch = PauseSelection = PauseChosen = PauseNavLatch = 0;
     PadStreamLength = PADBUFFER_SIZE, PadRecordCount = 0, PadPlayPos = 0;
     AnyPad = 0, FrameSkip = 0, TotalFrames = 0;
-    RenderMode = RENDER_SOFT, SWIDTH = 64, SHEIGHT = 48;
+    RenderMode = RENDER_SOFT;
     RaceCounters[RACETYPE] = 0;
     GhostLoaded = 0, GhostSampleCount = 0;
     GameSettings.GhostOn = 1;
@@ -34,9 +34,9 @@ void LiveRaceTest::SetUp() {
 void LiveRaceTest::TearDown() {
     plat::StopCallLog();
     CloseDirectInput();
+    DeviceTest::TearDown();
     plat::DestroyGameWindow(GameWindow);
     GameWindow = nullptr;
-    HeadlessTest::TearDown();
 }
 
 void LiveRaceTest::Keys(std::initializer_list<uint8_t> down) {

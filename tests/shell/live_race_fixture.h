@@ -1,12 +1,12 @@
 // A live one-player grand-prix race on the island past its countdown, no fade running, with the
-// game window and the keyboard open on the headless backend. The race-end stand-in ends a race once
+// game window, the software display device and the keyboard open on the headless backend. The race-end stand-in ends a race once
 // FrameCounter reaches 15.
 #pragma once
 #include <initializer_list>
 
-#include "tests/support/harness.h"
+#include "tests/shell/device_fixture.h"
 
-class LiveRaceTest : public testing_support::HeadlessTest {
+class LiveRaceTest : public device_testing::DeviceTest {
   protected:
     void SetUp() override;
     void TearDown() override;

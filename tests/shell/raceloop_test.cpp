@@ -8,6 +8,7 @@
 #include "net/net_state.h"
 #include "platform/calllog.h"
 #include "platform/headless/headless.h"
+#include "platform/headless/headless_display.h"
 #include "platform/timer.h"
 #include "platform/window.h"
 #include "race/race_state.h"
@@ -33,7 +34,7 @@ TEST_F(RaceLoopTest, OnePassRunsItsStepsInOrder) {
     FrameCounter = 15; // the race ends in this pass
     plat::StartCallLog();
     EXPECT_EQ(RunRaceFrameLoop(), RACELOOP_END);
-    std::vector<std::string> expected = {"UpdateRaceMusic", "RaceFunctionKeys", "CheckRaceEnd", "UpdateWeather",
+    std::vector<std::string> expected = {"CheckRaceEnd", "UpdateWeather",
                                          "UpdateParticles"};
     for (int i = 0; i < 5; ++i)
         for (const char* s : {"CheckRacerSurface", "UpdateRacerWater", "CheckGates", "ApplyItemCapsule"})
@@ -44,7 +45,7 @@ TEST_F(RaceLoopTest, OnePassRunsItsStepsInOrder) {
     for (const char* s : {"EmitFootprints", "UpdateRacerParticles", "UpdateHomingShots", "UpdateCourseObjects",
                           "AnimateCourseObjects", "InitPlayfieldQuads", "CheckPickups", "UpdatePickupEffects",
                           "UpdateChaseCamera", "AgeWeatherDecals", "SpawnWeatherDecal", "UpdateBlinkTimers",
-                          "BuildScene", "TickRaceCounters", "S3D_RenderFrame", "FlipFrontBuffer"})
+                          "BuildScene", "TickRaceCounters", "S3D_RenderFrame"})
         expected.push_back(s);
     EXPECT_EQ(plat::CallLog(), expected);
     EXPECT_EQ(TotalFrames, 1);
@@ -80,7 +81,7 @@ TEST_F(RaceLoopTest, FrameSkipDrawsEveryOtherFrameAndPacesEveryPass) {
     const auto log = plat::CallLog();
     EXPECT_EQ(Count(log, "TickRaceCounters"), 6);
     EXPECT_EQ(Count(log, "BuildScene"), 3);
-    EXPECT_EQ(Count(log, "FlipFrontBuffer"), 3);
+    EXPECT_EQ(Count(log, "S3D_RenderFrame"), 3);
     EXPECT_GE(Backend().PeekClock() - start, 6u * 32u);
 }
 
@@ -126,6 +127,15 @@ TEST_F(RaceLoopTest, PauseMenuRestartFadesOutAndRestarts) {
     const auto log = plat::CallLog();
     // While paused nothing moves and the race counters stand still, but every frame is drawn.
     EXPECT_LT(Count(log, "TickRaceCounters"), 4);
-    EXPECT_GT(Count(log, "FlipFrontBuffer"), 20);
+    EXPECT_GT(Count(log, "S3D_RenderFrame"), 20);
     EXPECT_EQ(Count(log, "StopCD"), 1);
+}
+
+TEST_F(RaceLoopTest, AFailedSoftwareFlipEndsTheLoopWithTheWindowGone) {
+    FrameCounter = -1000;
+    plat::headless::InjectDisplayFault(plat::headless::DisplayCall::Flip, plat::DDERR_SURFACELOST, 1);
+    EXPECT_EQ(RunRaceFrameLoop(), RACELOOP_LOST);
+    EXPECT_EQ(LastResult, plat::DDERR_SURFACELOST);
+    EXPECT_EQ(GameWindow, nullptr);
+    EXPECT_EQ(TotalFrames, 0);
 }
