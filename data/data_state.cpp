@@ -49,3 +49,6 @@ uint32_t GhostBestLap[2][5][10];
 uint16_t GhostSamples[GHOSTSAMPLES_SIZE];
 int32_t GhostSampleCount = 0;
 int32_t GhostLoaded = 0;
+
+float PlayfieldScale = 20.0f;
+float PlayfieldExtents[4] = {};

@@ -138,6 +138,11 @@ extern uint8_t PlayfieldTiles[PLAYFIELDTILE_COUNT * PLAYFIELDTILE_TEXELS * 2];
 // 256 x 256 tile numbers, row after row.
 extern uint8_t PlayfieldMap[PLAYFIELDMAP_SIZE];
 
+// The ground rectangle of the course: its scale and its extents (left x, top z, right x, bottom z
+// in units of the scale).
+extern float PlayfieldScale;
+extern float PlayfieldExtents[4];
+
 // --- Progress record -----------------------------------------------------------------------------
 
 // The player's progress: 554 words, stored whole in each save slot.

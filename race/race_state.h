@@ -207,6 +207,19 @@ extern int32_t FrameCounter;    // race frames since the start
 extern int32_t DemoIndex;       // the attract demo last played, -1 none
 extern int32_t SavedDifficulty; // the player's difficulty while a demo overrides it
 
+// One view's camera as the scene build reads it.
+struct ViewCameraRecord {
+    int32_t x, y, z;    // 20.12, y the height (upward)
+    int32_t ix, iy, iz; // the same in whole units
+    int32_t pitch, yaw; // 12-bit angles
+    int32_t spare;
+    int32_t viewX, viewY, viewZ; // 4.12 view direction
+    float fx, fy, fz, fpitch, fyaw;
+    float fspare;
+    int32_t rotation[4][4]; // 4.12, rows 0..2 used
+    float frotation[4][4];
+};
+
 // --- movement shared words --------------------------------------------------------------------------
 extern int32_t OldPrevX, OldPrevZ; // prevX, prevZ before this frame's movement (jump impulse)
 extern int32_t SpringSoundDelay;   // frames until the next factory spring sound may play

@@ -55,6 +55,9 @@ void S3D_DrawPolyTexMesh8(const DrawListPrim* prim);
 void S3D_BlitSprite15(const DrawListPrim* prim);
 void S3D_BlitSprite16(const DrawListPrim* prim);
 void S3D_BlitSprite8(const DrawListPrim* prim);
+// Opaque sprites darkened by FadeLevel (the renderer chooser's pictures while a fade runs).
+void S3D_BlitSpriteFaded15(const DrawListPrim* prim);
+void S3D_BlitSpriteFaded16(const DrawListPrim* prim);
 
 // Sky and sea of one view (slots 12 and 13); the 15- and 16-bit tables share one of each.
 void S3D_DrawSky(const SkyView* view);

@@ -1,8 +1,289 @@
+// Ground plane: one flat textured rectangle at height 0, projected per view in floating point,
+// clipped at depth 1, walked into EdgeTable and drawn as perspective-correct spans of the tile map.
 #include "raster/ground.h"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "data/data_state.h"
 #include "platform/calllog.h"
+#include "race/race_state.h"
+#include "raster/fillers.h"
+#include "scene/scene_state.h"
+#include "shell/shell_state.h"
+
+namespace {
+
+// The rows of EdgeTable inside the view.
+int32_t FirstTableRow() {
+    return std::max<int32_t>(ViewClipTop, 0);
+}
+int32_t LastTableRow() {
+    return std::min<int32_t>(ViewClipBottom, EDGETABLE_ROWS - 1);
+}
+
+// A screen row from a float, kept far inside int32 so that row arithmetic cannot overflow.
+int32_t TruncRow(double y) {
+    if (!(y == y)) return 0;
+    return int32_t(std::clamp(y, -1e9, 1e9));
+}
+
+void SetEnd(EdgeEnd& end, float& iz, int32_t x, float uz, float vz, float z) {
+    end.x = x;
+    end.U = std::bit_cast<int32_t>(uz);
+    end.V = std::bit_cast<int32_t>(vz);
+    iz = z;
+}
+
+// The texel coordinate of one span end: u/z over 1/z, in 16.16 cells of PlayfieldMap.
+int32_t EndTexel(float oz, float iz) {
+    constexpr double K = 16777215.0;
+    const double t = double(oz) * (K / double(iz));
+    if (!(t == t)) return 0;
+    return int32_t(std::trunc(std::clamp(t, -2147483648.0, 2147483647.0)));
+}
+
+template <typename Pixel, Pixel KEY>
+void DrawPlayfieldRows(int32_t firstRow, int32_t rowCount) {
+    if (!FrameBufferPtr) return;
+    const auto* tiles = reinterpret_cast<const Pixel*>(PlayfieldTiles);
+    const int32_t first = std::max<int32_t>(firstRow, 0);
+    const int32_t last = std::min<int64_t>(int64_t(firstRow) + rowCount - 1, EDGETABLE_ROWS - 1);
+    for (int32_t y = first; y <= last; ++y) {
+        const EdgeRecord& e = EdgeTable[y];
+        if (!e.used || e.right.x == e.left.x || e.left.x > ViewClipRight || e.right.x < ViewClipLeft) continue;
+        int32_t L = e.left.x, R = e.right.x;
+        float lz = e.leftIz, luz = std::bit_cast<float>(e.left.U), lvz = std::bit_cast<float>(e.left.V);
+        float rz = e.rightIz, ruz = std::bit_cast<float>(e.right.U), rvz = std::bit_cast<float>(e.right.V);
+        const float span = float(R - L);
+        const float sz = (rz - lz) / span, suz = (ruz - luz) / span, svz = (rvz - lvz) / span;
+        if (L < ViewClipLeft) {
+            const float k = float(ViewClipLeft - L);
+            lz += k * sz, luz += k * suz, lvz += k * svz;
+            L = ViewClipLeft;
+        }
+        if (R > ViewClipRight) {
+            const float k = float(R - ViewClipRight);
+            rz -= k * sz, ruz -= k * suz, rvz -= k * svz;
+            R = ViewClipRight;
+        }
+        uint32_t U = uint32_t(EndTexel(luz, lz)), V = uint32_t(EndTexel(lvz, lz));
+        uint32_t dU = 0, dV = 0;
+        if (R > L) {
+            dU = uint32_t(int32_t((int64_t(EndTexel(ruz, rz)) - int32_t(U)) / (R - L)));
+            dV = uint32_t(int32_t((int64_t(EndTexel(rvz, rz)) - int32_t(V)) / (R - L)));
+        }
+        Pixel* px = reinterpret_cast<Pixel*>(FrameBufferPtr) + ptrdiff_t(y) * TWIDTH + L;
+        // A key texel skips two pixels; the count may then pass 0 and must not run off the row.
+        for (int32_t n = R - L + 1; n > 0;) {
+            const int32_t Ui = int32_t(U), Vi = int32_t(V);
+            uint32_t tile = PlayfieldMap[((Vi >> 8) & 0xFF00) + ((Ui >> 16) & 0xFF)];
+            if (tile >= PLAYFIELDTILE_COUNT) tile = 0; // map bytes past the tile table
+            const Pixel t = tiles[tile * PLAYFIELDTILE_TEXELS + ((Vi >> 11) & 31) * 32 + ((Ui >> 11) & 31)];
+            if (t == KEY) {
+                px += 2, n -= 2, U += 2 * dU, V += 2 * dV;
+            } else {
+                *px++ = t;
+                --n, U += dU, V += dV;
+            }
+        }
+    }
+}
+
+} // namespace
 
 void InitPlayfieldQuads() {
-    // Not yet built: the ground rectangles.
     plat::LogCall("InitPlayfieldQuads");
+    if (PlayfieldScale < 20.0f) PlayfieldScale = 20.0f;
+    if (PlayfieldScale > 30.0f) PlayfieldScale = 30.0f;
+    const float S = PlayfieldScale;
+    const float* E = PlayfieldExtents;
+    const float W = std::trunc(E[2] - E[0]), H = std::trunc(E[1] - E[3]);
+    const float xs[4] = {S * E[0], S * (E[0] + W), S * (E[0] + W), S * E[0]};
+    const float zs[4] = {S * E[1], S * E[1], S * (E[1] - H), S * (E[1] - H)};
+    for (PlayfieldQuad& q : PlayfieldQuads)
+        for (int c = 0; c < 4; ++c) {
+            q.corner[c].worldX = xs[c];
+            q.corner[c].worldZ = zs[c];
+        }
+}
+
+void UpdatePlayfieldAndSky(int view, const ViewCameraRecord* camera) {
+    if (view < 0 || view >= SKYVIEW_COUNT) return;
+    const double pitch = camera->fpitch;
+    double horizon = ViewCentreY - (ViewScaleY / (10000.0 * std::cos(pitch))) * (-10000.0 * std::sin(pitch));
+    int32_t row = TruncRow(horizon);
+    if (Course == 5) row += ParallaxHeight / 2;
+
+    const int32_t P = ParallaxWidth > 0 ? ParallaxWidth : 1;
+    const int32_t yaw = camera->yaw & 4095; // 4096 steps a turn, whatever wrap the camera left
+    const int32_t s = int32_t(std::trunc(yaw / (4096.0 / P)));
+    int32_t m = P - 1 - s;
+    static constexpr int32_t COURSE_OFFSET[6] = {0, 96, 70, 102, 111, 77};
+    if (Course >= 1 && Course <= 5) m += P * COURSE_OFFSET[Course] / 256;
+    if (m >= P) m -= P;
+    if (MirrorMode) {
+        m = P - 1 - m + P / 2;
+        if (m >= P) m -= P;
+    }
+    SkyViews[view].horizonRow = row;
+    SkyViews[view].skyScroll = m;
+
+    if (Course != 5)
+        for (PlayfieldVertex& c : PlayfieldQuads[view].corner) ProjectPlayfieldVertex(&c, camera);
+}
+
+void ProjectPlayfieldVertex(PlayfieldVertex* p, const ViewCameraRecord* camera) {
+    constexpr float UNIT = 1.0f / 4096.0f;
+    const float cx = camera->x * UNIT, cy = camera->y * UNIT, cz = camera->z * UNIT;
+    const float d0 = p->worldX - cx, d1 = 0.0f - cy, d2 = p->worldZ - cz;
+    const auto& M = camera->frotation;
+    p->viewX = d0 * M[0][0] + d1 * M[1][0] + d2 * M[2][0];
+    p->viewY = d0 * M[0][1] + d1 * M[1][1] + d2 * M[2][1];
+    p->viewZ = d0 * M[0][2] + d1 * M[1][2] + d2 * M[2][2];
+    if (!(p->viewZ >= 1.0f)) return;
+    p->invZ = 1.0f / p->viewZ;
+    p->uOverZ = p->u * p->invZ;
+    p->vOverZ = p->v * p->invZ;
+    p->screenX = ViewCentreX + ViewScaleX * p->viewX * p->invZ;
+    p->screenY = TruncRow(ViewCentreY - ViewScaleY * p->viewY * p->invZ);
+}
+
+void ClipPlayfieldEdge(const PlayfieldVertex* P, const PlayfieldVertex* Q, PlayfieldVertex* out) {
+    const float t = (1.0f - P->viewZ) / (Q->viewZ - P->viewZ);
+    const float X = P->viewX + t * (Q->viewX - P->viewX);
+    const float Y = P->viewY + t * (Q->viewY - P->viewY);
+    const float u = P->u + t * (Q->u - P->u);
+    const float v = P->v + t * (Q->v - P->v);
+    out->viewZ = 1.0f;
+    out->invZ = 1.0f;
+    out->uOverZ = u;
+    out->vOverZ = v;
+    out->screenX = ViewCentreX + ViewScaleX * X;
+    out->screenY = TruncRow(ViewCentreY - ViewScaleY * Y);
+}
+
+int ClearPlayfieldRows(const PlayfieldVertex* c0, const PlayfieldVertex* c1, const PlayfieldVertex* c2,
+                       const PlayfieldVertex* c3, const PlayfieldVertex* a, const PlayfieldVertex* b) {
+    int32_t top = 9999, bottom = -9999;
+    for (const PlayfieldVertex* p : {c0, c1, c2, c3, a, b})
+        if (p->viewZ >= 1.0f) {
+            top = std::min(top, p->screenY);
+            bottom = std::max(bottom, p->screenY);
+        }
+    if (top > LastTableRow() || bottom < FirstTableRow()) return 0;
+    top = std::max(top, FirstTableRow());
+    bottom = std::min(bottom, LastTableRow());
+    for (int32_t y = top; y <= bottom; ++y) EdgeTable[y].used = 0;
+    PlayfieldFirstRow = top;
+    PlayfieldLastRow = bottom;
+    return 1;
+}
+
+void ScanPlayfieldEdge(const PlayfieldVertex* a, const PlayfieldVertex* b) {
+    if (a->screenY == b->screenY) return;
+    const PlayfieldVertex* upper = a->screenY < b->screenY ? a : b;
+    const PlayfieldVertex* lower = upper == a ? b : a;
+    const int32_t clipTop = FirstTableRow(), clipBottom = LastTableRow();
+    if (upper->screenY > clipBottom || lower->screenY < clipTop) return;
+    const float k = 1.0f / float(lower->screenY - upper->screenY);
+    const float dx = (lower->screenX - upper->screenX) * k;
+    const float diz = (lower->invZ - upper->invZ) * k;
+    const float duz = (lower->uOverZ - upper->uOverZ) * k;
+    const float dvz = (lower->vOverZ - upper->vOverZ) * k;
+    float x = upper->screenX, iz = upper->invZ, uz = upper->uOverZ, vz = upper->vOverZ;
+    int32_t row = upper->screenY;
+    if (row < clipTop) {
+        const float skip = float(clipTop - row);
+        x += skip * dx, iz += skip * diz, uz += skip * duz, vz += skip * dvz;
+        row = clipTop;
+    }
+    const bool interlace = GameSettings.Interlace != 0;
+    do {
+        if (!(interlace && (row & 1))) {
+            EdgeRecord& e = EdgeTable[row];
+            const int32_t X = int32_t(std::clamp(x, -1e9f, 1e9f));
+            if (!e.used) {
+                e.used = 1;
+                SetEnd(e.left, e.leftIz, X, uz, vz, iz);
+                SetEnd(e.right, e.rightIz, X, uz, vz, iz);
+            } else if (float(e.left.x) > x) {
+                SetEnd(e.left, e.leftIz, X, uz, vz, iz);
+            } else if (float(e.right.x) < x) {
+                SetEnd(e.right, e.rightIz, X, uz, vz, iz);
+            }
+        }
+        ++row;
+        x += dx, iz += diz, uz += duz, vz += dvz;
+    } while (row < lower->screenY && row <= clipBottom);
+}
+
+int S3D_ScanPlayfieldQuad(int view) {
+    if (view < 0 || view >= PLAYFIELDQUAD_COUNT) return 0;
+    PlayfieldVertex* C = PlayfieldQuads[view].corner;
+    auto c = [C](int i) { return &C[(i + 4) & 3]; };
+    auto behind = [c](int i) { return c(i)->viewZ < 1.0f; };
+    PlayfieldVertex A{}, B{};
+    int n = 0;
+    for (int i = 0; i < 4; ++i) n += behind(i);
+    switch (n) {
+    case 0:
+        if (!ClearPlayfieldRows(c(0), c(1), c(2), c(3), &A, &B)) return 0;
+        for (int i = 0; i < 4; ++i) ScanPlayfieldEdge(c(i), c(i + 1));
+        return 1;
+    case 1: {
+        int k = 0;
+        while (k < 3 && !behind(k)) ++k;
+        ClipPlayfieldEdge(c(k), c(k + 1), &A);
+        ClipPlayfieldEdge(c(k), c(k - 1), &B);
+        if (!ClearPlayfieldRows(c(0), c(1), c(2), c(3), &A, &B)) return 0;
+        ScanPlayfieldEdge(&A, c(k + 1));
+        ScanPlayfieldEdge(c(k + 1), c(k + 2));
+        ScanPlayfieldEdge(c(k + 2), c(k + 3));
+        ScanPlayfieldEdge(c(k + 3), &B);
+        return 1;
+    }
+    case 2: {
+        int k = 0;
+        while (k < 3 && !(behind(k) && behind(k + 1))) ++k;
+        ClipPlayfieldEdge(c(k + 1), c(k + 2), &A);
+        ClipPlayfieldEdge(c(k), c(k - 1), &B);
+        if (!ClearPlayfieldRows(c(0), c(1), c(2), c(3), &A, &B)) return 0;
+        ScanPlayfieldEdge(&A, c(k + 2));
+        ScanPlayfieldEdge(c(k + 2), c(k + 3));
+        ScanPlayfieldEdge(c(k + 3), &B);
+        return 1;
+    }
+    case 3: {
+        static constexpr int ORDER[4] = {3, 0, 1, 2};
+        int f = 2;
+        for (int i = 0; i < 3; ++i)
+            if (!behind(ORDER[i])) {
+                f = ORDER[i];
+                break;
+            }
+        ClipPlayfieldEdge(c(f - 1), c(f), &A);
+        ClipPlayfieldEdge(c(f + 1), c(f), &B);
+        if (!ClearPlayfieldRows(c(0), c(1), c(2), c(3), &A, &B)) return 0;
+        ScanPlayfieldEdge(&A, c(f));
+        ScanPlayfieldEdge(c(f), &B);
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+void S3D_DrawPlayfield15(int32_t firstRow, int32_t rowCount) {
+    DrawPlayfieldRows<uint16_t, 0x03E0>(firstRow, rowCount);
+}
+
+void S3D_DrawPlayfield16(int32_t firstRow, int32_t rowCount) {
+    DrawPlayfieldRows<uint16_t, 0x07C0>(firstRow, rowCount);
+}
+
+void S3D_DrawPlayfield8(int32_t firstRow, int32_t rowCount) {
+    DrawPlayfieldRows<uint8_t, 0>(firstRow, rowCount);
 }

@@ -146,3 +146,31 @@ extern uint8_t* PaletteLightTable;
 extern uint8_t* BlendTables[4]; // indexed by the translucency level 1..3; entry 0 stays null
 extern uint8_t* AddTable;
 extern uint8_t* SubTable;
+
+// --- Ground plane --------------------------------------------------------------------------------
+
+// One corner of a view's ground rectangle. The view and screen fields after viewZ are valid only
+// while viewZ >= 1.
+struct PlayfieldVertex {
+    float worldX, worldZ; // world units; the ground lies at height 0
+    float u, v;           // 1.0 = the full width or height of PlayfieldMap
+    float viewX, viewY, viewZ;
+    float screenX;
+    int32_t screenY;
+    float invZ;
+    float uOverZ, vOverZ;
+};
+struct PlayfieldQuad {
+    PlayfieldVertex corner[4];
+};
+constexpr int PLAYFIELDQUAD_COUNT = 4;
+extern PlayfieldQuad PlayfieldQuads[PLAYFIELDQUAD_COUNT];
+// The first and last screen row of the ground in the current view, set by its scan.
+extern int32_t PlayfieldFirstRow;
+extern int32_t PlayfieldLastRow;
+
+// --- Iris wipe -----------------------------------------------------------------------------------
+
+// Points 0..31 the inner ring (radius 400), 32..63 the outer ring (radius 500), x then y.
+constexpr int IRISRING_POINTS = 64;
+extern const int32_t IrisRingPoints[IRISRING_POINTS][2];

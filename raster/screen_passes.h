@@ -1,5 +1,11 @@
-// The whole-screen passes and the screen fade.
+// Whole-screen passes of the software frame routines, the screen fade and the iris wipe.
 #pragma once
 
-// Advances the screen fade one step while FadeState is not 0.
+void ClearSoftwareScreen();
+void ClearSplitScreenBorders();
+void ClearSplitScreenBorders8();
+void ClearWindowArea();
+void ClearViewportArea();
+void S3D_DrawIrisWipe();
 void StepFade();
+void FadePalette8();
