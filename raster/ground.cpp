@@ -49,23 +49,23 @@ template <typename Pixel, Pixel KEY>
 void DrawPlayfieldRows(int32_t firstRow, int32_t rowCount) {
     if (!FrameBufferPtr) return;
     const auto* tiles = reinterpret_cast<const Pixel*>(PlayfieldTiles);
-    const int32_t first = std::max<int32_t>(firstRow, 0);
-    const int32_t last = std::min<int64_t>(int64_t(firstRow) + rowCount - 1, EDGETABLE_ROWS - 1);
+    const int32_t first = std::max(firstRow, FirstTableRow());
+    const int32_t last = int32_t(std::min<int64_t>(int64_t(firstRow) + rowCount - 1, LastTableRow()));
     for (int32_t y = first; y <= last; ++y) {
         const EdgeRecord& e = EdgeTable[y];
         if (!e.used || e.right.x == e.left.x || e.left.x > ViewClipRight || e.right.x < ViewClipLeft) continue;
         int32_t L = e.left.x, R = e.right.x;
         float lz = e.leftIz, luz = std::bit_cast<float>(e.left.U), lvz = std::bit_cast<float>(e.left.V);
         float rz = e.rightIz, ruz = std::bit_cast<float>(e.right.U), rvz = std::bit_cast<float>(e.right.V);
-        const float span = float(R - L);
+        const float span = float(int64_t(R) - L);
         const float sz = (rz - lz) / span, suz = (ruz - luz) / span, svz = (rvz - lvz) / span;
         if (L < ViewClipLeft) {
-            const float k = float(ViewClipLeft - L);
+            const float k = float(int64_t(ViewClipLeft) - L);
             lz += k * sz, luz += k * suz, lvz += k * svz;
             L = ViewClipLeft;
         }
         if (R > ViewClipRight) {
-            const float k = float(R - ViewClipRight);
+            const float k = float(int64_t(R) - ViewClipRight);
             rz -= k * sz, ruz -= k * suz, rvz -= k * svz;
             R = ViewClipRight;
         }

@@ -55,6 +55,7 @@ class GroundTest : public RasterTest {
             for (int i = 0; i < 4; ++i) q.corner[i].u = u[i], q.corner[i].v = v[i];
         }
         InitPlayfieldQuads();
+        for (EdgeRecord& e : EdgeTable) e.used = 0;
         for (int t = 0; t < PLAYFIELDTILE_COUNT; ++t) FillTile(t, uint16_t(t + 1));
     }
     void TearDown() override {
@@ -283,6 +284,7 @@ TEST_F(GroundTest, KeyTexelSkipsTwoPixels) {
 
 TEST(GroundBadInput, KeyAtTheRowEndAndMapBytesPastTheTilesStayInRange) {
     SBPP = 16;
+    for (EdgeRecord& e : EdgeTable) e.used = 0;
     auto* tiles = reinterpret_cast<uint16_t*>(PlayfieldTiles);
     for (int i = 0; i < PLAYFIELDTILE_COUNT * PLAYFIELDTILE_TEXELS; ++i) tiles[i] = 0x0123;
     tiles[9] = 0x07C0; // the last pixel's texel of tile 0 row 0
