@@ -114,7 +114,7 @@ inline void Build(Frame& f, int viewCount) {
             const double t = double(r) / ph;
             const double hill = ph * (0.78 - 0.12 * std::sin(c * 0.011) - 0.05 * std::sin(c * 0.047));
             const double cloud = std::sin(c * 0.02 + r * 0.15) * std::sin(c * 0.007 - r * 0.05);
-            uint16_t p = r >= hill ? Rgb16(40 + int(30 * t), 110 + int(40 * std::sin(c * 0.1)), 50)
+            uint16_t p = r >= hill      ? Rgb16(40 + int(30 * t), 110 + int(40 * std::sin(c * 0.1)), 50)
                          : cloud > 0.55 ? Rgb16(235, 240, 250)
                                         : Rgb16(60 + int(110 * t), 110 + int(110 * t), 230);
             f.sky[size_t(r) * pw + c] = p;
@@ -140,7 +140,9 @@ inline void Build(Frame& f, int viewCount) {
     for (int r = 0; r < 256; ++r)
         for (int c = 0; c < 256; ++c) {
             const double d = std::hypot(r - 64.0, c - 64.0) + 6 * std::sin(r * 0.2) * std::cos(c * 0.15);
-            PlayfieldMap[r * 256 + c] = uint8_t(d > 52 ? 0 : d > 44 ? 1 + (r + c) % 40 : 41 + (r * 3 + c) % 79);
+            PlayfieldMap[r * 256 + c] = uint8_t(d > 52   ? 0
+                                                : d > 44 ? 1 + (r + c) % 40
+                                                         : 41 + (r * 3 + c) % 79);
         }
     PlayfieldScale = 25.0f;
     const float extents[4] = {-100, 100, 100, -100};
@@ -173,14 +175,17 @@ inline void Build(Frame& f, int viewCount) {
     size_t used = 0;
     for (int view = 0; view < viewCount; ++view) {
         const ViewportRecord& vr = f.views[view];
-        f.cameras[view] = Camera(-200.0f + 150 * view, 90.0f, -2100.0f + 200 * view, 200 + 300 * view, -0.12f);
+        f.cameras[view] =
+            Camera(-200.0f + 150 * view, 90.0f, -2100.0f + 200 * view, 200 + 300 * view, -0.12f);
         f.heads[view].assign(ORDERTABLE_BUCKETS, nullptr);
         const int size = 18 * vr.width / W + 6;
         for (int i = 0; i < PRIMS_PER_VIEW + SPRITES_PER_VIEW; ++i) {
             DrawListPrim& p = f.prims[used++];
             const bool sprite = i >= PRIMS_PER_VIEW;
             const int s = sprite ? size + next(size) : size;
-            const int32_t x = vr.left + next(vr.width - s), y = vr.top + (sprite ? next(vr.height - s) : vr.height / 2 + next(vr.height / 2 - s));
+            const int32_t x = vr.left + next(vr.width - s),
+                          y = vr.top +
+                              (sprite ? next(vr.height - s) : vr.height / 2 + next(vr.height / 2 - s));
             const int32_t u = next(180) << 16, v = next(180) << 16;
             const int32_t lit = (8 + next(12)) << 16;
             if (sprite) {

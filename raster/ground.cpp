@@ -45,15 +45,15 @@ int32_t EndTexel(float oz, float iz) {
     return int32_t(std::trunc(std::clamp(t, -2147483648.0, 2147483647.0)));
 }
 
-template <typename Pixel, Pixel KEY>
-void DrawPlayfieldRows(int32_t firstRow, int32_t rowCount) {
+template <typename Pixel, Pixel KEY> void DrawPlayfieldRows(int32_t firstRow, int32_t rowCount) {
     if (!FrameBufferPtr) return;
     const auto* tiles = reinterpret_cast<const Pixel*>(PlayfieldTiles);
     const int32_t first = std::max(firstRow, FirstTableRow());
     const int32_t last = int32_t(std::min<int64_t>(int64_t(firstRow) + rowCount - 1, LastTableRow()));
     for (int32_t y = first; y <= last; ++y) {
         const EdgeRecord& e = EdgeTable[y];
-        if (!e.used || e.right.x == e.left.x || e.left.x > ViewClipRight || e.right.x < ViewClipLeft) continue;
+        if (!e.used || e.right.x == e.left.x || e.left.x > ViewClipRight || e.right.x < ViewClipLeft)
+            continue;
         int32_t L = e.left.x, R = e.right.x;
         float lz = e.leftIz, luz = std::bit_cast<float>(e.left.U), lvz = std::bit_cast<float>(e.left.V);
         float rz = e.rightIz, ruz = std::bit_cast<float>(e.right.U), rvz = std::bit_cast<float>(e.right.V);

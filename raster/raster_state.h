@@ -139,7 +139,7 @@ constexpr int PALETTELIGHT_BYTES = 131072;
 constexpr int PALETTEPAIR_BYTES = 65536; // blend, add and sub tables: screen x 256 + source
 
 extern PaletteColour PaletteRGB[PALETTE_ENTRIES]; // the working palette; entry 0 is always black
-extern plat::PALETTEENTRY pal[PALETTE_ENTRIES]; // the entries the display palette is set from
+extern plat::PALETTEENTRY pal[PALETTE_ENTRIES];   // the entries the display palette is set from
 extern plat::Palette* ZarvoRPalette;              // the display palette of the 8-bit modes
 extern uint8_t* InverseColourTable;
 extern uint8_t* PaletteLightTable;

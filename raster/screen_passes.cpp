@@ -56,13 +56,15 @@ void ClearSplitScreenBorders8() {
 void ClearWindowArea() {
     const int32_t rows = MainViewHeight / 2;
     if (GameSettings.Interlace)
-        for (int32_t i = 0; i < rows / 2; ++i) ClearRun(ScreenCentreX, ScreenCentreY + 2 * i, MainViewWidth / 2);
+        for (int32_t i = 0; i < rows / 2; ++i)
+            ClearRun(ScreenCentreX, ScreenCentreY + 2 * i, MainViewWidth / 2);
     else
         for (int32_t i = 0; i < rows; ++i) ClearRun(ScreenCentreX, ScreenCentreY + i, MainViewWidth / 2);
 }
 
 void ClearViewportArea() {
-    for (int32_t i = 0; i < MainViewHeight / 2; ++i) ClearRun(MainViewLeft, MainViewTop + 1 + 2 * i, MainViewWidth);
+    for (int32_t i = 0; i < MainViewHeight / 2; ++i)
+        ClearRun(MainViewLeft, MainViewTop + 1 + 2 * i, MainViewWidth);
 }
 
 void S3D_DrawIrisWipe() {

@@ -32,8 +32,7 @@ void CopyWrappedRow(Pixel* dst, const Pixel* src, int32_t c, int32_t count, int3
     }
 }
 
-template <typename Pixel>
-Pixel* ViewRow(int32_t y) {
+template <typename Pixel> Pixel* ViewRow(int32_t y) {
     return reinterpret_cast<Pixel*>(FrameBufferPtr) + ptrdiff_t(y) * TWIDTH + ViewClipLeft;
 }
 
@@ -42,8 +41,7 @@ bool CanDraw(const uint8_t* picture) {
     return picture && FrameBufferPtr && ParallaxWidth > 0 && ParallaxHeight > 0 && ViewWidth > 0;
 }
 
-template <typename Pixel>
-void DrawSkyRows(const SkyView* view) {
+template <typename Pixel> void DrawSkyRows(const SkyView* view) {
     const auto* picture = reinterpret_cast<const Pixel*>(Parallax);
     if (!CanDraw(Parallax)) return;
     const int32_t W = ParallaxWidth, H = ParallaxHeight;
@@ -62,8 +60,7 @@ void DrawSkyRows(const SkyView* view) {
     }
 }
 
-template <typename Pixel>
-void DrawSeaRows(const SkyView* view) {
+template <typename Pixel> void DrawSeaRows(const SkyView* view) {
     if (ViewClipBottom < view->horizonRow) return;
     const uint8_t* bytes = Parallax2Ready && Parallax2 ? Parallax2 : Parallax;
     if (!CanDraw(bytes)) return;

@@ -65,9 +65,9 @@ void BlitRows(const SpriteSpan& s, const Pixel* page, Pixel key, bool skipOddRow
 }
 
 // Channel-wise sum clamped to each channel's top, and difference clamped at 0.
-template <uint16_t M0, uint16_t M1, uint16_t M2>
-uint16_t AddPixel(uint16_t d, uint16_t t) {
-    return uint16_t(std::min<uint32_t>((d & M0) + (t & M0), M0) + std::min<uint32_t>((d & M1) + (t & M1), M1) +
+template <uint16_t M0, uint16_t M1, uint16_t M2> uint16_t AddPixel(uint16_t d, uint16_t t) {
+    return uint16_t(std::min<uint32_t>((d & M0) + (t & M0), M0) +
+                    std::min<uint32_t>((d & M1) + (t & M1), M1) +
                     std::min<uint32_t>((d & M2) + (t & M2), M2));
 }
 inline uint32_t SubChannel(int32_t d, int32_t t, int32_t unit) {
@@ -76,11 +76,11 @@ inline uint32_t SubChannel(int32_t d, int32_t t, int32_t unit) {
 }
 template <uint16_t M0, uint16_t M1, uint16_t M2, uint16_t U0, uint16_t U1>
 uint16_t SubPixel(uint16_t d, uint16_t t) {
-    return uint16_t(SubChannel(d & M0, t & M0, U0) + SubChannel(d & M1, t & M1, U1) + SubChannel(d & M2, t & M2, 1));
+    return uint16_t(SubChannel(d & M0, t & M0, U0) + SubChannel(d & M1, t & M1, U1) +
+                    SubChannel(d & M2, t & M2, 1));
 }
 
-template <int DEPTH>
-void BlitSprite16Bit(const DrawListPrim* prim) {
+template <int DEPTH> void BlitSprite16Bit(const DrawListPrim* prim) {
     constexpr bool is15 = DEPTH == 15;
     constexpr uint16_t key = is15 ? KEY15 : KEY16;
     constexpr uint16_t halfMask = is15 ? 0x3DEF : 0x7BEF;
@@ -96,15 +96,15 @@ void BlitSprite16Bit(const DrawListPrim* prim) {
     else if (flags & PRIM_SUB)
         BlitRows(s, page, key, interlace, SubPixel<R, G, B, RU, 0x0020>);
     else if (flags & PRIM_HALF)
-        BlitRows(s, page, key, interlace,
-                 [](uint16_t d, uint16_t t) { return uint16_t(((d >> 1) & halfMask) + ((t >> 1) & halfMask)); });
+        BlitRows(s, page, key, interlace, [](uint16_t d, uint16_t t) {
+            return uint16_t(((d >> 1) & halfMask) + ((t >> 1) & halfMask));
+        });
     else
         BlitRows(s, page, key, interlace, [](uint16_t, uint16_t t) { return t; });
 }
 
 // A texel channel darkened by `k` units, 0 once it falls below one unit.
-template <int DEPTH>
-void BlitSpriteFaded(const DrawListPrim* prim) {
+template <int DEPTH> void BlitSpriteFaded(const DrawListPrim* prim) {
     constexpr bool is15 = DEPTH == 15;
     constexpr uint16_t key = is15 ? KEY15 : KEY16;
     SpriteSpan s;
@@ -145,9 +145,11 @@ void S3D_BlitSprite8(const DrawListPrim* prim) {
         const uint8_t* table = (flags & PRIM_ADD) ? AddTable : sub ? SubTable : BlendTables[2];
         if (!table) return;
         if (!sub)
-            BlitRows(s, page, uint8_t(0), interlace, [table](uint8_t d, uint8_t t) { return table[t * 256 + d]; });
+            BlitRows(s, page, uint8_t(0), interlace,
+                     [table](uint8_t d, uint8_t t) { return table[t * 256 + d]; });
         else
-            BlitRows(s, page, uint8_t(0), interlace, [table](uint8_t d, uint8_t t) { return table[d * 256 + t]; });
+            BlitRows(s, page, uint8_t(0), interlace,
+                     [table](uint8_t d, uint8_t t) { return table[d * 256 + t]; });
     } else {
         BlitRows(s, page, uint8_t(0), interlace, [](uint8_t, uint8_t t) { return t; });
     }

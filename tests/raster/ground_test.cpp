@@ -51,7 +51,8 @@ class GroundTest : public RasterTest {
         const float e[4] = {-2, 2, 2, -2}; // corners at x -40..40, z 40..-40
         std::memcpy(PlayfieldExtents, e, sizeof e);
         for (PlayfieldQuad& q : PlayfieldQuads) {
-            const float u[4] = {0.0001f, 0.4999f, 0.4999f, 0.0001f}, v[4] = {0.0001f, 0.0001f, 0.4999f, 0.4999f};
+            const float u[4] = {0.0001f, 0.4999f, 0.4999f, 0.0001f},
+                        v[4] = {0.0001f, 0.0001f, 0.4999f, 0.4999f};
             for (int i = 0; i < 4; ++i) q.corner[i].u = u[i], q.corner[i].v = v[i];
         }
         InitPlayfieldQuads();
@@ -108,9 +109,8 @@ TEST_F(GroundTest, SkyScrollFromYawCourseAndMirror) {
         int32_t scroll;
     };
     const Case cases[] = {
-        {1, 0, 0, 623},       {1, 0, 1, 208},  {2, 0, 0, (1663 + 1664 * 70 / 256) % 1664},
-        {1, 2048, 0, 1455},   {6, 0, 0, 1663},
-        {1, -1, 0, 624}, // a negative yaw is the same as 4095
+        {1, 0, 0, 623},     {1, 0, 1, 208},  {2, 0, 0, (1663 + 1664 * 70 / 256) % 1664},
+        {1, 2048, 0, 1455}, {6, 0, 0, 1663}, {1, -1, 0, 624}, // a negative yaw is the same as 4095
     };
     for (const Case& k : cases) {
         Course = k.course;
@@ -198,8 +198,8 @@ TEST_F(GroundTest, LevelCameraClipsTheCornersBehindAndReachesTheBottomRow) {
 
 TEST_F(GroundTest, NothingIsDrawnWhenEveryCornerIsBehindOrTheRectangleIsOffScreen) {
     Canvas canvas(16, 128, 96, 128);
-    EXPECT_EQ(Draw(Level(0, 10, 100)), 0);              // looking away over the far edge
-    EXPECT_EQ(Draw(Level(0, 1000, -50)), 0);           // so high that the ground lies below the view
+    EXPECT_EQ(Draw(Level(0, 10, 100)), 0);   // looking away over the far edge
+    EXPECT_EQ(Draw(Level(0, 1000, -50)), 0); // so high that the ground lies below the view
     EXPECT_EQ(canvas.Snapshot(), Canvas(16, 128, 96, 128).Snapshot());
 }
 
@@ -262,7 +262,7 @@ TEST_F(GroundTest, SpanClippedToOnePixelUsesItsClippedLeftEnd) {
     for (int c = 0; c < 32; ++c) SetTexel(0, 0, c, uint16_t(0x100 + c));
     Canvas canvas(16, 64, 8, 64);
     SetView(10, 0, 40, 7);
-    SetSpan(2, 5, 10, TexelU(0), TexelU(5)); // ends exactly on the left clip edge
+    SetSpan(2, 5, 10, TexelU(0), TexelU(5));  // ends exactly on the left clip edge
     SetSpan(3, 40, 45, TexelU(0), TexelU(5)); // starts exactly on the right clip edge
     S3D_DrawPlayfield16(2, 2);
     EXPECT_EQ(canvas.Get(10, 2), 0x105u);
@@ -287,9 +287,9 @@ TEST(GroundBadInput, KeyAtTheRowEndAndMapBytesPastTheTilesStayInRange) {
     for (EdgeRecord& e : EdgeTable) e.used = 0;
     auto* tiles = reinterpret_cast<uint16_t*>(PlayfieldTiles);
     for (int i = 0; i < PLAYFIELDTILE_COUNT * PLAYFIELDTILE_TEXELS; ++i) tiles[i] = 0x0123;
-    tiles[9] = 0x07C0; // the last pixel's texel of tile 0 row 0
+    tiles[9] = 0x07C0;                                   // the last pixel's texel of tile 0 row 0
     std::memset(PlayfieldMap, 250, sizeof PlayfieldMap); // every cell past the 120 tiles
-    Canvas canvas(16, 10, 4, 10);                         // the span's row ends where the buffer's row does
+    Canvas canvas(16, 10, 4, 10);                        // the span's row ends where the buffer's row does
     canvas.Fill(0x5555);
     SetSpan(3, 0, 9, TexelU(0), TexelU(9));
     S3D_DrawPlayfield16(3, 1);

@@ -215,15 +215,23 @@ TEST_F(ScreenPassTest, FadePalette8SubtractsTheLevelFromEveryChannel) {
 }
 
 TEST_F(ScreenPassTest, IrisRingPointsLieOnTheirRadii) {
-    const std::array<std::array<int32_t, 2>, 9> inner = {
-        {{0, 400}, {-78, 392}, {-153, 369}, {-222, 332}, {-282, 282}, {-332, 222}, {-369, 153}, {-392, 78}, {-399, 0}}};
+    const std::array<std::array<int32_t, 2>, 9> inner = {{{0, 400},
+                                                          {-78, 392},
+                                                          {-153, 369},
+                                                          {-222, 332},
+                                                          {-282, 282},
+                                                          {-332, 222},
+                                                          {-369, 153},
+                                                          {-392, 78},
+                                                          {-399, 0}}};
     for (int k = 0; k < 9; ++k) {
         EXPECT_EQ(IrisRingPoints[k][0], inner[k][0]) << k;
         EXPECT_EQ(IrisRingPoints[k][1], inner[k][1]) << k;
     }
     EXPECT_EQ(IrisRingPoints[16][1], -399);
     EXPECT_EQ(IrisRingPoints[24][0], 399);
-    const int32_t outer[][3] = {{0, 0, 500}, {1, -97, 490}, {4, -353, 353}, {8, -499, 0}, {16, 0, -499}, {24, 499, 0}};
+    const int32_t outer[][3] = {{0, 0, 500},  {1, -97, 490}, {4, -353, 353},
+                                {8, -499, 0}, {16, 0, -499}, {24, 499, 0}};
     for (const auto& o : outer) {
         EXPECT_EQ(IrisRingPoints[32 + o[0]][0], o[1]) << o[0];
         EXPECT_EQ(IrisRingPoints[32 + o[0]][1], o[2]) << o[0];

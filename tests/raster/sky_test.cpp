@@ -195,7 +195,8 @@ TEST(SkyBadInput, ScrollAndWobbleOutsideThePictureStayInIt) {
     Course = 1;
     Weather = 0;
     // A panorama narrower than the view, scrolls past either end, a horizon far above the view.
-    for (const SkyView v : {SkyView{30, -7}, SkyView{30, 40 + 13}, SkyView{30, 1 << 30}, SkyView{-100000, 5}}) {
+    for (const SkyView v :
+         {SkyView{30, -7}, SkyView{30, 40 + 13}, SkyView{30, 1 << 30}, SkyView{-100000, 5}}) {
         Canvas c(16, 96, 40, 96);
         S3D_DrawSky(&v);
         S3D_DrawSea(&v);

@@ -99,16 +99,16 @@ TEST_F(SpriteTest, FlagsSelectTheModeWithAdditiveFirst) {
         uint16_t expect15;
         uint16_t expect16;
     };
-    const uint16_t d15 = 0x4210, t15 = 0x5294;    // 16,16,16 and 20,20,20
-    const uint16_t d16 = 0x8410, t16 = 0xA514;    // 16,32,16 and 20,40,20 at 16 bits
+    const uint16_t d15 = 0x4210, t15 = 0x5294; // 16,16,16 and 20,20,20
+    const uint16_t d16 = 0x8410, t16 = 0xA514; // 16,32,16 and 20,40,20 at 16 bits
     const Case cases[] = {
         {0, t15, t16},
-        {PRIM_ADD, 0x7FFF, 0xFFFF},                                  // every channel clamps
-        {PRIM_SUB, 0, 0},                                            // every channel below a unit
-        {PRIM_SUB | PRIM_ADD, 0x7FFF, 0xFFFF},                       // additive wins
+        {PRIM_ADD, 0x7FFF, 0xFFFF},            // every channel clamps
+        {PRIM_SUB, 0, 0},                      // every channel below a unit
+        {PRIM_SUB | PRIM_ADD, 0x7FFF, 0xFFFF}, // additive wins
         {PRIM_HALF, uint16_t(((d15 >> 1) & 0x3DEF) + ((t15 >> 1) & 0x3DEF)),
          uint16_t(((d16 >> 1) & 0x7BEF) + ((t16 >> 1) & 0x7BEF))},
-        {uint16_t(PRIM_HALF | PRIM_SUB), 0, 0},                      // subtractive before half
+        {uint16_t(PRIM_HALF | PRIM_SUB), 0, 0}, // subtractive before half
     };
     for (const Case& k : cases)
         for (int depth : {15, 16}) {
@@ -120,7 +120,8 @@ TEST_F(SpriteTest, FlagsSelectTheModeWithAdditiveFirst) {
             page.Fill(depth == 15 ? t15 : t16);
             DrawListPrim p = Sprite(1, 1, 3, 3, 0, 0, 4, 4, k.flags);
             SpriteFor(depth)(&p);
-            EXPECT_EQ(c.Get(2, 2), depth == 15 ? k.expect15 : k.expect16) << "flags " << k.flags << " depth " << depth;
+            EXPECT_EQ(c.Get(2, 2), depth == 15 ? k.expect15 : k.expect16)
+                << "flags " << k.flags << " depth " << depth;
             EXPECT_EQ(c.Get(0, 0), depth == 15 ? d15 : d16);
         }
 }
@@ -142,7 +143,8 @@ TEST_F(SpriteTest, EightBitModesUseThePaletteTables) {
         const uint8_t* table;
         bool screenFirst;
     };
-    const Case cases[] = {{PRIM_ADD, AddTable, false}, {PRIM_SUB, SubTable, true}, {PRIM_HALF, BlendTables[2], false}};
+    const Case cases[] = {
+        {PRIM_ADD, AddTable, false}, {PRIM_SUB, SubTable, true}, {PRIM_HALF, BlendTables[2], false}};
     for (const Case& k : cases) {
         Canvas c(8, 8, 8, 8);
         for (int y = 0; y < 8; ++y)
@@ -203,12 +205,10 @@ TEST_F(SpriteTest, FadedSpritesDarkenByTheFadeLevelAndIgnoreFlags) {
         uint16_t texel, expect;
     };
     const Case cases[] = {
-        {15, 0, 0x5294, 0x5294},
-        {15, -256, 0x5294, 0},
-        {15, -80, 0x5294, 0x294A},  // 10 units off every channel: 20 -> 10
-        {16, 0, 0xA514, 0xA514},
-        {16, -256, 0xFFFF, 0},
-        {16, -80, 0xA514, 0x528A},  // red and blue lose 10, green 20: 20,40,20 -> 10,20,10
+        {15, 0, 0x5294, 0x5294},   {15, -256, 0x5294, 0},
+        {15, -80, 0x5294, 0x294A}, // 10 units off every channel: 20 -> 10
+        {16, 0, 0xA514, 0xA514},   {16, -256, 0xFFFF, 0},
+        {16, -80, 0xA514, 0x528A}, // red and blue lose 10, green 20: 20,40,20 -> 10,20,10
     };
     for (const Case& k : cases) {
         Canvas c(k.depth, 8, 8, 8);
