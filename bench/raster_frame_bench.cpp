@@ -11,7 +11,7 @@ namespace {
 
 void BM_SoftwareFrame(benchmark::State& state) {
     static synthetic::Frame frame;
-    synthetic::Build(frame, int(state.range(0)));
+    synthetic::Build(frame, int(state.range(0)), int(state.range(1)), int(state.range(2)));
     double seconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -22,10 +22,18 @@ void BM_SoftwareFrame(benchmark::State& state) {
     const double perFrame = seconds / double(state.iterations());
     state.counters["budget_share"] = perFrame / 0.032;
     state.counters["frames/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
-    state.SetLabel(std::to_string(state.range(0)) + " view(s), 16-bit");
+    state.SetLabel(std::to_string(state.range(0)) + " view(s), " + std::to_string(state.range(1)) +
+                   " polygons and " + std::to_string(state.range(2)) + " sprites a view, 16-bit");
     synthetic::Release();
 }
-BENCHMARK(BM_SoftwareFrame)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
+// The full frame at one and four views, then one view without polygons or without sprites.
+BENCHMARK(BM_SoftwareFrame)
+    ->Args({1, synthetic::PRIMS_PER_VIEW, synthetic::SPRITES_PER_VIEW})
+    ->Args({4, synthetic::PRIMS_PER_VIEW, synthetic::SPRITES_PER_VIEW})
+    ->Args({1, 0, synthetic::SPRITES_PER_VIEW})
+    ->Args({1, synthetic::PRIMS_PER_VIEW, 0})
+    ->Args({1, 0, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 // The background passes alone for one full-screen view: sky, ground scan, sea and ground spans.
 void BM_BackgroundPasses(benchmark::State& state) {

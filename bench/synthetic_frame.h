@@ -80,7 +80,8 @@ inline ViewCameraRecord Camera(float x, float height, float z, int32_t yaw, floa
 }
 
 // Panorama, sea copy, tiles, map, ground rectangle, texture page and the views' draw lists.
-inline void Build(Frame& f, int viewCount) {
+inline void Build(Frame& f, int viewCount, int primsPerView = PRIMS_PER_VIEW,
+                  int spritesPerView = SPRITES_PER_VIEW) {
     f.viewCount = viewCount;
     SBPP = 16;
     SWIDTH = TWIDTH = W;
@@ -166,7 +167,7 @@ inline void Build(Frame& f, int viewCount) {
     SoftTPages[0] = reinterpret_cast<uint8_t*>(f.page.data());
 
     // Per view: its camera, then primitives spread over the lower part of the view and sprites over all.
-    f.prims.assign(size_t(viewCount) * (PRIMS_PER_VIEW + SPRITES_PER_VIEW), DrawListPrim{});
+    f.prims.assign(size_t(viewCount) * (primsPerView + spritesPerView), DrawListPrim{});
     uint32_t seed = 19438;
     auto next = [&seed](int n) {
         seed = seed * 1103515245u + 12345u;
@@ -179,9 +180,9 @@ inline void Build(Frame& f, int viewCount) {
             Camera(-200.0f + 150 * view, 90.0f, -2100.0f + 200 * view, 200 + 300 * view, -0.12f);
         f.heads[view].assign(ORDERTABLE_BUCKETS, nullptr);
         const int size = 18 * vr.width / W + 6;
-        for (int i = 0; i < PRIMS_PER_VIEW + SPRITES_PER_VIEW; ++i) {
+        for (int i = 0; i < primsPerView + spritesPerView; ++i) {
             DrawListPrim& p = f.prims[used++];
-            const bool sprite = i >= PRIMS_PER_VIEW;
+            const bool sprite = i >= primsPerView;
             const int s = sprite ? size + next(size) : size;
             const int32_t x = vr.left + next(vr.width - s),
                           y = vr.top +

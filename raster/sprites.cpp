@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "raster/fill_core.h"
 #include "raster/fillers.h"
 #include "raster/raster_state.h"
 #include "scene/scene_state.h"
@@ -87,7 +88,7 @@ template <int DEPTH> void BlitSprite16Bit(const DrawListPrim* prim) {
     constexpr uint16_t R = is15 ? 0x7C00 : 0xF800, G = is15 ? 0x03E0 : 0x07E0, B = 0x001F;
     constexpr uint16_t RU = is15 ? 0x0400 : 0x0800;
     SpriteSpan s;
-    const auto* page = reinterpret_cast<const uint16_t*>(SoftTPages[prim->page % SOFTTPAGE_COUNT]);
+    const auto* page = reinterpret_cast<const uint16_t*>(fill::PrimPage(prim));
     if (!page || !FrameBufferPtr || !ClipSprite(prim, s)) return;
     const bool interlace = GameSettings.Interlace != 0;
     const uint16_t flags = prim->flags;
@@ -108,7 +109,7 @@ template <int DEPTH> void BlitSpriteFaded(const DrawListPrim* prim) {
     constexpr bool is15 = DEPTH == 15;
     constexpr uint16_t key = is15 ? KEY15 : KEY16;
     SpriteSpan s;
-    const auto* page = reinterpret_cast<const uint16_t*>(SoftTPages[prim->page % SOFTTPAGE_COUNT]);
+    const auto* page = reinterpret_cast<const uint16_t*>(fill::PrimPage(prim));
     if (!page || !FrameBufferPtr || !ClipSprite(prim, s)) return;
     const int32_t k = -FadeLevel / 8;
     const int32_t kGreen = is15 ? k : -FadeLevel / 4;
@@ -135,7 +136,7 @@ void S3D_BlitSprite16(const DrawListPrim* prim) {
 
 void S3D_BlitSprite8(const DrawListPrim* prim) {
     SpriteSpan s;
-    const uint8_t* page = SoftTPages[prim->page % SOFTTPAGE_COUNT];
+    const uint8_t* page = fill::PrimPage(prim);
     if (!page || !FrameBufferPtr || !ClipSprite(prim, s)) return;
     const bool interlace = GameSettings.Interlace != 0;
     const uint16_t flags = prim->flags;

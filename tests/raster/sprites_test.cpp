@@ -226,5 +226,19 @@ TEST_F(SpriteTest, FadedSpritesDarkenByTheFadeLevelAndIgnoreFlags) {
     FadeLevel = 0;
 }
 
+TEST_F(SpriteTest, PagePastTheTableOrNotLoadedDrawsNothing) {
+    for (int depth : DEPTHS) {
+        Canvas c(depth, 16, 16, 16);
+        TestPage page(depth, 1);
+        page.Fill(depth == 8 ? 5 : 0x1234);
+        for (uint8_t number : {uint8_t(0), uint8_t(33), uint8_t(255)}) {
+            DrawListPrim p = Sprite(0, 0, 8, 8, 0, 0, 255, 255);
+            p.page = number;
+            SpriteFor(depth)(&p);
+        }
+        EXPECT_EQ(CountWritten(c, 0), 0) << depth;
+    }
+}
+
 } // namespace
 } // namespace raster_test
