@@ -282,6 +282,30 @@ TEST_F(GroundTest, KeyTexelSkipsTwoPixels) {
     for (int x = 0; x < 10; ++x) EXPECT_EQ(canvas.Get(x, 1), expect[x]) << x;
 }
 
+TEST_F(GroundTest, EachDepthSkipsItsOwnKey) {
+    struct Case {
+        int depth;
+        PlayfieldFiller filler;
+        uint32_t key;
+    };
+    for (const Case& k : {Case{8, S3D_DrawPlayfield8, 0}, Case{15, S3D_DrawPlayfield15, 0x03E0},
+                          Case{16, S3D_DrawPlayfield16, 0x07C0}}) {
+        for (int c = 0; c < 32; ++c) {
+            const uint32_t texel = c == 3 ? k.key : 0x40 + c;
+            if (k.depth == 8)
+                PlayfieldTiles[c] = uint8_t(texel);
+            else
+                SetTexel(0, 0, c, uint16_t(texel));
+        }
+        Canvas canvas(k.depth, 16, 4, 16);
+        canvas.Fill(0x11);
+        SetSpan(1, 0, 7, TexelU(0), TexelU(7));
+        k.filler(1, 1);
+        const uint32_t expect[8] = {0x40, 0x41, 0x42, 0x11, 0x11, 0x45, 0x46, 0x47};
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(canvas.Get(x, 1), expect[x]) << k.depth << " " << x;
+    }
+}
+
 TEST(GroundBadInput, KeyAtTheRowEndAndMapBytesPastTheTilesStayInRange) {
     SBPP = 16;
     for (EdgeRecord& e : EdgeTable) e.used = 0;
