@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "data/data_flow_state.h"
 #include "data/data_state.h"
 #include "race/race_state.h"
 #include "raster/fillers.h"

@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "data/data_flow_state.h"
 #include "data/data_state.h"
 #include "race/race_state.h"
 #include "raster/fillers.h"
