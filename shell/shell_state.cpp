@@ -152,4 +152,23 @@ void ResetShellState() {
     PC = {};
     d3dappi = {};
     SavedViewSize = 4;
+    std::memset(VerticeCount, 0, sizeof VerticeCount);
+    std::memset(IndexCount, 0, sizeof IndexCount);
+    FrameClipStatus = StartClipStatus();
+}
+
+plat::TLVertex Vertice[TPAGE_COUNT][BATCH_VERTICES];
+int32_t VerticeCount[TPAGE_COUNT];
+uint16_t Index[TPAGE_COUNT][BATCH_INDICES];
+int32_t IndexCount[TPAGE_COUNT];
+plat::ClipStatus FrameClipStatus = StartClipStatus();
+
+plat::ClipStatus StartClipStatus() {
+    plat::ClipStatus s;
+    s.flags = plat::D3DCLIPSTATUS_EXTENTS2;
+    s.status = 0;
+    s.minx = s.miny = 2048.0f; // empty extents
+    s.maxx = s.maxy = 0.0f;
+    s.minz = s.maxz = 0.0f;
+    return s;
 }
