@@ -2,6 +2,7 @@
 
 #include "platform/window.h"
 #include "shell/shell_state.h"
+#include "shell/tpages.h"
 
 namespace device_testing {
 
@@ -15,13 +16,14 @@ void DeviceTest::SetUp() {
 }
 
 void DeviceTest::TearDown() {
-    // The page manager is not built: the pages a test made are released here.
+    // Surfaces a test gave pages by hand have no state for the page manager to release.
     for (int i = 0; i < TPAGE_COUNT; ++i) {
         ReleaseObject(d3dappi.lpTextureMat[i]);
         ReleaseObject(d3dappi.lpTexture[i]);
         ReleaseObject(d3dappi.lpTextureSurf[i]);
     }
     D3DAppDestroy();
+    FreeTPageBuffers();
     DisplayTest::TearDown();
 }
 
