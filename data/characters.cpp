@@ -21,3 +21,8 @@ void TintCharacterGouraudTables(int, int, int) {
     // Not yet built: tinting the shade tables.
     plat::LogCall("TintCharacterGouraudTables");
 }
+
+void SetCharacterTPages() {
+    // Not yet built: the characters' texture pages.
+    plat::LogCall("SetCharacterTPages");
+}

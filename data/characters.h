@@ -6,3 +6,5 @@ void LoadCharacterAnimations();
 void LoadCharacterGouraudTables();
 // Tints the characters' shade tables by (red, green, blue).
 void TintCharacterGouraudTables(int red, int green, int blue);
+// Assigns the texture pages of the racing characters.
+void SetCharacterTPages();

@@ -7,3 +7,8 @@ int LoadNextDemo() {
     plat::LogCall("LoadNextDemo");
     return 0;
 }
+
+void SaveDemo() {
+    // Not yet built: writing the race's demo file.
+    plat::LogCall("SaveDemo");
+}

@@ -5,3 +5,7 @@ void LaunchHomingShot(Player* r, int32_t fire) {
     (void)r;
     (void)fire;
 }
+
+void FreeHomingShots() {
+    // Not yet built: the homing-shot slots.
+}

@@ -6,3 +6,5 @@
 
 // Lock-on and firing; fire is the pad's jump bits for a human racer.
 void LaunchHomingShot(Player* r, int32_t fire);
+// Frees the four homing-shot slots.
+void FreeHomingShots();

@@ -16,3 +16,7 @@ void EmitFootprints() {
     // Not yet built: the footprints.
     plat::LogCall("EmitFootprints");
 }
+
+void FreeRacerParticles() {
+    // Not yet built: the footprints and racer particles.
+}

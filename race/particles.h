@@ -5,3 +5,5 @@
 void EmitTrackParticles();
 void EmitRacerParticles(Player* r, int first);
 void EmitFootprints();
+// Frees the 80 footprints and the 64 racer particle slots.
+void FreeRacerParticles();

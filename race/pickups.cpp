@@ -16,3 +16,7 @@ void UpdatePickupEffects() {
     // Not yet built: the pickup effects.
     plat::LogCall("UpdatePickupEffects");
 }
+
+void FreePickupEffects() {
+    // Not yet built: the flying ring effects and the sparkle requests.
+}

@@ -4,3 +4,5 @@
 void UpdateRacerParticles();
 void CheckPickups();
 void UpdatePickupEffects();
+// Frees the 32 flying ring effects and clears the four sparkle requests.
+void FreePickupEffects();

@@ -1,5 +1,6 @@
-// The end of a race.
+// The end of a race: why it ends, the fade-out, the podium count and the fixed restart point of
+// the random cursors.
 #pragma once
-#include "race/race_state.h"
 
+// Once a race frame, first of the race steps (also on the podium).
 void CheckRaceEnd();

@@ -1,24 +1,289 @@
 #include "race/race_setup.h"
 
+#include "data/characters.h"
+#include "data/course_setup.h"
+#include "data/data_state.h"
+#include "data/sky.h"
+#include "net/net_state.h"
 #include "platform/calllog.h"
+#include "race/cameras.h"
+#include "race/computer_racers.h"
+#include "race/course_objects.h"
+#include "race/homing_shots.h"
+#include "race/particles.h"
+#include "race/physics.h"
+#include "race/pickups.h"
 #include "race/race_state.h"
+#include "race/racer.h"
+#include "raster/raster_state.h"
+#include "scene/scene.h"
 #include "shell/shell_state.h"
+#include "shell/tables.h"
 
-void InitLevel() {
-    // Not yet built: the race set-up. The race state that the frame loop needs starts afresh.
-    plat::LogCall("InitLevel");
+namespace {
+
+// CourseRecords and per-character tables of the progress record.
+constexpr int COURSE_LAPBEST = 1, COURSE_TALAPBEST = 4, COURSE_TA1LAPBEST = 5;
+constexpr int CHARACTER_LAPBEST = 1, CHARACTER_TALAPBEST = 3, CHARACTER_TA1LAPBEST = 5;
+constexpr int CHARACTER_TABLE_WORDS = 5;
+
+bool CourseKnown() {
+    return Course >= 1 && Course <= 5;
+}
+int32_t StartLayer() {
+    return CourseKnown() ? CourseStartTable[Course - 1][0] : 0;
+}
+int32_t StartHeading() {
+    return CourseKnown() ? CourseStartTable[Course - 1][1] : 0;
+}
+
+// Podium point k, or null when the course has no such point.
+const TrackPoint* GridPoint(int k) {
+    if (PodiumPoints == nullptr || k < 0 || k >= PODIUMPOINTCOUNT) return nullptr;
+    return &PodiumPoints[k];
+}
+
+void StandOn(Player& r, int k) {
+    if (const TrackPoint* p = GridPoint(k)) {
+        r.x = p->x * 4096;
+        r.y = -p->y * 4096;
+        r.z = p->z * 4096;
+    }
+}
+
+// Halfway between grid points a and b.
+void StandBetween(Player& r, int a, int b) {
+    const TrackPoint *p = GridPoint(a), *q = GridPoint(b);
+    if (p == nullptr || q == nullptr) return;
+    r.x = (p->x + q->x) * 2048;
+    r.y = -(p->y + q->y) * 2048;
+    r.z = (p->z + q->z) * 2048;
+}
+
+void ResetTVCameras() {
+    for (int v = 0; v < CAMERAVIEWS; ++v) {
+        TVCameraPoint[v] = -1;
+        TVShotMode[v] = TVShotParam[v] = TVShotTimer[v] = TVScriptIndex[v] = 0;
+    }
+}
+
+// The record targets of the race: the course's best lap and each character's, for the mode.
+void SetBestLapTargets() {
+    if (!CourseKnown()) return;
+    int course = -1, character = -1;
+    if (SubMode == 0 && (GameMode == 0 || GameMode == 1 || GameMode == 4))
+        course = COURSE_LAPBEST, character = CHARACTER_LAPBEST;
+    else if (GameMode == 2 && SubMode == 0)
+        course = COURSE_TALAPBEST, character = CHARACTER_TALAPBEST;
+    else if (GameMode == 2 && SubMode == 1)
+        course = COURSE_TA1LAPBEST, character = CHARACTER_TA1LAPBEST;
+    if (course < 0) return;
+    BestLapTargets[0] = ProgressRecord.CourseRecords[course][Course - 1];
+    for (int c = 0; c < CHARACTERS; ++c)
+        BestLapTargets[1 + c] =
+            ProgressRecord.CharacterRecords[c][CHARACTER_TABLE_WORDS * character + Course - 1];
+}
+
+} // namespace
+
+void ResetRaceState() {
     Paused = PauseLatch = PauseSelection = PauseChosen = PauseNavLatch = 0;
+    FadeLevel = FadeState = FadeStep = 0;
+    FinishOrbitAngle = 0;
+    FinishCount = 0;
+    TokenCount = 0;
+    EmeraldFlags = 0;
+    PodiumCounter = 0;
     RaceEndCode = 0;
     Countdown = 0;
+    StartTimer = 0;
     PadRecordCount = 0;
     PadPlayPos = 0;
+    GoWaitStart = 0;
+    RingFrame = ShadowFrame = EffectFrame = 0;
+    SpringSoundDelay = 0;
+    ShieldBouncePhase = ShieldBounceSpeed = 0;
+    OldPrevX = OldPrevZ = 0;
+    for (int i = 0; i < PLAYERS; ++i) RaceOrder[i] = i;
+
+    VisPoints = StartSplinePoints = StartBoxPoints = PositionPoints = nullptr;
+    PodiumPoints = CamPosPoints = WarpSplinePoints = nullptr;
+    trackvisnum = STARTSPLINEPOINTCOUNT = STARTBOXPOINTCOUNT = positionnum = 0;
+    PODIUMPOINTCOUNT = camposnum = WARPSPLINEPOINTCOUNT = 0;
+
+    ResetTVCameras();
+    for (int32_t& c : RaceCounters) c = 0;
+    AnyPad = 0;
+    for (uint16_t& p : RacePads) p = 0;
+
+    PhaseCounters[0] = 123;
+    PhaseCounters[1] = 700;
+    PhaseCounters[2] = 2011;
+    RandomWordCursor = RandomTable;
+    RandomByteCursor = 0;
+    Players[0].sound = -1;
+
+    FreeRacerParticles();
+    FreePickupEffects();
+    FreeHomingShots();
+    // Not yet built: the course objects' working block is zeroed here once the course objects land.
+}
+
+void PlaceStartGrid() {
+    for (int i = 0; i < PLAYERS; ++i) {
+        Player& r = Players[i];
+        StandOn(r, StartOrder[i]);
+        r.pitch = r.roll = 0;
+        r.heading = StartHeading();
+        r.lapTimes[0] = r.lapTimes[1] = r.lapTimes[2] = 0;
+        r.layer = StartLayer();
+    }
+    if (GameMode == 1) {
+        if (RACERCOUNT == 2) {
+            StandOn(Players[0], 6);
+            StandOn(Players[1], 8);
+        } else if (RACERCOUNT == 4) {
+            StandBetween(Players[0], 6, 7);
+            StandBetween(Players[1], 7, 8);
+            StandBetween(Players[2], 5, 6);
+            StandBetween(Players[3], 8, 9);
+        }
+    }
+    if (GameMode == 2 && SubMode != 2) {
+        Player& r = Players[0];
+        if (SubMode == 1) {
+            StandOn(r, 10);
+            r.heading = (r.heading + 2048) & 4095;
+        } else {
+            StandOn(r, 7);
+        }
+        Player& ghost = Players[1];
+        ghost.x = r.x;
+        ghost.y = r.y;
+        ghost.z = r.z;
+        ghost.pitch = r.pitch;
+        ghost.heading = r.heading;
+        ghost.roll = r.roll;
+        ghost.layer = r.layer;
+    }
+    for (int i = 0; i < PLAYERS; ++i) Players[i].position = static_cast<int16_t>(i + 1);
+}
+
+void InitRaceAI() {
+    InitRacerSkill(Course);
+    InitComputerRacers();
+}
+
+void InitRaceStart() {
+    StartTimer = 0;
+    RaceEndCode = 0;
+    FadeLevel = -256;
+    FadeState = 1;
+    FadeStep = 4;
+    ResetTVCameras();
+    PodiumCounter = 0;
+    switch (GameMode) {
+    case 0:
+        RaceCounters[RACETYPE] = 2;
+        break;
+    case 1:
+        RaceCounters[RACETYPE] = 3;
+        break;
+    case 2:
+        RaceCounters[RACETYPE] = SubMode == 2 ? 5 : 4;
+        break;
+    case 3:
+        RaceCounters[RACETYPE] = 1;
+        break;
+    case 4:
+        break; // keeps the introduction's type
+    default:
+        if (GameMode >= 100 && GameMode <= 103) RaceCounters[RACETYPE] = 6;
+        break;
+    }
+}
+
+void InitLevel() {
+    plat::LogCall("InitLevel");
+    MultiplayerRace = GameMode == 1 ? 1 : 0;
+    ResetRaceState();
+    SetParallaxSize();
+    switch (Course) {
+    case 1:
+        InitIsland();
+        break;
+    case 2:
+        InitCity();
+        break;
+    case 3:
+        InitFactory();
+        break;
+    case 4:
+        InitRuin();
+        break;
+    case 5:
+        InitEmerald();
+        break;
+    default:
+        break;
+    }
+    if (TrackRings != nullptr)
+        for (int32_t k = 0; k < TRACKRINGCOUNT && k < TRACKRING_CAPACITY; ++k) TrackRings[k].state = 0;
+    InitCollisionPointers();
+    // Not yet built: the four ground rectangles get their corner texture coordinates here, (0.0001,
+    // 0.0001), (0.4999, 0.0001), (0.4999, 0.4999), (0.0001, 0.4999), once the ground plane lands.
+    PlaceStartGrid();
+    for (Player& r : Players) ResetRacer(&r, r.type);
+    if (GameSettings.GhostOn == 1 && GameMode == 2 && (SubMode == 0 || SubMode == 1) && GhostLoaded == 1) {
+        Players[1].type = static_cast<int16_t>(GhostCharacter);
+        Players[1].model = static_cast<int16_t>(GhostCharacter);
+    }
+    InitRaceAI();
+    Countdown = PlaybackKind != 0 ? 80 : 210;
+    if (NetworkGame) {
+        if (NetPlayerSlot >= 0 && NetPlayerSlot < CAMERAVIEWS)
+            ResetChaseCamera(&Players[NetPlayerSlot], &ChaseCamera[NetPlayerSlot]);
+    } else {
+        for (int v = 0; v < VIEWCOUNT && v < CAMERAVIEWS; ++v) ResetChaseCamera(&Players[v], &ChaseCamera[v]);
+    }
+    SetupCourseObjects();
+    InitParticles();
+    InitRaceStart();
+    SetBestLapTargets();
+    SetDrawDistance(255 + 192 * GameSettings.DrawDistance);
+    SetCharacterTPages();
+    for (int i = 0; i < GROUNDDECAL_COUNT; ++i) GroundDecalLife[i] = 0;
+    DecalNext = 0;
+    if (RenderMode == RENDER_SOFT) S3D_MakeSeaImage();
 }
 
 void ChooseWeather() {
-    // Not yet built: the weather choice.
     plat::LogCall("ChooseWeather");
+    if (PlaybackKind != 0) return;
+    LightVariant = (LightVariant + 1) & 3;
+    ++ProgressRecord.RaceCount;
+    if (Course == 5 || GameSettings.WeatherMode == 1 || (GameMode == 2 && (SubMode == 0 || SubMode == 1))) {
+        Weather = 0;
+        return;
+    }
+    switch (GameSettings.WeatherMode) {
+    case 0:
+        if (Rand() > 10922)
+            Weather = 0;
+        else
+            Weather = Rand() > 10922 ? 1 : 2;
+        break;
+    case 2:
+        Weather = 1;
+        break;
+    case 3:
+        Weather = 2;
+        break;
+    default:
+        break;
+    }
 }
 
-void SetGameStage(int) {
-    // Not yet built: the kept stage number.
+void SetGameStage(int stage) {
+    if (stage != GameStage) GameStage = stage;
 }

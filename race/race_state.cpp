@@ -50,6 +50,28 @@ int32_t FrameCounter;
 int32_t DemoIndex = -1;
 int32_t SavedDifficulty = 1;
 
+int32_t GameStage;
+
+const uint8_t StartOrder[GRIDPOINTS] = {7, 6, 8, 5, 9};
+const int32_t CourseStartTable[5][2] = {{0, 3072}, {2, 3648}, {0, 3072}, {0, 0}, {2, 2560}};
+
+int32_t RaceOrder[PLAYERS] = {0, 1, 2, 3, 4};
+int32_t GoWaitStart;
+int32_t RingFrame;
+int32_t ShadowFrame;
+int32_t EffectFrame;
+
+ChaseCameraRecord ChaseCamera[CAMERAVIEWS];
+ViewCameraRecord ViewCamera[CAMERAVIEWS];
+const int32_t ChasePresets[3][2] = {{768, 0}, {1152, 48}, {1536, 96}};
+int32_t TVShotTimer[CAMERAVIEWS];
+int32_t TVScriptIndex[CAMERAVIEWS];
+int32_t TVShotMode[CAMERAVIEWS];
+int32_t TVShotParam[CAMERAVIEWS];
+int32_t TVCameraPoint[CAMERAVIEWS] = {-1, -1, -1, -1};
+const int16_t TVScript[TVSCRIPT_ENTRIES] = {2, 0, 0, 0, 1, -1, 0, 0, 2, 0, 0, 0,  3,  1,
+                                            0, 0, 2, 0, 0, 0,  1, 1, 0, 0, 3, -1, -1, 0};
+
 int32_t OldPrevX, OldPrevZ;
 int32_t SpringSoundDelay;
 int32_t ShieldBouncePhase;

@@ -18,6 +18,7 @@ constexpr uint16_t PAD_ACCELERATE = 0x0100;
 constexpr uint16_t PAD_JUMP = 0x0620; // any of the three jump bits
 constexpr uint16_t PAD_LSHOULDER = 0x0008;
 constexpr uint16_t PAD_RSHOULDER = 0x0080;
+constexpr uint16_t PAD_CAMERA = 0x0040;
 constexpr uint16_t PAD_GO = PAD_UP | PAD_ACCELERATE; // either accelerates
 
 // Per-racer matrices and valid flags of the character renderers; the race code never touches them.
@@ -207,6 +208,40 @@ extern int32_t FrameCounter;    // race frames since the start
 extern int32_t DemoIndex;       // the attract demo last played, -1 none
 extern int32_t SavedDifficulty; // the player's difficulty while a demo overrides it
 
+extern int32_t GameStage; // the last stage number the game flow gave; nothing reads it
+
+// Fixed start-grid tables: the PodiumPoints place of each racer, and per course 1..5 the start
+// collision layer and heading.
+constexpr int GRIDPOINTS = 5;
+extern const uint8_t StartOrder[GRIDPOINTS];
+extern const int32_t CourseStartTable[5][2];
+
+// --- laps, positions and per-frame counters -------------------------------------------------------
+constexpr int32_t RACE_LAPS = 3;
+constexpr int32_t LAPTIME_MASK = 0xFFFFFF; // race time of a lap; bit 24 marks a record lap
+constexpr int32_t LAPRECORD_MARK = 1 << 24;
+constexpr int RANDOMWORD_LAST = 513; // the frame step restarts the word cursor after this word
+extern int32_t RaceOrder[PLAYERS];   // racer indices by race position, first first
+extern int32_t GoWaitStart;          // TotalFrames when the countdown reached 4
+extern int32_t RingFrame;            // 0..15
+extern int32_t ShadowFrame;          // 0..7
+extern int32_t EffectFrame;          // 0..7
+
+// --- cameras ---------------------------------------------------------------------------------------
+constexpr int CAMERAVIEWS = 4;
+
+// One view's chase camera, in camera axes (-x, height, -z) and 1/16 world units.
+struct ChaseCameraRecord {
+    int32_t x, height, z;
+    int16_t pitch, yaw;
+    int16_t pitchTarget, yawTarget;
+    int16_t lag;
+    int32_t distance;
+    int32_t raise;
+    int32_t preset; // 0..2
+    int32_t latch;  // 1 while the camera button is held
+};
+
 // One view's camera as the scene build reads it.
 struct ViewCameraRecord {
     int32_t x, y, z;    // 20.12, y the height (upward)
@@ -219,6 +254,18 @@ struct ViewCameraRecord {
     int32_t rotation[4][4]; // 4.12, rows 0..2 used
     float frotation[4][4];
 };
+
+extern ChaseCameraRecord ChaseCamera[CAMERAVIEWS];
+extern ViewCameraRecord ViewCamera[CAMERAVIEWS];
+extern const int32_t ChasePresets[3][2]; // distance, raise
+// The replay's TV camera, per view.
+extern int32_t TVShotTimer[CAMERAVIEWS];
+extern int32_t TVScriptIndex[CAMERAVIEWS]; // in 16-bit entries
+extern int32_t TVShotMode[CAMERAVIEWS];
+extern int32_t TVShotParam[CAMERAVIEWS];
+extern int32_t TVCameraPoint[CAMERAVIEWS]; // -1 none
+constexpr int TVSCRIPT_ENTRIES = 28;
+extern const int16_t TVScript[TVSCRIPT_ENTRIES]; // (mode, parameter) pairs ended by mode -1
 
 // --- movement shared words --------------------------------------------------------------------------
 extern int32_t OldPrevX, OldPrevZ; // prevX, prevZ before this frame's movement (jump impulse)

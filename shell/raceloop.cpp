@@ -248,7 +248,7 @@ int RunRaceFrameLoop() {
                 UpdateBlinkTimers();
                 BuildScene();
             }
-            TickRaceCounters(1);
+            TickRaceCounters();
         }
 
         if (paused || !SkipDraw) {

@@ -11,30 +11,30 @@
 
 // The forty words of the settings file, in file order.
 struct GameSettingsBlock {
-    int32_t Difficulty;        // 0..2
-    int32_t GhostOn;           // 0/1
-    int32_t WeatherMode;       // 0 random, 1 none, 2 rain, 3 snow
-    int32_t CatchUp;           // 0/1
-    int32_t TrackParticles;    // 0/1
-    int32_t MiniMap;           // 0/1
-    int32_t SplitMode;         // 1 left/right, 0 top/bottom
-    int32_t SoftMode;          // width << 16 | height
-    int32_t D3DMode;           // width << 16 | height
-    int32_t CurrentMode;       // width << 16 | height
-    int32_t SoftBpp;           // 8 or 16
-    int32_t Translucency;      // 1 blended, 0 checkerboard
-    int32_t Subdivide;         // 0/1
-    int32_t Interlace;         // 0/1
+    int32_t Difficulty;     // 0..2
+    int32_t GhostOn;        // 0/1
+    int32_t WeatherMode;    // 0 random, 1 none, 2 rain, 3 snow
+    int32_t CatchUp;        // 0/1
+    int32_t TrackParticles; // 0/1
+    int32_t MiniMap;        // 0/1
+    int32_t SplitMode;      // 1 left/right, 0 top/bottom
+    int32_t SoftMode;       // width << 16 | height
+    int32_t D3DMode;        // width << 16 | height
+    int32_t CurrentMode;    // width << 16 | height
+    int32_t SoftBpp;        // 8 or 16
+    int32_t Translucency;   // 1 blended, 0 checkerboard
+    int32_t Subdivide;      // 0/1
+    int32_t Interlace;      // 0/1
     int32_t Spare14;
-    int32_t DrawDistance;      // 0..4
-    int32_t ViewSize;          // 0..4, 4 full screen
-    int32_t SoftLighting;      // 0/1
+    int32_t DrawDistance; // 0..4
+    int32_t ViewSize;     // 0..4, 4 full screen
+    int32_t SoftLighting; // 0/1
     int32_t Spare18;
-    int32_t PixelDouble;       // forced to 0 after every load
+    int32_t PixelDouble; // forced to 0 after every load
     int32_t OptionItem16;
-    int32_t Vocals;            // 0/1
-    int32_t SfxVolume;         // 0..8
-    int32_t CDMusic;           // 0/1
+    int32_t Vocals;               // 0/1
+    int32_t SfxVolume;            // 0..8
+    int32_t CDMusic;              // 0/1
     int32_t PlayerNameGlyphs[16]; // lobby glyph codes ended by -1
 };
 
@@ -86,7 +86,7 @@ extern int32_t TextureMemoryClass;
 extern int32_t LevelLoaded;
 
 // Shutdown.
-extern int32_t EarlyExit;    // 1 while the renderer chooser runs
+extern int32_t EarlyExit; // 1 while the renderer chooser runs
 extern int32_t ShutDownDone;
 
 // Game flow.
@@ -98,7 +98,7 @@ struct ReplayResultRecord {
 };
 extern int32_t MirrorMode;
 extern int32_t HostSimulates;
-extern int32_t GhostResult; // 0 no ghost raced, 1 not beaten, 2 beaten
+extern int32_t GhostResult;    // 0 no ghost raced, 1 not beaten, 2 beaten
 extern int32_t NetworkResults; // 1 after a network race
 // The results screens know NetworkResults by this name.
 inline int32_t& AfterNetworkRace = NetworkResults;

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "data/data_state.h"
+#include "net/net_state.h"
+#include "race/cameras.h"
+#include "race/race_setup.h"
+#include "race/race_state.h"
+#include "raster/raster_state.h"
+#include "shell/shell_state.h"
+#include "shell/tables.h"
+#include "tests/support/race_harness.h"
+
+namespace {
+
+class RaceSetupTest : public ::testing::Test {
+  protected:
+    std::vector<TrackPoint> podium;
+    void SetUp() override {
+        testing_support::ResetRaceForTest();
+        ResetRaceState();
+        for (int i = 0; i < 11; ++i) podium.push_back({i * 100, 10 + i, -i * 50});
+        PodiumPoints = podium.data();
+        PODIUMPOINTCOUNT = 11;
+        Course = 3;
+    }
+};
+
+TEST_F(RaceSetupTest, GridPlacesByMode) {
+    PlaceStartGrid();
+    for (int i = 0; i < 5; ++i) {
+        const TrackPoint& p = podium[StartOrder[i]];
+        EXPECT_EQ(Players[i].x, p.x * 4096);
+        EXPECT_EQ(Players[i].y, -p.y * 4096);
+        EXPECT_EQ(Players[i].heading, 3072);
+        EXPECT_EQ(Players[i].position, i + 1);
+    }
+    GameMode = 1;
+    RACERCOUNT = 4;
+    PlaceStartGrid();
+    EXPECT_EQ(Players[0].x, (600 + 700) * 2048);
+    EXPECT_EQ(Players[3].z, -(400 + 450) * 2048);
+    GameMode = 2;
+    SubMode = 1;
+    PlaceStartGrid();
+    EXPECT_EQ(Players[0].x, 1000 * 4096);
+    EXPECT_EQ(Players[0].heading, (3072 + 2048) & 4095);
+    EXPECT_EQ(Players[1].x, Players[0].x);
+    EXPECT_EQ(Players[1].heading, Players[0].heading);
+    // A course without the reverse start point leaves racer 0 on its grid place.
+    PODIUMPOINTCOUNT = 10;
+    PlaceStartGrid();
+    EXPECT_EQ(Players[0].x, podium[7].x * 4096);
+    GameMode = SubMode = 0;
+}
+
+TEST_F(RaceSetupTest, RaceTypeAndTVCameraAtRaceStart) {
+    struct Case {
+        int32_t mode, sub, type;
+    } cases[] = {{0, 0, 2}, {1, 0, 3}, {2, 0, 4}, {2, 2, 5}, {3, 0, 1}, {101, 0, 6}};
+    for (const Case& c : cases) {
+        GameMode = c.mode, SubMode = c.sub;
+        TVCameraPoint[2] = 7;
+        TVShotTimer[1] = 9;
+        InitRaceStart();
+        EXPECT_EQ(RaceCounters[RACETYPE], c.type) << c.mode << " " << c.sub;
+        EXPECT_EQ(TVCameraPoint[2], -1);
+        EXPECT_EQ(TVShotTimer[1], 0);
+        EXPECT_EQ(FadeLevel, -256);
+        EXPECT_EQ(FadeStep, 4);
+    }
+    GameMode = 3;
+    InitRaceStart();
+    GameMode = 4;
+    InitRaceStart();
+    EXPECT_EQ(RaceCounters[RACETYPE], 1); // kept from the introduction
+    GameMode = SubMode = 0;
+}
+
+TEST_F(RaceSetupTest, WeatherByModeAndCourse) {
+    struct Case {
+        int32_t course, mode, sub, weatherMode, weather;
+    } cases[] = {{1, 0, 0, 2, 1}, {1, 0, 0, 3, 2}, {5, 0, 0, 2, 0}, {1, 0, 0, 1, 0},
+                 {2, 2, 0, 3, 0}, {2, 2, 1, 3, 0}, {2, 2, 2, 3, 2}};
+    for (const Case& c : cases) {
+        Course = c.course, GameMode = c.mode, SubMode = c.sub;
+        GameSettings.WeatherMode = c.weatherMode;
+        Weather = 9;
+        ChooseWeather();
+        EXPECT_EQ(Weather, c.weather) << c.course << " " << c.mode << " " << c.sub << " " << c.weatherMode;
+    }
+    LightVariant = 3;
+    ProgressRecord.RaceCount = 7;
+    ChooseWeather();
+    EXPECT_EQ(LightVariant, 0);
+    EXPECT_EQ(ProgressRecord.RaceCount, 8);
+    PlaybackKind = 2; // a replay keeps the race's weather and is not counted
+    Weather = 1;
+    ChooseWeather();
+    EXPECT_EQ(Weather, 1);
+    EXPECT_EQ(LightVariant, 0);
+    EXPECT_EQ(ProgressRecord.RaceCount, 8);
+    // Random weather: none 2/3, rain 2/9, snow 1/9 of the generator's draws.
+    PlaybackKind = 0;
+    GameMode = 0;
+    Course = 1;
+    GameSettings.WeatherMode = 0;
+    SRand(19438);
+    int counts[3] = {};
+    for (int i = 0; i < 9000; ++i) {
+        ChooseWeather();
+        ++counts[Weather];
+    }
+    EXPECT_NEAR(counts[0], 6000, 300);
+    EXPECT_NEAR(counts[1], 2000, 250);
+    EXPECT_NEAR(counts[2], 1000, 200);
+}
+
+TEST_F(RaceSetupTest, InitLevelStartsTheCountdownAndTheRecordTargets) {
+    Course = 2;
+    GameMode = 2;
+    SubMode = 1;
+    for (int c = 0; c < CHARACTERS; ++c) ProgressRecord.CharacterRecords[c][25 + 1] = 1000 + c;
+    ProgressRecord.CourseRecords[5][1] = 777;
+    PlaybackKind = 0;
+    InitLevel();
+    EXPECT_EQ(Countdown, 210);
+    EXPECT_EQ(BestLapTargets[0], 777);
+    EXPECT_EQ(BestLapTargets[1 + 4], 1004);
+    EXPECT_EQ(MultiplayerRace, 0);
+    EXPECT_EQ(PhaseCounters[1], 700);
+    EXPECT_EQ(ChaseCamera[0].preset, 0);
+    PlaybackKind = 1;
+    InitLevel();
+    EXPECT_EQ(Countdown, 80);
+    PlaybackKind = 0;
+    GameMode = SubMode = 0;
+}
+
+} // namespace
