@@ -124,6 +124,8 @@ void RaceSetup() {
     AllGo = (NetworkGame && NetSyncScheme == 3) ? 0 : 1;
 }
 
+} // namespace
+
 // The podium and the hidden-character races come back here without a new course set-up.
 void RaceStart() {
     MirrorMode = PlaybackKind == 1 ? 0 : 1 - TitleLogoAngle / 2048;
@@ -142,6 +144,8 @@ void RaceStart() {
     }
     if (PlaybackKind == 0) EmeraldResultsShown = 0;
 }
+
+namespace {
 
 int AfterRaceStage() {
     StopLoopingSfx();

@@ -28,6 +28,8 @@ enum FlowStage {
 int RunGameFlow();
 // Runs one stage (its set-up, its screens, its transition) and returns the next.
 int RunFlowStage(int stage);
+// The race start of a stage: mirror, weather, effects volume and network start words.
+void RaceStart();
 
 // The work a screen stage does before its screen.
 void EnterFlowStage(int stage);

@@ -307,7 +307,7 @@ TEST_F(GameFlow, HostsRaceDescriptionIsTakenAndCheckedBadInput) {
         EXPECT_EQ(AllGo, c.scheme == 3 ? 0 : 1);
         EXPECT_EQ(Logged("DestroyThread"), c.scheme == 3);
         EXPECT_FALSE(Logged("ChooseWeather"));
-        RunFlowStage(STAGE_RACE_START);
+        RaceStart();
         EXPECT_EQ(HostSimulates, c.scheme == 3 ? 1 : 0);
     }
 }

@@ -31,10 +31,12 @@ class RaceLoopTest : public LiveRaceTest {
 } // namespace
 
 TEST_F(RaceLoopTest, OnePassRunsItsStepsInOrder) {
-    FrameCounter = 15; // the race ends in this pass
+    // Four finishers end the race in the first pass; the fade-out, already black, ends in the next.
+    FinishCount = 4, FadeLevel = -256;
     plat::StartCallLog();
     EXPECT_EQ(RunRaceFrameLoop(), RACELOOP_END);
-    std::vector<std::string> expected = {"CheckRaceEnd", "UpdateWeather",
+    // A live grand-prix race that ends writes its demo.
+    std::vector<std::string> expected = {"CheckRaceEnd", "SaveDemo", "UpdateWeather",
                                          "UpdateParticles"};
     for (int i = 0; i < 5; ++i)
         for (const char* s : {"CheckRacerSurface", "UpdateRacerWater", "CheckGates", "ApplyItemCapsule"})
@@ -47,34 +49,40 @@ TEST_F(RaceLoopTest, OnePassRunsItsStepsInOrder) {
                           "UpdateChaseCamera", "AgeWeatherDecals", "SpawnWeatherDecal", "UpdateBlinkTimers",
                           "BuildScene", "TickRaceCounters", "S3D_RenderFrame"})
         expected.push_back(s);
-    EXPECT_EQ(plat::CallLog(), expected);
-    EXPECT_EQ(TotalFrames, 1);
+    const auto log = plat::CallLog();
+    ASSERT_GE(log.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + expected.size()), expected);
+    EXPECT_EQ(TotalFrames, 2);
     EXPECT_EQ(RaceEndCode, 2);
 }
 
 TEST_F(RaceLoopTest, EmeraldCourseSkipsTheWeatherButNotTheParticles) {
     Course = 5;
-    FrameCounter = 15;
+    FinishCount = 4, FadeLevel = -256;
     plat::StartCallLog();
     RunRaceFrameLoop();
     const auto log = plat::CallLog();
     EXPECT_EQ(Count(log, "UpdateWeather"), 0);
     EXPECT_EQ(Count(log, "AgeWeatherDecals"), 0);
-    EXPECT_EQ(Count(log, "UpdateParticles"), 1);
+    EXPECT_GE(Count(log, "UpdateParticles"), 1);
+    EXPECT_EQ(Count(log, "UpdateParticles"), Count(log, "TickRaceCounters"));
 }
 
 TEST_F(RaceLoopTest, ARaceEndingDuringAFadeInLoopsUntilTheFadeIsOver) {
-    FrameCounter = 15;
+    FinishCount = 4;
     FadeState = 1, FadeLevel = -256, FadeStep = 64;
     EXPECT_EQ(RunRaceFrameLoop(), RACELOOP_END);
-    // -256 + 4 x 64 lands on 0, which ends the fade one step later.
-    EXPECT_EQ(TotalFrames, 5);
+    // The first pass fades in to -192, then the race end turns it into a fade-out of 16 a pass,
+    // which passes -256 in the sixth pass.
+    EXPECT_EQ(TotalFrames, 6);
     EXPECT_EQ(FadeState, 0);
+    EXPECT_EQ(FadeLevel, -256);
 }
 
 TEST_F(RaceLoopTest, FrameSkipDrawsEveryOtherFrameAndPacesEveryPass) {
     FrameSkip = 1;
-    FrameCounter = 10; // passes at 10 .. 15
+    // The race ends in the first pass; the fade-out from -192 takes five more.
+    FinishCount = 4, FadeLevel = -192;
     plat::StartCallLog();
     const uint32_t start = Backend().PeekClock();
     RunRaceFrameLoop();
