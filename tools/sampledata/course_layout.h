@@ -86,7 +86,7 @@ struct CentreLine {
     double step = 0;
 };
 
-// Samples the closed curve through the spec's control points (with its start straight) from the
+// Samples the closed curve through the course's control points (with its start straight) from the
 // finish line on. Deterministic.
 CentreLine BuildCentreLine(const CourseSpec& spec);
 
