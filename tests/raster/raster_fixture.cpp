@@ -8,6 +8,7 @@
 #include "raster/fillers.h"
 #include "raster/palette.h"
 #include "shell/shell_state.h"
+#include "tests/support/raster_fillers.h"
 
 namespace raster_test {
 
@@ -44,23 +45,7 @@ int RoleLevel(Role r) {
 }
 
 PrimFiller FillerFor(int depth, Role role) {
-    static const PrimFiller f15[] = {S3D_DrawPolyTex15,         S3D_DrawPolyTexQuarter15,
-                                     S3D_DrawPolyTexHalf15,     S3D_DrawPolyTexThreeQuarter15,
-                                     S3D_DrawPolyGouraud15,     S3D_DrawPolyGouraudQuarter15,
-                                     S3D_DrawPolyGouraudHalf15, S3D_DrawPolyGouraudThreeQuarter15,
-                                     S3D_DrawPolyAdd15,         S3D_DrawPolySub15,
-                                     S3D_DrawPolyTexMesh15,     S3D_DrawPolyGouraudMesh15};
-    static const PrimFiller f16[] = {S3D_DrawPolyTex16,         S3D_DrawPolyTexQuarter16,
-                                     S3D_DrawPolyTexHalf16,     S3D_DrawPolyTexThreeQuarter16,
-                                     S3D_DrawPolyGouraud16,     S3D_DrawPolyGouraudQuarter16,
-                                     S3D_DrawPolyGouraudHalf16, S3D_DrawPolyGouraudThreeQuarter16,
-                                     S3D_DrawPolyAdd16,         S3D_DrawPolySub16,
-                                     S3D_DrawPolyTexMesh16,     S3D_DrawPolyGouraudMesh16};
-    static const PrimFiller f8[] = {
-        S3D_DrawPolyTex8,     S3D_DrawPolyTexBlend8,     S3D_DrawPolyTexBlend8,     S3D_DrawPolyTexBlend8,
-        S3D_DrawPolyGouraud8, S3D_DrawPolyGouraudBlend8, S3D_DrawPolyGouraudBlend8, S3D_DrawPolyGouraudBlend8,
-        S3D_DrawPolyAdd8,     S3D_DrawPolySub8,          S3D_DrawPolyTexMesh8,      S3D_DrawPolyGouraudMesh8};
-    return (depth == 8 ? f8 : depth == 15 ? f15 : f16)[int(role)];
+    return testing_support::FillerByRole(depth, int(role));
 }
 
 void SetView(int left, int top, int right, int bottom) {
