@@ -379,6 +379,10 @@ void WalkRoute(Player* r) {
         if (r->aiBudget < 0) {
             int32_t n = r->aiNode, rt = r->aiRoute;
             RetreatRouteNode(r, &n, &rt);
+            if (n == r->aiNode && rt == r->aiRoute) { // the oldest recorded node: the walk stops there
+                r->aiBudget = 0;
+                break;
+            }
             r->aiNode = n, r->aiRoute = rt;
             --r->aiNodesWalked;
             int32_t bx, bz;

@@ -78,13 +78,16 @@ bool TakeBranch(const Player* r, int32_t route) {
 // Records (route, node) in the ring: extends the run at the write index or starts the next run.
 void RecordNode(Player* r, int32_t node, int32_t route) {
     int32_t w = r->aiRingWrite & (AIRING - 1);
-    if (RingFilled(r, w) && r->aiRingRoutes[w] == route && r->aiRingCounts[w] < AIRUNMAX) {
+    if (RingFilled(r, w) && r->aiRingRoutes[w] == route) {
         int32_t first = r->aiRingNodes[w], count = r->aiRingCounts[w];
-        if (!r->aiReverse && node == first + count) {
+        // A node of the run itself (the walk re-walked into it after a retreat) is recorded already.
+        if (node >= first && node < first + count) return;
+        bool room = count < AIRUNMAX;
+        if (room && !r->aiReverse && node == first + count) {
             ++r->aiRingCounts[w];
             return;
         }
-        if (r->aiReverse && node == first - 1) {
+        if (room && r->aiReverse && node == first - 1) {
             r->aiRingNodes[w] = static_cast<int16_t>(node);
             ++r->aiRingCounts[w];
             return;
@@ -226,8 +229,8 @@ void RetreatRouteNode(Player* r, int32_t* node, int32_t* route) {
             r->aiRingRead = back;
             *route = r->aiRingRoutes[back];
             *node = WrapRouteNode(*route, RunEnd(r, back));
-            return;
         }
+        return; // the start of the oldest run: nothing older to go back to
     }
     *node = WrapRouteNode(*route, *node - Direction(r));
 }
