@@ -103,8 +103,9 @@ void RecordNode(Player* r, int32_t node, int32_t route) {
 // The next node along the route itself: the current node's link, else the neighbour, wrapped.
 void NextAlongRoute(const Player* r, int32_t& node, int32_t& route) {
     RouteNode n = ReadRouteNode(route, node);
-    if (n.link != 0) {
-        route = (n.link < 0 ? -n.link : n.link) - 1;
+    int32_t to = (n.link < 0 ? -n.link : n.link) - 1;
+    if (n.link != 0 && RouteCount(to) > 0) { // a link to a route with no nodes is not followed
+        route = to;
         node = n.linkNode;
     } else {
         node += Direction(r);

@@ -646,3 +646,46 @@ TEST_F(RouteTest, ComputerRacersStandStillInTheCountdownExceptForTheirHeadStartI
 }
 
 } // namespace
+
+namespace {
+
+// Route data of any content (counts, links, branches, command bytes, jump flags) never takes a
+// computer racer outside a table or into an endless walk.
+TEST(ComputerRacersBadInput, AnyRouteDataIsWalkedSafely) {
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        testing_support::ResetRaceForTest();
+        testing_support::TerrainBuilder tb(-1024, -1024, 64, 64);
+        tb.AddFlatFloor(-900, -900, 900, 900, 0, 0, 0, 6);
+        tb.AddWall({{-950, -60, 950}, {-950, -60, -950}}, 0xFFFF);
+        tb.Install();
+        uint32_t x = seed * 2654435761u;
+        auto next = [&x] { return x = x * 1103515245u + 12345u, static_cast<uint8_t>(x >> 16); };
+        for (int i = 0; i < AIDATA_SIZE; ++i) AIData[i] = next();
+        if (seed & 1) { // plausible counts with wild nodes, links and branches
+            for (int r = 0; r < AIROUTES; ++r) {
+                int32_t entry[2] = {next() % 40, (next() << 2) % 1000};
+                std::memcpy(AIData + AIROUTETABLE_OFFSET + r * 8, entry, 8);
+            }
+        }
+        Course = 1 + static_cast<int32_t>(seed % 5);
+        SubMode = seed == 4 ? 2 : 0;
+        RACERCOUNT = 5;
+        positionnum = seed == 2 ? 0 : 50;
+        for (int i = 0; i < PLAYERS; ++i) testing_support::PlaceRacer(i, (i * 3 + static_cast<int>(seed)) % 10, 20 * i, 0, 0, 0);
+        InitRacerSkill(Course);
+        InitComputerRacers();
+        for (int f = 0; f < 400; ++f) {
+            RaceCounters[5] = f % 5;
+            Players[0].warping = static_cast<int16_t>(f % 7 == 0 ? 150 + f % 40 : 0);
+            StepComputerRacers();
+            for (int i = 1; i < PLAYERS; ++i) {
+                Player& r = Players[i];
+                ASSERT_GE(r.aiNode, 0);
+                ASSERT_LT(r.aiNode, AIROUTENODES);
+                r.warping = static_cast<int16_t>(f % 11 == 0 ? f : 0);
+            }
+        }
+    }
+}
+
+} // namespace
