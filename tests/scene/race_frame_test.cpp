@@ -49,7 +49,8 @@ class SoftwareRaceFrame : public device_testing::DeviceTest {
         const float extents[4] = {-476.8025f, 543.5865f, 631.4084f, -564.6245f};
         std::copy(std::begin(extents), std::end(extents), PlayfieldExtents);
         PlayfieldScale = 25.0f;
-        const float uv[4][2] = {{0.0001f, 0.0001f}, {0.4999f, 0.0001f}, {0.4999f, 0.4999f}, {0.0001f, 0.4999f}};
+        const float uv[4][2] = {
+            {0.0001f, 0.0001f}, {0.4999f, 0.0001f}, {0.4999f, 0.4999f}, {0.0001f, 0.4999f}};
         for (PlayfieldQuad& q : PlayfieldQuads)
             for (int c = 0; c < 4; ++c) q.corner[c].u = uv[c][0], q.corner[c].v = uv[c][1];
     }
