@@ -212,6 +212,15 @@ TEST_F(SceneFrame, SoftwareFramesSurviveABusyOrLostBackBuffer) {
     }
 }
 
+TEST_F(SceneFrame, AFailedFlipLeavesTheBackBufferUnlocked) {
+    Open(false);
+    EXPECT_EQ(S3D_RenderFrame(), 1);
+    plat::headless::InjectDisplayFault(plat::headless::DisplayCall::Flip, plat::DDERR_SURFACELOST);
+    EXPECT_EQ(d3dappi.lpFrontBuffer->Flip(nullptr, plat::DDFLIP_WAIT), plat::DDERR_SURFACELOST);
+    EXPECT_EQ(S3D_RenderFrame(), 1);
+    EXPECT_EQ(d3dappi.lpFrontBuffer->Flip(nullptr, plat::DDFLIP_WAIT), 0);
+}
+
 TEST_F(SceneFrame, InterlaceRowsAreBlackedInTheFirstFramesAndOnRequest) {
     Open(false);
     struct Case {
