@@ -135,7 +135,8 @@ RouteNode ReadRouteNode(int32_t route, int32_t node) {
 int32_t NearestRouteNode(int32_t route, int32_t x, int32_t z) {
     int32_t count = RouteCount(route);
     if (count == 0) return 0;
-    const int16_t* nodes = reinterpret_cast<const int16_t*>(AIData + AIROUTENODES_OFFSET) + RouteFirst(route) * 8;
+    const int16_t* nodes =
+        reinterpret_cast<const int16_t*>(AIData + AIROUTENODES_OFFSET) + RouteFirst(route) * 8;
     int32_t k = FindNearest2D(nodes, x, z, count);
     return k < 0 ? 0 : k;
 }

@@ -45,7 +45,8 @@ class RaceWatchBackend : public plat::headless::HeadlessBackend {
         HeadlessBackend::FramePresented(count);
         uint64_t h = 14695981039346656037ull;
         for (const Player& p : Players) h = testing_support::HashCombine(h, testing_support::HashRacer(p));
-        for (const Player& p : Players) h = testing_support::HashCombine(h, static_cast<uint64_t>(p.aiBudget));
+        for (const Player& p : Players)
+            h = testing_support::HashCombine(h, static_cast<uint64_t>(p.aiBudget));
         hashes[FrameCounter] = h;
         for (int i = 0; i < cosmeticRands; ++i) Rand();
         if (drive) Steer();
@@ -59,7 +60,8 @@ class RaceWatchBackend : public plat::headless::HeadlessBackend {
         if (Countdown == 0 && positionnum > 0 && r.laps < 1) {
             int32_t p = FindNearest3D(PositionPoints, r.x >> 12, -r.y >> 12, r.z >> 12, positionnum);
             const TrackPoint& t = PositionPoints[(p + 4) % positionnum];
-            int32_t d = AngleDelta(AngleOf(int64_t{t.x} - (r.x >> 12), int64_t{t.z} - (r.z >> 12)), r.heading);
+            int32_t d =
+                AngleDelta(AngleOf(int64_t{t.x} - (r.x >> 12), int64_t{t.z} - (r.z >> 12)), r.heading);
             go = r.forwardSpeed < 0x18000;
             left = d < -24;
             right = d > 24;

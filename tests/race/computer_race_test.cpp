@@ -91,8 +91,8 @@ TEST(ComputerRace, FourComputerRacersFinishThreeLapsOnTheGeneratedCourses) {
         EXPECT_EQ(RaceEndCode, 2) << "course " << course << ": the race ends with the fourth finisher";
         for (int i = 1; i < PLAYERS; ++i) {
             const Player& r = Players[i];
-            EXPECT_EQ(r.laps, RACE_LAPS) << "course " << course << " racer " << i << " at (" << (r.x >> 12) << ", "
-                                         << (r.z >> 12) << ") node " << r.aiNode;
+            EXPECT_EQ(r.laps, RACE_LAPS) << "course " << course << " racer " << i << " at (" << (r.x >> 12)
+                                         << ", " << (r.z >> 12) << ") node " << r.aiNode;
             // Three laps in under ten minutes, no lap under ten seconds.
             EXPECT_LT(res.finishFrame[i], 30 * 60 * 10) << "course " << course << " racer " << i;
             for (int lap = 0; lap < RACE_LAPS; ++lap)

@@ -44,7 +44,8 @@ class RouteTest : public ::testing::Test {
     void AddRoute(const std::vector<Node>& nodes) {
         int32_t r = routes_++, first = used_;
         for (const Node& n : nodes) {
-            int16_t w[7] = {n.lx, static_cast<int16_t>(-n.lz), n.rx, static_cast<int16_t>(-n.rz), 0, n.branch, n.link};
+            int16_t w[7] = {
+                n.lx, static_cast<int16_t>(-n.lz), n.rx, static_cast<int16_t>(-n.rz), 0, n.branch, n.link};
             uint8_t* p = AIData + AIROUTENODES_OFFSET + used_ * 16;
             std::memcpy(p, w, sizeof w);
             p[14] = n.linkNode;
@@ -64,7 +65,8 @@ class RouteTest : public ::testing::Test {
     }
     void SetBranch(int route, int character, uint8_t ahead, uint8_t behind, uint8_t band, uint8_t always,
                    uint8_t condition) {
-        uint8_t* p = AIData + AIBRANCHTABLE_OFFSET + ((route - 1) * AIBRANCHBLOCK + character) * AIBRANCHRECORD;
+        uint8_t* p =
+            AIData + AIBRANCHTABLE_OFFSET + ((route - 1) * AIBRANCHBLOCK + character) * AIBRANCHRECORD;
         p[0] = ahead, p[1] = behind, p[2] = band, p[3] = always, p[4] = condition;
     }
     // The next random byte read will be b.
@@ -317,9 +319,9 @@ TEST_F(RouteTest, GroundCommandsByTheirConditions) {
         int16_t reverse, ground;
         int16_t hold, heading; // expected heading hold and heading (hold 0: unchanged heading 999)
     } cases[] = {
-        {0x14, 0, 1, 6, 0x400},  {0x14, 1, 1, 0, 999},   {0x14, 0, 0, 0, 999},   {0x24, 1, 1, 6, 0xC00},
-        {0x24, 0, 1, 0, 999},    {0x32, 0, 1, 6, 0x200}, {0x32, 1, 1, 6, 0xA00}, {0x66, 1, 1, 6, 0x200},
-        {0x63, 1, 1, 6, 0xF00},  {0x75, 1, 1, 6, 0x900}, {0xF9, 1, 1, 6, 0x100}, {0xF9, 0, 0, 0, 999},
+        {0x14, 0, 1, 6, 0x400}, {0x14, 1, 1, 0, 999},   {0x14, 0, 0, 0, 999},   {0x24, 1, 1, 6, 0xC00},
+        {0x24, 0, 1, 0, 999},   {0x32, 0, 1, 6, 0x200}, {0x32, 1, 1, 6, 0xA00}, {0x66, 1, 1, 6, 0x200},
+        {0x63, 1, 1, 6, 0xF00}, {0x75, 1, 1, 6, 0x900}, {0xF9, 1, 1, 6, 0x100}, {0xF9, 0, 0, 0, 999},
     };
     for (const Case& c : cases) {
         InitComputerRacers();
@@ -386,8 +388,11 @@ TEST_F(RouteTest, JumpCommandsAndJumpNodes) {
         uint8_t byte;
         int16_t type, reverse;
         int16_t jump, air;
-    } cases[] = {{0x01, 1, 0, 1, 0}, {0x02, 1, 0, 1, 30 * (256 - 80) / 256}, {0x06, 1, 0, 0, 0},
-                 {0x06, 1, 1, 1, 30 * (256 - 80) / 256}, {0x03, 1, 0, 0, 0}};
+    } cases[] = {{0x01, 1, 0, 1, 0},
+                 {0x02, 1, 0, 1, 30 * (256 - 80) / 256},
+                 {0x06, 1, 0, 0, 0},
+                 {0x06, 1, 1, 1, 30 * (256 - 80) / 256},
+                 {0x03, 1, 0, 0, 0}};
     for (const Case& c : cases) {
         InitComputerRacers();
         Player& r = Racer();
@@ -431,12 +436,11 @@ TEST(ComputerSkill, BaseSkillByCourseDifficultyAndCharacter) {
         int32_t course, difficulty, character, subMode, gameMode;
         uint16_t skill;
     } cases[] = {
-        {1, 1, 0, 0, 0, 74},  // 80 - 48 * 4 / 32
-        {4, 0, 3, 2, 0, 32},  // (56 - 3) / 2 = 26, minus 26 / 3 = 18, clamped
-        {1, 0, 5, 0, 0, 56},  {1, 2, 5, 0, 0, 128},
-        {2, 2, 0, 0, 0, 86},  // 128 - 229 * 6 / 32
-        {2, 0, 0, 0, 0, 42},  // 56 - 229 * 2 / 32
-        {4, 2, 0, 0, 0, 91},  // 121 - 121 / 4 at difficulty 2
+        {1, 1, 0, 0, 0, 74}, // 80 - 48 * 4 / 32
+        {4, 0, 3, 2, 0, 32}, // (56 - 3) / 2 = 26, minus 26 / 3 = 18, clamped
+        {1, 0, 5, 0, 0, 56},  {1, 2, 5, 0, 0, 128}, {2, 2, 0, 0, 0, 86}, // 128 - 229 * 6 / 32
+        {2, 0, 0, 0, 0, 42},                                             // 56 - 229 * 2 / 32
+        {4, 2, 0, 0, 0, 91},                                             // 121 - 121 / 4 at difficulty 2
         {4, 1, 0, 0, 0, 51},  // 80 - 38 * 4 / 32 = 76, minus 76 / 3
         {5, 0, 9, 0, 0, 128}, // character 9 on the emerald course races at level 5
         {3, 0, 0, 0, 3, 125}, // the hidden-character introduction too
@@ -459,9 +463,9 @@ TEST_F(RouteTest, RubberBandThresholds) {
         int32_t lead; // route points the rival leads player 1 by
         uint16_t base, before, after;
     } cases[] = {
-        {40, 80, 80, 40},  {39, 80, 80, 70},  {20, 80, 80, 70},   {19, 80, 99, 80},  {-5, 80, 99, 80},
-        {-6, 80, 99, 99},  {-39, 80, 99, 99}, {-40, 80, 99, 120}, {-79, 80, 99, 100}, {-79, 180, 0, 200},
-        {40, 60, 0, 32},   {20, 36, 0, 32},
+        {40, 80, 80, 40},   {39, 80, 80, 70},   {20, 80, 80, 70},  {19, 80, 99, 80},
+        {-5, 80, 99, 80},   {-6, 80, 99, 99},   {-39, 80, 99, 99}, {-40, 80, 99, 120},
+        {-79, 80, 99, 100}, {-79, 180, 0, 200}, {40, 60, 0, 32},   {20, 36, 0, 32},
     };
     for (const Case& c : cases) {
         BaseSkill = c.base;
@@ -590,7 +594,7 @@ TEST_F(ContactTest, TagCatchesEachComputerRacerOnce) {
         b.flash = 0;
         CollideRacers(&a, &b);
         EXPECT_EQ(b.aiTagState, 2);
-        EXPECT_EQ(TokenCount, 1);   // the second touch counts no token
+        EXPECT_EQ(TokenCount, 1);    // the second touch counts no token
         EXPECT_EQ(b.flash, 0x30001); // but still bounces
     }
     // Only racer 0 catches.
@@ -671,7 +675,8 @@ TEST(ComputerRacersBadInput, AnyRouteDataIsWalkedSafely) {
         SubMode = seed == 4 ? 2 : 0;
         RACERCOUNT = 5;
         positionnum = seed == 2 ? 0 : 50;
-        for (int i = 0; i < PLAYERS; ++i) testing_support::PlaceRacer(i, (i * 3 + static_cast<int>(seed)) % 10, 20 * i, 0, 0, 0);
+        for (int i = 0; i < PLAYERS; ++i)
+            testing_support::PlaceRacer(i, (i * 3 + static_cast<int>(seed)) % 10, 20 * i, 0, 0, 0);
         InitRacerSkill(Course);
         InitComputerRacers();
         for (int f = 0; f < 400; ++f) {
