@@ -22,6 +22,7 @@
 #include "shell/shell_state.h"
 #include "shell/tables.h"
 #include "shell/tpages.h"
+#include "tests/shell/device_fixture.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -379,6 +380,50 @@ TEST_F(CourseSetup, ColourPatchesAreGradientsBetweenFullAndEmptyCorners) {
     RenderMode = RENDER_SOFT;
     TPageRoles[32] = 31;
     S3D_MakeColourPatches();
+}
+
+} // namespace
+
+namespace {
+
+class CourseSetupOnTheDevice : public device_testing::DeviceTest {
+  protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        ASSERT_EQ(Create(plat::DefaultDisplayMachine(true)), 1);
+        ASSERT_EQ(RenderMode, RENDER_D3D);
+        AllocateTrackTables();
+        plat::SetProgramFolder(BuildDir());
+        TPageRoles[42] = 4;
+    }
+    void TearDown() override {
+        ResetTPages();
+        DeviceTest::TearDown();
+    }
+};
+
+TEST_F(CourseSetupOnTheDevice, EveryPageOfTheCourseIsUploaded) {
+    // Course pages, the four panorama pages and the two ground tile pages are ready afterwards.
+    const int courses[5][2] = {{1, 13}, {2, 15}, {3, 15}, {4, 15}, {5, 13}};
+    for (const auto& [course, pages] : courses) {
+        SCOPED_TRACE(course);
+        Course = course, Weather = course == 2 ? 2 : 0, LightVariant = 3;
+        kFiles[course - 1].init();
+        const int last = course == 5 ? TPageRoles[41] + 3 : TPageRoles[43] + 1;
+        for (int page = 0; page <= last; ++page)
+            EXPECT_EQ(d3dappi.TPageStatus[page], D3DTEXTURE_STATUS_READY) << page;
+        EXPECT_EQ(TPageRoles[41], pages);
+        EXPECT_EQ(d3dappi.TPageStatus[last + 1], D3DTEXTURE_STATUS_NONE);
+        EXPECT_NE(d3dappi.lpTextureMat[0], nullptr);
+        // The weather strip is drawn over the second race-display page.
+        if (course != 5) {
+            std::vector<uint8_t> strip;
+            ASSERT_TRUE(plat::ReadWholeFile(course == 2 ? "general\\flake2.raw" : "general\\plop2.raw", strip));
+            const uint8_t* texel = TPage[TPageRoles[37]] + (7 * 256 + 230) * 3;
+            EXPECT_EQ((std::vector<int>{texel[0], texel[1], texel[2]}),
+                      (std::vector<int>{strip[(7 * 32 + 6) * 3], strip[(7 * 32 + 6) * 3 + 1], strip[(7 * 32 + 6) * 3 + 2]}));
+        }
+    }
 }
 
 } // namespace
