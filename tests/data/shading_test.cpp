@@ -58,12 +58,22 @@ TEST_F(ModelShading, TintsAddTheSkyColourAsLevelsPerBackEnd) {
         int32_t course[3], characters[3]; // added to a channel of 0x100000
     } cases[] = {
         // Software: 128 is neutral for the course (one half level up), 255 adds 15 levels.
-        {RENDER_SOFT, 128, 255, 100, {0x1000, 15 * 8192 + 4096, -3 * 8192 + 4096}, {0x1000, 15 * 8192 + 4096, -4 * 8192 + 4096}},
+        {RENDER_SOFT,
+         128,
+         255,
+         100,
+         {0x1000, 15 * 8192 + 4096, -3 * 8192 + 4096},
+         {0x1000, 15 * 8192 + 4096, -4 * 8192 + 4096}},
         // No tint at all still adds half a level, and 96 levels on the 3D device.
         {RENDER_SOFT, 0, 0, 0, {4096, 4096, 4096}, {4096, 4096, 4096}},
         {RENDER_D3D, 0, 0, 0, {0xC1000, 0xC1000, 0xC1000}, {0xC1000, 0xC1000, 0xC1000}},
         // A zero channel beside a lit one is 128 below neutral.
-        {RENDER_D3D, 0, 200, 0, {0xA1000, (9 + 96) * 8192 + 4096, 0xA1000}, {0xA1000, (9 + 96) * 8192 + 4096, 0xA1000}},
+        {RENDER_D3D,
+         0,
+         200,
+         0,
+         {0xA1000, (9 + 96) * 8192 + 4096, 0xA1000},
+         {0xA1000, (9 + 96) * 8192 + 4096, 0xA1000}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mode << " " << c.r << " " << c.g << " " << c.b);
@@ -109,7 +119,8 @@ TEST_F(ModelShading, LevelFollowsTheHeadingAgainstTheSun) {
     const int s = 1664 * 4095 / 3328;
     const struct {
         int heading, level;
-    } cases[] = {{s, 15}, {s + 127, 15}, {s + 128, 14}, {s - 1, 16}, {s + 1920, 0}, {s + 2048, 31}, {s - 128, 16}, {s - 129, 17}};
+    } cases[] = {{s, 15},       {s + 127, 15},  {s + 128, 14}, {s - 1, 16},
+                 {s + 1920, 0}, {s + 2048, 31}, {s - 128, 16}, {s - 129, 17}};
     for (const auto& c : cases) EXPECT_EQ(ShadedLevel(c.heading), c.level) << c.heading;
     // Every vertex of the model takes its own entry of the level.
     ShadedLevel(s);
@@ -135,9 +146,7 @@ TEST_F(ModelShading, FixedLightRunsDownTheLevelsWithTheHeading) {
     FlashFrames = 3;
     FlashRGB13[0] = 0x10000;
     Player racer{};
-    const struct {
-        int heading, level;
-    } cases[] = {{0, 31}, {127, 31}, {128, 30}, {4095, 0}};
+    const struct { int heading, level; } cases[] = {{0, 31}, {127, 31}, {128, 30}, {4095, 0}};
     for (const auto& c : cases) {
         racer.heading = c.heading;
         ShadeModelFixedLight(&racer);
