@@ -23,10 +23,12 @@
 #include "shell/tables.h"
 #include "shell/tpages.h"
 #include "tests/shell/device_fixture.h"
+#include "tests/support/course_tables.h"
 #include "tests/support/harness.h"
 
 namespace {
 
+using testing_support::AllocateTrackTables;
 using testing_support::BuildDir;
 using Paths = std::vector<std::string>;
 
@@ -172,14 +174,6 @@ Paths ExpectedPaths(int course, int weather, int light, bool d3d) {
     p.push_back(f.route);
     for (const char* s : kShadeFiles) p.push_back(s);
     return p;
-}
-
-void AllocateTrackTables() {
-    if (!VisObj) VisObj = new VisObjRecord[VISOBJ_CAPACITY]();
-    if (!TrackVertices) TrackVertices = new SceneVertex[TRACKVERTEX_CAPACITY]();
-    if (!TrackPolygons) TrackPolygons = new ScenePolygon[TRACKPOLYGON_CAPACITY]();
-    if (!TrackRings) TrackRings = new TrackRing[TRACKRING_CAPACITY]();
-    if (!TrackPoints) TrackPoints = new TrackPoint[TRACKPOINT_CAPACITY]();
 }
 
 uint16_t Texel16(const uint8_t* page, int x, int y) {

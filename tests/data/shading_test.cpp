@@ -93,24 +93,25 @@ TEST_F(ModelShading, TintsAddTheSkyColourAsLevelsPerBackEnd) {
 }
 
 TEST_F(ModelShading, TintsClampAndSkipEightBitScreens) {
-    RenderMode = RENDER_D3D;
-    SetChannels(0x1F0000);
-    TintTrackGourauds(255, 255, 255);
-    TintCharacterGouraudTables(255, 255, 255);
-    EXPECT_EQ(vertices_[0].r, 0x1FFFFF);
-    EXPECT_EQ(GouraudTables[5].g, 0x1FFFFF);
-    RenderMode = RENDER_SOFT;
-    SetChannels(0x1000);
-    TintTrackGourauds(0, 0, 1);
-    TintCharacterGouraudTables(1, 0, 0);
-    EXPECT_EQ(vertices_[0].r, 0);
-    EXPECT_EQ(GouraudTables[0].b, 0);
-    SBPP = 8;
-    SetChannels(0x100000);
-    TintTrackGourauds(255, 0, 255);
-    TintCharacterGouraudTables(255, 0, 255);
-    EXPECT_EQ(vertices_[0].r, 0x100000);
-    EXPECT_EQ(GouraudTables[31].b, 0x100000);
+    const struct {
+        int mode, bpp;
+        int32_t start;
+        int r, g, b;
+        int32_t after; // every channel of the course vertex and the shade entries
+    } cases[] = {
+        {RENDER_D3D, 16, 0x1F0000, 255, 255, 255, 0x1FFFFF}, // clamped at the top
+        {RENDER_SOFT, 16, 0x1000, 1, 0, 1, 0},                // and at 0
+        {RENDER_SOFT, 8, 0x100000, 255, 0, 255, 0x100000},    // an 8-bit screen keeps its colours
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        RenderMode = c.mode, SBPP = c.bpp;
+        SetChannels(c.start);
+        TintTrackGourauds(c.r, c.g, c.b);
+        TintCharacterGouraudTables(c.r, c.g, c.b);
+        for (int32_t v : {vertices_[0].r, vertices_[0].g, vertices_[0].b, GouraudTables[0].r, GouraudTables[31].b})
+            EXPECT_EQ(v, c.after);
+    }
 }
 
 TEST_F(ModelShading, LevelFollowsTheHeadingAgainstTheSun) {
