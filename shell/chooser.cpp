@@ -216,6 +216,7 @@ void DrawSwitchSprite(int x, int y, int w, int h, int u, int v, int tw, int th) 
 void LoadViewGlobals(const ViewportRecord* viewport) {
     const ViewportRecord& r = *viewport;
     ViewClipLeft = r.left;
+    ViewClipLeft2 = 2 * r.left;
     ViewClipTop = r.top;
     ViewClipRight = r.right;
     ViewClipBottom = r.bottom;
