@@ -14,6 +14,7 @@
 #include "scene/scene.h"
 #include "shell/d3dapp.h"
 #include "shell/debug.h"
+#include "shell/display_modes.h"
 #include "shell/errors.h"
 #include "shell/frames.h"
 #include "shell/input.h"
@@ -61,10 +62,7 @@ bool OpenChooserDisplay() {
         LogFailedCall("SetDisplayMode", r);
         return false;
     }
-    plat::SurfaceDesc desc;
-    desc.fields = plat::DDSD_CAPS | plat::DDSD_BACKBUFFERCOUNT;
-    desc.caps = plat::DDSCAPS_PRIMARYSURFACE | plat::DDSCAPS_FLIP | plat::DDSCAPS_COMPLEX;
-    desc.backBufferCount = 1;
+    plat::SurfaceDesc desc = FlipChainDesc();
     if (int32_t r = ChooserDD->CreateSurface(&desc, &ChooserFront)) {
         LogFailedCall("CreateSurface", r);
         return false;
@@ -86,17 +84,17 @@ uint32_t NowSeconds() {
     return plat::TimeGetTime() / 1000;
 }
 
-// Accept and the cursor moves, once the fade-in is over; true when an entry was chosen.
-bool ChooserInput(uint32_t& idleStart, int& result) {
+// Accept and the cursor moves, once the fade-in is over. A choice starts the fade-out.
+void ChooserInput(uint32_t& idleStart, int& result) {
     const uint32_t idle = static_cast<uint32_t>(std::abs(static_cast<int32_t>(NowSeconds() - idleStart)));
     const bool atRest = ChooserCursorY == ChooserTargetY;
     if (((AnyPad & PAD_ACCEPT) && atRest) || idle > IDLE_SECONDS) {
         PlaySfx(SFX_ACCEPT, 0, 0, 0);
         result = ChooserChoice == 0 ? RENDER_SOFT : RENDER_D3D;
         FadeState = 2;
-        return true;
+        return;
     }
-    if (!atRest) return false;
+    if (!atRest) return;
     const bool up = AnyPad & PAD_MENU_UP, down = AnyPad & PAD_MENU_DOWN;
     if (up && !down && ChooserChoice > 0) {
         ChooserChoice -= 1;
@@ -108,7 +106,6 @@ bool ChooserInput(uint32_t& idleStart, int& result) {
         idleStart = NowSeconds();
     }
     ChooserTargetY = ENTRY_Y[ChooserChoice];
-    return false;
 }
 
 void MoveChooserCursor() {

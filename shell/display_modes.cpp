@@ -60,10 +60,7 @@ bool OpenSoftwareDisplay(int bpp) {
         LogFailedCall("DirectDrawCreate", r);
         return false;
     }
-    plat::SurfaceDesc desc;
-    desc.fields = plat::DDSD_CAPS | plat::DDSD_BACKBUFFERCOUNT;
-    desc.caps = plat::DDSCAPS_PRIMARYSURFACE | plat::DDSCAPS_FLIP | plat::DDSCAPS_COMPLEX;
-    desc.backBufferCount = 1;
+    plat::SurfaceDesc desc = FlipChainDesc();
     const uint32_t level = plat::DDSCL_EXCLUSIVE | plat::DDSCL_FULLSCREEN | plat::DDSCL_ALLOWMODEX;
     if (int32_t r = d3dappi.lpDD->SetCooperativeLevel(d3dappi.hwnd, level))
         LogFailedCall("SetCooperativeLevel", r);
@@ -92,15 +89,14 @@ void ReleaseSoftwareDisplay() {
     ReleaseObject(d3dappi.lpDD);
 }
 
-// The screen size and the main view follow a changed display: clear it twice, and ignore Alt+F4 in
-// the next pad read.
-void FinishSoftwareChange() {
+// The screen size and the main view follow the display made again: clear it twice, and ignore
+// Alt+F4 in the next pad read.
+void FinishSoftwareDisplay() {
     d3dappi.RenderSize.cx = SWIDTH;
     d3dappi.RenderSize.cy = SHEIGHT;
     LayOutScreen();
     ScreenClearFrames = 2;
     CooldownWord = 1;
-    GameSettings.Interlace = 0;
 }
 
 // The 3D back end in mode i: the device is rebuilt keeping the loaded pages. False when the device
@@ -118,6 +114,14 @@ bool RestartInMode(DisplayModeRecord* mode) {
 }
 
 } // namespace
+
+plat::SurfaceDesc FlipChainDesc() {
+    plat::SurfaceDesc desc;
+    desc.fields = plat::DDSD_CAPS | plat::DDSD_BACKBUFFERCOUNT;
+    desc.caps = plat::DDSCAPS_PRIMARYSURFACE | plat::DDSCAPS_FLIP | plat::DDSCAPS_COMPLEX;
+    desc.backBufferCount = 1;
+    return desc;
+}
 
 void FindCurrentMode() {
     const int depth = DepthClass();
@@ -246,7 +250,7 @@ int S3D_SetResolution(int width, int height, int bpp) {
             if (oldDepth == 8) CreateZarvoRPalette();
             d3dappi.bRenderingIsOK = 1;
         }
-        FinishSoftwareChange();
+        FinishSoftwareDisplay();
         return 0;
     }
 
@@ -265,7 +269,8 @@ int S3D_SetResolution(int width, int height, int bpp) {
         InitPolygonPointers();
         ResetPolygonFunctionPointers();
     }
-    FinishSoftwareChange();
+    FinishSoftwareDisplay();
+    GameSettings.Interlace = 0;
     if (oldDepth == 8 && newDepth != 8) {
         FreePaletteTables();
         S3D_Textures8to16();

@@ -3,8 +3,13 @@
 // the current depth up to 640 pixels wide, [48] the Alt+F4 cooldown after a change.
 #pragma once
 
+#include "platform/display.h"
+
 // The widest mode the options offer.
 constexpr int MAX_OPTION_MODE_WIDTH = 640;
+
+// The description of a full-screen primary surface with one back buffer.
+plat::SurfaceDesc FlipChainDesc();
 
 // FrontEndState[49] := the index of (SWIDTH, SHEIGHT) at the current depth class, or 0.
 void FindCurrentMode();
