@@ -124,6 +124,8 @@ class DisplayModes : public device_testing::DeviceTest {
             InstallPalette(LogoPalette.data(), 0);
             CreateZarvoRPalette();
         }
+        GameSettings.CurrentMode = SWIDTH << 16 | SHEIGHT;
+        GameSettings.SoftBpp = SBPP == 8 ? 8 : 16;
         FindCurrentMode();
     }
     // Whether the change sound started since the last call.
