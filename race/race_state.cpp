@@ -87,3 +87,8 @@ int32_t GridCellWidth = 1, GridCellDepth = 1;
 
 int32_t LastFloor, LastFloorQuad, LastFloorLayer;
 int32_t FloorHitIndex, FloorHitQuad;
+
+RacerParticle RacerParticles[RACERPARTICLES];
+Footprint Footprints[FOOTPRINTS];
+FootprintCorner FootprintCorners[FOOTPRINTS][4];
+SparkleRequest SparkleRequests[SPARKLEREQUESTS];
