@@ -304,12 +304,14 @@ void StepEmeraldLaunch(int32_t k) {
     VisObjRecord* o = CourseObject(object);
     if (o == nullptr) return;
     o->pivotY += lift;
-    lift -= 1;
     o->pivotX += dx;
     if (o->pivotY < rest) {
+        // Bounces with half the speed it landed with; rests once that is below 2.
         o->pivotY = rest;
         lift = -lift / 2;
         if (lift < 2) count = 51;
+    } else {
+        lift -= 1;
     }
 }
 
