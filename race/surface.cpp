@@ -44,8 +44,8 @@ int32_t GroundTexel(float x, float z) {
     const float s = PlayfieldScale;
     const float x0 = PlayfieldExtents[0], z1 = PlayfieldExtents[1], x1 = PlayfieldExtents[2], z0 = PlayfieldExtents[3];
     const float width = (x1 - x0) * s / 128, depth = (z1 - z0) * s / 128;
-    // A course without a ground picture has no water under it.
-    if (!(width != 0) || !(depth != 0)) return 0;
+    // A course without a ground picture (no extents) has no water under it.
+    if (!(width != 0) || !(depth != 0)) return 1;
     const float fc = 32 * (x - x0 * s) / width, ff = 32 * (z - z0 * s) / depth;
     if (!(fc >= 0 && fc < 4096) || !(ff >= 0 && ff < 4096)) return 0;
     const int32_t c = static_cast<int32_t>(fc), f = static_cast<int32_t>(ff);

@@ -8,7 +8,7 @@ void CheckRacerSurface(Player* r);
 void UpdateRacerWater(Player* r);
 void ApplyItemCapsule(Player* r);
 // 0 over water (the ground picture's transparent key) or off the ground picture, 1 over solid
-// ground; x and z in world units.
+// ground or on a course without a ground picture; x and z in world units.
 int32_t GroundTexel(float x, float z);
 
 // Prize codes by race position 1..5 and random byte / 13: 1 speed-up, 2 five rings, 3 ten rings,

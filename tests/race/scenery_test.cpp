@@ -202,6 +202,7 @@ TEST_F(Scenery, ACrateOverWaterBobsUnlessTheWaterIsFrozen) {
     Course = 3;
     for (int k = 0; k < FACTORYCRATES; ++k) Object(FACTORYCRATE_FIRST + k, 5000, 32, 0);
     SetupFactory();
+    PlayfieldExtents[0] = 0, PlayfieldExtents[1] = 128, PlayfieldExtents[2] = 128, PlayfieldExtents[3] = 0;
     VisObjRecord& crate = VisObj[FACTORYCRATE_FIRST];
     for (int32_t weather : {0, 2}) {
         Weather = weather;
@@ -211,7 +212,7 @@ TEST_F(Scenery, ACrateOverWaterBobsUnlessTheWaterIsFrozen) {
         CourseObjects.CrateVel[0][0] = CourseObjects.CrateVel[0][1] = CourseObjects.CrateVel[0][2] = 0;
         CourseObjects.CrateFlags[0] = 0;
         crate.pivotY = 32;
-        // No ground picture: off the picture counts as water.
+        // The crate lies off the ground picture, which counts as water.
         UpdateCrates();
         UpdateCrates();
         EXPECT_EQ(crate.pivotY, weather == 2 ? 32 : (SinTable[(2148 + 1024) & 4095] >> 10) + 48) << weather;

@@ -79,11 +79,11 @@ TEST_F(Surface, GroundTexelFindsTheKeyTexelOfItsTileInEachDepthAndBackEnd) {
     TPage[20] = page.data();
     EXPECT_EQ(GroundTexel(10.0f, 20.0f), 0);
     EXPECT_EQ(GroundTexel(10.04f, 20.0f), 1);
-    // Off the picture there is no water to find, and a picture without a size has none.
+    // Off the picture counts as water; a course without a ground picture has none.
     EXPECT_EQ(GroundTexel(-1.0f, 20.0f), 0);
     EXPECT_EQ(GroundTexel(200.0f, 20.0f), 0);
     for (float& e : PlayfieldExtents) e = 0;
-    EXPECT_EQ(GroundTexel(10.0f, 20.0f), 0);
+    EXPECT_EQ(GroundTexel(10.0f, 20.0f), 1);
 }
 
 TEST_F(Surface, ASlowRacerSinksAndComesUpAgain) {
