@@ -118,3 +118,11 @@ AnimRowRecord AnimRows[ANIMROWS] = {
 GateDoorRecord GateDoorRecords[GATEDOORS];
 CourseObjectBlock CourseObjects;
 int32_t TriggerObject = -1;
+int32_t OvertakeLane = 48;
+int32_t OvertakeCount = 12;
+int32_t StartNode;
+uint16_t BaseSkill = 80;
+uint16_t CurrentSkill = 80;
+int32_t StartDelay;
+int32_t BandLow = -3, BandHigh = 10, BandScale = 80, RubberRange = 78;
+int32_t AIStepNormal, AIStepBack, AIStepThreshold, AIStepMax;

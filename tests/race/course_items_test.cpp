@@ -62,7 +62,9 @@ TEST_F(CourseItems, EachTriggerKindHasItsEffect) {
             EXPECT_EQ(SparkleRequests[3].x, o.pivotX * 256);
             EXPECT_EQ(SparkleRequests[3].y, -(o.pivotY + lift) * 256);
         }
-        if (c.capsuleTimer) EXPECT_EQ(CourseObjects.CapsuleSpin[c.object == 601 ? 0 : 1], 256);
+        if (c.capsuleTimer) {
+            EXPECT_EQ(CourseObjects.CapsuleSpin[c.object == 601 ? 0 : 1], 256);
+        }
     }
 }
 
