@@ -44,9 +44,6 @@ const TriggerEntry kEmeraldTriggers[] = {
     {884, R, 0, 7}, {885, R, 0, 7}, {886, R, 0, 7}, {888, R, 0, 7}, {-1, 0, 0, 0},
 };
 
-// Height of each character model's middle above its position, whole units.
-const int32_t kModelHeightOffset[CHARACTERS] = {35, 30, 36, 35, 10, 35, 35, 35, 35, 35};
-
 bool Shown(int32_t index) {
     const VisObjRecord* o = CourseObject(index);
     return o != nullptr && o->radius != -1;
@@ -194,8 +191,7 @@ void HideObject(int32_t index) {
 }
 
 int32_t RacerMiddleHeight(const Player& r) {
-    // Not yet built: the character model table; its per-character height offsets stand in.
-    const int32_t offset = r.model >= 0 && r.model < CHARACTERS ? kModelHeightOffset[r.model] : 35;
+    const int32_t offset = r.model >= 0 && r.model < MODEL_CAPACITY ? CharacterModels[r.model].heightOffset : 0;
     // The offset is in whole units: it is added to the whole-unit height, not to the 20.12 value.
     return offset + ((-r.y) >> 12);
 }

@@ -5,15 +5,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "data/data_state.h"
-#include "data/terrain.h"
-#include "data/track.h"
 #include "net/net_state.h"
 #include "race/balloons.h"
 #include "race/computer.h"
@@ -34,54 +31,30 @@
 #include "race/surface.h"
 #include "raster/raster_state.h"
 #include "shell/shell_state.h"
+#include "platform/files.h"
+#include "raster/palette.h"
+#include "raster/texture_pages.h"
+#include "shell/tpages.h"
+#include "tests/support/course_tables.h"
 #include "tests/support/harness.h"
 #include "tests/support/race_harness.h"
 
 namespace {
 
-bool ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
-// Loads generated course 1..5: geometry and point lists, terrain and route data.
-bool LoadCourse(int course) {
-    static const char* const files[5][3] = {{"island/island_e.bin", "bin/extras/island.ter", "ai/aistuffi.bin"},
-                                            {"city/city_b.bin", "bin/extras/city.ter", "ai/aistuffc.bin"},
-                                            {"factory/factry_e.bin", "bin/extras/factory.ter", "ai/aistufff.bin"},
-                                            {"ruin/ruin_d.bin", "bin/extras/ruin.ter", "ai/aistuffr.bin"},
-                                            {"emerald/emrald_b.bin", "bin/extras/emerald.ter", "ai/aistuffe.bin"}};
-    if (!VisObj) VisObj = new VisObjRecord[VISOBJ_CAPACITY]();
-    if (!TrackVertices) TrackVertices = new SceneVertex[TRACKVERTEX_CAPACITY]();
-    if (!TrackPolygons) TrackPolygons = new ScenePolygon[TRACKPOLYGON_CAPACITY]();
-    if (!TrackRings) TrackRings = new TrackRing[TRACKRING_CAPACITY]();
-    if (!TrackPoints) TrackPoints = new TrackPoint[TRACKPOINT_CAPACITY]();
-    const std::string dir = testing_support::BuildDir() + "/";
-    std::vector<uint8_t> track, terrain, route;
-    if (!ReadHostFile(dir + files[course - 1][0], track) || !ReadHostFile(dir + files[course - 1][1], terrain) ||
-        !ReadHostFile(dir + files[course - 1][2], route))
-        return false;
-    if (LoadTrack3FromBytes(track.data(), track.size()) != 0) return false;
-    if (LoadAIFromBytes(route.data(), route.size()) != 0) return false;
-    testing_support::InstallTerrainBytes(terrain);
-    return true;
-}
-
 // Steers along the centre line, a few points ahead of the nearest one, or at an item that is
 // shown just ahead (a token, capsule, special pick-up, the warp or a standing balloon), as a
 // player hunting them would.
 uint16_t AutoPilot(const Player& r) {
-    const int32_t x = r.x >> 12, z = r.z >> 12;
+    const int32_t x = r.x >> 12, z = r.z >> 12, height = -r.y >> 12;
     const int32_t p = FindNearest3D(PositionPoints, x, -r.y >> 12, z, positionnum);
     const TrackPoint& t = PositionPoints[(p + 2) % positionnum];
     const int32_t line = AngleOf(int64_t{t.x} - x, int64_t{t.z} - z);
     int32_t want = line;
     int64_t nearest = int64_t{700} * 700;
-    for (const TriggerEntry* e = TriggerLists[Course - 1]; e->object != -1; ++e) {
+    for (const TriggerEntry* e = TriggerLists[Course - 1]; SubMode != 3 && e->object != -1; ++e) {
         const VisObjRecord* o = CourseObject(e->object);
         if (e->code == TRIGGER_BALLOONOBJECT || o == nullptr || o->radius == -1) continue;
+        if (std::abs(o->pivotY - height) > 150) continue; // on another level of the course
         const int64_t dx = o->pivotX - x, dz = o->pivotZ - z;
         const int32_t bearing = AngleOf(dx, dz);
         if (dx * dx + dz * dz < nearest && std::abs(AngleDelta(bearing, r.heading)) < 900) {
@@ -91,7 +64,7 @@ uint16_t AutoPilot(const Player& r) {
     }
     for (const BalloonRecord& b : Balloons) {
         const int64_t dx = b.x - x, dz = b.z - z;
-        if (SubMode != 3 || b.active != BALLOON_STANDING) continue;
+        if (SubMode != 3 || b.active != BALLOON_STANDING || std::abs(b.height - height) > 150) continue;
         const int32_t bearing = AngleOf(dx, dz);
         if (dx * dx + dz * dz < nearest && std::abs(AngleDelta(bearing, r.heading)) < 900) {
             nearest = dx * dx + dz * dz;
@@ -103,42 +76,52 @@ uint16_t AutoPilot(const Player& r) {
     const TrackPoint& far = PositionPoints[(p + 14) % positionnum];
     const int32_t bend = std::abs(AngleDelta(AngleOf(int64_t{far.x} - t.x, int64_t{far.z} - t.z), r.heading));
     const bool fast = r.forwardSpeed > 0x28000;
-    uint16_t pad = std::abs(d) > 120 || (bend > 300 && fast) ? 0 : PAD_ACCELERATE;
+    const int32_t slack = want != line ? 60 : 120; // closer to a target it turns more carefully
+    uint16_t pad = std::abs(d) > slack || (bend > 300 && fast) ? 0 : PAD_ACCELERATE;
     if (d < -24) pad |= PAD_LEFT;
     if (d > 24) pad |= PAD_RIGHT;
     return pad;
 }
 
-// The race set-up of InitLevel with the course files loaded where the course set-up loads them.
-bool SetUpRace(int course, int32_t mode, int32_t subMode, int32_t racers) {
-    testing_support::ResetRaceForTest();
-    Course = course;
-    GameMode = mode;
-    SubMode = subMode;
-    RACERCOUNT = racers;
-    PLAYERCOUNT = VIEWCOUNT = 1;
-    TickRate = 30;
-    AllGo = 1;
-    NetworkGame = NetworkLobbyGame = 0;
-    HostSimulates = 0;
-    RenderMode = RENDER_SOFT;
-    TPageRoles[32] = 30;
-    TPageRoles[39] = 5;
-    ProgressRecord = ProgressRecordBlock{};
-    for (float& e : PlayfieldExtents) e = 0;
-    for (int i = 0; i < PLAYERS; ++i) Players[i].type = Players[i].model = static_cast<int16_t>(i);
-    ResetRaceState();
-    if (!LoadCourse(course)) return false;
-    for (int32_t k = 0; k < TRACKRINGCOUNT; ++k) TrackRings[k].state = 0;
-    PlaceStartGrid();
-    for (Player& r : Players) ResetRacer(&r, r.type);
-    InitRaceAI();
-    Countdown = 210;
-    SetupCourseObjects();
-    InitRaceStart();
-    for (int32_t& t : BestLapTargets) t = 3600;
-    return true;
-}
+// The game's race set-up, course files and all, with the course's software pages in 16 bits.
+class CourseItemsRace : public testing_support::HeadlessTest {
+  protected:
+    void SetUp() override {
+        HeadlessTest::SetUp();
+        testing_support::AllocateTrackTables();
+        plat::SetProgramFolder(testing_support::BuildDir());
+    }
+    void TearDown() override {
+        FreeSoftTPages();
+        FreeTPageBuffers();
+        FreePaletteTables();
+        for (int i = 0; i < TPAGE_COUNT; ++i) d3dappi.TPageStatus[i] = 0;
+        RenderMode = RENDER_SOFT;
+        HeadlessTest::TearDown();
+    }
+    // InitLevel for a live race of `racers` with racer 0 the player; false without the course.
+    static bool SetUpRace(int course, int32_t mode, int32_t subMode, int32_t racers) {
+        testing_support::ResetRaceForTest();
+        Course = course;
+        GameMode = mode;
+        SubMode = subMode;
+        RACERCOUNT = racers;
+        PLAYERCOUNT = VIEWCOUNT = 1;
+        TickRate = 30;
+        AllGo = 1;
+        NetworkGame = NetworkLobbyGame = 0;
+        HostSimulates = 0;
+        SBPP = 16, RenderMode = RENDER_SOFT, TPageRoles[42] = 4, TextureMemoryClass = 8;
+        ProgressRecord = ProgressRecordBlock{};
+        // The models' height offsets, as the character loader sets them.
+        const int32_t heights[MODEL_CAPACITY] = {35, 30, 36, 35, 10, 35, 35, 35, 35, 35};
+        for (int c = 0; c < MODEL_CAPACITY; ++c) CharacterModels[c].heightOffset = heights[c];
+        for (int i = 0; i < PLAYERS; ++i) Players[i].type = Players[i].model = static_cast<int16_t>(i);
+        InitLevel();
+        for (int32_t& t : BestLapTargets) t = 3600;
+        return TRACKOBJECTCOUNT > 0 && positionnum > 0;
+    }
+};
 
 // What the racers went through.
 struct Tally {
@@ -185,7 +168,7 @@ void RaceFrame(Tally& tally) {
 
 constexpr int kFrameLimit = 30 * 60 * 6;
 
-TEST(CourseItemsRace, RacersDriveThroughTheItemsOnEveryCourse) {
+TEST_F(CourseItemsRace, RacersDriveThroughTheItemsOnEveryCourse) {
     // A live grand prix of three laps: racer 0 on the autopilot, the computer racers on their routes.
     int found = 0;
     for (int course = 1; course <= 5; ++course) {
@@ -221,7 +204,7 @@ TEST(CourseItemsRace, RacersDriveThroughTheItemsOnEveryCourse) {
     if (!found) GTEST_SKIP() << "no generated courses in the build yet";
 }
 
-TEST(CourseItemsRace, ABalloonHuntCollectsFiveBalloonsAtTheirPlacesAndEnds) {
+TEST_F(CourseItemsRace, ABalloonHuntCollectsFiveBalloonsAtTheirPlacesAndEnds) {
     int found = 0;
     for (int course = 1; course <= 5; ++course) {
         SCOPED_TRACE(testing::Message() << "course " << course);

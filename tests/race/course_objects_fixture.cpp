@@ -23,6 +23,9 @@ void CourseObjectsTest::SetUp() {
     ProgressRecord = ProgressRecordBlock{};
     TPageRoles[32] = 30;
     TPageRoles[39] = 5;
+    // The models' height offsets, as the character loader sets them.
+    const int32_t heights[MODEL_CAPACITY] = {35, 30, 36, 35, 10, 35, 35, 35, 35, 35};
+    for (int c = 0; c < MODEL_CAPACITY; ++c) CharacterModels[c].heightOffset = heights[c];
     RenderMode = RENDER_SOFT;
     ResetRaceState();
     for (Player& p : Players) p.sound = -1;
