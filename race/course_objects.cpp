@@ -82,7 +82,9 @@ void PlaceCourseItems() {
     int32_t token = 0, special = 5;
     for (const TriggerEntry* e = TriggerLists[Course - 1]; e->object != -1; ++e) {
         if (e->code == TRIGGER_TOKEN) LayItemShadow(e->object, token++, 30);
-        if (e->code == TRIGGER_SPECIAL1 || e->code == TRIGGER_SPECIAL2) LayItemShadow(e->object, special++, 40);
-        if (e->code >= TRIGGER_CAPSULE1 && e->code <= TRIGGER_CAPSULE3) LayItemShadow(e->object, 7 + e->code - 1, 45);
+        if (e->code == TRIGGER_SPECIAL1 || e->code == TRIGGER_SPECIAL2)
+            LayItemShadow(e->object, special++, 40);
+        if (e->code >= TRIGGER_CAPSULE1 && e->code <= TRIGGER_CAPSULE3)
+            LayItemShadow(e->object, 7 + e->code - 1, 45);
     }
 }

@@ -2,14 +2,15 @@
 
 #include "platform/calllog.h"
 #include "race/fixed.h"
+#include "race/objects.h"
 #include "race/particles.h"
 #include "race/random.h"
 #include "raster/raster_state.h"
 
 namespace {
 
-void SetEffectSprite(RacerParticle& p, int16_t life, int32_t frameEnd, int16_t frameStep, int16_t period, int16_t size,
-                     uint8_t u, uint8_t v, int16_t cellSize) {
+void SetEffectSprite(RacerParticle& p, int16_t life, int32_t frameEnd, int16_t frameStep, int16_t period,
+                     int16_t size, uint8_t u, uint8_t v, int16_t cellSize) {
     p.vx = p.vy = p.vz = 0;
     p.gravity = 0;
     p.drawFlags = 0;
@@ -32,7 +33,8 @@ Player* FindShotTarget(const Player* r) {
         Player* t = RacerTable[i];
         if (t == r) continue;
         // The bearing of r seen from the target, from a point a little along r's heading.
-        const int64_t dx = (r->x >> 12) - (t->x >> 12), dy = (r->y >> 12) - (t->y >> 12), dz = (r->z >> 12) - (t->z >> 12);
+        const int64_t dx = (r->x >> 12) - (t->x >> 12), dy = (r->y >> 12) - (t->y >> 12),
+                      dz = (r->z >> 12) - (t->z >> 12);
         if (dx * dx + dy * dy + dz * dz >= 0x300000) continue;
         const int32_t bearing = ArcTan2(dx + Sin(-r->heading) / 64, dz - Cos(-r->heading) / 64);
         const int32_t off = (bearing + 2048 - r->heading) & 4095;
@@ -60,14 +62,10 @@ void SteerAxis(int32_t& pos, int32_t& vel, int32_t goal) {
 }
 
 void LayTrailPuff(const RacerParticle& shot) {
-    const int32_t jx = (NextRandomWord() & 31) - 16, jy = (NextRandomWord() & 31) - 16, jz = (NextRandomWord() & 31) - 16;
-    RacerParticle& p = NextRacerParticle();
-    SetEffectSprite(p, 10, 64, 16, 3, 32, 0, 80, 16);
-    p.x = ((shot.x >> 8) + jx) << 8;
-    p.y = ((shot.y >> 8) + jy) << 8;
-    p.z = ((shot.z >> 8) + jz) << 8;
-    p.gravity = -32;
-    p.drawFlags = 0x10;
+    const int32_t jx = (NextRandomWord() & 31) - 16, jy = (NextRandomWord() & 31) - 16,
+                  jz = (NextRandomWord() & 31) - 16;
+    EmitEffectParticle(((shot.x >> 8) + jx) << 8, ((shot.y >> 8) + jy) << 8, ((shot.z >> 8) + jz) << 8, -32,
+                       0x10, 10, 3, 32, 80);
 }
 
 } // namespace

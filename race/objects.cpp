@@ -16,15 +16,15 @@ namespace {
 constexpr int32_t R = 128; // every trigger radius
 
 const TriggerEntry kIslandTriggers[] = {
-    {601, R, 0, 1},  {500, R, 0, 2},  {503, R, 1, 4},  {606, R, 0, 5},  {607, R, 0, 5}, {502, R, 0, 5},
-    {604, R, 0, 5},  {605, R, 0, 5},  {498, R, 0, 6},  {547, R, 0, 7},  {543, R, 0, 7}, {541, R, 0, 7},
-    {542, R, 0, 7},  {545, R, 0, 7},  {549, R, 0, 7},  {548, R, 0, 7},  {544, R, 0, 7}, {546, R, 0, 7},
-    {-1, 0, 0, 0},
+    {601, R, 0, 1}, {500, R, 0, 2}, {503, R, 1, 4}, {606, R, 0, 5}, {607, R, 0, 5},
+    {502, R, 0, 5}, {604, R, 0, 5}, {605, R, 0, 5}, {498, R, 0, 6}, {547, R, 0, 7},
+    {543, R, 0, 7}, {541, R, 0, 7}, {542, R, 0, 7}, {545, R, 0, 7}, {549, R, 0, 7},
+    {548, R, 0, 7}, {544, R, 0, 7}, {546, R, 0, 7}, {-1, 0, 0, 0},
 };
 const TriggerEntry kCityTriggers[] = {
-    {992, R, 0, 1},  {991, R, 0, 2},  {707, R, 0, 3},  {899, R, 1, 4},  {1015, R, 0, 5}, {1014, R, 0, 5},
-    {1013, R, 0, 5}, {1012, R, 0, 5}, {898, R, 0, 5},  {896, R, 0, 6},  {897, R, 0, 8},  {981, R, 0, 7},
-    {982, R, 0, 7},  {983, R, 0, 7},  {984, R, 0, 7},  {985, R, 0, 7},  {986, R, 0, 7},  {987, R, 0, 7},
+    {992, R, 0, 1},  {991, R, 0, 2},  {707, R, 0, 3}, {899, R, 1, 4}, {1015, R, 0, 5}, {1014, R, 0, 5},
+    {1013, R, 0, 5}, {1012, R, 0, 5}, {898, R, 0, 5}, {896, R, 0, 6}, {897, R, 0, 8},  {981, R, 0, 7},
+    {982, R, 0, 7},  {983, R, 0, 7},  {984, R, 0, 7}, {985, R, 0, 7}, {986, R, 0, 7},  {987, R, 0, 7},
     {988, R, 0, 7},  {989, R, 0, 7},  {-1, 0, 0, 0},
 };
 const TriggerEntry kFactoryTriggers[] = {
@@ -135,38 +135,42 @@ int32_t RacerIndex(const Player* r) {
     return 0;
 }
 
-RacerParticle& Sparkle(int32_t x, int32_t y, int32_t z) {
-    RacerParticle& p = NextRacerParticle();
-    p = {};
-    p.x = x, p.y = y, p.z = z;
-    p.drawFlags = 0x20;
-    p.life = 31;
-    p.frameEnd = 64;
-    p.framePeriod = p.frameTimer = 8;
-    p.size = 9;
-    p.frameStep = 16;
-    p.cellSize = 16;
-    p.v = 96;
-    p.page = static_cast<uint8_t>(TPageRoles[32]);
-    return p;
-}
-
 } // namespace
 
 const TriggerEntry* const TriggerLists[5] = {kIslandTriggers, kCityTriggers, kFactoryTriggers, kRuinTriggers,
                                              kEmeraldTriggers};
 
 const CourseItemTable CourseItems[5] = {
-    {{601, 500, -1}, 503, {606, 607, 502, 604, 605}, {498, -1}, {0, -1}, {547, 543, 541, 542, 545, 549, 548, 544, 546}},
+    {{601, 500, -1},
+     503,
+     {606, 607, 502, 604, 605},
+     {498, -1},
+     {0, -1},
+     {547, 543, 541, 542, 545, 549, 548, 544, 546}},
     {{992, 991, 707},
      899,
      {1015, 1014, 1013, 1012, 898},
      {896, 897},
      {2, 1},
      {981, 982, 983, 984, 985, 986, 987, 988, 989}},
-    {{778, 979, 980}, 780, {779, 981, 982, 983, 984}, {781, 777}, {5, 6}, {838, 839, 840, 841, 842, 843, 844, 845, 846}},
-    {{780, 981, 982}, 784, {783, 987, 988, 989, 990}, {807, 808}, {3, 4}, {972, 973, 974, 975, 976, 977, 978, 979, 980}},
-    {{-1, -1, -1}, 830, {-1, -1, -1, -1, -1}, {-1, -1}, {-1, -1}, {879, 880, 881, 882, 883, 884, 885, 886, 888}},
+    {{778, 979, 980},
+     780,
+     {779, 981, 982, 983, 984},
+     {781, 777},
+     {5, 6},
+     {838, 839, 840, 841, 842, 843, 844, 845, 846}},
+    {{780, 981, 982},
+     784,
+     {783, 987, 988, 989, 990},
+     {807, 808},
+     {3, 4},
+     {972, 973, 974, 975, 976, 977, 978, 979, 980}},
+    {{-1, -1, -1},
+     830,
+     {-1, -1, -1, -1, -1},
+     {-1, -1},
+     {-1, -1},
+     {879, 880, 881, 882, 883, 884, 885, 886, 888}},
 };
 
 const CourseItemTable* CurrentCourseItems() {
@@ -174,7 +178,8 @@ const CourseItemTable* CurrentCourseItems() {
 }
 
 VisObjRecord* CourseObject(int32_t index) {
-    if (VisObj == nullptr || index < 0 || index >= TRACKOBJECTCOUNT || index >= VISOBJ_CAPACITY) return nullptr;
+    if (VisObj == nullptr || index < 0 || index >= TRACKOBJECTCOUNT || index >= VISOBJ_CAPACITY)
+        return nullptr;
     return &VisObj[index];
 }
 
@@ -191,9 +196,28 @@ void HideObject(int32_t index) {
 }
 
 int32_t RacerMiddleHeight(const Player& r) {
-    const int32_t offset = r.model >= 0 && r.model < MODEL_CAPACITY ? CharacterModels[r.model].heightOffset : 0;
+    const int32_t offset =
+        r.model >= 0 && r.model < MODEL_CAPACITY ? CharacterModels[r.model].heightOffset : 0;
     // The offset is in whole units: it is added to the whole-unit height, not to the 20.12 value.
     return offset + ((-r.y) >> 12);
+}
+
+RacerParticle& EmitEffectParticle(int32_t x, int32_t y, int32_t z, int32_t gravity, uint16_t drawFlags,
+                                  int16_t life, int16_t framePeriod, int16_t size, uint8_t v) {
+    RacerParticle& p = NextRacerParticle();
+    p = {};
+    p.x = x, p.y = y, p.z = z;
+    p.gravity = gravity;
+    p.drawFlags = drawFlags;
+    p.life = life;
+    p.frameEnd = 64;
+    p.framePeriod = p.frameTimer = framePeriod;
+    p.size = size;
+    p.frameStep = 16;
+    p.cellSize = 16;
+    p.v = v;
+    p.page = static_cast<uint8_t>(TPageRoles[32]);
+    return p;
 }
 
 void ResetCoursePhases(int32_t warpBaseHeight) {
@@ -223,8 +247,8 @@ void EmitCourseParticles(int32_t capsule1, int32_t capsule2, int32_t capsule3) {
         const VisObjRecord* o = CourseObject(capsules[k]);
         if (o == nullptr) continue;
         const int32_t w1 = NextRandomWord(), w2 = NextRandomWord(), w3 = NextRandomWord();
-        Sparkle((o->pivotX + (w1 & 127) - 63) * 256, -(o->pivotY + (w2 & 31) - 15) * 256,
-                (o->pivotZ + (w3 & 127) - 63) * 256);
+        EmitEffectParticle((o->pivotX + (w1 & 127) - 63) * 256, -(o->pivotY + (w2 & 31) - 15) * 256,
+                           (o->pivotZ + (w3 & 127) - 63) * 256, 0, 0x20, 31, 8, 9, 96);
     }
 }
 
@@ -263,7 +287,8 @@ void RacerTriggers(const TriggerEntry* list, Player* r, int32_t kind) {
         if (kind != TRIGGER_COMPUTER) r->sound = 26;
         r->flash = 0x30001;
     }
-    if (r->warping == 0 && r->rings > 0 && r->onGround && !(Course == 3 && r->layer != 0) && code == TRIGGER_WARP)
+    if (r->warping == 0 && r->rings > 0 && r->onGround && !(Course == 3 && r->layer != 0) &&
+        code == TRIGGER_WARP)
         StartWarp(r, kind);
 
     if (r->warping != 0) {
@@ -277,7 +302,8 @@ void RacerTriggers(const TriggerEntry* list, Player* r, int32_t kind) {
 void CheckTriggers(const TriggerEntry* list) {
     RacerTriggers(list, RacerTable[0], TRIGGER_PLAYER);
     if (VIEWCOUNT > 1 || NetworkGame) {
-        for (int32_t i = 1; i < RACERCOUNT && i < PLAYERS; ++i) RacerTriggers(list, RacerTable[i], TRIGGER_OTHERPLAYER);
+        for (int32_t i = 1; i < RACERCOUNT && i < PLAYERS; ++i)
+            RacerTriggers(list, RacerTable[i], TRIGGER_OTHERPLAYER);
     } else if (GameMode == 0) {
         for (int32_t i = 1; i < PLAYERS; ++i) RacerTriggers(list, RacerTable[i], TRIGGER_COMPUTER);
     } else if (GameMode == 3 || GameMode == 4) {
@@ -300,7 +326,8 @@ void ShowItemPhases(int32_t course) {
     const CourseObjectBlock& c = CourseObjects;
     if (course != 5) {
         for (int k = 0; k < 3; ++k)
-            if (VisObjRecord* o = CourseObject(items.capsules[k])) o->angleY = static_cast<int16_t>(c.CapsulePhase[k]);
+            if (VisObjRecord* o = CourseObject(items.capsules[k]))
+                o->angleY = static_cast<int16_t>(c.CapsulePhase[k]);
         for (int32_t t : items.tokens)
             if (VisObjRecord* o = CourseObject(t)) o->angleY = static_cast<int16_t>(c.TokenAngle);
         for (int32_t s : items.specials)

@@ -65,6 +65,11 @@ void HideObject(int32_t index);
 // its position.
 int32_t RacerMiddleHeight(const Player& r);
 
+// A four-cell effect sprite of the effects page in the next racer particle slot, at (x, y, z)
+// (24.8, y downward), still, with the given rise, flags, life, frames per cell, size and strip row.
+RacerParticle& EmitEffectParticle(int32_t x, int32_t y, int32_t z, int32_t gravity, uint16_t drawFlags,
+                                  int16_t life, int16_t framePeriod, int16_t size, uint8_t v);
+
 void ResetCoursePhases(int32_t warpBaseHeight);
 void StepCoursePhases();
 // One sparkle a frame for each capsule still spinning fast after a hit.

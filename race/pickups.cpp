@@ -43,9 +43,12 @@ void CheckPickups() {
         int32_t x, height, z;
     } at[PLAYERS];
     const int32_t racers = RACERCOUNT < PLAYERS ? RACERCOUNT : PLAYERS;
-    for (int32_t i = 0; i < racers; ++i) at[i] = {RacerTable[i]->x >> 12, RacerMiddleHeight(*RacerTable[i]), RacerTable[i]->z >> 12};
+    for (int32_t i = 0; i < racers; ++i)
+        at[i] = {RacerTable[i]->x >> 12, RacerMiddleHeight(*RacerTable[i]), RacerTable[i]->z >> 12};
 
-    const int32_t rings = TrackRings == nullptr ? 0 : TRACKRINGCOUNT < TRACKRING_CAPACITY ? TRACKRINGCOUNT : TRACKRING_CAPACITY;
+    const int32_t rings = TrackRings == nullptr                 ? 0
+                          : TRACKRINGCOUNT < TRACKRING_CAPACITY ? TRACKRINGCOUNT
+                                                                : TRACKRING_CAPACITY;
     for (int32_t k = 0; k < rings; ++k) {
         TrackRing& ring = TrackRings[k];
         if (ring.state != 0) {

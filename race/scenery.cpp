@@ -37,7 +37,11 @@ struct SceneryTable {
 };
 
 const SceneryTable kScenery[5] = {
-    {503, 2, {{5, 64, 32, 64, 32, 1}, {5, 128, 0, 64, 64, 2}}, 2, {{20, {453, 603, -1, -1}}, {50, {501, 602, -1, -1}}}},
+    {503,
+     2,
+     {{5, 64, 32, 64, 32, 1}, {5, 128, 0, 64, 64, 2}},
+     2,
+     {{20, {453, 603, -1, -1}}, {50, {501, 602, -1, -1}}}},
     {899,
      4,
      {{8, 0, 0, 32, 32, 3}, {8, 128, 32, 64, 32, 4}, {8, 208, 16, 48, 48, 5}, {3, 32, 32, 32, 32, 6}},
@@ -117,7 +121,8 @@ void LogicEnd(int32_t course, void (*textures)()) {
     StepAnimRow(0);
     textures();
     if (course == 5) ApplyAnimRows();
-    for (int32_t g = 0; g < kScenery[course - 1].gateCount; ++g) AnimateGateDoor(g, CourseObjects.GateState[g]);
+    for (int32_t g = 0; g < kScenery[course - 1].gateCount; ++g)
+        AnimateGateDoor(g, CourseObjects.GateState[g]);
 }
 
 // --- city --------------------------------------------------------------------------------------
@@ -317,21 +322,8 @@ void StepEmeraldLaunch(int32_t k) {
 
 void EmitSteam() {
     const int32_t w = NextRandomWord(), w2 = NextRandomWord();
-    RacerParticle& p = NextRacerParticle();
-    p = {};
-    p.x = (556 + (w & 127)) * 256;
-    p.y = -360 * 256;
-    p.z = (5692 + (w2 & 127)) * 256;
-    p.gravity = -128;
-    p.drawFlags = 0x10;
-    p.life = 40;
-    p.frameEnd = 64;
-    p.framePeriod = p.frameTimer = 5;
-    p.size = 72;
-    p.frameStep = 16;
-    p.cellSize = 16;
-    p.v = 80;
-    p.page = static_cast<uint8_t>(TPageRoles[32]);
+    EmitEffectParticle((556 + (w & 127)) * 256, -360 * 256, (5692 + (w2 & 127)) * 256, -128, 0x10, 40, 5, 72,
+                       80);
 }
 
 void DispenseRing() {
@@ -345,7 +337,8 @@ void DispenseRing() {
 }
 
 void ShowDoor() {
-    const int32_t du = kDoorFrames[CourseObjects.DoorStep][0] * TEXEL, dv = kDoorFrames[CourseObjects.DoorStep][1] * TEXEL;
+    const int32_t du = kDoorFrames[CourseObjects.DoorStep][0] * TEXEL,
+                  dv = kDoorFrames[CourseObjects.DoorStep][1] * TEXEL;
     auto frame = [&](int32_t object, const int32_t* polys, int n) {
         for (int i = 0; i < n; ++i)
             if (ScenePolygon* p = ObjectPolygon(object, polys[i]))

@@ -27,7 +27,8 @@ bool KeyTexel(int32_t tile, int32_t column, int32_t row) {
     if (RenderMode == RENDER_D3D) {
         const int32_t page = TPageRoles[43] + (tile >> 6);
         if (page < 0 || page >= TPAGE_COUNT || TPage[page] == nullptr) return false;
-        const uint8_t* t = TPage[page] + (((tile >> 3) & 7) * 32 + row) * 768 + ((tile & 7) * 32 + column) * 3;
+        const uint8_t* t =
+            TPage[page] + (((tile >> 3) & 7) * 32 + row) * 768 + ((tile & 7) * 32 + column) * 3;
         return t[0] < 8 && t[1] >= 248 && t[2] < 8;
     }
     if (tile >= PLAYFIELDTILE_COUNT) return false;
@@ -42,7 +43,8 @@ bool KeyTexel(int32_t tile, int32_t column, int32_t row) {
 
 int32_t GroundTexel(float x, float z) {
     const float s = PlayfieldScale;
-    const float x0 = PlayfieldExtents[0], z1 = PlayfieldExtents[1], x1 = PlayfieldExtents[2], z0 = PlayfieldExtents[3];
+    const float x0 = PlayfieldExtents[0], z1 = PlayfieldExtents[1], x1 = PlayfieldExtents[2],
+                z0 = PlayfieldExtents[3];
     const float width = (x1 - x0) * s / 128, depth = (z1 - z0) * s / 128;
     // A course without a ground picture (no extents) has no water under it.
     if (!(width != 0) || !(depth != 0)) return 1;
@@ -73,7 +75,8 @@ void CheckRacerSurface(Player* r) {
 void UpdateRacerWater(Player* r) {
     plat::LogCall("UpdateRacerWater");
     const bool inWater = r->onGround == 1 && PodiumCounter == 0 && r->y > -0x30000 &&
-                         !(r->onFloor && r->prevOnFloor) && r->waterState == WATER_CANDIDATE && r->stripMode == 0;
+                         !(r->onFloor && r->prevOnFloor) && r->waterState == WATER_CANDIDATE &&
+                         r->stripMode == 0;
     r->waterState = inWater ? 1 : 0;
     const int32_t cls = r->type >= 0 && r->type < CHARACTERS ? CharacterClass[r->type] : 3;
     if (cls == 1) {

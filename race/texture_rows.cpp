@@ -33,9 +33,10 @@ const int16_t kFrames3[][2] = {{0, 64}, {0, 96}, {0, 128}, {0, 160}, {0, 192}, {
 const int16_t kFrames4[][2] = {{128, 64}, {128, 96}, {128, 128}, {128, 160}};
 const int16_t kFrames5[][2] = {{208, 64}, {208, 112}, {208, 160}, {208, 208}};
 const int16_t kFrames6[][2] = {{32, 64}, {32, 96}, {32, 128}, {32, 160}, {32, 192}, {32, 224}};
-const int16_t kFrames7[][2] = {{64, 0}, {64, 40}, {64, 80}, {64, 120}, {96, 0}, {96, 40}, {96, 80}, {96, 120}};
-const int16_t kFrames8[][2] = {{0, 0},   {0, 64},   {0, 128},   {0, 192},   {64, 0},   {64, 64},
-                               {64, 128}, {64, 192}, {128, 0},   {128, 64},  {128, 128}, {128, 192},
+const int16_t kFrames7[][2] = {{64, 0}, {64, 40}, {64, 80}, {64, 120},
+                               {96, 0}, {96, 40}, {96, 80}, {96, 120}};
+const int16_t kFrames8[][2] = {{0, 0},    {0, 64},   {0, 128},   {0, 192},  {64, 0},    {64, 64},
+                               {64, 128}, {64, 192}, {128, 0},   {128, 64}, {128, 128}, {128, 192},
                                {192, 0},  {192, 64}, {192, 128}, {192, 192}};
 const int16_t kFrames9[][2] = {{128, 64}, {128, 128}};
 const int16_t kFrames10[][2] = {{192, 64}, {192, 128}, {224, 64}, {224, 128}};
@@ -43,9 +44,10 @@ const int16_t kFrames11[][2] = {{0, 192},   {32, 192},  {64, 192},  {96, 192},
                                 {128, 192}, {160, 192}, {192, 192}, {224, 192}};
 
 const RowFrames kRowFrames[ANIMROWS] = {
-    {kSeqBounce4, kFrames0},   {kSeq8, kFrames1},         {kSeq8, kFrames2},  {kSeqPingPong6, kFrames3},
-    {kSeqPingPong4, kFrames4}, {kSeqPingPong4, kFrames5}, {kSeqPingPong6, kFrames6}, {kSeq8, kFrames7},
-    {kSeq16, kFrames8},        {kSeq2, kFrames9},         {kSeqBounce4, kFrames10},  {kSeqPingPong8, kFrames11},
+    {kSeqBounce4, kFrames0},   {kSeq8, kFrames1},         {kSeq8, kFrames2},
+    {kSeqPingPong6, kFrames3}, {kSeqPingPong4, kFrames4}, {kSeqPingPong4, kFrames5},
+    {kSeqPingPong6, kFrames6}, {kSeq8, kFrames7},         {kSeq16, kFrames8},
+    {kSeq2, kFrames9},         {kSeqBounce4, kFrames10},  {kSeqPingPong8, kFrames11},
 };
 
 const int16_t kGateOpenFrames[3][2] = {{192, 64}, {192, 128}, {192, 192}};
@@ -86,7 +88,8 @@ void SetRecordFrame(const AnimPolyRecord& a, int32_t u, int32_t v) {
 
 void SetRecordsFrame(int32_t first, int32_t count, const int16_t frame[2]) {
     for (int32_t i = first; i < first + count && i < ANIMPOLY_CAPACITY; ++i)
-        if (i >= 0 && AnimPolys[i].polygon != nullptr) SetRecordFrame(AnimPolys[i], frame[0] * TEXEL, frame[1] * TEXEL);
+        if (i >= 0 && AnimPolys[i].polygon != nullptr)
+            SetRecordFrame(AnimPolys[i], frame[0] * TEXEL, frame[1] * TEXEL);
 }
 
 } // namespace
@@ -176,7 +179,8 @@ void AnimateGateDoor(int32_t gate, int32_t& state) {
         PlaySfx(33, 0, 50, 0);
         PlaySfx(26, 0, 50, 0);
     }
-    if (RaceCounters[7] % 4 == 0) SetRecordsFrame(g.firstPanel, g.panelCount, kGateBlinkFrames[(RaceCounters[7] / 4) & 1]);
+    if (RaceCounters[7] % 4 == 0)
+        SetRecordsFrame(g.firstPanel, g.panelCount, kGateBlinkFrames[(RaceCounters[7] / 4) & 1]);
     if (RaceCounters[2] == 0 && state < 3) {
         SetRecordsFrame(g.firstDoor, g.doorCount, kGateOpenFrames[state < 0 ? 0 : state]);
         state += 1;

@@ -182,11 +182,13 @@ TEST_F(CourseItemsRace, RacersDriveThroughTheItemsOnEveryCourse) {
         }
         tally.tokens = TokenCount;
         int computerCapsules = 0, computerWarps = 0;
-        for (int i = 1; i < PLAYERS; ++i) computerCapsules += tally.capsules[i], computerWarps += tally.warps[i];
-        std::printf("course %d: %d frames, laps %d, tokens %d, emeralds %d, rings %d, capsules %d (computer %d), "
-                    "warps %d (computer %d)\n",
-                    course, tally.frames, Players[0].laps, tally.tokens, EmeraldFlags, tally.rings,
-                    tally.capsules[0], computerCapsules, tally.warps[0], computerWarps);
+        for (int i = 1; i < PLAYERS; ++i)
+            computerCapsules += tally.capsules[i], computerWarps += tally.warps[i];
+        std::printf(
+            "course %d: %d frames, laps %d, tokens %d, emeralds %d, rings %d, capsules %d (computer %d), "
+            "warps %d (computer %d)\n",
+            course, tally.frames, Players[0].laps, tally.tokens, EmeraldFlags, tally.rings, tally.capsules[0],
+            computerCapsules, tally.warps[0], computerWarps);
         EXPECT_GT(tally.rings, 0);
         EXPECT_GT(tally.warps[0], 0);
         EXPECT_GT(computerWarps, 0);
@@ -223,7 +225,8 @@ TEST_F(CourseItemsRace, ABalloonHuntCollectsFiveBalloonsAtTheirPlacesAndEnds) {
             // Taken where it stands: within 128 units of its course place.
             const int32_t i = CollectedBalloons[0][held];
             const int16_t* place = BalloonTable[course][i];
-            const int64_t dx = (r.x >> 12) - place[0], dy = (-r.y >> 12) - place[1], dz = (r.z >> 12) - place[2];
+            const int64_t dx = (r.x >> 12) - place[0], dy = (-r.y >> 12) - place[1],
+                          dz = (r.z >> 12) - place[2];
             EXPECT_LT(dx * dx + dy * dy + dz * dz, 128 * 128) << "balloon " << i;
             EXPECT_EQ(Balloons[i].active, -1);
             held = r.balloons;

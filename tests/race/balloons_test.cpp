@@ -25,8 +25,9 @@ class BalloonHunt : public CourseObjectsTest {
         SRand(19438);
     }
     static int Active() {
-        return static_cast<int>(std::count_if(std::begin(Balloons), std::end(Balloons),
-                                              [](const BalloonRecord& b) { return b.active == BALLOON_STANDING; }));
+        return static_cast<int>(
+            std::count_if(std::begin(Balloons), std::end(Balloons),
+                          [](const BalloonRecord& b) { return b.active == BALLOON_STANDING; }));
     }
 };
 

@@ -34,12 +34,9 @@ TEST_F(CourseItems, EachTriggerKindHasItsEffect) {
         int16_t sound;
         int32_t tokens, otherTokens, emeralds, capsuleTimer;
     } cases[] = {
-        {606, TRIGGER_PLAYER, true, 27, 1, 0, 0, 0},
-        {606, TRIGGER_OTHERPLAYER, true, 27, 0, 1, 0, 0},
-        {606, TRIGGER_COMPUTER, false, -1, 0, 0, 0, 0},
-        {498, TRIGGER_PLAYER, true, 28, 0, 0, 1, 0},
-        {498, TRIGGER_COMPUTER, false, -1, 0, 0, 0, 0},
-        {601, TRIGGER_PLAYER, false, 26, 0, 0, 0, 90},
+        {606, TRIGGER_PLAYER, true, 27, 1, 0, 0, 0},     {606, TRIGGER_OTHERPLAYER, true, 27, 0, 1, 0, 0},
+        {606, TRIGGER_COMPUTER, false, -1, 0, 0, 0, 0},  {498, TRIGGER_PLAYER, true, 28, 0, 0, 1, 0},
+        {498, TRIGGER_COMPUTER, false, -1, 0, 0, 0, 0},  {601, TRIGGER_PLAYER, false, 26, 0, 0, 0, 90},
         {500, TRIGGER_COMPUTER, false, -1, 0, 0, 0, 90},
     };
     for (const Case& c : cases) {
@@ -260,7 +257,8 @@ TEST_F(CourseItems, ACourseWithoutTheItemNumbersSetsUpWithoutTouchingAnything) {
 TEST_F(CourseItems, ItemShadowsLieUnderTheItemsInListOrder) {
     Course = 3;
     int32_t x = 0;
-    for (int32_t index : {778, 979, 980, 780, 779, 981, 982, 983, 984, 777, 781}) Object(index, x += 1000, 200, 0);
+    for (int32_t index : {778, 979, 980, 780, 779, 981, 982, 983, 984, 777, 781})
+        Object(index, x += 1000, 200, 0);
     PlaceCourseItems();
     // [5] is 777 (listed first on the factory), [6] 781, [7..9] the capsules; half-sides 40 and 45.
     EXPECT_NEAR(ItemQuads[5].corner[1][0] - ItemQuads[5].corner[0][0], 80, 2);

@@ -55,8 +55,8 @@ void CourseObjectsTest::SetRect(ScenePolygon& p, int32_t u, int32_t v, int32_t w
     for (int k = 0; k < 4; ++k) p.texCoords[k][0] = uv[k][0], p.texCoords[k][1] = uv[k][1];
 }
 
-ScenePolygon* CourseObjectsTest::Polygons(int32_t index, int32_t count, int32_t page, int32_t u, int32_t v, int32_t w,
-                                          int32_t h) {
+ScenePolygon* CourseObjectsTest::Polygons(int32_t index, int32_t count, int32_t page, int32_t u, int32_t v,
+                                          int32_t w, int32_t h) {
     VisObjRecord& o = VisObj[index];
     o.firstPolygon = static_cast<uint16_t>(TRACKPOLYGONCOUNT);
     o.polygonCount = static_cast<uint16_t>(count);

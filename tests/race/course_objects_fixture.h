@@ -15,7 +15,8 @@ class CourseObjectsTest : public ::testing::Test {
     // Course object `index` at pivot (x, height, z), shown, movable; the course grows to hold it.
     VisObjRecord& Object(int32_t index, int32_t x, int32_t height, int32_t z);
     // Gives object `index` `count` new polygons on `page`, each the texel rectangle (u, v, w, h).
-    ScenePolygon* Polygons(int32_t index, int32_t count, int32_t page, int32_t u, int32_t v, int32_t w, int32_t h);
+    ScenePolygon* Polygons(int32_t index, int32_t count, int32_t page, int32_t u, int32_t v, int32_t w,
+                           int32_t h);
     // Racer i standing at (x, height, z) world units with the height of its middle at `height`.
     Player& Racer(int i, int32_t x, int32_t height, int32_t z, int character = 0);
     // Sets every texel coordinate of p to the rectangle (u, v, w, h), corners in the course file's order.

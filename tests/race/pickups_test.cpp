@@ -23,8 +23,8 @@ TEST_F(Rings, TheTouchBoxIsHalfOpen) {
         int32_t dx, dh, dz;
         bool taken;
     } cases[] = {
-        {0, 0, 0, true},     {49, 99, 49, true},    {-50, -100, -50, true}, {50, 0, 0, false},
-        {0, 100, 0, false},  {0, 0, 50, false},     {-51, 0, 0, false},     {0, -101, 0, false},
+        {0, 0, 0, true},    {49, 99, 49, true}, {-50, -100, -50, true}, {50, 0, 0, false},
+        {0, 100, 0, false}, {0, 0, 50, false},  {-51, 0, 0, false},     {0, -101, 0, false},
     };
     RACERCOUNT = 1;
     for (const Case& c : cases) {

@@ -51,7 +51,8 @@ TEST_F(Scenery, ARowShowsItsFramesInItsSequenceAtItsPace) {
         ApplyAnimRows();
         shown.push_back(p->texCoords[3][1] / T);
     }
-    EXPECT_EQ(shown, (std::vector<int32_t>{96, 96, 128, 128, 160, 160, 160, 160, 128, 128, 96, 96, 64, 64, 64, 64}));
+    EXPECT_EQ(shown,
+              (std::vector<int32_t>{96, 96, 128, 128, 160, 160, 160, 160, 128, 128, 96, 96, 64, 64, 64, 64}));
     // The corners keep their place within the frame.
     EXPECT_EQ(p->texCoords[1][0], 128 * T + 16 * T - 1);
     EXPECT_EQ(p->texCoords[1][1], 64 * T + 32 * T - 1);

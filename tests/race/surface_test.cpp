@@ -25,7 +25,8 @@ class Surface : public CourseObjectsTest {
         SBPP = 15;
         // A ground picture of 128 x 128 world units: tile column x, tile row 127 - z.
         PlayfieldScale = 1;
-        PlayfieldExtents[0] = 0, PlayfieldExtents[1] = 128, PlayfieldExtents[2] = 128, PlayfieldExtents[3] = 0;
+        PlayfieldExtents[0] = 0, PlayfieldExtents[1] = 128, PlayfieldExtents[2] = 128,
+        PlayfieldExtents[3] = 0;
         std::memset(PlayfieldMap, 1, sizeof PlayfieldMap);
         std::memset(PlayfieldTiles, 0, sizeof PlayfieldTiles);
         TPageRoles[43] = 20;
@@ -115,19 +116,19 @@ TEST_F(Surface, EachCharacterClassMeetsTheWaterItsOwnWay) {
         int16_t specialAnim, shieldAfter, waterState;
         int32_t onIce;
     } cases[] = {
-        {0, 0, 0, 0, 0x10000, 0, 0, 1, 0},       // sinks
-        {0, 0x5000, 0, 0, 0, 2, 0, 1, 0},        // runs over the water
-        {0, 0, -1, 0, 0, 0, -2, 1, 0},           // the shield is lost instead
-        {0, 0, 300, 0, 0x10000, 0, 0, 1, 0},     // invincibility ends in the water
-        {0, 0, 0, 2, 0, 0, 0, 0, 1},             // frozen in snow
-        {3, 0, 0, 0, 0, 2, 0, 1, 0},             // class 1 runs on the water
-        {6, 0, 0, 0, 0, 0, 0, 1, 0},             // class 3 walks under it
-        {5, 0, 0, 0, 0x10000, 0, 0, 1, 0},       // class 2 sinks
+        {0, 0, 0, 0, 0x10000, 0, 0, 1, 0},   // sinks
+        {0, 0x5000, 0, 0, 0, 2, 0, 1, 0},    // runs over the water
+        {0, 0, -1, 0, 0, 0, -2, 1, 0},       // the shield is lost instead
+        {0, 0, 300, 0, 0x10000, 0, 0, 1, 0}, // invincibility ends in the water
+        {0, 0, 0, 2, 0, 0, 0, 0, 1},         // frozen in snow
+        {3, 0, 0, 0, 0, 2, 0, 1, 0},         // class 1 runs on the water
+        {6, 0, 0, 0, 0, 0, 0, 1, 0},         // class 3 walks under it
+        {5, 0, 0, 0, 0x10000, 0, 0, 1, 0},   // class 2 sinks
     };
     AllWater();
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "character " << c.character << " speed " << c.forwardSpeed << " shield "
-                                        << c.shield << " weather " << c.weather);
+        SCOPED_TRACE(testing::Message() << "character " << c.character << " speed " << c.forwardSpeed
+                                        << " shield " << c.shield << " weather " << c.weather);
         Player& r = Racer(0, 50, 35, 50, c.character);
         r.forwardSpeed = c.forwardSpeed;
         r.shield = c.shield;
@@ -176,8 +177,8 @@ TEST_F(Surface, CapsulePrizesFollowTheRandomByteAndThePosition) {
         uint8_t byte;
         int16_t prize;
     } cases[] = {
-        {1, 0, 0, 2},  {1, 0, 129, 2}, {1, 0, 130, 3}, {1, 0, 246, 5}, {1, 0, 247, 6}, {1, 0, 255, 6},
-        {5, 0, 0, 1},  {5, 0, 130, 4}, {5, 0, 255, 6}, {3, 0, 52, 2},  {1, 3, 255, 4}, {2, 9, 220, 4},
+        {1, 0, 0, 2}, {1, 0, 129, 2}, {1, 0, 130, 3}, {1, 0, 246, 5}, {1, 0, 247, 6}, {1, 0, 255, 6},
+        {5, 0, 0, 1}, {5, 0, 130, 4}, {5, 0, 255, 6}, {3, 0, 52, 2},  {1, 3, 255, 4}, {2, 9, 220, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "position " << c.position << " byte " << int(c.byte));
@@ -198,7 +199,7 @@ TEST_F(Surface, EachPrizeHasItsEffect) {
         int16_t position;
         int16_t rings, shield, speedUp, sound;
     } cases[] = {
-        {0, 5, 0, 0, 240, 9}, {0, 1, 5, 0, 0, -1}, {130, 1, 10, 0, 0, -1},
+        {0, 5, 0, 0, 240, 9},   {0, 1, 5, 0, 0, -1},    {130, 1, 10, 0, 0, -1},
         {208, 1, 20, 0, 0, -1}, {221, 1, 0, -1, 0, -1}, {250, 1, 0, 900, 0, -1},
     };
     for (const Case& c : cases) {
