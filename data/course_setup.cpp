@@ -26,3 +26,6 @@ void InitEmerald() {
     // Not yet built: the emerald course set-up.
     plat::LogCall("InitEmerald");
 }
+
+void S3D_MakeColourPatches() {}
+void D3D_MakeColourPatches() {}

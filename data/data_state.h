@@ -175,3 +175,74 @@ extern uint32_t GhostBestLap[2][5][10];
 extern uint16_t GhostSamples[GHOSTSAMPLES_SIZE];
 extern int32_t GhostSampleCount;
 extern int32_t GhostLoaded;
+
+// --- Character models, animations and shade tables -----------------------------------------------
+
+// Room of the model tables; every character's entries are contiguous, in character order.
+constexpr int MODEL_CAPACITY = 10;
+constexpr int MODELLIMB_CAPACITY = 115;
+constexpr int MODELVERTEX_CAPACITY = 3349;
+constexpr int MODELPOLYGON_CAPACITY = 1917;
+constexpr int MODELPAGEFLAG_CAPACITY = 1920;
+constexpr int ANIMRECORD_CAPACITY = 15974;
+constexpr int GOURAUD_LEVELS = 32;
+constexpr int GOURAUDTABLE_CAPACITY = MODELVERTEX_CAPACITY * GOURAUD_LEVELS;
+// The renderers keep one matrix per limb in each racer; a model may have no more limbs.
+constexpr int MODEL_MAXLIMBS = 18;
+
+// One character's ranges in the model tables and its constants.
+struct CharacterModel {
+    int32_t firstVertex, vertexCount; // ModelVertices; firstVertex * 32 starts its GouraudTables block
+    int32_t firstPolygon, polygonCount;
+    int32_t firstLimb, limbCount;
+    int32_t firstAnimRecord, animRecordCount;
+    int32_t radius;       // bounding radius for culling, world units
+    int32_t shadowSize;   // half-size of the ground shadow, world units
+    int32_t heightOffset; // height of the model root above the racer position, world units
+};
+
+struct ModelLimb {
+    int32_t firstVertex, vertexCount;   // absolute, in ModelVertices
+    int32_t firstPolygon, polygonCount; // absolute, in ModelPolygons; triangles first, then quads
+    int32_t triangleCount;
+    int32_t drawn; // set by the character renderers when the limb was drawn this frame
+};
+
+// One limb's pose in one frame: offset from the model root (1/16 unit; y up, z negated when used)
+// and three angles, 4096 a turn.
+struct AnimRecord {
+    int32_t x, y, z;
+    int32_t roll, yaw, pitch;
+};
+
+// One shade entry: r, g, b in 8.13.
+struct GouraudShade {
+    int32_t r, g, b;
+};
+
+extern CharacterModel CharacterModels[MODEL_CAPACITY];
+extern ModelLimb ModelLimbs[MODELLIMB_CAPACITY];
+extern SceneVertex ModelVertices[MODELVERTEX_CAPACITY];
+extern ScenePolygon ModelPolygons[MODELPOLYGON_CAPACITY];
+extern uint8_t ModelPolygonPageFlag[MODELPAGEFLAG_CAPACITY]; // 0 page A, else page B
+extern AnimRecord AnimRecords[ANIMRECORD_CAPACITY];
+// Per model 32 levels, each one entry per model vertex: entry (level L, vertex v) of a model is
+// GouraudTables[firstVertex * 32 + L * vertexCount + v].
+extern GouraudShade GouraudTables[GOURAUDTABLE_CAPACITY];
+
+// Running counts of the tables. MODELCOUNT is the next character slot.
+extern int32_t MODELCOUNT;
+extern int32_t MODELLIMBCOUNT;
+extern int32_t MODELVERTEXCOUNT;
+extern int32_t MODELTRIANGLECOUNT;
+extern int32_t MODELPOLYGONCOUNT;
+extern int32_t MODELFRAMECOUNT; // animation records loaded
+
+// --- Built-in emerald model ----------------------------------------------------------------------
+
+// The emerald pick-up: a cut gem in world units (y up), table on top, point below. Its polygons'
+// page byte is set by SetEmeraldModelTPage; the drawers write the vertices' screen and view fields.
+constexpr int EMERALDMODEL_VERTICES = 13;
+constexpr int EMERALDMODEL_POLYGONS = 14;
+extern SceneVertex EmeraldModelVertices[EMERALDMODEL_VERTICES];
+extern ScenePolygon EmeraldModelPolygons[EMERALDMODEL_POLYGONS];
