@@ -145,3 +145,12 @@ const char* const DemoFiles[DEMOFILES] = {
     "bin\\demos\\factory.dem",  "bin\\demos\\island2.dem", "bin\\demos\\city2.dem",
     "bin\\demos\\ruin2.dem",    "bin\\demos\\factory2.dem", "bin\\demos\\emerald2.dem",
 };
+
+int32_t OvertakeLane = 48;
+int32_t OvertakeCount = 12;
+int32_t StartNode;
+uint16_t BaseSkill = 80;
+uint16_t CurrentSkill = 80;
+int32_t StartDelay;
+int32_t BandLow = -3, BandHigh = 10, BandScale = 80, RubberRange = 78;
+int32_t AIStepNormal, AIStepBack, AIStepThreshold, AIStepMax;
