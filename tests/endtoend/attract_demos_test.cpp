@@ -35,12 +35,16 @@ struct DemoPlay {
     int32_t startX = 0, startZ = 0;
 };
 
+// The simulated race state. The blinks are left out: they are drawn from the C library's
+// generator, which nothing restarts for a race, and they change only the faces drawn.
 uint64_t RaceStateHash() {
     uint64_t h = 14695981039346656037ull;
     for (const Player& p : Players) {
-        h = HashCombine(h, testing_support::HashRacer(p));
+        Player q = p;
+        q.flash = 0;
+        h = HashCombine(h, testing_support::HashRacer(q));
         h = HashCombine(h, static_cast<uint64_t>(p.animFrame) << 32 | static_cast<uint16_t>(p.animSequence));
-        h = HashCombine(h, static_cast<uint64_t>(p.flash) << 32 | static_cast<uint32_t>(p.footprintIndex));
+        h = HashCombine(h, static_cast<uint64_t>(p.progress) << 32 | static_cast<uint32_t>(p.footprintIndex));
     }
     for (int32_t c : RaceCounters) h = HashCombine(h, static_cast<uint32_t>(c));
     h = HashCombine(h, static_cast<uint64_t>(static_cast<uint32_t>(Countdown)) << 32 | static_cast<uint32_t>(PadPlayPos));
@@ -60,9 +64,10 @@ class RecordingBackend : public plat::headless::HeadlessBackend {
     void FramePresented(uint64_t count) override {
         HeadlessBackend::FramePresented(count);
         ++frames_;
+        if (closing_) return;
         if (PlaybackKind == 1 && LevelLoaded) {
             if (plays.empty() || plays.back().demo != DemoIndex || PadPlayPos < plays.back().lastPadPos) {
-                if (plays.size() == wanted_ || frames_ > kFrameLimit) throw testing_support::ProgramExited{0};
+                if (plays.size() == wanted_) return Close();
                 plays.push_back({});
                 plays.back().demo = DemoIndex;
                 plays.back().course = Course;
@@ -82,12 +87,18 @@ class RecordingBackend : public plat::headless::HeadlessBackend {
             const int64_t dx = (Players[0].x >> 12) - p.startX, dz = (Players[0].z >> 12) - p.startZ;
             p.distance = static_cast<int32_t>(std::max<int64_t>(p.distance, std::llround(std::sqrt(double(dx * dx + dz * dz)))));
         }
-        if (frames_ > kFrameLimit) throw testing_support::ProgramExited{0};
+        if (frames_ > kFrameLimit) Close();
     }
     std::vector<DemoPlay> plays;
 
   private:
+    // The player closes the window: the program ends the way it always does.
+    void Close() {
+        closing_ = true;
+        RequestClose();
+    }
     static constexpr uint64_t kFrameLimit = 20000;
+    bool closing_ = false;
     size_t wanted_;
     uint64_t frames_ = 0;
 };
