@@ -89,7 +89,9 @@ class CourseItemsRace : public testing_support::HeadlessTest {
     void SetUp() override {
         HeadlessTest::SetUp();
         testing_support::AllocateTrackTables();
-        plat::SetProgramFolder(testing_support::BuildDir());
+        // A run folder of its own: the end of a grand prix writes the race's demo file.
+        testing_support::LinkProgramInto(folder_.Path());
+        plat::SetProgramFolder(folder_.Path());
     }
     void TearDown() override {
         FreeSoftTPages();
