@@ -14,12 +14,15 @@
 #include "platform/headless/headless.h"
 #include "platform/scancodes.h"
 #include "race/cameras.h"
+#include "race/course_objects.h"
+#include "race/physics.h"
 #include "race/fixed.h"
 #include "race/nearest.h"
 #include "race/race_setup.h"
 #include "race/race_state.h"
 #include "race/racer.h"
 #include "raster/raster_state.h"
+#include "scene/scene.h"
 #include "shell/input.h"
 #include "shell/raceloop.h"
 #include "shell/shell_state.h"
@@ -44,7 +47,11 @@ class RaceWatchBackend : public plat::headless::HeadlessBackend {
     void FramePresented(uint64_t count) override {
         HeadlessBackend::FramePresented(count);
         uint64_t h = 14695981039346656037ull;
-        for (const Player& p : Players) h = testing_support::HashCombine(h, testing_support::HashRacer(p));
+        // The blinks come from the cosmetic generator, which nothing restarts for a race.
+        for (Player p : Players) {
+            p.flash = 0;
+            h = testing_support::HashCombine(h, testing_support::HashRacer(p));
+        }
         for (const Player& p : Players)
             h = testing_support::HashCombine(h, static_cast<uint64_t>(p.aiBudget));
         hashes[FrameCounter] = h;
@@ -108,6 +115,9 @@ class ComputerRaceRun : public device_testing::DeviceTest {
         PadStreamLength = PADBUFFER_SIZE;
         ResetRaceState();
         if (!testing_support::LoadGeneratedCourse(testing_support::BuildDir(), course)) return -1;
+        if (TrackRings != nullptr)
+            for (int32_t k = 0; k < TRACKRINGCOUNT && k < TRACKRING_CAPACITY; ++k) TrackRings[k].state = 0;
+        InitCollisionPointers();
         PlaceStartGrid();
         for (int i = 0; i < PLAYERS; ++i) {
             ResetRacer(&Players[i], i == 0 ? 0 : (2 * i + course) % CHARACTERS);
@@ -116,6 +126,8 @@ class ComputerRaceRun : public device_testing::DeviceTest {
         InitRaceAI();
         Countdown = playback != 0 ? 80 : 210;
         ResetChaseCamera(&Players[0], &ChaseCamera[0]);
+        SetupCourseObjects();
+        InitParticles();
         InitRaceStart();
         watch_->hashes.clear();
         watch_->drive = playback == 0;
