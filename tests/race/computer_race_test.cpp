@@ -82,10 +82,7 @@ RaceResult RunRace(int course) {
 }
 
 TEST(ComputerRace, FourComputerRacersFinishThreeLapsOnTheGeneratedCourses) {
-    // The city is left out: its finish line counts only racers at exactly ground height, and the
-    // slope step leaves a racer that came down from the bridge a fraction of a unit above the
-    // road, so most of the computer racers' laps there go uncounted.
-    for (int course : {1, 3, 4, 5}) {
+    for (int course : {1, 2, 3, 4, 5}) {
         RaceResult res = RunRace(course);
         ASSERT_GT(res.frames, 0) << "course " << course << " not generated";
         EXPECT_EQ(RaceEndCode, 2) << "course " << course << ": the race ends with the fourth finisher";
