@@ -16,7 +16,8 @@ constexpr int32_t CONTACT_FLASH = 0x30001;
 constexpr int32_t CENTRE_RAISE = 0xA000; // the spheres' centres stand 10 units above the feet
 
 constexpr int PAIRS = 10;
-constexpr int Pairs[PAIRS][2] = {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 2}, {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}};
+constexpr int Pairs[PAIRS][2] = {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 2},
+                                 {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}};
 
 int64_t Abs64(int64_t v) {
     return v < 0 ? -v : v;
@@ -117,8 +118,10 @@ void BumpRacers(Player* a, Player* b) {
         return ((nx * (Abs64(u) * 256 / m) + nz * (Abs64(w) * 256 / m)) >> 8) + 1;
     };
     int64_t kb = along(b), ka = along(a);
-    int64_t pbu = ((int64_t{b->stripU} - a->stripU) * kb) >> 8, pbv = ((int64_t{b->stripV} - a->stripV) * kb) >> 8;
-    int64_t pau = ((int64_t{a->stripU} - b->stripU) * ka) >> 8, pav = ((int64_t{a->stripV} - b->stripV) * ka) >> 8;
+    int64_t pbu = ((int64_t{b->stripU} - a->stripU) * kb) >> 8,
+            pbv = ((int64_t{b->stripV} - a->stripV) * kb) >> 8;
+    int64_t pau = ((int64_t{a->stripU} - b->stripU) * ka) >> 8,
+            pav = ((int64_t{a->stripV} - b->stripV) * ka) >> 8;
     int64_t tu = (pbu - pau) >> 3, tv = (pbv - pav) >> 3;
     b->stripVU = Clamp32(b->stripVU + tu);
     b->stripVV = Clamp32(b->stripVV + tv);

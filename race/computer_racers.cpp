@@ -281,8 +281,10 @@ void GroundCommands(Player* r) {
     if (r->aiTagState == 2) r->aiHeadingHold = 0;
     if (r->aiHeadingHold) {
         if (r->aiDrift == WALLSKIP_DRIFT) r->aiNoWalls = 2;
-        if (r->aiDrift > 240) r->aiHeading = static_cast<int16_t>((r->aiHeading + r->aiDrift - 240) & ANGLE_MASK);
-        if (r->aiDrift < -240) r->aiHeading = static_cast<int16_t>((r->aiHeading + r->aiDrift + 240) & ANGLE_MASK);
+        if (r->aiDrift > 240)
+            r->aiHeading = static_cast<int16_t>((r->aiHeading + r->aiDrift - 240) & ANGLE_MASK);
+        if (r->aiDrift < -240)
+            r->aiHeading = static_cast<int16_t>((r->aiHeading + r->aiDrift + 240) & ANGLE_MASK);
     }
 }
 
@@ -379,6 +381,10 @@ void WalkRoute(Player* r) {
         if (r->aiBudget < 0) {
             int32_t n = r->aiNode, rt = r->aiRoute;
             RetreatRouteNode(r, &n, &rt);
+            if (n == r->aiNode && rt == r->aiRoute) { // the oldest recorded node: the walk stops there
+                r->aiBudget = 0;
+                break;
+            }
             r->aiNode = n, r->aiRoute = rt;
             --r->aiNodesWalked;
             int32_t bx, bz;
@@ -584,7 +590,8 @@ void InitRacerStats(Player* r) {
     int32_t skill = CurrentSkill;
     const int32_t* st = Stats(r);
     std::memset(&r->aiTopSpeed, 0,
-                reinterpret_cast<const char*>(&r->aiProgress + 1) - reinterpret_cast<const char*>(&r->aiTopSpeed));
+                reinterpret_cast<const char*>(&r->aiProgress + 1) -
+                    reinterpret_cast<const char*>(&r->aiTopSpeed));
     SetSpeeds(r, skill);
     r->aiTurn = static_cast<int16_t>(st[STAT_TURN] * 3 / 2);
     r->aiDrag = st[STAT_DRAG] / 2;

@@ -361,7 +361,10 @@ void SlopeStep(Player* r) {
     // to zero would hold the racer at its height before the landing.
     if (flat == 0 || full == 0) return;
     r->x = Clamp32(r->prevX + dx * flat / full * 64);
-    r->floorY = Clamp32(r->prevY + dy * flat / full * 64);
+    // A rise or drop of under 1/64 unit is taken whole: shortened to nothing it would leave a
+    // racer that came down a slope hanging up to 63/4096 above a flat floor for good, where the
+    // finish lines that count only racers at ground height never see it.
+    if (dy != 0) r->floorY = Clamp32(r->prevY + dy * flat / full * 64);
     r->z = Clamp32(r->prevZ + dz * flat / full * 64);
 }
 

@@ -78,13 +78,16 @@ bool TakeBranch(const Player* r, int32_t route) {
 // Records (route, node) in the ring: extends the run at the write index or starts the next run.
 void RecordNode(Player* r, int32_t node, int32_t route) {
     int32_t w = r->aiRingWrite & (AIRING - 1);
-    if (RingFilled(r, w) && r->aiRingRoutes[w] == route && r->aiRingCounts[w] < AIRUNMAX) {
+    if (RingFilled(r, w) && r->aiRingRoutes[w] == route) {
         int32_t first = r->aiRingNodes[w], count = r->aiRingCounts[w];
-        if (!r->aiReverse && node == first + count) {
+        // A node of the run itself (the walk re-walked into it after a retreat) is recorded already.
+        if (node >= first && node < first + count) return;
+        bool room = count < AIRUNMAX;
+        if (room && !r->aiReverse && node == first + count) {
             ++r->aiRingCounts[w];
             return;
         }
-        if (r->aiReverse && node == first - 1) {
+        if (room && r->aiReverse && node == first - 1) {
             r->aiRingNodes[w] = static_cast<int16_t>(node);
             ++r->aiRingCounts[w];
             return;
@@ -100,8 +103,9 @@ void RecordNode(Player* r, int32_t node, int32_t route) {
 // The next node along the route itself: the current node's link, else the neighbour, wrapped.
 void NextAlongRoute(const Player* r, int32_t& node, int32_t& route) {
     RouteNode n = ReadRouteNode(route, node);
-    if (n.link != 0) {
-        route = (n.link < 0 ? -n.link : n.link) - 1;
+    int32_t to = (n.link < 0 ? -n.link : n.link) - 1;
+    if (n.link != 0 && RouteCount(to) > 0) { // a link to a route with no nodes is not followed
+        route = to;
         node = n.linkNode;
     } else {
         node += Direction(r);
@@ -131,7 +135,8 @@ RouteNode ReadRouteNode(int32_t route, int32_t node) {
 int32_t NearestRouteNode(int32_t route, int32_t x, int32_t z) {
     int32_t count = RouteCount(route);
     if (count == 0) return 0;
-    const int16_t* nodes = reinterpret_cast<const int16_t*>(AIData + AIROUTENODES_OFFSET) + RouteFirst(route) * 8;
+    const int16_t* nodes =
+        reinterpret_cast<const int16_t*>(AIData + AIROUTENODES_OFFSET) + RouteFirst(route) * 8;
     int32_t k = FindNearest2D(nodes, x, z, count);
     return k < 0 ? 0 : k;
 }
@@ -226,8 +231,8 @@ void RetreatRouteNode(Player* r, int32_t* node, int32_t* route) {
             r->aiRingRead = back;
             *route = r->aiRingRoutes[back];
             *node = WrapRouteNode(*route, RunEnd(r, back));
-            return;
         }
+        return; // the start of the oldest run: nothing older to go back to
     }
     *node = WrapRouteNode(*route, *node - Direction(r));
 }

@@ -38,7 +38,8 @@ void PeekNextRouteNode(const Player* r, int32_t& node, int32_t& route);
 // Moves (node, route) one node on: re-walks the recorded runs, follows links, wraps, may take a
 // branch, and records the node in the ring. 1 when a node was reached (0 on an empty route).
 int32_t AdvanceRouteNode(Player* r, int32_t* node, int32_t* route);
-// Moves (node, route) one node back along the direction of travel, through the recorded runs.
+// Moves (node, route) one node back along the direction of travel, through the recorded runs; at
+// the start of the oldest run it stays.
 void RetreatRouteNode(Player* r, int32_t* node, int32_t* route);
 
 // Not yet built: the factory's two scenery switches (conditions 64 and 65 of the branches).

@@ -168,6 +168,23 @@ TEST_F(TrackPhysics, LandingStraightDownReachesTheFloor) {
     EXPECT_EQ(r.y, -10 * U);
 }
 
+TEST_F(TrackPhysics, SlopeStepShortensClimbsAndSettlesOnAFlatFloor) {
+    Player& r = PlaceRacer(0, 0, 0, 0, 0, 0);
+    r.onGround = 1, r.wallHit = 0;
+    // A 45-degree climb: the step along the slope is cut to its horizontal length.
+    r.prevX = r.prevY = r.prevZ = 0;
+    r.x = 64 * U, r.floorY = -64 * U, r.z = 0;
+    SlopeStep(&r);
+    // In 1/64 units: 4096 x 4096 / isqrt(2 x 4096^2) = 2896, times 64.
+    EXPECT_EQ(r.x, 2896 * 64);
+    EXPECT_EQ(r.floorY, -2896 * 64);
+    // Just above a flat floor after coming down: the racer reaches the floor's height exactly.
+    r.prevX = 0, r.prevY = -63, r.x = 10 * U, r.floorY = 0;
+    SlopeStep(&r);
+    GroundClamp(&r);
+    EXPECT_EQ(r.y, 0);
+}
+
 TEST_F(TrackPhysics, WorldBoundsClampToTheGrid) {
     tb.Install();
     struct Case {

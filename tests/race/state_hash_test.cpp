@@ -95,7 +95,7 @@ const uint64_t GOLDEN[CHARACTERS] = {
     0x49f8e5dd8a039383ull, // character 6
     0x3939723eb656a2d0ull, // character 7
     0x3d112514501c017bull, // character 8
-    0xa80ff181ac9f3510ull, // character 9
+    0xaf1a234425e70698ull, // character 9
 };
 
 TEST(RacerStateHash, PadScriptPerCharacterMatchesTheRecordedRun) {
