@@ -17,3 +17,4 @@ int32_t AllGo = 1;
 void* lpDirectPlay3A = nullptr;
 plat::ThreadHandle hMsgThreadHandle = nullptr;
 uint8_t LastPadPackage[PADPACKAGE_BYTES];
+plat::EventHandle Handshake4 = nullptr;

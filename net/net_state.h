@@ -35,3 +35,7 @@ extern plat::ThreadHandle hMsgThreadHandle;
 // The frame's last pad package sent to the other players (NETMSG_PADPACKAGE, 16 bytes).
 constexpr int PADPACKAGE_BYTES = 16;
 extern uint8_t LastPadPackage[PADPACKAGE_BYTES];
+
+// The manual-reset event the software frames reset while a display surface is locked, so that the
+// message thread does not receive meanwhile; null until the handshake events are created.
+extern plat::EventHandle Handshake4;

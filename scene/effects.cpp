@@ -10,11 +10,6 @@ void SetEmblemColours(int, int, int, int, int, int) {
     plat::LogCall("SetEmblemColours");
 }
 
-void D3D_InitUVTable() {
-    // Not yet built: the Direct3D texture-coordinate table.
-    plat::LogCall("D3D_InitUVTable");
-}
-
 void MakePlayfieldUVTable() {
     // Not yet built: the ground texture-coordinate table.
     plat::LogCall("MakePlayfieldUVTable");

@@ -36,3 +36,31 @@ int32_t DecalNext = 0;
 
 int32_t MaxDrawDistance = 1023;
 int32_t MinDrawDistance = 255;
+
+int32_t ScreenScaleInt = 0;
+int32_t MainViewRight = 0, MainViewBottom = 0;
+int32_t MainViewScaleX = 0, MainViewScaleY = 0;
+int32_t ViewClipLeft2 = 0;
+
+DrawListPrim* OrderTable[ORDERTABLE_VIEWS * ORDERTABLE_BUCKETS];
+int32_t ScreenBucket = 0;
+
+int32_t FarZ = 8 * 1023;
+float FarZFloat = 8.0f * 1023;
+int32_t DistanceFadeSteps[DISTANCEFADE_STEPS];
+float DistanceFadeScale[DISTANCEFADE_STEPS];
+
+int32_t CameraX = 0, CameraY = 0, CameraZ = 0;
+int32_t CameraIntX = 0, CameraIntY = 0, CameraIntZ = 0;
+int32_t CameraPitch = 0, CameraYaw = 0;
+int32_t CameraViewX = 0, CameraViewY = 0, CameraViewZ = 0;
+float CameraFloatX = 0, CameraFloatY = 0, CameraFloatZ = 0;
+float CameraFloatPitch = 0, CameraFloatYaw = 0, CameraFloatSpare = 0;
+int32_t CameraRotation[16];
+float CameraFloatRotation[16];
+int32_t CurrentView = 0;
+
+int32_t FlashRGB[3];
+int32_t FlashFade[3];
+
+float UVTable[UVTABLE_ENTRIES];

@@ -101,3 +101,65 @@ extern int32_t DecalNext;
 
 extern int32_t MaxDrawDistance;
 extern int32_t MinDrawDistance;
+
+// --- Screen and view layout ----------------------------------------------------------------------
+
+// SWIDTH / 320: 1 at 320 and 400 pixels across, 2 at 640 and 800, 3 at 1024.
+extern int32_t ScreenScaleInt;
+// The main view's last column and row (inclusive) and its projection scales.
+extern int32_t MainViewRight, MainViewBottom;
+extern int32_t MainViewScaleX, MainViewScaleY;
+// Twice the current view's left column: the byte offset of its left edge in a 16-bit row.
+extern int32_t ViewClipLeft2;
+
+// Viewport record numbers besides the player views 0..3.
+constexpr int VIEWPORT_MAIN = 4;
+constexpr int VIEWPORT_SCREEN = 5;
+
+// --- Order table ---------------------------------------------------------------------------------
+
+// One block of ORDERTABLE_BUCKETS heads per player view; a Viewport record's orderTableOffset picks
+// its block. Higher buckets are farther and drawn first.
+constexpr int ORDERTABLE_VIEWS = 4;
+extern DrawListPrim* OrderTable[ORDERTABLE_VIEWS * ORDERTABLE_BUCKETS];
+// The bucket of the screens' 2D sprites and of the wallpaper: drawn after every 3D primitive.
+extern int32_t ScreenBucket;
+
+// --- Draw distance -------------------------------------------------------------------------------
+
+constexpr int DISTANCEFADE_STEPS = 16;
+extern int32_t FarZ;    // 8 x FarBucket: the farthest view depth drawn by the 3D device
+extern float FarZFloat; // FarZ as a float: device depth = view z / FarZFloat
+// The distance steps d + 1 - k x (d / 32); entries 2, 4 and 6 are the buckets where the course's
+// translucency levels 1, 2 and 3 start.
+extern int32_t DistanceFadeSteps[DISTANCEFADE_STEPS];
+extern float DistanceFadeScale[DISTANCEFADE_STEPS]; // 1 / (8 x step)
+
+// --- Current camera ------------------------------------------------------------------------------
+
+// Copied from a ViewCamera record by SetCamera. y counts upward.
+extern int32_t CameraX, CameraY, CameraZ;             // 20.12
+extern int32_t CameraIntX, CameraIntY, CameraIntZ;    // whole world units
+extern int32_t CameraPitch, CameraYaw;                // 4096 a turn
+extern int32_t CameraViewX, CameraViewY, CameraViewZ; // 4.12 view direction
+extern float CameraFloatX, CameraFloatY, CameraFloatZ;
+extern float CameraFloatPitch, CameraFloatYaw, CameraFloatSpare;
+// Row r of the 4.12 rotation is words 4r .. 4r + 2 (r = 0..2).
+extern int32_t CameraRotation[16];
+extern float CameraFloatRotation[16];
+extern int32_t CurrentView; // the view number given to SetCamera
+
+// --- Lightning flash -----------------------------------------------------------------------------
+
+// While FlashFrames is non-zero the lit drawers add the flash colour: FlashRGB (0..255 a channel)
+// on the 3D device, FlashRGB13 (channel x 8192 + 4096) in software. FlashFade is what FlashRGB
+// loses per fading frame.
+extern int32_t FlashRGB[3];
+extern int32_t FlashFade[3];
+constexpr int32_t LIGHT13_MAX = 0x1FFFFF; // the brightest 8.13 light level
+
+// --- 3D device tables ----------------------------------------------------------------------------
+
+// Texel number to texture coordinate, just inside the texel's near (even) or far (odd) edge.
+constexpr int UVTABLE_ENTRIES = 256;
+extern float UVTable[UVTABLE_ENTRIES];

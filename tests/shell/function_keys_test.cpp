@@ -186,7 +186,8 @@ TEST_F(FunctionKeys, ViewSizeInARaceAndInTheMenus) {
     MenuFunctionKeys();
     EXPECT_EQ(GameSettings.ViewSize, 4);
     EXPECT_EQ(plat::CallLog(),
-              (std::vector<std::string>{"SetViewSize", "SetMainViewport", "ResetFrontEndView"}));
+              (std::vector<std::string>{"SetViewSize", "SetMainViewport", "ResetFrontEndView",
+                                        "SetDrawDistance(1023)"}));
     EXPECT_EQ(ScreenClearFrames, 0);
     EXPECT_EQ(FunctionKeyLatch, 1);
     Hold({});

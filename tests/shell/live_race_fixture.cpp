@@ -6,6 +6,7 @@
 #include "platform/window.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
+#include "scene/scene.h"
 #include "shell/input.h"
 #include "shell/shell_state.h"
 
@@ -29,6 +30,13 @@ void LiveRaceTest::SetUp() {
     GameSettings.GhostOn = 1;
     GameSettings.CDMusic = 0;
     GameSettings.TrackParticles = 0;
+    // The screen laid out for the device's back buffer, as start-up and race set-up do.
+    SWIDTH = d3dappi.RenderSize.cx, SHEIGHT = d3dappi.RenderSize.cy;
+    GameSettings.ViewSize = 4, GameSettings.Interlace = 0;
+    SetScreenDimensions();
+    SetViewSize();
+    SetMainViewport();
+    SetPlayerViewports();
 }
 
 void LiveRaceTest::TearDown() {

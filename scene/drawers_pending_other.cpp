@@ -1,0 +1,118 @@
+// The item, effect, weather, emblem and race display drawers of the scene build.
+#include "platform/calllog.h"
+#include "scene/scene.h"
+
+void S3D_DrawItems() {
+    // Not yet built: the balloon-hunt items, software.
+    plat::LogCall("S3D_DrawItems");
+}
+
+void D3D_DrawItems() {
+    // Not yet built: the balloon-hunt items, Direct3D.
+    plat::LogCall("D3D_DrawItems");
+}
+
+void S3D_DrawPickupEffects() {
+    // Not yet built: the flying ring effects, software.
+    plat::LogCall("S3D_DrawPickupEffects");
+}
+
+void D3D_DrawPickupEffects() {
+    // Not yet built: the flying ring effects, Direct3D.
+    plat::LogCall("D3D_DrawPickupEffects");
+}
+
+void S3D_DrawRacerParticles() {
+    // Not yet built: the racer particles, software.
+    plat::LogCall("S3D_DrawRacerParticles");
+}
+
+void D3D_DrawRacerParticles() {
+    // Not yet built: the racer particles, Direct3D.
+    plat::LogCall("D3D_DrawRacerParticles");
+}
+
+void S3D_DrawObjectShadows() {
+    // Not yet built: the ground quads and object shadows, software.
+    plat::LogCall("S3D_DrawObjectShadows");
+}
+
+void D3D_DrawObjectShadows() {
+    // Not yet built: the ground quads and object shadows, Direct3D.
+    plat::LogCall("D3D_DrawObjectShadows");
+}
+
+void S3D_DrawGroundDecals() {
+    // Not yet built: the ground decals, software.
+    plat::LogCall("S3D_DrawGroundDecals");
+}
+
+void D3D_DrawGroundDecals() {
+    // Not yet built: the ground decals, Direct3D.
+    plat::LogCall("D3D_DrawGroundDecals");
+}
+
+void S3D_DrawWeatherPass(int) {
+    // Not yet built: the weather of a view, software.
+    plat::LogCall("S3D_DrawWeatherPass");
+}
+
+void D3D_DrawWeatherPass(int) {
+    // Not yet built: the weather of a view, Direct3D.
+    plat::LogCall("D3D_DrawWeatherPass");
+}
+
+void S3D_DrawFootprints() {
+    // Not yet built: the footprints, software.
+    plat::LogCall("S3D_DrawFootprints");
+}
+
+void D3D_DrawFootprints() {
+    // Not yet built: the footprints, Direct3D.
+    plat::LogCall("D3D_DrawFootprints");
+}
+
+void S3D_DrawParticles() {
+    // Not yet built: the ambient particles, software.
+    plat::LogCall("S3D_DrawParticles");
+}
+
+void D3D_DrawParticles() {
+    // Not yet built: the ambient particles, Direct3D.
+    plat::LogCall("D3D_DrawParticles");
+}
+
+void S3D_DrawEmblemModel(int, int, int, int, int, int, int, int) {
+    // Not yet built: the emblem model, software.
+    plat::LogCall("S3D_DrawEmblemModel");
+}
+
+void D3D_DrawEmblemModel(int, int, int, int, int, int, int, int) {
+    // Not yet built: the emblem model, Direct3D.
+    plat::LogCall("D3D_DrawEmblemModel");
+}
+
+void S3D_DrawWarning(Player*) {
+    // Not yet built: the wrong-way warning.
+    plat::LogCall("S3D_DrawWarning");
+}
+
+void S3D_DrawHUD(Player*) {
+    // Not yet built: the software race display.
+    plat::LogCall("S3D_DrawHUD");
+}
+
+void D3D_DrawHUD(int) {
+    // Not yet built: the Direct3D race display.
+    plat::LogCall("D3D_DrawHUD");
+}
+
+void S3D_DrawOverlay() {
+    // Not yet built: the playback label and pause panel, software.
+    plat::LogCall("S3D_DrawOverlay");
+}
+
+void D3D_DrawOverlay() {
+    // Not yet built: the playback label and pause panel, Direct3D.
+    plat::LogCall("D3D_DrawOverlay");
+}
