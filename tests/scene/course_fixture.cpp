@@ -133,6 +133,8 @@ int CourseTest::BucketOf(const DrawListPrim* prim) const {
 void BatchTest::SetUp() {
     CourseTest::SetUp();
     renderMode_ = RenderMode;
+    textureMemory_ = TextureMemoryClass;
+    std::copy(std::begin(TPageRoles), std::end(TPageRoles), roles_);
     RenderMode = RENDER_D3D;
     std::fill_n(VerticeCount, TPAGE_COUNT, 0);
     std::fill_n(IndexCount, TPAGE_COUNT, 0);
@@ -145,6 +147,8 @@ void BatchTest::TearDown() {
     std::fill_n(IndexCount, TPAGE_COUNT, 0);
     std::fill_n(d3dappi.TPageStatus, TPAGE_COUNT, uint8_t(0));
     RenderMode = renderMode_;
+    TextureMemoryClass = textureMemory_;
+    std::copy(std::begin(roles_), std::end(roles_), TPageRoles);
     CourseTest::TearDown();
 }
 

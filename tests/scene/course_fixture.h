@@ -8,6 +8,7 @@
 
 #include "data/data_state.h"
 #include "platform/device3d.h"
+#include "raster/raster_state.h"
 #include "scene/scene_state.h"
 
 namespace course_testing {
@@ -53,6 +54,8 @@ class BatchTest : public CourseTest {
 
   private:
     int renderMode_ = 0;
+    int textureMemory_ = 8;
+    int32_t roles_[TPAGEROLES_END] = {};
 };
 
 } // namespace course_testing
