@@ -159,6 +159,12 @@ TEST_F(ModelDrawing, SinkingLimbsVanishAndCharacterOneLosesItsTubes) {
     racer->sinkDepth = 0x1E000;
     S3D_DrawCharacter(racer);
     EXPECT_EQ(DrawListCount, 0) << "the limb is under water, and with it the tubes";
+
+    SetUp();
+    racer->sinkDepth = 0x24000; // model 0: its root is under water, limb 1 ten units higher is not
+    S3D_DrawCharacter(racer);
+    EXPECT_EQ(DrawListCount, 1);
+    EXPECT_EQ(racer->renderCache.limbValid[1], 1);
 }
 
 TEST_F(ModelDrawing, TheMirrorDrawsTheFacesThatTurnAwayInNormalMode) {
