@@ -21,11 +21,16 @@ struct CharacterFiles {
 };
 
 const CharacterFiles kCharacterFiles[MODEL_CAPACITY] = {
-    {"zarvo", "zarvo_h.bin", "zan", 14, "zarvo_h.grd"},     {"pimlo", "pimlo_h.bin", "pan", 15, "pimlo_h.grd"},
-    {"dobrenth", "dobre_h.bin", "dan", 15, "dobre_h.grd"},  {"ixa", "ixa_h3.bin", "ian", 11, "ixa_h3.grd"},
-    {"helvarth", "helvaz.bin", "han", 9, "helvarth.grd"},   {"mzarvo", "mzarvoz.bin", "mzan", 13, "mzarvo.grd"},
-    {"dpimlo", "dpimloz.bin", "dpan", 10, "dpimlo.grd"},    {"mdobre", "mdobrez.bin", "mdan", 13, "mdobre.grd"},
-    {"mhelva", "mhelvaz.bin", "mhan", 14, "mhelva.grd"},    {"szarvo", "szarvoz.bin", "szan", 14, "szarvo.grd"},
+    {"zarvo", "zarvo_h.bin", "zan", 14, "zarvo_h.grd"},
+    {"pimlo", "pimlo_h.bin", "pan", 15, "pimlo_h.grd"},
+    {"dobrenth", "dobre_h.bin", "dan", 15, "dobre_h.grd"},
+    {"ixa", "ixa_h3.bin", "ian", 11, "ixa_h3.grd"},
+    {"helvarth", "helvaz.bin", "han", 9, "helvarth.grd"},
+    {"mzarvo", "mzarvoz.bin", "mzan", 13, "mzarvo.grd"},
+    {"dpimlo", "dpimloz.bin", "dpan", 10, "dpimlo.grd"},
+    {"mdobre", "mdobrez.bin", "mdan", 13, "mdobre.grd"},
+    {"mhelva", "mhelvaz.bin", "mhan", 14, "mhelva.grd"},
+    {"szarvo", "szarvoz.bin", "szan", 14, "szarvo.grd"},
 };
 
 const int32_t kRadius[MODEL_CAPACITY] = {114, 80, 106, 118, 194, 114, 106, 105, 165, 128};
@@ -163,7 +168,8 @@ void FixCharacterMeshes() {
         if (p < ixa.polygonCount) ModelPolygonPageFlag[ixa.firstPolygon + p] = 1;
     if (34 < ixa.polygonCount) {
         ScenePolygon& p = ModelPolygons[ixa.firstPolygon + 34];
-        const int32_t uv[4][2] = {{0x6FFFFF, 0x1EFFFF}, {0x400000, 0x1EFFFF}, {0x400000, 0x100000}, {0x6FFFFF, 0x100000}};
+        const int32_t uv[4][2] = {
+            {0x6FFFFF, 0x1EFFFF}, {0x400000, 0x1EFFFF}, {0x400000, 0x100000}, {0x6FFFFF, 0x100000}};
         for (int k = 0; k < 4; ++k) p.texCoords[k][0] = uv[k][0], p.texCoords[k][1] = uv[k][1];
         p.flags |= 4;
     }
@@ -244,7 +250,8 @@ bool LoadModelGouraudFromBytes(const uint8_t* data, size_t size, int model) {
 
 bool LoadModelGouraud(const char* name, int model) {
     if (!InModelTables(model)) return false;
-    const size_t bytes = static_cast<size_t>(std::max(CharacterModels[model].vertexCount, 0)) * GOURAUD_LEVELS * 3;
+    const size_t bytes =
+        static_cast<size_t>(std::max(CharacterModels[model].vertexCount, 0)) * GOURAUD_LEVELS * 3;
     std::vector<uint8_t> data;
     if (!plat::ReadWholeFile(name, data, bytes)) return false;
     return LoadModelGouraudFromBytes(data.data(), data.size(), model);
@@ -258,7 +265,8 @@ int LoadCharacterModels() {
     MODELVERTEXCOUNT = 0;
     MODELTRIANGLECOUNT = 0;
     MODELPOLYGONCOUNT = 0;
-    for (int c = 0; c < MODEL_CAPACITY; ++c) LoadModelMesh(CharacterPath(c, kCharacterFiles[c].model).c_str());
+    for (int c = 0; c < MODEL_CAPACITY; ++c)
+        LoadModelMesh(CharacterPath(c, kCharacterFiles[c].model).c_str());
     for (int c = 0; c < MODEL_CAPACITY; ++c) {
         CharacterModels[c].radius = kRadius[c];
         CharacterModels[c].shadowSize = kShadowSize[c];
@@ -287,7 +295,8 @@ void LoadCharacterAnimations() {
 void LoadCharacterGouraudTables() {
     plat::LogCall("LoadCharacterGouraudTables");
     DebugPrintf("LoadCharacterGouraudTables\n");
-    for (int c = 0; c < MODEL_CAPACITY; ++c) LoadModelGouraud(CharacterPath(c, kCharacterFiles[c].shade).c_str(), c);
+    for (int c = 0; c < MODEL_CAPACITY; ++c)
+        LoadModelGouraud(CharacterPath(c, kCharacterFiles[c].shade).c_str(), c);
 }
 
 int CharacterFrameCount(int character) {

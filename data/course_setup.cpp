@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "data/characters.h"
@@ -61,10 +62,10 @@ struct CourseSetup {
 };
 
 const CoursePage kIslandPages[] = {
-    {"island", "island04", true}, {"island", "island01", true}, {"island", "island02", true},
-    {"island", "island00", true}, {"general", "player00", false}, {"island", "island03", true},
-    {"island", "island05", true}, {"general", "misc00", false},   {"general", "misc01", false},
-    {"general", "player01", false}, {"general", "icon00", false}, {"general", "icon01", false},
+    {"island", "island04", true},   {"island", "island01", true},   {"island", "island02", true},
+    {"island", "island00", true},   {"general", "player00", false}, {"island", "island03", true},
+    {"island", "island05", true},   {"general", "misc00", false},   {"general", "misc01", false},
+    {"general", "player01", false}, {"general", "icon00", false},   {"general", "icon01", false},
     {"island", "island06", false},
 };
 const CoursePage kCityPages[] = {
@@ -75,23 +76,23 @@ const CoursePage kCityPages[] = {
     {"general", "misc01", false},  {"general", "icon00", false},   {"general", "icon01", false},
 };
 const CoursePage kFactoryPages[] = {
-    {"factory", "fact00", true},   {"factory", "fact01", true},    {"factory", "fact02", true},
-    {"factory", "fact03", true},   {"general", "player00", false}, {"island", "island02", false},
-    {"city", "city03", true},      {"island", "island03", true},   {"island", "island05", true},
-    {"general", "misc00", false},  {"general", "misc01", false},   {"general", "player01", false},
-    {"general", "icon00", false},  {"general", "icon01", false},   {"factory", "fact04", false},
+    {"factory", "fact00", true},  {"factory", "fact01", true},    {"factory", "fact02", true},
+    {"factory", "fact03", true},  {"general", "player00", false}, {"island", "island02", false},
+    {"city", "city03", true},     {"island", "island03", true},   {"island", "island05", true},
+    {"general", "misc00", false}, {"general", "misc01", false},   {"general", "player01", false},
+    {"general", "icon00", false}, {"general", "icon01", false},   {"factory", "fact04", false},
 };
 const CoursePage kRuinPages[] = {
-    {"ruin", "ruin00", true},      {"ruin", "ruin01", true},      {"ruin", "ruin02", true},
-    {"ruin", "ruin03", true},      {"ruin", "ruin04", false},     {"general", "player00", false},
-    {"island", "island05", true},  {"island", "island02", false}, {"city", "city03", true},
-    {"island", "island03", true},  {"general", "misc00", false},  {"general", "misc01", false},
-    {"general", "player01", false}, {"general", "icon00", false}, {"general", "icon01", false},
+    {"ruin", "ruin00", true},       {"ruin", "ruin01", true},      {"ruin", "ruin02", true},
+    {"ruin", "ruin03", true},       {"ruin", "ruin04", false},     {"general", "player00", false},
+    {"island", "island05", true},   {"island", "island02", false}, {"city", "city03", true},
+    {"island", "island03", true},   {"general", "misc00", false},  {"general", "misc01", false},
+    {"general", "player01", false}, {"general", "icon00", false},  {"general", "icon01", false},
 };
 const CoursePage kEmeraldPages[] = {
-    {"emerald", "cas00", false},    {"emerald", "cas01", false},  {"island", "island05", false},
-    {"emerald", "cas02", false},    {"island", "island02", false}, {"city", "city03", false},
-    {"island", "island03", false},  {"general", "misc00", false}, {"general", "misc01", false},
+    {"emerald", "cas00", false},    {"emerald", "cas01", false},    {"island", "island05", false},
+    {"emerald", "cas02", false},    {"island", "island02", false},  {"city", "city03", false},
+    {"island", "island03", false},  {"general", "misc00", false},   {"general", "misc01", false},
     {"general", "player00", false}, {"general", "player01", false}, {"general", "icon00", false},
     {"general", "icon01", false},
 };
@@ -99,26 +100,96 @@ const CoursePage kEmeraldPages[] = {
 constexpr int kIslandLatePage = 12; // loaded after the weather strip has been drawn into page 11
 
 const CourseSetup kCourses[5] = {
-    {"\nInitIsland\n\n", {{7, 8, 4, 9, 10, 11, 11, 5, 13, 13}, 13, 15}, kIslandPages, 13, &IslandPalette,
-     &IslandSnowPalette, "island\\map_i.raw", "bin\\emap\\no1.raw", "island\\island.ply", "island\\snow\\island_s.ply",
-     "island\\island.map", {0xC3EE66B8, 0x4407E589, 0x441DDA24, 0xC40D27F7}, 25.0f, "island\\island_e.bin",
-     "bin\\extras\\island.ter", "ai\\aistuffi.bin", S3D_PickIslandParallax, D3D_PickIslandParallax},
-    {"\nInitCity\n\n", {{11, 12, 5, 10, 13, 14, 14, 4, 15, 15}, 15, 17}, kCityPages, 15, &CityPalette,
-     &CitySnowPalette, "city\\map_c.raw", "bin\\emap\\no2.raw", "city\\city.ply", "city\\snow\\city_s.ply",
-     "city\\city.map", {0xC3EE66B8, 0x4407DF44, 0x441DDA24, 0xC40D2E3C}, 25.0f, "city\\city_b.bin",
-     "bin\\extras\\city.ter", "ai\\aistuffc.bin", S3D_PickCityParallax, D3D_PickCityParallax},
-    {"\nInitFactory\n\n", {{9, 10, 4, 11, 12, 13, 13, 7, 15, 15}, 15, 17}, kFactoryPages, 15, &FactoryPalette,
-     &FactorySnowPalette, "factory\\map_f.raw", "bin\\emap\\no4.raw", "factory\\factory.ply",
-     "factory\\snow\\factry_s.ply", "factory\\factory.map", {0xC3E167A1, 0x43D40B61, 0x43DEE080, 0xC3EC3CC3}, 25.0f,
-     "factory\\factry_e.bin", "bin\\extras\\factory.ter", "ai\\aistufff.bin", S3D_PickFactoryParallax,
+    {"\nInitIsland\n\n",
+     {{7, 8, 4, 9, 10, 11, 11, 5, 13, 13}, 13, 15},
+     kIslandPages,
+     static_cast<int>(std::size(kIslandPages)),
+     &IslandPalette,
+     &IslandSnowPalette,
+     "island\\map_i.raw",
+     "bin\\emap\\no1.raw",
+     "island\\island.ply",
+     "island\\snow\\island_s.ply",
+     "island\\island.map",
+     {0xC3EE66B8, 0x4407E589, 0x441DDA24, 0xC40D27F7},
+     25.0f,
+     "island\\island_e.bin",
+     "bin\\extras\\island.ter",
+     "ai\\aistuffi.bin",
+     S3D_PickIslandParallax,
+     D3D_PickIslandParallax},
+    {"\nInitCity\n\n",
+     {{11, 12, 5, 10, 13, 14, 14, 4, 15, 15}, 15, 17},
+     kCityPages,
+     static_cast<int>(std::size(kCityPages)),
+     &CityPalette,
+     &CitySnowPalette,
+     "city\\map_c.raw",
+     "bin\\emap\\no2.raw",
+     "city\\city.ply",
+     "city\\snow\\city_s.ply",
+     "city\\city.map",
+     {0xC3EE66B8, 0x4407DF44, 0x441DDA24, 0xC40D2E3C},
+     25.0f,
+     "city\\city_b.bin",
+     "bin\\extras\\city.ter",
+     "ai\\aistuffc.bin",
+     S3D_PickCityParallax,
+     D3D_PickCityParallax},
+    {"\nInitFactory\n\n",
+     {{9, 10, 4, 11, 12, 13, 13, 7, 15, 15}, 15, 17},
+     kFactoryPages,
+     static_cast<int>(std::size(kFactoryPages)),
+     &FactoryPalette,
+     &FactorySnowPalette,
+     "factory\\map_f.raw",
+     "bin\\emap\\no4.raw",
+     "factory\\factory.ply",
+     "factory\\snow\\factry_s.ply",
+     "factory\\factory.map",
+     {0xC3E167A1, 0x43D40B61, 0x43DEE080, 0xC3EC3CC3},
+     25.0f,
+     "factory\\factry_e.bin",
+     "bin\\extras\\factory.ter",
+     "ai\\aistufff.bin",
+     S3D_PickFactoryParallax,
      D3D_PickFactoryParallax},
-    {"\nInitRuin\n\n", {{10, 11, 5, 12, 13, 14, 14, 9, 15, 15}, 15, 17}, kRuinPages, 15, &RuinPalette,
-     &RuinSnowPalette, "ruin\\map_r.raw", "bin\\emap\\no3.raw", "ruin\\ruin.ply", "ruin\\snow\\ruin_s.ply",
-     "ruin\\ruin.map", {0xC3B75F97, 0x438BEB47, 0x43406465, 0xC38BA684}, 30.0f, "ruin\\ruin_d.bin",
-     "bin\\extras\\ruin.ter", "ai\\aistuffr.bin", S3D_PickRuinParallax, D3D_PickRuinParallax},
-    {"\nInitEmerald\n\n", {{7, 8, 9, 10, 11, 12, 12, 6, 13, 13}, 13, 13}, kEmeraldPages, 13, &EmeraldPalette,
-     &EmeraldPalette, "emerald\\map_e.raw", "bin\\emap\\no5.raw", nullptr, nullptr, nullptr, {}, 0.0f,
-     "emerald\\emrald_b.bin", "bin\\extras\\emerald.ter", "ai\\aistuffe.bin", nullptr, nullptr},
+    {"\nInitRuin\n\n",
+     {{10, 11, 5, 12, 13, 14, 14, 9, 15, 15}, 15, 17},
+     kRuinPages,
+     static_cast<int>(std::size(kRuinPages)),
+     &RuinPalette,
+     &RuinSnowPalette,
+     "ruin\\map_r.raw",
+     "bin\\emap\\no3.raw",
+     "ruin\\ruin.ply",
+     "ruin\\snow\\ruin_s.ply",
+     "ruin\\ruin.map",
+     {0xC3B75F97, 0x438BEB47, 0x43406465, 0xC38BA684},
+     30.0f,
+     "ruin\\ruin_d.bin",
+     "bin\\extras\\ruin.ter",
+     "ai\\aistuffr.bin",
+     S3D_PickRuinParallax,
+     D3D_PickRuinParallax},
+    {"\nInitEmerald\n\n",
+     {{7, 8, 9, 10, 11, 12, 12, 6, 13, 13}, 13, 13},
+     kEmeraldPages,
+     static_cast<int>(std::size(kEmeraldPages)),
+     &EmeraldPalette,
+     &EmeraldPalette,
+     "emerald\\map_e.raw",
+     "bin\\emap\\no5.raw",
+     nullptr,
+     nullptr,
+     nullptr,
+     {},
+     0.0f,
+     "emerald\\emrald_b.bin",
+     "bin\\extras\\emerald.ter",
+     "ai\\aistuffe.bin",
+     nullptr,
+     nullptr},
 };
 
 constexpr int kIsland = 0, kEmerald = 4;
@@ -179,7 +250,8 @@ void LoadCoursePictures(int index, const CourseSetup& c) {
     const bool emerald = index == kEmerald;
     const bool snowing = !emerald && Weather == 2;
     if (RenderMode == RENDER_SOFT) {
-        if (SBPP == 8 && PlaybackKind != 2) InstallPalette((snowing ? *c.snowPalette : *c.palette).data(), PALETTE_BUILD_ALL);
+        if (SBPP == 8 && PlaybackKind != 2)
+            InstallPalette((snowing ? *c.snowPalette : *c.palette).data(), PALETTE_BUILD_ALL);
     } else {
         DestroyAllTPages();
     }
@@ -231,7 +303,8 @@ void InitCourse(int index) {
     LoadTerrain(c.terrain);
     LoadAI(c.route);
     LoadCharacterGouraudTables();
-    const int32_t tint[3] = {emerald ? 0 : LightColour[0], emerald ? 0 : LightColour[1], emerald ? 0 : LightColour[2]};
+    const int32_t tint[3] = {emerald ? 0 : LightColour[0], emerald ? 0 : LightColour[1],
+                             emerald ? 0 : LightColour[2]};
     TintCharacterGouraudTables(tint[0], tint[1], tint[2]);
     TintTrackGourauds(tint[0], tint[1], tint[2]);
 }

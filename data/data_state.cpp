@@ -92,21 +92,21 @@ constexpr ScenePolygon EmeraldFace(uint16_t a, uint16_t b, uint16_t c, uint16_t 
 } // namespace
 
 SceneVertex EmeraldModelVertices[EMERALDMODEL_VERTICES] = {
-    EmeraldVertex(9, 8, 0, 72, 150, 96),     EmeraldVertex(5, 8, 8, 72, 150, 96),
-    EmeraldVertex(-5, 8, 8, 72, 150, 96),    EmeraldVertex(-9, 8, 0, 72, 150, 96),
-    EmeraldVertex(-5, 8, -8, 72, 150, 96),   EmeraldVertex(5, 8, -8, 72, 150, 96),
-    EmeraldVertex(16, 0, 0, 48, 128, 72),    EmeraldVertex(8, 0, 14, 48, 128, 72),
-    EmeraldVertex(-8, 0, 14, 48, 128, 72),   EmeraldVertex(-16, 0, 0, 48, 128, 72),
-    EmeraldVertex(-8, 0, -14, 48, 128, 72),  EmeraldVertex(8, 0, -14, 48, 128, 72),
+    EmeraldVertex(9, 8, 0, 72, 150, 96),    EmeraldVertex(5, 8, 8, 72, 150, 96),
+    EmeraldVertex(-5, 8, 8, 72, 150, 96),   EmeraldVertex(-9, 8, 0, 72, 150, 96),
+    EmeraldVertex(-5, 8, -8, 72, 150, 96),  EmeraldVertex(5, 8, -8, 72, 150, 96),
+    EmeraldVertex(16, 0, 0, 48, 128, 72),   EmeraldVertex(8, 0, 14, 48, 128, 72),
+    EmeraldVertex(-8, 0, 14, 48, 128, 72),  EmeraldVertex(-16, 0, 0, 48, 128, 72),
+    EmeraldVertex(-8, 0, -14, 48, 128, 72), EmeraldVertex(8, 0, -14, 48, 128, 72),
     EmeraldVertex(0, -22, 0, 24, 80, 48),
 };
 
 // Corners go round so that (b - a) x (c - a) points out of the gem, as in the other built-in
 // models: two quads for the table, six crown quads, six point triangles.
 ScenePolygon EmeraldModelPolygons[EMERALDMODEL_POLYGONS] = {
-    EmeraldFace(3, 2, 1, 0, true),    EmeraldFace(0, 5, 4, 3, true),    EmeraldFace(0, 1, 7, 6, true),
-    EmeraldFace(1, 2, 8, 7, true),    EmeraldFace(2, 3, 9, 8, true),    EmeraldFace(3, 4, 10, 9, true),
-    EmeraldFace(4, 5, 11, 10, true),  EmeraldFace(5, 0, 6, 11, true),   EmeraldFace(6, 7, 12, 12, false),
-    EmeraldFace(7, 8, 12, 12, false), EmeraldFace(8, 9, 12, 12, false), EmeraldFace(9, 10, 12, 12, false),
+    EmeraldFace(3, 2, 1, 0, true),      EmeraldFace(0, 5, 4, 3, true),     EmeraldFace(0, 1, 7, 6, true),
+    EmeraldFace(1, 2, 8, 7, true),      EmeraldFace(2, 3, 9, 8, true),     EmeraldFace(3, 4, 10, 9, true),
+    EmeraldFace(4, 5, 11, 10, true),    EmeraldFace(5, 0, 6, 11, true),    EmeraldFace(6, 7, 12, 12, false),
+    EmeraldFace(7, 8, 12, 12, false),   EmeraldFace(8, 9, 12, 12, false),  EmeraldFace(9, 10, 12, 12, false),
     EmeraldFace(10, 11, 12, 12, false), EmeraldFace(11, 6, 12, 12, false),
 };

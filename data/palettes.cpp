@@ -25,7 +25,8 @@ template <size_t N> constexpr CoursePaletteBytes MakeCoursePalette(const char (&
                 p[i++] = static_cast<uint8_t>(g * 85);
                 p[i++] = static_cast<uint8_t>(b * 85);
             }
-    for (size_t k = 0; k + 1 < N; k += 2) p[i++] = static_cast<uint8_t>(HexDigit(colours[k]) * 16 + HexDigit(colours[k + 1]));
+    for (size_t k = 0; k + 1 < N; k += 2)
+        p[i++] = static_cast<uint8_t>(HexDigit(colours[k]) * 16 + HexDigit(colours[k + 1]));
     return p;
 }
 

@@ -36,7 +36,8 @@ template <typename Entry> void TintEntries(Entry* entries, int count, const int3
 void CopyShadeLevel(const Player* racer, int level, bool flash) {
     if (!racer || racer->type < 0 || racer->type >= MODEL_CAPACITY) return;
     const CharacterModel& m = CharacterModels[racer->type];
-    if (m.vertexCount <= 0 || m.firstVertex < 0 || m.firstVertex + m.vertexCount > MODELVERTEX_CAPACITY) return;
+    if (m.vertexCount <= 0 || m.firstVertex < 0 || m.firstVertex + m.vertexCount > MODELVERTEX_CAPACITY)
+        return;
     const GouraudShade* shades = GouraudTables + m.firstVertex * GOURAUD_LEVELS + level * m.vertexCount;
     SceneVertex* v = ModelVertices + m.firstVertex;
     const int32_t add[3] = {flash ? FlashRGB13[0] : 0, flash ? FlashRGB13[1] : 0, flash ? FlashRGB13[2] : 0};

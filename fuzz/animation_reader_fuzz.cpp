@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int limb = -1; limb <= m.limbCount; ++limb) {
             const AnimRecord* r = CharacterAnimRecord(data[0] % MODEL_CAPACITY, frame, limb);
             const bool inTable = r >= AnimRecords && r < AnimRecords + ANIMRECORD_CAPACITY;
-            if (inTable && (r < AnimRecords + m.firstAnimRecord || r >= AnimRecords + MODELFRAMECOUNT)) std::abort();
+            if (inTable && (r < AnimRecords + m.firstAnimRecord || r >= AnimRecords + MODELFRAMECOUNT))
+                std::abort();
         }
     return 0;
 }

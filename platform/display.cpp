@@ -83,6 +83,9 @@ const DisplayMachineConfig& Machine() {
             const char* env = std::getenv("ZARVOR_3D");
             s.machine = DefaultDisplayMachine(env && std::strcmp(env, "1") == 0);
         }
+        // ZARVOR_555=1: the 16-bit display modes are 5-5-5, as on some display cards.
+        const char* layout = std::getenv("ZARVOR_555");
+        if (layout && std::strcmp(layout, "1") == 0) s.machine.modes555 = true;
         s.configured = true;
         s.videoMemoryUsed.assign(s.machine.drivers.size(), 0);
     }

@@ -230,8 +230,11 @@ void InitLevel() {
     if (TrackRings != nullptr)
         for (int32_t k = 0; k < TRACKRINGCOUNT && k < TRACKRING_CAPACITY; ++k) TrackRings[k].state = 0;
     InitCollisionPointers();
-    // Not yet built: the four ground rectangles get their corner texture coordinates here, (0.0001,
-    // 0.0001), (0.4999, 0.0001), (0.4999, 0.4999), (0.0001, 0.4999), once the ground plane lands.
+    // The four ground rectangles' corner texture coordinates.
+    constexpr float GROUND_UV[4][2] = {
+        {0.0001f, 0.0001f}, {0.4999f, 0.0001f}, {0.4999f, 0.4999f}, {0.0001f, 0.4999f}};
+    for (PlayfieldQuad& q : PlayfieldQuads)
+        for (int c = 0; c < 4; ++c) q.corner[c].u = GROUND_UV[c][0], q.corner[c].v = GROUND_UV[c][1];
     PlaceStartGrid();
     for (Player& r : Players) ResetRacer(&r, r.type);
     if (GameSettings.GhostOn == 1 && GameMode == 2 && (SubMode == 0 || SubMode == 1) && GhostLoaded == 1) {

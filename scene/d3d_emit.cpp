@@ -7,6 +7,7 @@
 #include "platform/calllog.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
+#include "scene/wallpaper_tiles.h"
 #include "shell/d3dbatch.h"
 #include "shell/shell_state.h"
 #include "shell/tpages.h"
@@ -62,15 +63,6 @@ void SetFlatCorner(plat::TLVertex* out, float x, float y, float z, float tu, flo
     out->tu = tu;
     out->tv = tv;
 }
-
-struct WallpaperTile {
-    float x0, y0, x1, y1;
-    float umax, vmax;
-};
-constexpr WallpaperTile WALLPAPER_TILES[6] = {
-    {0, 0, 256, 256, 1.0f, 1.0f},     {256, 0, 512, 256, 1.0f, 1.0f},     {512, 0, 640, 256, 0.5f, 1.0f},
-    {0, 256, 256, 480, 1.0f, 0.875f}, {256, 256, 512, 480, 1.0f, 0.875f}, {512, 256, 640, 480, 0.5f, 0.875f},
-};
 
 } // namespace
 
@@ -165,17 +157,20 @@ void D3D_AddFlatQuad(float x0, float y0, float x1, float y1, float x2, float y2,
 
 void D3D_DrawWallpaper() {
     const float sz = 3000.0f / FarZFloat, rhw = 1.0f / 3000.0f;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < WALLPAPER_TILE_COUNT; ++i) {
         const int page = TPageRoles[TPAGEROLE_BACKDROP] + i;
         if (!PageReady(page)) continue;
         const WallpaperTile& t = WALLPAPER_TILES[i];
         const float left = static_cast<float>(MainViewLeft), top = static_cast<float>(MainViewTop);
         const float w = static_cast<float>(MainViewWidth), h = static_cast<float>(MainViewHeight);
-        const float x0 = left + t.x0 * w / 640.0f, x1 = left + t.x1 * w / 640.0f;
-        const float y0 = top + t.y0 * h / 480.0f, y1 = top + t.y1 * h / 480.0f;
+        const float x0 = left + static_cast<float>(t.x0) * w / 640.0f;
+        const float x1 = left + static_cast<float>(t.x1) * w / 640.0f;
+        const float y0 = top + static_cast<float>(t.y0) * h / 480.0f;
+        const float y1 = top + static_cast<float>(t.y1) * h / 480.0f;
+        const float umax = static_cast<float>(t.w) / 256.0f, vmax = static_cast<float>(t.h) / 256.0f;
         plat::TLVertex* out = D3D_AppendQuad(page);
         const float xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
-        const float us[4] = {0, t.umax, t.umax, 0}, vs[4] = {0, 0, t.vmax, t.vmax};
+        const float us[4] = {0, umax, umax, 0}, vs[4] = {0, 0, vmax, vmax};
         for (int k = 0; k < 4; ++k) {
             out[k].sx = xs[k];
             out[k].sy = ys[k];

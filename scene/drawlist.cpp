@@ -4,6 +4,7 @@
 
 #include "raster/raster_state.h"
 #include "scene/scene.h"
+#include "scene/wallpaper_tiles.h"
 
 namespace {
 
@@ -37,16 +38,6 @@ void SetSpriteCorners(DrawListPrim* prim, int32_t x0, int32_t y0, int32_t x1, in
     prim->v[2].U = (u + tw) * 65536 - 1;
     prim->v[2].V = (v + th) * 65536 - 1;
 }
-
-// The wallpaper's six tiles: corners on the 640 x 480 grid and the texels each uses.
-struct WallpaperTile {
-    int x0, y0, x1, y1;
-    int w, h;
-};
-constexpr WallpaperTile WALLPAPER_TILES[6] = {
-    {0, 0, 256, 256, 256, 256},   {256, 0, 512, 256, 256, 256},   {512, 0, 640, 256, 128, 256},
-    {0, 256, 256, 480, 256, 224}, {256, 256, 512, 480, 256, 224}, {512, 256, 640, 480, 128, 224},
-};
 
 } // namespace
 
@@ -113,7 +104,7 @@ void S3D_DrawSpriteNow(int x, int y, int w, int h, int page, int u, int v, int t
 }
 
 void S3D_DrawWallpaper() {
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < WALLPAPER_TILE_COUNT; ++i) {
         DrawListPrim* prim = S3D_NextPrim();
         if (!prim) return;
         const WallpaperTile& t = WALLPAPER_TILES[i];

@@ -30,6 +30,21 @@ void SetRectangle(ViewportRecord* r, int32_t left, int32_t top, int32_t right, i
     r->bottom = bottom;
 }
 
+// A whole-screen or main record: its rectangle, scales, the screen centre and the first block of
+// the order table.
+void SetScreenRecord(ViewportRecord* r, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                     int32_t width, int32_t height, int32_t scaleX, int32_t scaleY) {
+    SetRectangle(r, left, top, right, bottom);
+    r->focal = r->scaleX = scaleX;
+    r->scaleY = scaleY;
+    r->centreX = ScreenCentreX;
+    r->centreY = ScreenCentreY;
+    r->width = width;
+    r->height = height;
+    SetClipForms(r);
+    r->orderTableOffset = 0;
+}
+
 // Sets the device viewport's pixel rectangle to the current view; the depth range stays.
 void SetDeviceViewport() {
     plat::Viewport3D* viewport = d3dappi.lpD3DViewport;
@@ -54,16 +69,8 @@ void SetScreenDimensions() {
     ScreenCentreX = SWIDTH / 2;
     ScreenCentreY = SHEIGHT / 2;
     ScreenScaleInt = SWIDTH / 320;
-    ViewportRecord* r = &Viewport[VIEWPORT_SCREEN];
-    SetRectangle(r, 0, 0, SWIDTH - 1, SHEIGHT - 1);
-    r->focal = r->scaleX = SWIDTH * 256 / 320;
-    r->scaleY = SHEIGHT * 256 / 240;
-    r->centreX = ScreenCentreX;
-    r->centreY = ScreenCentreY;
-    r->width = SWIDTH;
-    r->height = SHEIGHT;
-    SetClipForms(r);
-    r->orderTableOffset = 0;
+    SetScreenRecord(&Viewport[VIEWPORT_SCREEN], 0, 0, SWIDTH - 1, SHEIGHT - 1, SWIDTH, SHEIGHT,
+                    SWIDTH * 256 / 320, SHEIGHT * 256 / 240);
 }
 
 void SetViewSize() {
@@ -86,16 +93,9 @@ void SetViewSize() {
 
 void SetMainViewport() {
     plat::LogCall("SetMainViewport");
-    ViewportRecord* r = &Viewport[VIEWPORT_MAIN];
-    SetRectangle(r, MainViewLeft, MainViewTop, MainViewRight, MainViewBottom);
-    r->focal = r->scaleX = MainViewScaleX;
-    r->scaleY = MainViewScaleY;
-    r->centreX = ScreenCentreX;
-    r->centreY = ScreenCentreY;
-    r->width = MainViewWidth;
-    r->height = MainViewHeight;
-    SetClipForms(r);
-    r->orderTableOffset = 0;
+    // The centre is the screen's, not worked out again from the rectangle.
+    SetScreenRecord(&Viewport[VIEWPORT_MAIN], MainViewLeft, MainViewTop, MainViewRight, MainViewBottom,
+                    MainViewWidth, MainViewHeight, MainViewScaleX, MainViewScaleY);
 }
 
 void SetPlayerViewports() {

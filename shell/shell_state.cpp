@@ -116,6 +116,12 @@ uint8_t* TPage[TPAGE_COUNT];
 TPageSizeRecord TPageSize[TPAGE_COUNT];
 
 int32_t SavedViewSize = 4;
+plat::Display* ChooserDD = nullptr;
+plat::Surface* ChooserFront = nullptr;
+plat::Surface* ChooserBack = nullptr;
+int32_t ChooserChoice = 1;
+int32_t ChooserCursorY = 368;
+int32_t ChooserTargetY = 368;
 
 void ResetShellState() {
     CPUSPEED = 0;
@@ -152,6 +158,11 @@ void ResetShellState() {
     PC = {};
     d3dappi = {};
     SavedViewSize = 4;
+    ChooserDD = nullptr;
+    ChooserFront = nullptr;
+    ChooserBack = nullptr;
+    ChooserChoice = 1;
+    ChooserCursorY = ChooserTargetY = 368;
     std::memset(VerticeCount, 0, sizeof VerticeCount);
     std::memset(IndexCount, 0, sizeof IndexCount);
     FrameClipStatus = StartClipStatus();

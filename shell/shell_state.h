@@ -216,6 +216,14 @@ extern TPageSizeRecord TPageSize[TPAGE_COUNT];
 
 // The renderer chooser.
 extern int32_t SavedViewSize;
+// Its own display while it runs, and its work words: the entry under the cursor (0 software,
+// 1 3D device), the cursor frame's y and the y it moves to, in 640 x 480 units.
+extern plat::Display* ChooserDD;
+extern plat::Surface* ChooserFront;
+extern plat::Surface* ChooserBack;
+extern int32_t ChooserChoice;
+extern int32_t ChooserCursorY;
+extern int32_t ChooserTargetY;
 
 // The Direct3D batches: per texture page the transformed and lit vertices and the triangle-list
 // indices waiting to be drawn. Drawers append between D3D_BeginFrame and D3D_EndFrame.

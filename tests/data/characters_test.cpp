@@ -18,13 +18,14 @@ namespace {
 
 using testing_support::BuildDir;
 
-const char* const kFolders[10] = {"zarvo", "pimlo", "dobrenth", "ixa", "helvarth",
-                                  "mzarvo", "dpimlo", "mdobre", "mhelva", "szarvo"};
-const char* const kModels[10] = {"zarvo_h.bin", "pimlo_h.bin", "dobre_h.bin", "ixa_h3.bin", "helvaz.bin",
+const char* const kFolders[10] = {"zarvo",  "pimlo",  "dobrenth", "ixa",    "helvarth",
+                                  "mzarvo", "dpimlo", "mdobre",   "mhelva", "szarvo"};
+const char* const kModels[10] = {"zarvo_h.bin", "pimlo_h.bin", "dobre_h.bin", "ixa_h3.bin",  "helvaz.bin",
                                  "mzarvoz.bin", "dpimloz.bin", "mdobrez.bin", "mhelvaz.bin", "szarvoz.bin"};
 const char* const kShades[10] = {"zarvo_h.grd", "pimlo_h.grd", "dobre_h.grd", "ixa_h3.grd", "helvarth.grd",
-                                 "mzarvo.grd", "dpimlo.grd", "mdobre.grd", "mhelva.grd", "szarvo.grd"};
-const char* const kAnimPrefixes[10] = {"zan", "pan", "dan", "ian", "han", "mzan", "dpan", "mdan", "mhan", "szan"};
+                                 "mzarvo.grd",  "dpimlo.grd",  "mdobre.grd",  "mhelva.grd", "szarvo.grd"};
+const char* const kAnimPrefixes[10] = {"zan",  "pan",  "dan",  "ian",  "han",
+                                       "mzan", "dpan", "mdan", "mhan", "szan"};
 const int kAnimFiles[10] = {14, 15, 15, 11, 9, 13, 10, 13, 14, 14};
 
 std::string GamePath(int character, const std::string& file) {
@@ -63,7 +64,8 @@ std::vector<uint8_t> SerialiseModel(int character) {
         for (int p = limb.firstPolygon; p < limb.firstPolygon + limb.triangleCount; ++p) {
             const ScenePolygon& poly = ModelPolygons[p];
             for (int k : {2, 1, 0}) w.I16(local(poly.corners[k]));
-            for (int k : {2, 1, 0}) w.U8(TexelByte(poly.texCoords[k][0])), w.U8(TexelByte(poly.texCoords[k][1]));
+            for (int k : {2, 1, 0})
+                w.U8(TexelByte(poly.texCoords[k][0])), w.U8(TexelByte(poly.texCoords[k][1]));
             w.I16(ModelPolygonPageFlag[p]);
             w.I16(flagsOf(poly.flags));
         }
@@ -71,7 +73,8 @@ std::vector<uint8_t> SerialiseModel(int character) {
         for (int p = limb.firstPolygon + limb.triangleCount; p < limb.firstPolygon + limb.polygonCount; ++p) {
             const ScenePolygon& poly = ModelPolygons[p];
             for (int k = 3; k >= 0; --k) w.I16(local(poly.corners[k]));
-            for (int k = 3; k >= 0; --k) w.U8(TexelByte(poly.texCoords[k][0])), w.U8(TexelByte(poly.texCoords[k][1]));
+            for (int k = 3; k >= 0; --k)
+                w.U8(TexelByte(poly.texCoords[k][0])), w.U8(TexelByte(poly.texCoords[k][1]));
             w.I16(ModelPolygonPageFlag[p]);
             w.I16(flagsOf(poly.flags));
         }
@@ -133,7 +136,9 @@ class CharacterReader : public testing_support::HeadlessTest {
         MODELFRAMECOUNT = 0;
         for (CharacterModel& m : CharacterModels) m = {};
     }
-    static void LoadBytes(const std::vector<uint8_t>& bytes) { LoadModelMeshFromBytes(bytes.data(), bytes.size()); }
+    static void LoadBytes(const std::vector<uint8_t>& bytes) {
+        LoadModelMeshFromBytes(bytes.data(), bytes.size());
+    }
     static void LoadAll() {
         LoadCharacterModels();
         LoadCharacterAnimations();
@@ -146,7 +151,8 @@ TEST_F(CharacterReader, EveryGeneratedCharacterRoundTrips) {
     // The meshes as read, before the fixes.
     for (int c = 0; c < 10; ++c) LoadModelMesh(GamePath(c, kModels[c]).c_str());
     ASSERT_EQ(MODELCOUNT, 10);
-    for (int c = 0; c < 10; ++c) EXPECT_EQ(SerialiseModel(c), ReadGameFile(GamePath(c, kModels[c]))) << kFolders[c];
+    for (int c = 0; c < 10; ++c)
+        EXPECT_EQ(SerialiseModel(c), ReadGameFile(GamePath(c, kModels[c]))) << kFolders[c];
 
     ASSERT_EQ(LoadCharacterModels(), 10);
     LoadCharacterAnimations();
@@ -161,7 +167,8 @@ TEST_F(CharacterReader, EveryGeneratedCharacterRoundTrips) {
         EXPECT_EQ(m.firstPolygon, polygons);
         EXPECT_EQ(m.firstLimb, limbs);
         EXPECT_EQ(m.firstAnimRecord, records);
-        vertices += m.vertexCount, polygons += m.polygonCount, limbs += m.limbCount, records += m.animRecordCount;
+        vertices += m.vertexCount, polygons += m.polygonCount, limbs += m.limbCount,
+            records += m.animRecordCount;
         ASSERT_GT(m.limbCount, 0);
 
         std::vector<uint8_t> anims;
@@ -343,7 +350,8 @@ TEST(EmeraldModel, IsAClosedGemFacingOutwards) {
         }
         const SceneVertex &a = EmeraldModelVertices[p.corners[0]], &b = EmeraldModelVertices[p.corners[1]],
                           &c = EmeraldModelVertices[p.corners[2]];
-        const int ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z, vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+        const int ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z, vx = c.x - a.x, vy = c.y - a.y,
+                  vz = c.z - a.z;
         const int nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
         EXPECT_GT(nx * a.x + ny * (a.y + 4) + nz * a.z, 0);
         EXPECT_EQ(p.animRow, -1);
@@ -465,7 +473,8 @@ TEST_F(CharacterBadInput, AnimationRecordsStopAtTheTableAndFramesStayInTheCharac
     EXPECT_EQ(CharacterAnimRecord(0, 57, 1)->x, 100);
     EXPECT_EQ(CharacterAnimRecord(0, -4, 0)->x, 0);
     // Out of the model or without records: a resting pose, never another character's record.
-    for (const AnimRecord* r : {CharacterAnimRecord(0, 0, 2), CharacterAnimRecord(1, 0, 0), CharacterAnimRecord(11, 0, 0)}) {
+    for (const AnimRecord* r :
+         {CharacterAnimRecord(0, 0, 2), CharacterAnimRecord(1, 0, 0), CharacterAnimRecord(11, 0, 0)}) {
         EXPECT_EQ(r->x, 0);
         EXPECT_EQ(r->roll, 0);
         EXPECT_TRUE(r < AnimRecords || r >= AnimRecords + ANIMRECORD_CAPACITY);

@@ -23,10 +23,12 @@
 #include "shell/tables.h"
 #include "shell/tpages.h"
 #include "tests/shell/device_fixture.h"
+#include "tests/support/course_tables.h"
 #include "tests/support/harness.h"
 
 namespace {
 
+using testing_support::AllocateTrackTables;
 using testing_support::BuildDir;
 using Paths = std::vector<std::string>;
 
@@ -39,7 +41,9 @@ struct CourseFiles {
 };
 
 const CourseFiles kFiles[5] = {
-    {InitIsland, "island", 'i',
+    {InitIsland,
+     "island",
+     'i',
      {"island\\island04.raw", "island\\island01.raw", "island\\island02.raw", "island\\island00.raw",
       "general\\player00.raw", "island\\island03.raw", "island\\island05.raw", "general\\misc00.raw",
       "general\\misc01.raw", "general\\player01.raw", "general\\icon00.raw", "general\\icon01.raw",
@@ -48,9 +52,17 @@ const CourseFiles kFiles[5] = {
       "island\\snow\\isl_s_00.raw", "general\\player00.raw", "island\\snow\\isl_s_03.raw",
       "island\\snow\\isl_s_05.raw", "general\\misc00.raw", "general\\misc01.raw", "general\\player01.raw",
       "general\\icon00.raw", "general\\icon01.raw", "island\\island06.raw"},
-     "island\\map_i.raw", "bin\\emap\\no1.raw", "island\\island.ply", "island\\snow\\island_s.ply",
-     "island\\island.map", "island\\island_e.bin", "bin\\extras\\island.ter", "ai\\aistuffi.bin"},
-    {InitCity, "city", 'c',
+     "island\\map_i.raw",
+     "bin\\emap\\no1.raw",
+     "island\\island.ply",
+     "island\\snow\\island_s.ply",
+     "island\\island.map",
+     "island\\island_e.bin",
+     "bin\\extras\\island.ter",
+     "ai\\aistuffi.bin"},
+    {InitCity,
+     "city",
+     'c',
      {"city\\city06.raw", "city\\city00.raw", "city\\city01.raw", "city\\city02.raw", "island\\island03.raw",
       "general\\player00.raw", "island\\island05.raw", "city\\city03.raw", "city\\city06.raw",
       "island\\island02.raw", "general\\player01.raw", "general\\misc00.raw", "general\\misc01.raw",
@@ -60,20 +72,37 @@ const CourseFiles kFiles[5] = {
       "island\\snow\\isl_s_05.raw", "city\\snow\\cit_s_03.raw", "city\\snow\\cit_s_06.raw",
       "island\\island02.raw", "general\\player01.raw", "general\\misc00.raw", "general\\misc01.raw",
       "general\\icon00.raw", "general\\icon01.raw"},
-     "city\\map_c.raw", "bin\\emap\\no2.raw", "city\\city.ply", "city\\snow\\city_s.ply", "city\\city.map",
-     "city\\city_b.bin", "bin\\extras\\city.ter", "ai\\aistuffc.bin"},
-    {InitFactory, "factory", 'f',
+     "city\\map_c.raw",
+     "bin\\emap\\no2.raw",
+     "city\\city.ply",
+     "city\\snow\\city_s.ply",
+     "city\\city.map",
+     "city\\city_b.bin",
+     "bin\\extras\\city.ter",
+     "ai\\aistuffc.bin"},
+    {InitFactory,
+     "factory",
+     'f',
      {"factory\\fact00.raw", "factory\\fact01.raw", "factory\\fact02.raw", "factory\\fact03.raw",
       "general\\player00.raw", "island\\island02.raw", "city\\city03.raw", "island\\island03.raw",
       "island\\island05.raw", "general\\misc00.raw", "general\\misc01.raw", "general\\player01.raw",
       "general\\icon00.raw", "general\\icon01.raw", "factory\\fact04.raw"},
      {"factory\\snow\\fac_s_00.raw", "factory\\snow\\fac_s_01.raw", "factory\\snow\\fac_s_02.raw",
-      "factory\\snow\\fac_s_03.raw", "general\\player00.raw", "island\\island02.raw", "city\\snow\\cit_s_03.raw",
-      "island\\snow\\isl_s_03.raw", "island\\snow\\isl_s_05.raw", "general\\misc00.raw", "general\\misc01.raw",
-      "general\\player01.raw", "general\\icon00.raw", "general\\icon01.raw", "factory\\fact04.raw"},
-     "factory\\map_f.raw", "bin\\emap\\no4.raw", "factory\\factory.ply", "factory\\snow\\factry_s.ply",
-     "factory\\factory.map", "factory\\factry_e.bin", "bin\\extras\\factory.ter", "ai\\aistufff.bin"},
-    {InitRuin, "ruin", 'r',
+      "factory\\snow\\fac_s_03.raw", "general\\player00.raw", "island\\island02.raw",
+      "city\\snow\\cit_s_03.raw", "island\\snow\\isl_s_03.raw", "island\\snow\\isl_s_05.raw",
+      "general\\misc00.raw", "general\\misc01.raw", "general\\player01.raw", "general\\icon00.raw",
+      "general\\icon01.raw", "factory\\fact04.raw"},
+     "factory\\map_f.raw",
+     "bin\\emap\\no4.raw",
+     "factory\\factory.ply",
+     "factory\\snow\\factry_s.ply",
+     "factory\\factory.map",
+     "factory\\factry_e.bin",
+     "bin\\extras\\factory.ter",
+     "ai\\aistufff.bin"},
+    {InitRuin,
+     "ruin",
+     'r',
      {"ruin\\ruin00.raw", "ruin\\ruin01.raw", "ruin\\ruin02.raw", "ruin\\ruin03.raw", "ruin\\ruin04.raw",
       "general\\player00.raw", "island\\island05.raw", "island\\island02.raw", "city\\city03.raw",
       "island\\island03.raw", "general\\misc00.raw", "general\\misc01.raw", "general\\player01.raw",
@@ -82,22 +111,38 @@ const CourseFiles kFiles[5] = {
       "ruin\\snow\\rui_s_03.raw", "ruin\\ruin04.raw", "general\\player00.raw", "island\\snow\\isl_s_05.raw",
       "island\\island02.raw", "city\\snow\\cit_s_03.raw", "island\\snow\\isl_s_03.raw", "general\\misc00.raw",
       "general\\misc01.raw", "general\\player01.raw", "general\\icon00.raw", "general\\icon01.raw"},
-     "ruin\\map_r.raw", "bin\\emap\\no3.raw", "ruin\\ruin.ply", "ruin\\snow\\ruin_s.ply", "ruin\\ruin.map",
-     "ruin\\ruin_d.bin", "bin\\extras\\ruin.ter", "ai\\aistuffr.bin"},
-    {InitEmerald, "emerald", 'e',
+     "ruin\\map_r.raw",
+     "bin\\emap\\no3.raw",
+     "ruin\\ruin.ply",
+     "ruin\\snow\\ruin_s.ply",
+     "ruin\\ruin.map",
+     "ruin\\ruin_d.bin",
+     "bin\\extras\\ruin.ter",
+     "ai\\aistuffr.bin"},
+    {InitEmerald,
+     "emerald",
+     'e',
      {"emerald\\cas00.raw", "emerald\\cas01.raw", "island\\island05.raw", "emerald\\cas02.raw",
       "island\\island02.raw", "city\\city03.raw", "island\\island03.raw", "general\\misc00.raw",
       "general\\misc01.raw", "general\\player00.raw", "general\\player01.raw", "general\\icon00.raw",
       "general\\icon01.raw"},
-     {}, "emerald\\map_e.raw", "bin\\emap\\no5.raw", nullptr, nullptr, nullptr, "emerald\\emrald_b.bin",
-     "bin\\extras\\emerald.ter", "ai\\aistuffe.bin"},
+     {},
+     "emerald\\map_e.raw",
+     "bin\\emap\\no5.raw",
+     nullptr,
+     nullptr,
+     nullptr,
+     "emerald\\emrald_b.bin",
+     "bin\\extras\\emerald.ter",
+     "ai\\aistuffe.bin"},
 };
 
 const char* const kShadeFiles[10] = {
-    "bin\\objects\\zarvo\\zarvo_h.grd",    "bin\\objects\\pimlo\\pimlo_h.grd", "bin\\objects\\dobrenth\\dobre_h.grd",
-    "bin\\objects\\ixa\\ixa_h3.grd",       "bin\\objects\\helvarth\\helvarth.grd", "bin\\objects\\mzarvo\\mzarvo.grd",
-    "bin\\objects\\dpimlo\\dpimlo.grd",    "bin\\objects\\mdobre\\mdobre.grd", "bin\\objects\\mhelva\\mhelva.grd",
-    "bin\\objects\\szarvo\\szarvo.grd",
+    "bin\\objects\\zarvo\\zarvo_h.grd",     "bin\\objects\\pimlo\\pimlo_h.grd",
+    "bin\\objects\\dobrenth\\dobre_h.grd",  "bin\\objects\\ixa\\ixa_h3.grd",
+    "bin\\objects\\helvarth\\helvarth.grd", "bin\\objects\\mzarvo\\mzarvo.grd",
+    "bin\\objects\\dpimlo\\dpimlo.grd",     "bin\\objects\\mdobre\\mdobre.grd",
+    "bin\\objects\\mhelva\\mhelva.grd",     "bin\\objects\\szarvo\\szarvo.grd",
 };
 
 // The files a course set-up reads, in order, for a weather, light variant and back end.
@@ -107,7 +152,8 @@ Paths ExpectedPaths(int course, int weather, int light, bool d3d) {
     const Paths& pages = snow ? f.snowPages : f.pages;
     Paths p(pages.begin(), pages.end());
     if (!emerald) {
-        const std::string strip = std::string("general\\") + (snow ? "flake" : "plop") + (d3d ? "2" : "") + ".raw";
+        const std::string strip =
+            std::string("general\\") + (snow ? "flake" : "plop") + (d3d ? "2" : "") + ".raw";
         // The island draws its weather strip into page 11 before it loads page 12.
         p.insert(course == 1 ? p.end() - 1 : p.end(), strip);
     }
@@ -130,14 +176,6 @@ Paths ExpectedPaths(int course, int weather, int light, bool d3d) {
     return p;
 }
 
-void AllocateTrackTables() {
-    if (!VisObj) VisObj = new VisObjRecord[VISOBJ_CAPACITY]();
-    if (!TrackVertices) TrackVertices = new SceneVertex[TRACKVERTEX_CAPACITY]();
-    if (!TrackPolygons) TrackPolygons = new ScenePolygon[TRACKPOLYGON_CAPACITY]();
-    if (!TrackRings) TrackRings = new TrackRing[TRACKRING_CAPACITY]();
-    if (!TrackPoints) TrackPoints = new TrackPoint[TRACKPOINT_CAPACITY]();
-}
-
 uint16_t Texel16(const uint8_t* page, int x, int y) {
     uint16_t t;
     std::memcpy(&t, page + 2 * (y * 256 + x), 2);
@@ -148,7 +186,8 @@ class CourseSetup : public testing_support::HeadlessTest {
   protected:
     void SetUp() override {
         HeadlessTest::SetUp();
-        saved_ = {SBPP, RenderMode, Course, Weather, LightVariant, PlaybackKind, TPageRoles[42], TextureMemoryClass};
+        saved_ = {SBPP,         RenderMode,   Course,         Weather,
+                  LightVariant, PlaybackKind, TPageRoles[42], TextureMemoryClass};
         AllocateTrackTables();
         plat::SetProgramFolder(BuildDir());
         SBPP = 16, RenderMode = RENDER_SOFT, PlaybackKind = 0, TPageRoles[42] = 4, TextureMemoryClass = 8;
@@ -159,7 +198,8 @@ class CourseSetup : public testing_support::HeadlessTest {
         FreePaletteTables();
         for (int i = 0; i < TPAGE_COUNT; ++i) d3dappi.TPageStatus[i] = 0;
         SBPP = saved_[0], RenderMode = saved_[1], Course = saved_[2], Weather = saved_[3];
-        LightVariant = saved_[4], PlaybackKind = saved_[5], TPageRoles[42] = saved_[6], TextureMemoryClass = saved_[7];
+        LightVariant = saved_[4], PlaybackKind = saved_[5], TPageRoles[42] = saved_[6],
+        TextureMemoryClass = saved_[7];
         HeadlessTest::TearDown();
     }
     void RunSetUp(int course, int weather = 0, int light = 1) {
@@ -174,8 +214,8 @@ TEST_F(CourseSetup, OpensTheFilesOfItsTablesForEveryWeatherLightAndBackEnd) {
         for (int course = 1; course <= 5; ++course)
             for (int weather = 0; weather <= 2; ++weather)
                 for (int light = 0; light <= 3; ++light) {
-                    SCOPED_TRACE(testing::Message() << "course " << course << " weather " << weather << " light "
-                                                    << light << (d3d ? " 3D" : " software"));
+                    SCOPED_TRACE(testing::Message() << "course " << course << " weather " << weather
+                                                    << " light " << light << (d3d ? " 3D" : " software"));
                     RenderMode = d3d ? RENDER_D3D : RENDER_SOFT;
                     plat::ClearOpenedPaths();
                     RunSetUp(course, weather, light);
@@ -190,8 +230,11 @@ TEST_F(CourseSetup, SetsThePageRolesOfTheCourse) {
                                   {10, 11, 5, 12, 13, 14, 14, 9, 15, 15},
                                   {7, 8, 9, 10, 11, 12, 12, 6, 13, 13}};
     // Ground tile page and next free page with four and with one panorama page.
-    const int32_t ground[5][2][2] = {{{17, 19}, {14, 16}}, {{19, 21}, {16, 18}}, {{19, 21}, {16, 18}},
-                                     {{19, 21}, {16, 18}}, {{17, 17}, {14, 14}}};
+    const int32_t ground[5][2][2] = {{{17, 19}, {14, 16}},
+                                     {{19, 21}, {16, 18}},
+                                     {{19, 21}, {16, 18}},
+                                     {{19, 21}, {16, 18}},
+                                     {{17, 17}, {14, 14}}};
     for (int course = 1; course <= 5; ++course)
         for (int panoramaPages : {4, 1}) {
             SCOPED_TRACE(testing::Message() << course << " " << panoramaPages);
@@ -212,7 +255,8 @@ TEST_F(CourseSetup, GroundValuesAndTheIslandSnowTile) {
     const float scales[4] = {25.0f, 25.0f, 25.0f, 30.0f};
     for (int course = 1; course <= 4; ++course) {
         RunSetUp(course);
-        for (int k = 0; k < 4; ++k) EXPECT_EQ(std::bit_cast<uint32_t>(PlayfieldExtents[k]), bits[course - 1][k]);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(std::bit_cast<uint32_t>(PlayfieldExtents[k]), bits[course - 1][k]);
         EXPECT_EQ(PlayfieldScale, scales[course - 1]);
     }
     // The emerald has no ground: the values stay.
@@ -287,7 +331,10 @@ TEST_F(CourseSetup, EightBitCoursePicturesStayCloseToTheirColours) {
             SCOPED_TRACE(testing::Message() << course << " " << snow);
             const CourseFiles& f = kFiles[course - 1];
             Paths pictures = snow ? f.snowPages : f.pages;
-            pictures.push_back(std::string(f.folder) + "\\parallax\\_" + f.letter + (course == 5 ? "" : snow ? "_s_dd" : "_dd") +
+            pictures.push_back(std::string(f.folder) + "\\parallax\\_" + f.letter +
+                               (course == 5 ? ""
+                                : snow      ? "_s_dd"
+                                            : "_dd") +
                                ".raw");
             const double own = PaletteError(palettes[course - 1][snow]->data(), pictures);
             const double cube = PaletteError(LogoPalette.data(), pictures);
@@ -418,10 +465,12 @@ TEST_F(CourseSetupOnTheDevice, EveryPageOfTheCourseIsUploaded) {
         // The weather strip is drawn over the second race-display page.
         if (course != 5) {
             std::vector<uint8_t> strip;
-            ASSERT_TRUE(plat::ReadWholeFile(course == 2 ? "general\\flake2.raw" : "general\\plop2.raw", strip));
+            ASSERT_TRUE(
+                plat::ReadWholeFile(course == 2 ? "general\\flake2.raw" : "general\\plop2.raw", strip));
             const uint8_t* texel = TPage[TPageRoles[37]] + (7 * 256 + 230) * 3;
             EXPECT_EQ((std::vector<int>{texel[0], texel[1], texel[2]}),
-                      (std::vector<int>{strip[(7 * 32 + 6) * 3], strip[(7 * 32 + 6) * 3 + 1], strip[(7 * 32 + 6) * 3 + 2]}));
+                      (std::vector<int>{strip[(7 * 32 + 6) * 3], strip[(7 * 32 + 6) * 3 + 1],
+                                        strip[(7 * 32 + 6) * 3 + 2]}));
         }
     }
 }

@@ -58,12 +58,22 @@ TEST_F(ModelShading, TintsAddTheSkyColourAsLevelsPerBackEnd) {
         int32_t course[3], characters[3]; // added to a channel of 0x100000
     } cases[] = {
         // Software: 128 is neutral for the course (one half level up), 255 adds 15 levels.
-        {RENDER_SOFT, 128, 255, 100, {0x1000, 15 * 8192 + 4096, -3 * 8192 + 4096}, {0x1000, 15 * 8192 + 4096, -4 * 8192 + 4096}},
+        {RENDER_SOFT,
+         128,
+         255,
+         100,
+         {0x1000, 15 * 8192 + 4096, -3 * 8192 + 4096},
+         {0x1000, 15 * 8192 + 4096, -4 * 8192 + 4096}},
         // No tint at all still adds half a level, and 96 levels on the 3D device.
         {RENDER_SOFT, 0, 0, 0, {4096, 4096, 4096}, {4096, 4096, 4096}},
         {RENDER_D3D, 0, 0, 0, {0xC1000, 0xC1000, 0xC1000}, {0xC1000, 0xC1000, 0xC1000}},
         // A zero channel beside a lit one is 128 below neutral.
-        {RENDER_D3D, 0, 200, 0, {0xA1000, (9 + 96) * 8192 + 4096, 0xA1000}, {0xA1000, (9 + 96) * 8192 + 4096, 0xA1000}},
+        {RENDER_D3D,
+         0,
+         200,
+         0,
+         {0xA1000, (9 + 96) * 8192 + 4096, 0xA1000},
+         {0xA1000, (9 + 96) * 8192 + 4096, 0xA1000}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mode << " " << c.r << " " << c.g << " " << c.b);
@@ -83,24 +93,25 @@ TEST_F(ModelShading, TintsAddTheSkyColourAsLevelsPerBackEnd) {
 }
 
 TEST_F(ModelShading, TintsClampAndSkipEightBitScreens) {
-    RenderMode = RENDER_D3D;
-    SetChannels(0x1F0000);
-    TintTrackGourauds(255, 255, 255);
-    TintCharacterGouraudTables(255, 255, 255);
-    EXPECT_EQ(vertices_[0].r, 0x1FFFFF);
-    EXPECT_EQ(GouraudTables[5].g, 0x1FFFFF);
-    RenderMode = RENDER_SOFT;
-    SetChannels(0x1000);
-    TintTrackGourauds(0, 0, 1);
-    TintCharacterGouraudTables(1, 0, 0);
-    EXPECT_EQ(vertices_[0].r, 0);
-    EXPECT_EQ(GouraudTables[0].b, 0);
-    SBPP = 8;
-    SetChannels(0x100000);
-    TintTrackGourauds(255, 0, 255);
-    TintCharacterGouraudTables(255, 0, 255);
-    EXPECT_EQ(vertices_[0].r, 0x100000);
-    EXPECT_EQ(GouraudTables[31].b, 0x100000);
+    const struct {
+        int mode, bpp;
+        int32_t start;
+        int r, g, b;
+        int32_t after; // every channel of the course vertex and the shade entries
+    } cases[] = {
+        {RENDER_D3D, 16, 0x1F0000, 255, 255, 255, 0x1FFFFF}, // clamped at the top
+        {RENDER_SOFT, 16, 0x1000, 1, 0, 1, 0},                // and at 0
+        {RENDER_SOFT, 8, 0x100000, 255, 0, 255, 0x100000},    // an 8-bit screen keeps its colours
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        RenderMode = c.mode, SBPP = c.bpp;
+        SetChannels(c.start);
+        TintTrackGourauds(c.r, c.g, c.b);
+        TintCharacterGouraudTables(c.r, c.g, c.b);
+        for (int32_t v : {vertices_[0].r, vertices_[0].g, vertices_[0].b, GouraudTables[0].r, GouraudTables[31].b})
+            EXPECT_EQ(v, c.after);
+    }
 }
 
 TEST_F(ModelShading, LevelFollowsTheHeadingAgainstTheSun) {
@@ -109,7 +120,8 @@ TEST_F(ModelShading, LevelFollowsTheHeadingAgainstTheSun) {
     const int s = 1664 * 4095 / 3328;
     const struct {
         int heading, level;
-    } cases[] = {{s, 15}, {s + 127, 15}, {s + 128, 14}, {s - 1, 16}, {s + 1920, 0}, {s + 2048, 31}, {s - 128, 16}, {s - 129, 17}};
+    } cases[] = {{s, 15},       {s + 127, 15},  {s + 128, 14}, {s - 1, 16},
+                 {s + 1920, 0}, {s + 2048, 31}, {s - 128, 16}, {s - 129, 17}};
     for (const auto& c : cases) EXPECT_EQ(ShadedLevel(c.heading), c.level) << c.heading;
     // Every vertex of the model takes its own entry of the level.
     ShadedLevel(s);
@@ -135,9 +147,7 @@ TEST_F(ModelShading, FixedLightRunsDownTheLevelsWithTheHeading) {
     FlashFrames = 3;
     FlashRGB13[0] = 0x10000;
     Player racer{};
-    const struct {
-        int heading, level;
-    } cases[] = {{0, 31}, {127, 31}, {128, 30}, {4095, 0}};
+    const struct { int heading, level; } cases[] = {{0, 31}, {127, 31}, {128, 30}, {4095, 0}};
     for (const auto& c : cases) {
         racer.heading = c.heading;
         ShadeModelFixedLight(&racer);

@@ -12,19 +12,13 @@
 #include "platform/files.h"
 #include "race/race_state.h"
 #include "shell/tables.h"
+#include "tests/support/course_tables.h"
 #include "tests/support/harness.h"
 
 namespace {
 
+using testing_support::AllocateTrackTables;
 using testing_support::BuildDir;
-
-void AllocateTrackTables() {
-    if (!VisObj) VisObj = new VisObjRecord[VISOBJ_CAPACITY]();
-    if (!TrackVertices) TrackVertices = new SceneVertex[TRACKVERTEX_CAPACITY]();
-    if (!TrackPolygons) TrackPolygons = new ScenePolygon[TRACKPOLYGON_CAPACITY]();
-    if (!TrackRings) TrackRings = new TrackRing[TRACKRING_CAPACITY]();
-    if (!TrackPoints) TrackPoints = new TrackPoint[TRACKPOINT_CAPACITY]();
-}
 
 int32_t Level(int32_t colour) {
     return (colour - 4096) / 8192;

@@ -124,8 +124,16 @@ TEST_F(RaceSetupTest, InitLevelStartsTheCountdownAndTheRecordTargets) {
     for (int c = 0; c < CHARACTERS; ++c) ProgressRecord.CharacterRecords[c][25 + 1] = 1000 + c;
     ProgressRecord.CourseRecords[5][1] = 777;
     PlaybackKind = 0;
+    for (PlayfieldQuad& q : PlayfieldQuads) q.corner[2].u = q.corner[2].v = -1.0f;
     InitLevel();
     EXPECT_EQ(Countdown, 210);
+    // Each ground rectangle samples inside one tile cell from corner 0 to corner 2.
+    for (const PlayfieldQuad& q : PlayfieldQuads) {
+        EXPECT_FLOAT_EQ(q.corner[0].u, 0.0001f);
+        EXPECT_FLOAT_EQ(q.corner[2].u, 0.4999f);
+        EXPECT_FLOAT_EQ(q.corner[2].v, 0.4999f);
+        EXPECT_FLOAT_EQ(q.corner[3].u, 0.0001f);
+    }
     EXPECT_EQ(BestLapTargets[0], 777);
     EXPECT_EQ(BestLapTargets[1 + 4], 1004);
     EXPECT_EQ(MultiplayerRace, 0);

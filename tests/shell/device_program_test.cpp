@@ -1,6 +1,8 @@
 // The program opens its display device in the back end the machine offers and presents through it.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/display_host.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_display.h"
@@ -11,14 +13,29 @@ using testing_support::ProgramTest;
 
 class DeviceProgram : public ProgramTest {
   protected:
-    // Starts the program on the machine, which the player leaves after a few frames.
-    void RunOn(const plat::DisplayMachineConfig& machine) {
+    // Starts the program on the machine, which the player leaves after a few frames. With a 3D
+    // device the player first accepts the renderer chooser's preselected entry.
+    void RunOn(const plat::DisplayMachineConfig& machine, bool throughChooser) {
         plat::headless::ResetDisplay();
         plat::headless::ConfigureDisplayMachine(machine);
+        std::vector<plat::headless::ScriptEvent> script;
+        uint64_t closeFrame = 4;
+        if (throughChooser) {
+            plat::headless::ScriptEvent accept;
+            accept.frame = 1;
+            accept.code = 0x39; // space: accept
+            accept.down = true;
+            script.push_back(accept);
+            accept.frame = 40;
+            accept.down = false;
+            script.push_back(accept);
+            closeFrame = 70;
+        }
         plat::headless::ScriptEvent close;
-        close.frame = 4;
+        close.frame = closeFrame;
         close.close = true;
-        Backend().SetScript({close});
+        script.push_back(close);
+        Backend().SetScript(script);
         ASSERT_EQ(RunWinMain().exitCode, 0);
     }
     void Check(bool with3D, int renderMode, int width, int height, const char* title);
@@ -30,7 +47,7 @@ class DeviceProgram : public ProgramTest {
 
 // The program in the back end the machine offers.
 void DeviceProgram::Check(bool with3D, int renderMode, int width, int height, const char* title) {
-    RunOn(plat::DefaultDisplayMachine(with3D));
+    RunOn(plat::DefaultDisplayMachine(with3D), with3D);
     EXPECT_EQ(RenderMode, renderMode);
     EXPECT_EQ(SWIDTH, width);
     EXPECT_EQ(SHEIGHT, height);
