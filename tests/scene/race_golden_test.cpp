@@ -87,10 +87,6 @@ class RaceGolden : public device_testing::DeviceTest {
         // Each racer in a different frame of its running cycle.
         for (int i = 0; i < PLAYERS; ++i) Players[i].animRecordFrame = 2 * i;
         PlaceCameraAheadOfTheGrid();
-        // The ground rectangles' texture corners, which the race set-up does not give them yet.
-        const float uv[4][2] = {{0.0001f, 0.0001f}, {0.4999f, 0.0001f}, {0.4999f, 0.4999f}, {0.0001f, 0.4999f}};
-        for (PlayfieldQuad& q : PlayfieldQuads)
-            for (int c = 0; c < 4; ++c) q.corner[c].u = uv[c][0], q.corner[c].v = uv[c][1];
         InitPlayfieldQuads();
         DrawListCount = 0;
         BuildScene();
