@@ -87,3 +87,12 @@ int32_t GridCellWidth = 1, GridCellDepth = 1;
 
 int32_t LastFloor, LastFloorQuad, LastFloorLayer;
 int32_t FloorHitIndex, FloorHitQuad;
+
+int32_t OvertakeLane = 48;
+int32_t OvertakeCount = 12;
+int32_t StartNode;
+uint16_t BaseSkill = 80;
+uint16_t CurrentSkill = 80;
+int32_t StartDelay;
+int32_t BandLow = -3, BandHigh = 10, BandScale = 80, RubberRange = 78;
+int32_t AIStepNormal, AIStepBack, AIStepThreshold, AIStepMax;

@@ -7,6 +7,8 @@
 #include <iterator>
 
 #include "data/data_state.h"
+#include "data/terrain.h"
+#include "data/track.h"
 #include "platform/bytes.h"
 #include "race/fixed.h"
 #include "race/movement.h"
@@ -259,6 +261,42 @@ bool LoadTerrainFile(const std::string& hostPath) {
     if (!in) return false;
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     InstallTerrainBytes(bytes);
+    return true;
+}
+
+namespace {
+bool ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+const char* const CourseFiles[5][3] = {
+        {"island/island_e.bin", "bin/extras/island.ter", "ai/aistuffi.bin"},
+        {"city/city_b.bin", "bin/extras/city.ter", "ai/aistuffc.bin"},
+        {"factory/factry_e.bin", "bin/extras/factory.ter", "ai/aistufff.bin"},
+        {"ruin/ruin_d.bin", "bin/extras/ruin.ter", "ai/aistuffr.bin"},
+        {"emerald/emrald_b.bin", "bin/extras/emerald.ter", "ai/aistuffe.bin"}};
+} // namespace
+
+bool LoadGeneratedCourse(const std::string& folder, int course) {
+    const char* const* files = CourseFiles[course >= 1 && course <= 5 ? course - 1 : 0];
+    if (course < 1 || course > 5) return false;
+    if (!VisObj) VisObj = new VisObjRecord[VISOBJ_CAPACITY]();
+    if (!TrackVertices) TrackVertices = new SceneVertex[TRACKVERTEX_CAPACITY]();
+    if (!TrackPolygons) TrackPolygons = new ScenePolygon[TRACKPOLYGON_CAPACITY]();
+    if (!TrackRings) TrackRings = new TrackRing[TRACKRING_CAPACITY]();
+    if (!TrackPoints) TrackPoints = new TrackPoint[TRACKPOINT_CAPACITY]();
+    const std::string dir = folder + "/";
+    std::vector<uint8_t> track, terrain, route;
+    if (!ReadHostFile(dir + files[0], track) || !ReadHostFile(dir + files[1], terrain) ||
+        !ReadHostFile(dir + files[2], route))
+        return false;
+    Course = course;
+    if (LoadTrack3FromBytes(track.data(), track.size()) != 0) return false;
+    if (LoadAIFromBytes(route.data(), route.size()) != 0) return false;
+    InstallTerrainBytes(terrain);
     return true;
 }
 

@@ -78,6 +78,11 @@ bool LoadTerrainFile(const std::string& hostPath);
 // Copies bytes into TerrainData (the rest zeroed) and sets the collision pointers.
 void InstallTerrainBytes(const std::vector<uint8_t>& bytes);
 
+// Loads generated course 1..5 from the sample data tree in folder: geometry and point lists,
+// terrain and route data (the course arrays are allocated on first use). False when a file is
+// missing or unreadable.
+bool LoadGeneratedCourse(const std::string& folder, int course);
+
 // Puts the race tables into a known state: sine and random tables, race set-up of a live
 // one-player race on course 1 after the countdown, every racer record zeroed.
 void ResetRaceForTest();
