@@ -51,7 +51,7 @@ bool SetUpRace(bool with3D, int views) {
     SetMainViewport();
     Course = 1, GameMode = views > 1 ? 1 : 0, SubMode = 0, PlaybackKind = 0;
     PLAYERCOUNT = VIEWCOUNT = views, RACERCOUNT = 5;
-    for (int i = 0; i < PLAYERS; ++i) RacerCharacters[i] = i;
+    for (int i = 0; i < PLAYERS; ++i) Players[i].type = int16_t(i); // as character select leaves them
     GameSettings.WeatherMode = 1;
     RunFlowStage(STAGE_RACE_SETUP);
     RaceStart();

@@ -2,11 +2,6 @@
 
 #include "platform/calllog.h"
 
-void UpdateRacerParticles() {
-    // Not yet built: the particle step.
-    plat::LogCall("UpdateRacerParticles");
-}
-
 void CheckPickups() {
     // Not yet built: the pickups.
     plat::LogCall("CheckPickups");

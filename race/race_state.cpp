@@ -1,5 +1,7 @@
 #include "race/race_state.h"
 
+#include "race/anim_lists.h"
+
 Player Players[PLAYERS];
 Player* RacerTable[PLAYERS] = {&Players[0], &Players[1], &Players[2], &Players[3], &Players[4]};
 
@@ -87,6 +89,62 @@ int32_t GridCellWidth = 1, GridCellDepth = 1;
 
 int32_t LastFloor, LastFloorQuad, LastFloorLayer;
 int32_t FloorHitIndex, FloorHitQuad;
+
+RacerParticle RacerParticles[RACERPARTICLES];
+Footprint Footprints[FOOTPRINTS];
+FootprintCorner FootprintCorners[FOOTPRINTS][4];
+SparkleRequest SparkleRequests[SPARKLEREQUESTS];
+
+namespace {
+constexpr anim_lists::Table kAnimTable = anim_lists::Build();
+
+// Every list has its stated length and each jump lands on a frame of its own list.
+constexpr bool AnimListsSound() {
+    for (int c = 0; c < CHARACTERS; ++c)
+        for (int s = 0; s < ANIMSEQUENCES; ++s) {
+            const int first = kAnimTable.first[c][s], n = kAnimTable.count[c][s];
+            if (n != anim_lists::COUNTS[c][s]) return false;
+            for (int i = 0; i < n; ++i) {
+                const int16_t v = kAnimTable.entries[first + i];
+                if (v != ANIM_LOOP && v != ANIM_END) continue;
+                if (i + 1 >= n) return false;
+                const int target = i + 1 - kAnimTable.entries[first + i + 1];
+                if (target < 0 || target > i - 1 || kAnimTable.entries[first + target] <= 0) return false;
+                ++i;
+            }
+        }
+    return true;
+}
+static_assert(AnimListsSound(), "animation lists");
+
+constexpr AnimList AnimListOf(int c, int s) {
+    return {kAnimTable.count[c][s] ? kAnimTable.entries.data() + kAnimTable.first[c][s] : nullptr,
+            kAnimTable.count[c][s]};
+}
+constexpr AnimSequenceTable BuildAnimSequences() {
+    AnimSequenceTable t{};
+    for (int c = 0; c < CHARACTERS; ++c)
+        for (int s = 0; s < ANIMSEQUENCES; ++s) t[c][s] = AnimListOf(c, s);
+    return t;
+}
+} // namespace
+
+constinit const AnimSequenceTable AnimSequences = BuildAnimSequences();
+
+const int16_t* const AnimEntries = kAnimTable.entries.data();
+const int32_t ANIMENTRYCOUNT = anim_lists::ENTRIES;
+int32_t FlipBookV[3] = {96 * 65536, 96 * 65536, 96 * 65536};
+
+int32_t FlyPitch, FlyLevel = 256;
+int32_t Character3Pitch, Character3Level = 256;
+int32_t Character3Count, Character3WaterCount;
+int32_t EnginePitch, EngineLevel = 256;
+
+const char* const DemoFiles[DEMOFILES] = {
+    "bin\\demos\\island.dem",   "bin\\demos\\city.dem",    "bin\\demos\\ruin.dem",
+    "bin\\demos\\factory.dem",  "bin\\demos\\island2.dem", "bin\\demos\\city2.dem",
+    "bin\\demos\\ruin2.dem",    "bin\\demos\\factory2.dem", "bin\\demos\\emerald2.dem",
+};
 
 int32_t OvertakeLane = 48;
 int32_t OvertakeCount = 12;

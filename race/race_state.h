@@ -1,6 +1,7 @@
 // Globals of the race simulation: the five racer records, the per-character movement tables, the
 // race set-up and its counters, and the collision data pointers set from the loaded terrain.
 #pragma once
+#include <array>
 #include <cstdint>
 
 constexpr int PLAYERS = 5;     // racer records
@@ -300,6 +301,79 @@ extern int32_t GridCellWidth, GridCellDepth; // world units
 // Results of the floor queries.
 extern int32_t LastFloor, LastFloorQuad, LastFloorLayer;
 extern int32_t FloorHitIndex, FloorHitQuad;
+
+// --- racer particles and footprints ---------------------------------------------------------------
+// One sprite of the shared particle ring. Positions and velocities are 24.8 on the racer axes
+// (y grows downward); the cells of an animation strip lie side by side along u.
+struct RacerParticle {
+    int32_t x, y, z;
+    int32_t vx, vy, vz;
+    int32_t gravity;    // added to vy every frame; negative rises
+    uint16_t drawFlags; // 0 opaque, 0x10 half translucent, 0x20 additive
+    int16_t life;       // frames left; drawn and moved while positive
+    int32_t frame;      // texel offset of the current cell along the strip
+    int32_t frameEnd;   // strip length; frame returns to 0 on reaching it
+    int16_t framePeriod, frameTimer;
+    int16_t size; // half width and height, world units
+    int16_t frameStep;
+    uint8_t u, v; // texel origin of the strip
+    uint8_t page;
+    int16_t cellSize; // texels per cell side
+};
+constexpr int RACERPARTICLES = 64;
+constexpr int RACERPARTICLE_WRAP = 60; // the racer emitters leave slots 60..63 to the homing shots
+constexpr int PARTICLESLOT = 12;       // RaceCounters index of the next particle slot
+extern RacerParticle RacerParticles[RACERPARTICLES];
+
+// A footprint of a racer, in whole world units with the height upward; life 100 placed, 0 free.
+struct Footprint {
+    int32_t x, y, z;
+    int32_t life;
+};
+struct FootprintCorner {
+    int32_t x, y, z; // world units, height upward
+};
+constexpr int FOOTPRINTS_PER_RACER = 16;
+constexpr int FOOTPRINTS = PLAYERS * FOOTPRINTS_PER_RACER; // racer r owns r * 16 .. r * 16 + 15
+extern Footprint Footprints[FOOTPRINTS];
+extern FootprintCorner FootprintCorners[FOOTPRINTS][4];
+
+// Pending particle bursts of the pick-ups, 24.8; x 0 means none. [0] ring touched, [1] flying ring
+// delivered, [2] ring come back, [3] balloon or token taken.
+struct SparkleRequest {
+    int32_t x, y, z;
+};
+constexpr int SPARKLEREQUESTS = 4;
+extern SparkleRequest SparkleRequests[SPARKLEREQUESTS];
+
+// --- racer animation, sounds, blinks and demos ----------------------------------------------------
+// Animation frame lists: per character 18 sequences, each a run of AnimEntries. An entry is a
+// frame number 1..4095, a frame with a foot mark (0x1000 + f second foot, 0x2000 + f first foot),
+// or a pair -1, n (jump back n entries from the n itself and take that entry) or -2, n (the same
+// jump, and the sequence ends).
+constexpr int ANIMSEQUENCES = 18;
+constexpr int16_t ANIM_LOOP = -1, ANIM_END = -2;
+struct AnimList {
+    const int16_t* entries; // null when the character has no such list
+    int32_t count;
+};
+using AnimSequenceTable = std::array<std::array<AnimList, ANIMSEQUENCES>, CHARACTERS>;
+extern const AnimSequenceTable AnimSequences;
+extern const int16_t* const AnimEntries; // every list, back to back
+extern const int32_t ANIMENTRYCOUNT;
+
+// Texture row last applied to the flip-book quads of characters 5, 7 and 8, 16.16 texels.
+extern int32_t FlipBookV[3];
+
+// Looped character sounds of the frame: highest pitch and nearest level of each loop.
+extern int32_t FlyPitch, FlyLevel;
+extern int32_t Character3Pitch, Character3Level;
+extern int32_t Character3Count, Character3WaterCount;
+extern int32_t EnginePitch, EngineLevel;
+
+// The nine attract demos in playing order.
+constexpr int DEMOFILES = 9;
+extern const char* const DemoFiles[DEMOFILES];
 
 // --- computer racers: route following, skill and rubber band ----------------------------------------
 constexpr int AIROUTES = 64;        // route entries of the route table

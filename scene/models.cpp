@@ -4,6 +4,8 @@
 #include "data/characters.h"
 #include "data/shading.h"
 #include "platform/calllog.h"
+#include "race/animation.h"
+#include "race/blinks.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/clip.h"
@@ -186,7 +188,7 @@ void DrawCharacter(Player* racer, bool d3d) {
         return;
     const int64_t detail = ScreenScaleInt * (z >> 3);
 
-    SelectRacerSkin(racer);
+    if (racer >= Players && racer < Players + PLAYERS) SelectRacerSkin(int(racer - Players));
     ShadeModelByHeading(racer);
     if (racer->type == 5) AnimateRacerUVs5(racer);
     if (racer->type == 7) AnimateRacerUVs7(racer);

@@ -1,5 +1,4 @@
-// The racer and ring drawers that the course and racer passes call, and the model preparation of
-// the racer animation, while they are not built.
+// The racer and ring drawers that the course and racer passes call, while they are not built.
 #include "platform/calllog.h"
 #include "scene/scene.h"
 
@@ -71,20 +70,4 @@ void S3D_DrawPlayerNames() {
 void D3D_DrawPlayerNames() {
     // Not yet built: the Direct3D name labels.
     plat::LogCall("D3D_DrawPlayerNames");
-}
-
-void SelectRacerSkin(const Player*) {
-    // Not yet built: the racers' face skins.
-}
-
-void AnimateRacerUVs5(const Player*) {
-    // Not yet built: the flip-book of character 5.
-}
-
-void AnimateRacerUVs7(const Player*) {
-    // Not yet built: the flip-book of character 7.
-}
-
-void AnimateRacerUVs8(const Player*) {
-    // Not yet built: the flip-book of character 8.
 }

@@ -150,8 +150,3 @@ void S3D_DrawRacerShadow(Player* racer);
 void D3D_DrawRacerShadow(Player* racer);
 void S3D_DrawPlayerNames();
 void D3D_DrawPlayerNames();
-// Model preparation before a racer is drawn: face skins and the flip-books of characters 5, 7, 8.
-void SelectRacerSkin(const Player* racer);
-void AnimateRacerUVs5(const Player* racer);
-void AnimateRacerUVs7(const Player* racer);
-void AnimateRacerUVs8(const Player* racer);

@@ -59,11 +59,11 @@ TEST(GameFlowRun, WalksTheStagesAndAFrameLimitSavesNothing) {
     std::vector<std::string> screens;
     for (const std::string& c : calls)
         if (c.ends_with("Screen") || c == "LoadNextDemo") screens.push_back(c);
-    // Logos, the title, its attract demo (none loads yet), the mode menu, back to the title.
-    ASSERT_GE(screens.size(), 7u);
-    EXPECT_EQ(std::vector<std::string>(screens.begin(), screens.begin() + 7),
-              (std::vector<std::string>{"KobuLogoScreen", "QuenwickLogoScreen", "TitleScreen", "LoadNextDemo",
-                                        "ModeSelectScreen", "TitleScreen", "LoadNextDemo"}));
+    // Logos, the title, then its attract demo loads and plays until the frame limit.
+    ASSERT_GE(screens.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(screens.begin(), screens.begin() + 4),
+              (std::vector<std::string>{"KobuLogoScreen", "QuenwickLogoScreen", "TitleScreen", "LoadNextDemo"}));
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "CheckRaceEnd"), calls.end());
     EXPECT_EQ(calls.back(), "ExitProcess(0)");
     EXPECT_FALSE(std::filesystem::exists(folder / "zarvor.inf"));
     EXPECT_EQ(AutoRunIn(folder.Path()), 0xFF); // a frame limit restores nothing either

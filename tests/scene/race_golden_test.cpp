@@ -77,7 +77,7 @@ class RaceGolden : public device_testing::DeviceTest {
 
         Course = 1, GameMode = 0, SubMode = 0, PlaybackKind = 0;
         PLAYERCOUNT = 1, RACERCOUNT = 5, VIEWCOUNT = 1;
-        for (int i = 0; i < PLAYERS; ++i) RacerCharacters[i] = i;
+        for (int i = 0; i < PLAYERS; ++i) Players[i].type = int16_t(i); // as character select leaves them
         GameSettings.WeatherMode = 1; // no rain or snow
         RunFlowStage(STAGE_RACE_SETUP);
         RaceStart();

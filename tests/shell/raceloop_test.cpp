@@ -36,8 +36,8 @@ TEST_F(RaceLoopTest, OnePassRunsItsStepsInOrder) {
     plat::StartCallLog();
     EXPECT_EQ(RunRaceFrameLoop(), RACELOOP_END);
     // A live grand-prix race that ends writes its demo.
-    std::vector<std::string> expected = {"CheckRaceEnd", "SaveDemo", "UpdateWeather",
-                                         "UpdateParticles"};
+    std::vector<std::string> expected = {"CheckRaceEnd", "SaveDemo", "OpenFile(bin\\demos\\island2.dem wb)",
+                                         "UpdateWeather", "UpdateParticles"};
     for (int i = 0; i < 5; ++i)
         for (const char* s : {"CheckRacerSurface", "UpdateRacerWater", "CheckGates", "ApplyItemCapsule"})
             expected.push_back(s);

@@ -42,6 +42,19 @@ void LinkProgramInto(const std::string& folder) {
             for (auto& e : fs::recursive_directory_iterator(target))
                 if (e.is_directory()) fs::create_directories(fs::path(folder) / fs::relative(e.path(), BuildDir()));
             fs::create_directories(fs::path(folder) / entry);
+        } else if (entry == "bin") {
+            // The demo files are rewritten after a race: they are linked one by one into a folder
+            // of the run's own, so a written demo replaces the link, not the sample file.
+            fs::create_directories(fs::path(folder) / entry);
+            for (auto& e : fs::directory_iterator(target)) {
+                fs::path here = fs::path(folder) / entry / e.path().filename();
+                if (e.path().filename() != "demos") {
+                    fs::create_symlink(e.path(), here);
+                    continue;
+                }
+                fs::create_directories(here);
+                for (auto& d : fs::directory_iterator(e.path())) fs::create_symlink(d.path(), here / d.path().filename());
+            }
         } else {
             fs::create_symlink(target, fs::path(folder) / entry);
         }
