@@ -18,6 +18,7 @@
 #include "raster/ground.h"
 #include "raster/palette.h"
 #include "raster/screen_passes.h"
+#include "raster/texture_pages.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "shell/d3dapp.h"
@@ -57,6 +58,11 @@ void ExpectRaceGolden(const std::string& name, const std::vector<uint32_t>& xrgb
 
 class RaceGolden : public device_testing::DeviceTest {
   protected:
+    // The software pages go back to their 16-bit form for the tests that follow.
+    void TearDown() override {
+        FreeSoftTPages();
+        DeviceTest::TearDown();
+    }
     // Creates the display in the given mode, sets up a grand-prix race on the island with
     // characters 0..4 and draws one frame from the fixed camera; returns the frame shown.
     const std::vector<uint32_t>& DrawGrid(bool with3D, int bpp) {
@@ -66,6 +72,7 @@ class RaceGolden : public device_testing::DeviceTest {
         EXPECT_EQ(Create(plat::DefaultDisplayMachine(with3D), &mode), 1);
         EXPECT_EQ(RenderMode, with3D ? RENDER_D3D : RENDER_SOFT);
         SWIDTH = d3dappi.RenderSize.cx, SHEIGHT = d3dappi.RenderSize.cy;
+        if (SBPP == 8) Allocate8BitTextureArea(); // as start-up does
         EXPECT_EQ(InitZarvoR_B(), 1);
         SetScreenDimensions();
         SetViewSize();

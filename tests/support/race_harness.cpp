@@ -413,8 +413,7 @@ uint64_t HashRacer(const Player& p) {
                               p.lastDy,
                               p.sound,
                               p.type,
-                              p.specialAnim,
-                              p.flash};
+                              p.specialAnim}; // not flash: blinks draw from the cosmetic generator
     uint64_t h = 14695981039346656037ull;
     for (int64_t f : fields) h = HashCombine(h, static_cast<uint64_t>(f));
     return h;
