@@ -44,7 +44,11 @@ class RaceWatchBackend : public plat::headless::HeadlessBackend {
     void FramePresented(uint64_t count) override {
         HeadlessBackend::FramePresented(count);
         uint64_t h = 14695981039346656037ull;
-        for (const Player& p : Players) h = testing_support::HashCombine(h, testing_support::HashRacer(p));
+        // Blinks draw from the cosmetic generator: their word is left out.
+        for (Player p : Players) {
+            p.flash = 0;
+            h = testing_support::HashCombine(h, testing_support::HashRacer(p));
+        }
         for (const Player& p : Players) h = testing_support::HashCombine(h, static_cast<uint64_t>(p.aiBudget));
         hashes[FrameCounter] = h;
         for (int i = 0; i < cosmeticRands; ++i) Rand();

@@ -413,7 +413,8 @@ uint64_t HashRacer(const Player& p) {
                               p.lastDy,
                               p.sound,
                               p.type,
-                              p.specialAnim}; // not flash: blinks draw from the cosmetic generator
+                              p.specialAnim,
+                              p.flash};
     uint64_t h = 14695981039346656037ull;
     for (int64_t f : fields) h = HashCombine(h, static_cast<uint64_t>(f));
     return h;
