@@ -126,7 +126,9 @@ void ResetRaceState() {
     FreeRacerParticles();
     FreePickupEffects();
     FreeHomingShots();
-    // Not yet built: the course objects' working block is zeroed here once the course objects land.
+    CourseObjects = {};
+    OtherTokenCount = 0;
+    TriggerObject = -1;
 }
 
 void PlaceStartGrid() {

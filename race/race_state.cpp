@@ -95,6 +95,32 @@ Footprint Footprints[FOOTPRINTS];
 FootprintCorner FootprintCorners[FOOTPRINTS][4];
 SparkleRequest SparkleRequests[SPARKLEREQUESTS];
 
+HomingShotRecord HomingShots[HOMINGSHOTS];
+int32_t HomingShotNext;
+PickupEffectRecord PickupEffects[PICKUPEFFECTS];
+TrailPoint TrailPoints[PLAYERS][TRAILPOINTS];
+ItemQuad ItemQuads[ITEMQUADS];
+BalloonRecord Balloons[BALLOONS];
+ItemQuad BalloonQuads[BALLOONS];
+int32_t CollectedBalloons[PLAYERS][COLLECTEDBALLOONS];
+int32_t OtherTokenCount;
+AnimPolyRecord AnimPolys[ANIMPOLY_CAPACITY];
+int32_t AnimPolyCount;
+int32_t GatePolyCount;
+// position, length, countdown, period, page (row 0's is set by the course set-up), u, v, changed.
+const AnimRowRecord AnimRowStart[ANIMROWS] = {
+    {0, 8, 0, 1, 0, 0, 0, 0},  {0, 8, 0, 1, 0, 0, 0, 0},  {0, 8, 1, 1, 12, 0, 0, 0}, {0, 10, 0, 1, 8, 0, 0, 0},
+    {0, 6, 0, 1, 8, 0, 0, 0},  {0, 6, 0, 1, 8, 0, 0, 0},  {0, 10, 1, 1, 8, 0, 0, 0}, {0, 8, 1, 0, 4, 0, 0, 0},
+    {0, 16, 1, 0, 14, 0, 0, 0}, {0, 2, 0, 4, 2, 0, 0, 0}, {0, 8, 0, 1, 2, 0, 0, 0},  {0, 14, 0, 1, 3, 0, 0, 0},
+};
+AnimRowRecord AnimRows[ANIMROWS] = {
+    AnimRowStart[0], AnimRowStart[1], AnimRowStart[2], AnimRowStart[3],  AnimRowStart[4],  AnimRowStart[5],
+    AnimRowStart[6], AnimRowStart[7], AnimRowStart[8], AnimRowStart[9], AnimRowStart[10], AnimRowStart[11],
+};
+GateDoorRecord GateDoorRecords[GATEDOORS];
+CourseObjectBlock CourseObjects;
+int32_t TriggerObject = -1;
+
 namespace {
 constexpr anim_lists::Table kAnimTable = anim_lists::Build();
 
