@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "race/race_state.h"
 #include "scene/course_draw.h"
 #include "scene/scene.h"
 #include "shell/shell_state.h"
@@ -65,8 +66,16 @@ void EmitClipped(uint16_t flags, int page, const Tri& facing, const Tri* tris, i
 
 // Texture animation of a clipped quad: the polygon takes its row's offset when the row moved on
 // this frame, as the animation step does for the rest of the course.
-void ApplyTextureAnimation(ScenePolygon*) {
-    // Not yet built: the course texture-animation entries and rows.
+void ApplyTextureAnimation(ScenePolygon* polygon) {
+    const int32_t entry = polygon->animRow;
+    if (entry < 0 || entry >= ANIMPOLY_CAPACITY) return;
+    const AnimPolyRecord& a = AnimPolys[entry];
+    if (a.row < 0 || a.row >= ANIMROWS || !AnimRows[a.row].changed) return;
+    const AnimRowRecord& row = AnimRows[a.row];
+    for (int k = 0; k < 4; ++k) {
+        polygon->texCoords[k][0] = row.currentU + a.uv[k][0];
+        polygon->texCoords[k][1] = row.currentV + a.uv[k][1];
+    }
 }
 
 } // namespace

@@ -173,6 +173,22 @@ TEST_F(D3DCourse, EveryDrawnSectionShimmersOnTheEmeraldCourse) {
     EXPECT_EQ(TrackVertices[0].r, SinTable[(PhaseCounters[0] + TrackVertices[0].x) & 4095] * 64 + 0x100020);
 }
 
+TEST_F(D3DCourse, AClippedQuadTakesItsAnimationRowsFrameWhenTheRowStepped) {
+    AddSquare(*this, 0x1);
+    ScenePolygon& p = TrackPolygons[0];
+    p.animRow = 5;
+    AnimPolys[5] = {&p, {{0, 0}, {8 << 16, 0}, {8 << 16, 8 << 16}, {0, 8 << 16}}, 2};
+    AnimRows[2].currentU = 64 << 16, AnimRows[2].currentV = 32 << 16;
+    for (int changed : {0, 1}) {
+        AnimRows[2].changed = changed;
+        D3D_DrawTrack();
+        EXPECT_EQ(p.texCoords[2][0], changed ? (64 + 8) << 16 : 2 << 20) << changed;
+        EXPECT_EQ(p.texCoords[2][1], changed ? (32 + 8) << 16 : 2 << 21) << changed;
+    }
+    AnimPolys[5] = AnimPolyRecord{};
+    AnimRows[2] = AnimRowStart[2];
+}
+
 TEST_F(D3DCourse, AQuadOnAFullBatchFlushesThePageFirst) {
     AddSquare(*this, 0x0);
     VerticeCount[PAGE] = 494;
