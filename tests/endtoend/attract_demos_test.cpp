@@ -35,8 +35,8 @@ struct DemoPlay {
     int32_t startX = 0, startZ = 0;
 };
 
-// The simulated race state. The blinks are left out: they are drawn from the C library's
-// generator, which nothing restarts for a race, and they change only the faces drawn.
+// The simulated race state. The blinks are left out: they are drawn from the game's generator,
+// which nothing restarts for a race, and they change only the faces drawn.
 uint64_t RaceStateHash() {
     uint64_t h = 14695981039346656037ull;
     for (const Player& p : Players) {
