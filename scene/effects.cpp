@@ -1,10 +1,6 @@
 #include "platform/calllog.h"
 #include "scene/scene.h"
 
-void S3D_MakeSeaImage() {
-    // Not yet built: the software sea picture.
-}
-
 void SetEmblemColours(int, int, int, int, int, int) {
     // Not yet built: the emblem colours.
     plat::LogCall("SetEmblemColours");

@@ -117,3 +117,36 @@ void InitWeather();
 void UpdateWeather();
 void AgeWeatherDecals();
 void SpawnWeatherDecal(int view);
+
+// --- Course, sky, sea, ground and racer drawing ---------------------------------------------------
+
+// The software course: S3D_SubdivideQuad splits a near quad into four and returns the next free
+// record after those it wrote.
+DrawListPrim* S3D_SubdivideQuad(const ScenePolygon* polygon, const SceneVertex* a, const SceneVertex* b,
+                                const SceneVertex* c, const SceneVertex* d, DrawListPrim* cursor);
+// The Direct3D sky and sea of the one-page texture layout.
+void D3D_DrawSkyOnePage(const SkyView* view);
+void D3D_DrawSeaOnePage(const SkyView* view);
+// The software sea picture and its per-row depth scales; 8-bit screens take the palette variant.
+void S3D_MakeSeaImage8();
+void S3D_MakeSeaDepthTable();
+// One racer's character model in the current view.
+void S3D_DrawCharacter(Player* racer);
+void D3D_DrawCharacter(Player* racer);
+
+// Drawers the course and racer passes call: rings (world units), prize tag, shield sprite, warp
+// trail (by racer index), character icon, shadow and the network name labels.
+void S3D_DrawRing(int32_t x, int32_t y, int32_t z);
+void D3D_DrawRing(int32_t x, int32_t y, int32_t z);
+void S3D_DrawRacerTag(Player* racer, int32_t offset, int32_t prize);
+void D3D_DrawRacerTag(Player* racer, int32_t offset, int32_t prize);
+void S3D_DrawRacerEffectSprite(Player* racer, int32_t height, int32_t shield, int32_t size);
+void D3D_DrawRacerEffectSprite(Player* racer, int32_t height, int32_t shield, int32_t size);
+void S3D_DrawSpeedTrail(int racer);
+void D3D_DrawSpeedTrail(int racer);
+void S3D_DrawRacerIcon(Player* racer, int32_t height, int32_t type);
+void D3D_DrawRacerIcon(Player* racer, int32_t height, int32_t type);
+void S3D_DrawRacerShadow(Player* racer);
+void D3D_DrawRacerShadow(Player* racer);
+void S3D_DrawPlayerNames();
+void D3D_DrawPlayerNames();

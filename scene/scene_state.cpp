@@ -1,5 +1,8 @@
 #include "scene/scene_state.h"
 
+#include <array>
+#include <initializer_list>
+
 int32_t ScreenCentreX = 0, ScreenCentreY = 0;
 int32_t MainViewLeft = 0, MainViewTop = 0, MainViewWidth = 0, MainViewHeight = 0;
 int32_t SplitSideBySide = 1;
@@ -64,3 +67,38 @@ int32_t FlashRGB[3];
 int32_t FlashFade[3];
 
 float UVTable[UVTABLE_ENTRIES];
+
+int32_t SeaPhase[SEAPHASE_COUNT] = {75, 938, 2023, 1110, 3579};
+const uint32_t SeaColours[9] = {0xFF3F5F7F, 0xFF4F6F8F, 0xFF5F7F9F, 0xFF6F8FAF, 0xFF7F9FBF,
+                                0xFF8FAFCF, 0xFF9FBFDF, 0xFFAFCFEF, 0xFFBFDFFF};
+float SeaDepthTable[PARALLAX_MAXHEIGHT];
+
+namespace {
+// A course's row of ground tile flags: every code is drawn except the runs listed (first, last).
+struct TileRun {
+    int first, last;
+};
+constexpr std::array<uint8_t, GROUNDTILE_CODES> HiddenTiles(std::initializer_list<TileRun> runs) {
+    std::array<uint8_t, GROUNDTILE_CODES> row{};
+    for (auto& flag : row) flag = 1;
+    for (const TileRun& r : runs)
+        for (int c = r.first; c <= r.last; ++c) row[c] = 0;
+    return row;
+}
+} // namespace
+
+const std::array<std::array<uint8_t, GROUNDTILE_CODES>, 4> GroundTileDrawn = {
+    HiddenTiles({{39, 39}, {52, 54}, {90, 119}}),
+    HiddenTiles({{0, 0}, {4, 7}, {77, 78}, {86, 86}, {88, 88}, {118, 119}}),
+    HiddenTiles({{22, 25}, {110, 119}}),
+    HiddenTiles({{2, 5}, {91, 119}}),
+};
+
+const uint16_t PimloTubeRings[4][12] = {
+    {175, 176, 178, 179, 177, 174, 187, 181, 180, 193, 195, 188},
+    {184, 185, 197, 192, 191, 194, 208, 207, 210, 209, 206, 205},
+    {303, 304, 306, 308, 307, 305, 319, 318, 325, 322, 312, 311},
+    {320, 321, 326, 314, 315, 323, 334, 338, 339, 337, 336, 335},
+};
+const uint8_t PimloTubeQuads[6][4] = {{0, 1, 7, 6}, {1, 2, 8, 7}, {2, 3, 9, 8},
+                                      {3, 4, 10, 9}, {4, 5, 11, 10}, {5, 0, 6, 11}};

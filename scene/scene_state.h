@@ -1,6 +1,7 @@
 // Globals of scene rendering: the screen and view layout, the current view, the software draw
 // list, the sea picture, the lightning flash, the emblem models and the ground decals.
 #pragma once
+#include <array>
 #include <cstdint>
 
 #include "data/data_state.h"
@@ -163,3 +164,22 @@ constexpr int32_t LIGHT13_MAX = 0x1FFFFF; // the brightest 8.13 light level
 // Texel number to texture coordinate, just inside the texel's near (even) or far (odd) edge.
 constexpr int UVTABLE_ENTRIES = 256;
 extern float UVTable[UVTABLE_ENTRIES];
+
+// --- Course, sky, sea, ground and racer drawing ---------------------------------------------------
+
+// The sea's five ripple phases (12-bit), kept from frame to frame; they move while the sea is drawn.
+constexpr int SEAPHASE_COUNT = 5;
+extern int32_t SeaPhase[SEAPHASE_COUNT];
+// The sea's colour on each of the nine grid lines from the horizon down (ARGB).
+extern const uint32_t SeaColours[9];
+// Per panorama row of the sea picture, the depth scale of that row (built beside the sea picture).
+extern float SeaDepthTable[PARALLAX_MAXHEIGHT];
+
+// Per course 1..4, whether each ground tile code is drawn on the Direct3D ground plane.
+constexpr int GROUNDTILE_CODES = 120;
+extern const std::array<std::array<uint8_t, GROUNDTILE_CODES>, 4> GroundTileDrawn;
+
+// Character 1's four tubes: two six-vertex rings each (vertex numbers within the model), and the
+// ring positions of the six quads of every tube.
+extern const uint16_t PimloTubeRings[4][12];
+extern const uint8_t PimloTubeQuads[6][4];

@@ -65,11 +65,17 @@ class SceneFrame : public device_testing::DeviceTest {
         SetPlayerViewports();
         SetDrawDistance(1023);
     }
-    // The drawers the call log recorded, by name.
+    // The drawers the call log recorded, by name; the parts that the racer and course passes draw
+    // themselves are left out.
     static std::vector<std::string> Drawers() {
+        static const std::vector<std::string> inner = {"DrawRacerTag", "DrawRacerEffectSprite", "DrawSpeedTrail",
+                                                       "DrawRacerIcon", "DrawRacerShadow",      "DrawCharacter",
+                                                       "DrawPlayerNames", "DrawRing"};
         std::vector<std::string> names;
         for (const std::string& s : plat::CallLog())
-            if (s.starts_with("S3D_Draw") || s.starts_with("D3D_Draw")) names.push_back(s);
+            if ((s.starts_with("S3D_Draw") || s.starts_with("D3D_Draw")) &&
+                std::find(inner.begin(), inner.end(), s.substr(4)) == inner.end())
+                names.push_back(s);
         return names;
     }
     static bool Signalled(plat::EventHandle e) {
@@ -137,12 +143,13 @@ TEST_F(SceneFrame, SoftwareProducersRunInTheirOrderPerMode) {
 
 TEST_F(SceneFrame, EachViewFillsItsOwnOrderTableAndCachesAreCleared) {
     Open(false, 4);
-    for (Player& p : Players) p.renderCache.rootValid = 1, p.renderCache.limbValid[17] = 1;
+    // Last frame's matrices, which no racer of this frame may use.
+    for (Player& p : Players) p.renderCache.rootValid = 1, p.renderCache.rootMatrix[0] = 777, p.renderCache.limbValid[17] = 1;
     for (int v = 0; v < 4; ++v) OrderTable[v * ORDERTABLE_BUCKETS + 5] = &list_[v];
     BuildScene();
     for (int v = 0; v < 4; ++v) EXPECT_EQ(OrderTable[v * ORDERTABLE_BUCKETS + 5], nullptr) << v;
     for (const Player& p : Players) {
-        EXPECT_EQ(p.renderCache.rootValid, 0);
+        EXPECT_TRUE(p.renderCache.rootValid == 0 || p.renderCache.rootMatrix[0] != 777);
         EXPECT_EQ(p.renderCache.limbValid[17], 0);
     }
     // The main view is current for the frame's 2D drawing; the last view's camera stays.

@@ -1,0 +1,230 @@
+// Character models in a race: the matrix cache across two views, level of detail on both back
+// ends, the water plane and character 1's tubes, facing under the mirror, the draw list's end and
+// damaged model data.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <set>
+
+#include "data/data_state.h"
+#include "race/race_state.h"
+#include "raster/raster_state.h"
+#include "scene/scene.h"
+#include "shell/shell_state.h"
+#include "tests/scene/course_fixture.h"
+
+namespace course_testing {
+namespace {
+
+constexpr int MODEL = 0;
+constexpr int TUBE_MODEL = 1;
+
+// Model 0: a cube limb of six quads (ten units across, 1/16 units) and a limb of one quad ten
+// units above the root. Model 1: one limb of 340 vertices near its root, so the tube rings exist.
+class ModelDrawing : public BatchTest {
+  protected:
+    void SetUp() override {
+        BatchTest::SetUp();
+        RenderMode = RENDER_SOFT;
+        std::fill_n(CharacterModels, MODEL_CAPACITY, CharacterModel{});
+        std::fill_n(ModelLimbs, MODELLIMB_CAPACITY, ModelLimb{});
+        std::fill_n(ModelVertices, MODELVERTEX_CAPACITY, SceneVertex{});
+        std::fill_n(ModelPolygons, MODELPOLYGON_CAPACITY, ScenePolygon{});
+        std::fill_n(AnimRecords, ANIMRECORD_CAPACITY, AnimRecord{});
+        TPageRoles[34] = 7;
+        int vertex = 0, polygon = 0;
+        CharacterModel& m = CharacterModels[MODEL];
+        m = {0, 0, 0, 0, 0, 2, 0, 2, 114, 22, 35};
+        const int base = vertex;
+        for (int k = 0; k < 8; ++k)
+            ModelVertices[vertex++] = Vertex(k & 1 ? 80 : -80, k & 2 ? 80 : -80, k & 4 ? 80 : -80);
+        const int faces[6][4] = {{0, 1, 3, 2}, {5, 4, 6, 7}, {4, 0, 2, 6}, {1, 5, 7, 3}, {2, 3, 7, 6}, {4, 5, 1, 0}};
+        for (const auto& f : faces) ModelPolygons[polygon++] = Quad(base + f[0], base + f[1], base + f[2], base + f[3]);
+        ModelLimbs[0] = {base, 8, 0, 6, 0, 0};
+        const int top = vertex;
+        for (int k = 0; k < 4; ++k) ModelVertices[vertex++] = Vertex(k == 1 || k == 2 ? 40 : -40, k < 2 ? 40 : -40, 0);
+        ModelPolygons[polygon++] = Quad(top, top + 3, top + 2, top + 1, POLY_DOUBLE_SIDED_FLAG);
+        ModelLimbs[1] = {top, 4, 6, 1, 0, 0};
+        AnimRecords[1].y = 160; // limb 1 sits ten units above the root
+        m.vertexCount = vertex;
+        m.polygonCount = polygon;
+
+        CharacterModel& t = CharacterModels[TUBE_MODEL];
+        t = {vertex, 340, polygon, 1, 2, 1, 2, 1, 80, 16, 30};
+        for (int k = 0; k < 340; ++k) ModelVertices[vertex + k] = Vertex(-40 + k % 9 * 10, k % 7 * 10, -20 + k % 5 * 10);
+        ModelPolygons[polygon] = Quad(vertex, vertex + 1, vertex + 2, vertex + 3, POLY_DOUBLE_SIDED_FLAG);
+        ModelLimbs[2] = {vertex, 340, polygon, 1, 0, 0};
+
+        racer = &Players[0];
+        *racer = Player{};
+        Place(300);
+        RACERCOUNT = 1;
+    }
+    static constexpr uint16_t POLY_DOUBLE_SIDED_FLAG = 0x0004;
+    static SceneVertex Vertex(int32_t x, int32_t y, int32_t z) {
+        SceneVertex v{};
+        v.x = x, v.y = y, v.z = z;
+        v.r = v.g = v.b = 0x100000;
+        return v;
+    }
+    static ScenePolygon Quad(int a, int b, int c, int d, uint16_t flags = 0) {
+        ScenePolygon p{};
+        p.corners[0] = uint16_t(a), p.corners[1] = uint16_t(b), p.corners[2] = uint16_t(c), p.corners[3] = uint16_t(d);
+        p.flags = uint16_t(flags | 1);
+        p.tpage = 5;
+        p.animRow = -1;
+        return p;
+    }
+    // The racer stands on the ground this many units ahead of the camera, whose eye is at the
+    // height of the sphere's centre.
+    void Place(int32_t ahead) {
+        racer->z = ahead << 12;
+        CameraY = 0x23000;
+    }
+    int Drawn() const { return DrawListCount; }
+
+    Player* racer = nullptr;
+};
+
+TEST_F(ModelDrawing, TwoViewsShareTheMatricesOfTheFrame) {
+    racer->heading = 300;
+    S3D_DrawCharacter(racer);
+    ASSERT_EQ(racer->renderCache.rootValid, 1);
+    ASSERT_EQ(racer->renderCache.limbValid[0], 1);
+    const RacerRenderCache first = racer->renderCache;
+    const int firstView = Drawn();
+    ASSERT_GT(firstView, 0);
+
+    racer->heading = 1300; // turned between the views: the second view still uses the frame's matrices
+    S3D_DrawCharacter(racer);
+    EXPECT_TRUE(std::equal(std::begin(first.rootMatrix), std::end(first.rootMatrix),
+                           std::begin(racer->renderCache.rootMatrix)));
+    EXPECT_EQ(Drawn(), 2 * firstView);
+
+    ResetRacerDrawState();
+    S3D_DrawCharacter(racer);
+    EXPECT_FALSE(std::equal(std::begin(first.rootMatrix), std::end(first.rootMatrix),
+                            std::begin(racer->renderCache.rootMatrix)))
+        << "the next frame computes them again";
+}
+
+TEST_F(ModelDrawing, ARacerSeenOnlyInTheSecondViewComputesItsMatricesThere) {
+    Place(-300); // behind the first view's camera
+    S3D_DrawCharacter(racer);
+    EXPECT_EQ(racer->renderCache.rootValid, 0);
+    EXPECT_EQ(Drawn(), 0);
+    Place(300);
+    S3D_DrawCharacter(racer);
+    EXPECT_EQ(racer->renderCache.rootValid, 1);
+}
+
+TEST_F(ModelDrawing, DistantModelsLoseTheirSmallLimbsAboveTheThreshold) {
+    // The detail level is the sphere depth / 8 (ScreenScaleInt 1): 128 in software, 512 on Direct3D.
+    struct Case {
+        bool d3d;
+        int32_t depth;
+        bool smallLimbDrawn;
+    } cases[] = {{false, 1031, true}, {false, 1032, false}, {true, 4103, true}, {true, 4104, false}};
+    for (const Case& c : cases) {
+        SetUp();
+        Place(c.depth);
+        if (c.d3d)
+            D3D_DrawCharacter(racer);
+        else
+            S3D_DrawCharacter(racer);
+        EXPECT_EQ(racer->renderCache.limbValid[0], 1) << c.depth;
+        EXPECT_EQ(racer->renderCache.limbValid[1] == 1, c.smallLimbDrawn) << "d3d " << c.d3d << " depth " << c.depth;
+    }
+}
+
+TEST_F(ModelDrawing, SinkingLimbsVanishAndCharacterOneLosesItsTubes) {
+    racer->model = racer->type = TUBE_MODEL;
+    S3D_DrawCharacter(racer);
+    auto tubes = [&] {
+        int n = 0;
+        for (int i = 0; i < DrawListCount; ++i) n += DrawList[i].page == TPageRoles[34] && DrawList[i].flags == 0x41;
+        return n;
+    };
+    EXPECT_EQ(tubes(), 24) << "four tubes of six quads";
+
+    SetUp();
+    racer->model = racer->type = TUBE_MODEL;
+    racer->sinkDepth = 0x1D000; // the root, 30 units up, stays just above the water line
+    S3D_DrawCharacter(racer);
+    EXPECT_EQ(tubes(), 24);
+
+    SetUp();
+    racer->model = racer->type = TUBE_MODEL;
+    racer->sinkDepth = 0x1E000;
+    S3D_DrawCharacter(racer);
+    EXPECT_EQ(DrawListCount, 0) << "the limb is under water, and with it the tubes";
+
+    SetUp();
+    racer->sinkDepth = 0x24000; // model 0: its root is under water, limb 1 ten units higher is not
+    S3D_DrawCharacter(racer);
+    EXPECT_EQ(DrawListCount, 1);
+    EXPECT_EQ(racer->renderCache.limbValid[1], 1);
+}
+
+TEST_F(ModelDrawing, TheMirrorDrawsTheFacesThatTurnAwayInNormalMode) {
+    std::set<std::array<int32_t, 4>> drawn[2];
+    for (int mirror : {0, 1}) {
+        SetUp();
+        racer->heading = 300;
+        racer->pitch = 200;
+        MirrorMode = mirror;
+        S3D_DrawCharacter(racer);
+        for (int i = 0; i < DrawListCount; ++i) {
+            const DrawListVertex* v = DrawList[i].v;
+            drawn[mirror].insert({v[0].x, v[0].y, v[1].x, v[1].y});
+        }
+    }
+    std::set<std::array<int32_t, 4>> both;
+    for (const auto& key : drawn[0])
+        if (drawn[1].count(key)) both.insert(key);
+    EXPECT_EQ(both.size(), 1u) << "only the double-sided quad shows in both modes";
+    EXPECT_EQ(drawn[0].size() + drawn[1].size(), 6u + 2u) << "the cube's six faces split between the modes";
+}
+
+TEST_F(ModelDrawing, AFullDrawListEndsTheModelKeepingWhatWasPushed) {
+    DrawListCount = DRAWLIST_SIZE - 1;
+    S3D_DrawCharacter(racer);
+    EXPECT_EQ(DrawListCount, DRAWLIST_SIZE);
+    EXPECT_EQ(DrawList[DRAWLIST_SIZE - 1].flags & 0x2040, 0x2040);
+}
+
+TEST_F(ModelDrawing, Direct3DDepthsArePulledTowardTheEyeAndPagesMustBeReady) {
+    S3D_DrawCharacter(racer);
+    const int32_t softwareDepth = ModelVertices[0].vz;
+    ResetRacerDrawState();
+    D3D_DrawCharacter(racer);
+    EXPECT_EQ(ModelVertices[0].vz, softwareDepth - 32);
+    ASSERT_GT(VerticeCount[5], 0);
+    const plat::TLVertex& v = Vertice[5][0];
+    EXPECT_FLOAT_EQ(v.sz, (1.0f / v.rhw) / (FarZFloat - 32));
+    EXPECT_EQ(v.color >> 24, 255u);
+
+    SetUp();
+    d3dappi.TPageStatus[5] = 2;
+    D3D_DrawCharacter(racer);
+    EXPECT_EQ(VerticeCount[5], 0);
+}
+
+TEST_F(ModelDrawing, DamagedModelDataStaysInsideTheTables) {
+    racer->model = 40;
+    S3D_DrawCharacter(racer);
+    EXPECT_EQ(DrawListCount, 0);
+
+    racer->model = MODEL;
+    CharacterModels[MODEL].limbCount = 200;
+    CharacterModels[MODEL].firstLimb = MODELLIMB_CAPACITY - 1;
+    ModelLimbs[MODELLIMB_CAPACITY - 1] = {MODELVERTEX_CAPACITY - 2, 50, MODELPOLYGON_CAPACITY - 1, 50, 0, 0};
+    ModelPolygons[MODELPOLYGON_CAPACITY - 1].corners[0] = 60000;
+    racer->animRecordFrame = 1 << 30;
+    S3D_DrawCharacter(racer);
+    EXPECT_EQ(DrawListCount, 0);
+}
+
+} // namespace
+} // namespace course_testing

@@ -1,0 +1,146 @@
+// Reviewed frames of a race: the generated island with five racers on its start grid, seen from a
+// fixed camera ahead of the grid looking back at them, drawn by the software back end at 16 and 8
+// bits and by the 3D device, each compared with its reference image.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frontend/frontend_state.h"
+#include "platform/display_host.h"
+#include "platform/png_writer.h"
+#include "race/cameras.h"
+#include "race/race_state.h"
+#include "raster/ground.h"
+#include "raster/palette.h"
+#include "raster/screen_passes.h"
+#include "raster/texture_pages.h"
+#include "raster/raster_state.h"
+#include "scene/scene.h"
+#include "shell/d3dapp.h"
+#include "shell/gameflow.h"
+#include "shell/settings.h"
+#include "shell/shell_state.h"
+#include "shell/winmain.h"
+#include "tests/shell/device_fixture.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+// Compares a frame with its reference image; ZARVOR_UPDATE_GOLDEN=1 writes the reference instead.
+// A few pixels may differ (rounding of the 3D device's interpolation), no more.
+void ExpectRaceGolden(const std::string& name, const std::vector<uint32_t>& xrgb, int w, int h) {
+    const std::string golden = testing_support::SourceDir() + "/tests/golden/race/" + name + ".png";
+    const char* update = std::getenv("ZARVOR_UPDATE_GOLDEN");
+    if (update && std::strcmp(update, "1") == 0) {
+        std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
+        ASSERT_TRUE(plat::WritePng(golden, xrgb.data(), w, h));
+        return;
+    }
+    std::vector<uint32_t> expected;
+    int ew = 0, eh = 0;
+    ASSERT_TRUE(plat::ReadPng(golden, expected, ew, eh)) << "missing reference image " << golden;
+    ASSERT_EQ(ew, w);
+    ASSERT_EQ(eh, h);
+    size_t differ = 0;
+    for (size_t i = 0; i < expected.size(); ++i) differ += (expected[i] & 0xFFFFFF) != (xrgb[i] & 0xFFFFFF);
+    if (differ > expected.size() / 1000) {
+        const std::string actual = testing_support::BuildDir() + "/golden-actual/" + name + ".png";
+        std::filesystem::create_directories(std::filesystem::path(actual).parent_path());
+        plat::WritePng(actual, xrgb.data(), w, h);
+        ADD_FAILURE() << name << ": " << differ << " pixels differ from " << golden << " (see " << actual << ")";
+    }
+}
+
+class RaceGolden : public device_testing::DeviceTest {
+  protected:
+    // The software pages go back to their 16-bit form for the tests that follow.
+    void TearDown() override {
+        FreeSoftTPages();
+        DeviceTest::TearDown();
+    }
+    // Creates the display in the given mode, sets up a grand-prix race on the island with
+    // characters 0..4 and draws one frame from the fixed camera; returns the frame shown.
+    const std::vector<uint32_t>& DrawGrid(bool with3D, int bpp) {
+        testing_support::LinkProgramInto(folder_.Path());
+        DefaultGameSettings();
+        const DisplayModeRecord mode{640, 480, bpp};
+        EXPECT_EQ(Create(plat::DefaultDisplayMachine(with3D), &mode), 1);
+        EXPECT_EQ(RenderMode, with3D ? RENDER_D3D : RENDER_SOFT);
+        SWIDTH = d3dappi.RenderSize.cx, SHEIGHT = d3dappi.RenderSize.cy;
+        if (SBPP == 8) Allocate8BitTextureArea(); // as start-up does
+        EXPECT_EQ(InitZarvoR_B(), 1);
+        SetScreenDimensions();
+        SetViewSize();
+        SetMainViewport();
+        if (RenderMode == RENDER_SOFT && SBPP == 8) {
+            InstallPalette(LogoPalette.data(), 0); // as start-up does
+            CreateZarvoRPalette();
+        }
+
+        Course = 1, GameMode = 0, SubMode = 0, PlaybackKind = 0;
+        PLAYERCOUNT = 1, RACERCOUNT = 5, VIEWCOUNT = 1;
+        for (int i = 0; i < PLAYERS; ++i) Players[i].type = int16_t(i); // as character select leaves them
+        GameSettings.WeatherMode = 1; // no rain or snow
+        RunFlowStage(STAGE_RACE_SETUP);
+        RaceStart();
+        while (FadeState != 0) StepFade(); // the fade-in, which also shows the palette at 8 bits
+        GameSettings.Interlace = 0;
+        FrontEndState[11] = 0; // the race start blacks alternate rows of its first two frames
+        // Each racer in a different frame of its running cycle.
+        for (int i = 0; i < PLAYERS; ++i) Players[i].animRecordFrame = 2 * i;
+        PlaceCameraAheadOfTheGrid();
+        InitPlayfieldQuads();
+        DrawListCount = 0;
+        BuildScene();
+        if (RenderMode == RENDER_SOFT) {
+            EXPECT_EQ(S3D_RenderFrame(), 1);
+            EXPECT_EQ(d3dappi.lpFrontBuffer->Flip(nullptr, plat::DDFLIP_WAIT), 0);
+        } else {
+            D3DAppShowBackBuffer();
+        }
+        return Backend().LastFrame();
+    }
+
+    // 380 units ahead of the grid's middle along racer 0's heading, 20 to its side and 45 up,
+    // looking back at the middle of the grid.
+    static void PlaceCameraAheadOfTheGrid() {
+        double mx = 0, mz = 0;
+        for (int i = 0; i < PLAYERS; ++i) mx += Players[i].x / 4096.0 / PLAYERS, mz += Players[i].z / 4096.0 / PLAYERS;
+        const double h = Players[0].heading * 2 * M_PI / 4096;
+        const double fx = std::sin(h), fz = std::cos(h);
+        const double cx = mx + 380 * fx + 20 * fz, cz = mz + 380 * fz - 20 * fx, cy = 45 - Players[0].y / 4096.0;
+        ViewCameraRecord& v = ViewCamera[0];
+        v = ViewCameraRecord{};
+        v.x = int32_t(cx * 4096), v.y = int32_t(cy * 4096), v.z = int32_t(cz * 4096);
+        v.ix = v.x >> 12, v.iy = v.y >> 12, v.iz = v.z >> 12;
+        v.fx = float(cx), v.fy = float(cy), v.fz = float(cz);
+        const double dx = mx - cx, dz = mz - cz;
+        v.yaw = int32_t(std::lround(std::atan2(-dx, dz) * 4096 / (2 * M_PI))) & 4095;
+        v.pitch = int32_t(std::lround(-std::atan2(30.0, std::hypot(dx, dz)) * 4096 / (2 * M_PI))) & 4095;
+        CameraMatrixFixed(&v);
+        CameraViewVector(&v);
+        CameraMatrixFloat(&v);
+    }
+};
+
+TEST_F(RaceGolden, SoftwareSixteenBits) {
+    const auto& frame = DrawGrid(false, 16);
+    ExpectRaceGolden("grid_soft16", frame, Backend().LastFrameWidth(), Backend().LastFrameHeight());
+}
+
+TEST_F(RaceGolden, SoftwareEightBits) {
+    const auto& frame = DrawGrid(false, 8);
+    ExpectRaceGolden("grid_soft8", frame, Backend().LastFrameWidth(), Backend().LastFrameHeight());
+}
+
+TEST_F(RaceGolden, Direct3D) {
+    const auto& frame = DrawGrid(true, 16);
+    ExpectRaceGolden("grid_d3d", frame, Backend().LastFrameWidth(), Backend().LastFrameHeight());
+}
+
+} // namespace
