@@ -248,7 +248,7 @@ std::vector<uint8_t> TerrainBuilder::Bytes() const {
 
 void InstallTerrainBytes(const std::vector<uint8_t>& bytes) {
     std::memset(TerrainData, 0, sizeof TerrainData);
-    std::memcpy(TerrainData, bytes.data(), std::min(bytes.size(), sizeof TerrainData));
+    if (!bytes.empty()) std::memcpy(TerrainData, bytes.data(), std::min(bytes.size(), sizeof TerrainData));
     InitCollisionPointers();
 }
 
