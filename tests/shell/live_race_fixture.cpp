@@ -19,7 +19,7 @@ void LiveRaceTest::SetUp() {
     GameMode = 0, SubMode = 0, Course = 1, PlaybackKind = 0, MirrorMode = 0, HostSimulates = 0;
     PLAYERCOUNT = 1, RACERCOUNT = 5, VIEWCOUNT = 1;
     NetworkGame = 0, NetworkLobbyGame = 0;
-    Countdown = 0, PodiumCounter = 0, RaceEndCode = 0, StartTimer = 0, FrameCounter = 0;
+    Countdown = 0, PodiumCounter = 0, RaceEndCode = 0, StartTimer = 0, FrameCounter = 0, FinishCount = 0;
     FadeState = 0, FadeLevel = 0, FadeStep = 8;
     Paused = PauseLatch = PauseSelection = PauseChosen = PauseNavLatch = 0;
     PadStreamLength = PADBUFFER_SIZE, PadRecordCount = 0, PadPlayPos = 0;
