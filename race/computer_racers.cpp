@@ -6,6 +6,7 @@
 #include "platform/calllog.h"
 #include "race/fixed.h"
 #include "race/homing_shots.h"
+#include "race/movement.h"
 #include "race/random.h"
 #include "race/route.h"
 #include "race/sections.h"
@@ -770,11 +771,6 @@ void MoveComputerRacer(Player* r) {
 
     side = TowardZero(side, grip);
     forward = TowardZero(forward, drag);
-    r->forwardSpeed = static_cast<int32_t>(forward);
-    r->sideSpeed = static_cast<int32_t>(side);
-    r->vx = static_cast<int32_t>((forward * s + side * c) / 4096);
-    r->vz = static_cast<int32_t>((forward * c - side * s) / 4096);
-    r->x = Clamp32(int64_t{r->x} + r->vx);
-    r->z = Clamp32(int64_t{r->z} + r->vz);
+    StoreHeadingSpeeds(r, forward, side, s, c);
     r->displayHeading = static_cast<int16_t>(r->heading);
 }

@@ -294,6 +294,12 @@ void HorizontalMotion(Player* r, uint16_t pad, const FrameStats& st, int32_t str
     if (forward > RACER_SPEED_LIMIT) forward = RACER_SPEED_LIMIT;
     if (forward < -RACER_SPEED_LIMIT) forward = -RACER_SPEED_LIMIT;
 
+    StoreHeadingSpeeds(r, forward, side, s, c);
+}
+
+} // namespace
+
+void StoreHeadingSpeeds(Player* r, int64_t forward, int64_t side, int64_t s, int64_t c) {
     r->forwardSpeed = static_cast<int32_t>(forward);
     r->sideSpeed = static_cast<int32_t>(side);
     r->vx = static_cast<int32_t>((forward * s + side * c) / 4096);
@@ -301,8 +307,6 @@ void HorizontalMotion(Player* r, uint16_t pad, const FrameStats& st, int32_t str
     r->x = Clamp32(int64_t{r->x} + r->vx);
     r->z = Clamp32(int64_t{r->z} + r->vz);
 }
-
-} // namespace
 
 void MovePlayerRacer(Player* r, uint16_t pad) {
     const int32_t* row = CharacterStats[r->type >= 0 && r->type < CHARACTERS ? r->type : 0];
