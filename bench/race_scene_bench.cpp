@@ -99,6 +99,11 @@ void BM_RaceFrame(benchmark::State& state) {
                    " view(s), island grid, five racers");
     TearDownRace();
 }
-BENCHMARK(BM_RaceFrame)->Args({0, 1})->Args({0, 4})->Args({1, 1})->Args({1, 4})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RaceFrame)
+    ->Args({0, 1})
+    ->Args({0, 4})
+    ->Args({1, 1})
+    ->Args({1, 4})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

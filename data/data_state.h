@@ -8,11 +8,11 @@
 
 // One strip or object of a course.
 struct VisObjRecord {
-    int32_t x, y, z;                  // centre of the bounding sphere
-    int16_t angleX, angleY, angleZ;   // rotation of a movable object, 4096 a turn
-    int32_t pivotX, pivotY, pivotZ;   // origin of the object's own vertex frame
-    int16_t radius;                   // -1 hides the record
-    int16_t type;                     // 0 strip, 1 static object, 2 movable object
+    int32_t x, y, z;                // centre of the bounding sphere
+    int16_t angleX, angleY, angleZ; // rotation of a movable object, 4096 a turn
+    int32_t pivotX, pivotY, pivotZ; // origin of the object's own vertex frame
+    int16_t radius;                 // -1 hides the record
+    int16_t type;                   // 0 strip, 1 static object, 2 movable object
     uint16_t firstPolygon, polygonCount;
     uint16_t firstRing, ringCount;
     uint16_t firstVertex, vertexCount;
@@ -124,8 +124,8 @@ extern int32_t ParallaxPitch;
 extern int32_t ParallaxBytes;
 // The file texels of a panorama load in the screen depth, allocated once beside Parallax.
 extern uint16_t* ParallaxWork;
-extern int32_t SunAngle;        // the sun's column in a 3328-column turn
-extern int32_t LightColour[3];  // the course light colour, stretched, 0..255
+extern int32_t SunAngle;       // the sun's column in a 3328-column turn
+extern int32_t LightColour[3]; // the course light colour, stretched, 0..255
 
 // --- Ground tiles and tile map -------------------------------------------------------------------
 

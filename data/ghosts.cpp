@@ -9,9 +9,9 @@ namespace {
 
 constexpr const char* kDirections[2] = {"normal", "reverse"};
 constexpr const char* kCourses[5] = {"island", "city", "factory", "ruin", "emerald"};
-constexpr const char* kCharacterFiles[10] = {"Zarvo.gho",  "Pimlo.gho",  "Dobrenth.gho", "Ixa.gho",
-                                             "Helvarth.gho", "MZarvo.gho", "DPimlo.gho", "MDobre.gho",
-                                             "MHelva.gho", "SZarvo.gho"};
+constexpr const char* kCharacterFiles[10] = {"Zarvo.gho",    "Pimlo.gho",  "Dobrenth.gho", "Ixa.gho",
+                                             "Helvarth.gho", "MZarvo.gho", "DPimlo.gho",   "MDobre.gho",
+                                             "MHelva.gho",   "SZarvo.gho"};
 
 // Character block tables of the time-attack bests.
 enum { CHAR_TARACE = 2, CHAR_TALAP = 3, CHAR_TA1RACE = 4, CHAR_TA1LAP = 5 };
@@ -27,7 +27,8 @@ void LowerBest(int32_t& best, uint32_t time) {
 } // namespace
 
 std::string GhostFileName(int direction, int course, int character) {
-    if (direction < 0 || direction > 1 || course < 1 || course > 5 || character < 0 || character > 9) return {};
+    if (direction < 0 || direction > 1 || course < 1 || course > 5 || character < 0 || character > 9)
+        return {};
     return std::string("ghost\\") + kDirections[direction] + "\\" + kCourses[course - 1] + "\\" +
            kCharacterFiles[character];
 }
@@ -46,7 +47,8 @@ int LoadGhost() {
     plat::LogCall("LoadGhost");
     const std::string name = GhostFileName(SubMode, Course, Players[0].type);
     std::vector<uint8_t> bytes;
-    if (name.empty() || !plat::ReadWholeFile(name.c_str(), bytes, GHOSTHEADER_BYTES + 2 * GHOSTSAMPLES_SIZE)) {
+    if (name.empty() ||
+        !plat::ReadWholeFile(name.c_str(), bytes, GHOSTHEADER_BYTES + 2 * GHOSTSAMPLES_SIZE)) {
         GhostLoaded = 0;
         return 0;
     }

@@ -308,8 +308,10 @@ void D3D_LoadAndScaleParallaxHalf(const char* name) {
     const uint8_t* src = WorkBytes();
     uint8_t* page = TPage[TPageRoles[41]];
     auto half = [src](int x, int y, int k) {
-        const int a = src[((2 * y) * kFileW + 2 * x) * 3 + k], b = src[((2 * y) * kFileW + 2 * x + 1) * 3 + k];
-        const int c = src[((2 * y + 1) * kFileW + 2 * x) * 3 + k], d = src[((2 * y + 1) * kFileW + 2 * x + 1) * 3 + k];
+        const int a = src[((2 * y) * kFileW + 2 * x) * 3 + k],
+                  b = src[((2 * y) * kFileW + 2 * x + 1) * 3 + k];
+        const int c = src[((2 * y + 1) * kFileW + 2 * x) * 3 + k],
+                  d = src[((2 * y + 1) * kFileW + 2 * x + 1) * 3 + k];
         return static_cast<uint8_t>((a + b + c + d) >> 2);
     };
     for (int band = 0; band < 4; ++band)
@@ -379,10 +381,18 @@ void ReloadParallax() {
     if (RenderMode != RENDER_SOFT) return;
     SetParallaxSize();
     switch (Course) {
-    case 1: S3D_PickIslandParallax(); break;
-    case 2: S3D_PickCityParallax(); break;
-    case 3: S3D_PickFactoryParallax(); break;
-    case 4: S3D_PickRuinParallax(); break;
+    case 1:
+        S3D_PickIslandParallax();
+        break;
+    case 2:
+        S3D_PickCityParallax();
+        break;
+    case 3:
+        S3D_PickFactoryParallax();
+        break;
+    case 4:
+        S3D_PickRuinParallax();
+        break;
     default:
         S3D_LoadAndScaleParallax("emerald\\parallax\\_e.raw", ParallaxWidth, ParallaxHeight);
         SetParallaxLightSource();

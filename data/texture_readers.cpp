@@ -20,9 +20,9 @@ bool IsKey(uint8_t r, uint8_t g, uint8_t b) {
 
 // Page files read from their 8-bit substitutes on devices with little texture memory.
 const char* const kSubstitutes[] = {
-    "general\\player00.raw", "general\\player01.raw", "general\\zarvor.raw", "general\\misc01.raw",
-    "bin\\option\\option00.raw", "island\\island02.raw", "island\\island03.raw", "island\\island04.raw",
-    "ruin\\ruin03.raw", "factory\\fact02.raw", "emerald\\cas00.raw",
+    "general\\player00.raw",     "general\\player01.raw", "general\\zarvor.raw",  "general\\misc01.raw",
+    "bin\\option\\option00.raw", "island\\island02.raw",  "island\\island03.raw", "island\\island04.raw",
+    "ruin\\ruin03.raw",          "factory\\fact02.raw",   "emerald\\cas00.raw",
 };
 } // namespace
 

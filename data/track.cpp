@@ -128,7 +128,8 @@ bool ReadObject(plat::ByteReader& in, VisObjRecord& o) {
     if (in.Short() || t > static_cast<uint32_t>(TRACKPOLYGON_CAPACITY - TRACKPOLYGONCOUNT)) return false;
     for (uint32_t i = 0; i < t; ++i) {
         ScenePolygon& poly = TrackPolygons[TRACKPOLYGONCOUNT + polys++];
-        uint16_t a = ReadCorner(in, highest, ok), b = ReadCorner(in, highest, ok), c = ReadCorner(in, highest, ok);
+        uint16_t a = ReadCorner(in, highest, ok), b = ReadCorner(in, highest, ok),
+                 c = ReadCorner(in, highest, ok);
         poly.corners[0] = c, poly.corners[1] = b, poly.corners[2] = a, poly.corners[3] = a;
         int32_t uv[3][2];
         for (auto& p : uv) ReadUV(in, p);
@@ -143,7 +144,8 @@ bool ReadObject(plat::ByteReader& in, VisObjRecord& o) {
         poly.animRow = -1;
     }
     const uint32_t q = in.U32();
-    if (in.Short() || q > static_cast<uint32_t>(TRACKPOLYGON_CAPACITY - TRACKPOLYGONCOUNT) - polys) return false;
+    if (in.Short() || q > static_cast<uint32_t>(TRACKPOLYGON_CAPACITY - TRACKPOLYGONCOUNT) - polys)
+        return false;
     for (uint32_t i = 0; i < q; ++i) {
         ScenePolygon& poly = TrackPolygons[TRACKPOLYGONCOUNT + polys++];
         for (int k = 3; k >= 0; --k) poly.corners[k] = ReadCorner(in, highest, ok);
@@ -176,9 +178,12 @@ struct PointList {
     int32_t* count;
 };
 const PointList kPointLists[TRACKPOINTLIST_COUNT] = {
-    {&VisPoints, &trackvisnum},         {&StartSplinePoints, &STARTSPLINEPOINTCOUNT},
-    {&StartBoxPoints, &STARTBOXPOINTCOUNT}, {&PositionPoints, &positionnum},
-    {&PodiumPoints, &PODIUMPOINTCOUNT}, {&CamPosPoints, &camposnum},
+    {&VisPoints, &trackvisnum},
+    {&StartSplinePoints, &STARTSPLINEPOINTCOUNT},
+    {&StartBoxPoints, &STARTBOXPOINTCOUNT},
+    {&PositionPoints, &positionnum},
+    {&PodiumPoints, &PODIUMPOINTCOUNT},
+    {&CamPosPoints, &camposnum},
     {&WarpSplinePoints, &WARPSPLINEPOINTCOUNT},
 };
 
@@ -286,11 +291,11 @@ struct IndexRange {
 };
 // Objects the scenery code moves, by course.
 const IndexRange kMovable1[] = {{498, 500}, {502, 503}, {541, 549}, {600, 601}, {604, 607}};
-const IndexRange kMovable2[] = {{707, 707}, {892, 892}, {896, 899}, {981, 989},
+const IndexRange kMovable2[] = {{707, 707}, {892, 892},   {896, 899},  {981, 989},
                                 {991, 992}, {1005, 1005}, {1012, 1015}};
 const IndexRange kMovable3[] = {{777, 781}, {838, 846}, {880, 925}, {979, 984}};
-const IndexRange kMovable4[] = {{780, 780}, {783, 784}, {786, 786}, {789, 789}, {807, 808},
-                                {972, 982}, {987, 991}, {993, 997}};
+const IndexRange kMovable4[] = {{780, 780}, {783, 784}, {786, 786}, {789, 789},
+                                {807, 808}, {972, 982}, {987, 991}, {993, 997}};
 const IndexRange kMovable5[] = {{830, 830}};
 
 struct MovableList {

@@ -29,7 +29,9 @@ Backend& CurrentBackend() {
     return *Slot();
 }
 
-bool HasBackend() { return Slot() != nullptr; }
+bool HasBackend() {
+    return Slot() != nullptr;
+}
 
 void InstallBackend(std::unique_ptr<Backend> backend) {
     Slot() = std::move(backend);
@@ -37,7 +39,9 @@ void InstallBackend(std::unique_ptr<Backend> backend) {
     ResetWindowState();
 }
 
-void SetExitHook(ExitHook hook) { Hook() = hook; }
+void SetExitHook(ExitHook hook) {
+    Hook() = hook;
+}
 
 void ExitProcess(int code) {
     LogCall("ExitProcess", static_cast<long>(code));
@@ -47,6 +51,8 @@ void ExitProcess(int code) {
     _exit(code);
 }
 
-uint32_t TimeGetTime() { return CurrentBackend().Milliseconds(); }
+uint32_t TimeGetTime() {
+    return CurrentBackend().Milliseconds();
+}
 
 } // namespace plat

@@ -42,7 +42,9 @@ Kernel& K() {
 
 thread_local ThreadObject* tCurrent = nullptr;
 
-bool StopRequestedHere() { return tCurrent && tCurrent->stop.load(); }
+bool StopRequestedHere() {
+    return tCurrent && tCurrent->stop.load();
+}
 
 } // namespace
 
@@ -167,6 +169,8 @@ bool CloseThread(ThreadHandle t) {
     return true;
 }
 
-bool ThreadStopRequested() { return StopRequestedHere(); }
+bool ThreadStopRequested() {
+    return StopRequestedHere();
+}
 
 } // namespace plat

@@ -43,7 +43,9 @@ void LogOpen(const char* gamePath) {
 
 } // namespace
 
-const std::string& ProgramFolder() { return State().programFolder; }
+const std::string& ProgramFolder() {
+    return State().programFolder;
+}
 
 void SetProgramFolder(const std::string& folder) {
     LogCall("SetCurrentDirectory");
@@ -137,7 +139,8 @@ File::~File() {
 bool File::Open(const char* gamePath, const char* mode) {
     if (fp_) Close();
     LogOpen(gamePath);
-    if (CallLogOn()) LogCall("OpenFile", (std::string(gamePath ? gamePath : "") + " " + (mode ? mode : "")).c_str());
+    if (CallLogOn())
+        LogCall("OpenFile", (std::string(gamePath ? gamePath : "") + " " + (mode ? mode : "")).c_str());
     std::string m(mode ? mode : "rb");
     std::string host = MapGamePath(gamePath);
     failed_ = false;
@@ -187,9 +190,13 @@ size_t File::Write(const void* src, size_t n) {
     return put;
 }
 
-bool File::Seek(long offset, int origin) { return fp_ && std::fseek(fp_, offset, origin) == 0; }
+bool File::Seek(long offset, int origin) {
+    return fp_ && std::fseek(fp_, offset, origin) == 0;
+}
 
-long File::Tell() const { return fp_ ? std::ftell(fp_) : -1; }
+long File::Tell() const {
+    return fp_ ? std::ftell(fp_) : -1;
+}
 
 long File::Size() const {
     if (!fp_) return -1;
@@ -200,7 +207,9 @@ long File::Size() const {
     return size;
 }
 
-bool File::Eof() const { return !fp_ || std::feof(fp_); }
+bool File::Eof() const {
+    return !fp_ || std::feof(fp_);
+}
 
 int File::Close() {
     if (!fp_) return EOF;

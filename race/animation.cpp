@@ -53,7 +53,7 @@ struct Chooser {
     void OnGround() {
         const int32_t top = CharacterStats[c][STAT_TOPSPEED];
         const int32_t fs = r->forwardSpeed, ss = r->sideSpeed;
-        const bool forwards = Abs(ss) < Abs(fs), sideways = Abs(ss) > Abs(fs);
+        const bool forwards = Abs(ss)<Abs(fs), sideways = Abs(ss)> Abs(fs);
 
         if (s == 1 || s == 15 || (s == 13 && (c == 1 || c == 2))) r->animHold = 0x201, s = 0;
         if (forwards && fs < -0x4000) s = 5;

@@ -45,16 +45,28 @@ void SaveDemo() {
     // Never more words than each stream holds.
     const int32_t players = PLAYERCOUNT < 0 ? 0 : PLAYERCOUNT > 4 ? 4 : PLAYERCOUNT;
     int32_t stride = PadStreamLength;
-    if (stride < 0 || (players > 0 && stride > PADBUFFER_SIZE / players)) stride = players ? PADBUFFER_SIZE / players : 0;
+    if (stride < 0 || (players > 0 && stride > PADBUFFER_SIZE / players))
+        stride = players ? PADBUFFER_SIZE / players : 0;
     const int32_t n = PadRecordCount < 0 ? 0 : PadRecordCount > stride ? stride : PadRecordCount;
 
     plat::File f;
     if (!f.Open(name, "wb")) return;
     uint8_t header[DEMOHEADER_BYTES];
-    const int32_t words[DEMOHEADER_WORDS] = {
-        PLAYERCOUNT,      RACERCOUNT,       VIEWCOUNT,        Course,           GameMode,
-        SubMode,          GameSettings.Difficulty, Weather,   LightVariant,     Players[0].type,
-        Players[1].type,  Players[2].type,  Players[3].type,  Players[4].type,  n};
+    const int32_t words[DEMOHEADER_WORDS] = {PLAYERCOUNT,
+                                             RACERCOUNT,
+                                             VIEWCOUNT,
+                                             Course,
+                                             GameMode,
+                                             SubMode,
+                                             GameSettings.Difficulty,
+                                             Weather,
+                                             LightVariant,
+                                             Players[0].type,
+                                             Players[1].type,
+                                             Players[2].type,
+                                             Players[3].type,
+                                             Players[4].type,
+                                             n};
     for (int k = 0; k < DEMOHEADER_WORDS; ++k) PutWord(header + 2 * k, words[k]);
     f.Write(header, sizeof header);
     // The streams go out through a small buffer: nothing is allocated at the end of a race.

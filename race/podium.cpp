@@ -71,7 +71,8 @@ void InitPodium() {
         const bool won = player.position < hidden.position;
         player.position = won ? 1 : 5;
         hidden.position = won ? 5 : 1;
-        if (hidden.type >= 0 && hidden.type < CHARACTERS) ProgressRecord.CharacterStatus[hidden.type] = won ? 2 : 1;
+        if (hidden.type >= 0 && hidden.type < CHARACTERS)
+            ProgressRecord.CharacterStatus[hidden.type] = won ? 2 : 1;
     }
 
     ClearScene();

@@ -109,12 +109,13 @@ int32_t AnimPolyCount;
 int32_t GatePolyCount;
 // position, length, countdown, period, page (row 0's is set by the course set-up), u, v, changed.
 const AnimRowRecord AnimRowStart[ANIMROWS] = {
-    {0, 8, 0, 1, 0, 0, 0, 0},  {0, 8, 0, 1, 0, 0, 0, 0},  {0, 8, 1, 1, 12, 0, 0, 0}, {0, 10, 0, 1, 8, 0, 0, 0},
-    {0, 6, 0, 1, 8, 0, 0, 0},  {0, 6, 0, 1, 8, 0, 0, 0},  {0, 10, 1, 1, 8, 0, 0, 0}, {0, 8, 1, 0, 4, 0, 0, 0},
-    {0, 16, 1, 0, 14, 0, 0, 0}, {0, 2, 0, 4, 2, 0, 0, 0}, {0, 8, 0, 1, 2, 0, 0, 0},  {0, 14, 0, 1, 3, 0, 0, 0},
+    {0, 8, 0, 1, 0, 0, 0, 0},  {0, 8, 0, 1, 0, 0, 0, 0}, {0, 8, 1, 1, 12, 0, 0, 0},
+    {0, 10, 0, 1, 8, 0, 0, 0}, {0, 6, 0, 1, 8, 0, 0, 0}, {0, 6, 0, 1, 8, 0, 0, 0},
+    {0, 10, 1, 1, 8, 0, 0, 0}, {0, 8, 1, 0, 4, 0, 0, 0}, {0, 16, 1, 0, 14, 0, 0, 0},
+    {0, 2, 0, 4, 2, 0, 0, 0},  {0, 8, 0, 1, 2, 0, 0, 0}, {0, 14, 0, 1, 3, 0, 0, 0},
 };
 AnimRowRecord AnimRows[ANIMROWS] = {
-    AnimRowStart[0], AnimRowStart[1], AnimRowStart[2], AnimRowStart[3],  AnimRowStart[4],  AnimRowStart[5],
+    AnimRowStart[0], AnimRowStart[1], AnimRowStart[2], AnimRowStart[3], AnimRowStart[4],  AnimRowStart[5],
     AnimRowStart[6], AnimRowStart[7], AnimRowStart[8], AnimRowStart[9], AnimRowStart[10], AnimRowStart[11],
 };
 GateDoorRecord GateDoorRecords[GATEDOORS];
@@ -167,9 +168,9 @@ int32_t Character3Count, Character3WaterCount;
 int32_t EnginePitch, EngineLevel = 256;
 
 const char* const DemoFiles[DEMOFILES] = {
-    "bin\\demos\\island.dem",   "bin\\demos\\city.dem",    "bin\\demos\\ruin.dem",
-    "bin\\demos\\factory.dem",  "bin\\demos\\island2.dem", "bin\\demos\\city2.dem",
-    "bin\\demos\\ruin2.dem",    "bin\\demos\\factory2.dem", "bin\\demos\\emerald2.dem",
+    "bin\\demos\\island.dem",  "bin\\demos\\city.dem",     "bin\\demos\\ruin.dem",
+    "bin\\demos\\factory.dem", "bin\\demos\\island2.dem",  "bin\\demos\\city2.dem",
+    "bin\\demos\\ruin2.dem",   "bin\\demos\\factory2.dem", "bin\\demos\\emerald2.dem",
 };
 
 int32_t OvertakeLane = 48;

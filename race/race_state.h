@@ -416,7 +416,7 @@ struct AnimRowRecord {
     int32_t length;    // entries in the sequence
     int32_t countdown; // frames to the next step
     int32_t period;
-    int32_t page; // texture page the row's polygons show
+    int32_t page;               // texture page the row's polygons show
     int32_t currentU, currentV; // 16.16
     int32_t changed;            // 1 in a frame in which the row stepped
 };
@@ -499,12 +499,12 @@ constexpr int DEMOFILES = 9;
 extern const char* const DemoFiles[DEMOFILES];
 
 // --- computer racers: route following, skill and rubber band ----------------------------------------
-constexpr int AIROUTES = 64;        // route entries of the route table
-constexpr int AIROUTENODES = 1024;  // 16-byte nodes of the node table
-constexpr int AIRING = 16;          // runs in a computer racer's node ring
-constexpr int AIRUNMAX = 64;        // nodes a run may hold
-constexpr int AIBRANCHBLOCK = 16;   // branch records per side route, one per character
-constexpr int AIBRANCHRECORD = 5;   // chance ahead, behind, in band, always, condition
+constexpr int AIROUTES = 64;       // route entries of the route table
+constexpr int AIROUTENODES = 1024; // 16-byte nodes of the node table
+constexpr int AIRING = 16;         // runs in a computer racer's node ring
+constexpr int AIRUNMAX = 64;       // nodes a run may hold
+constexpr int AIBRANCHBLOCK = 16;  // branch records per side route, one per character
+constexpr int AIBRANCHRECORD = 5;  // chance ahead, behind, in band, always, condition
 constexpr uint8_t AIRING_EMPTY = 255;
 constexpr int32_t AISKILL_MIN = 32;
 constexpr int32_t AISKILL_MAX = 200;

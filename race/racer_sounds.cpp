@@ -72,7 +72,8 @@ void UpdateRacerSounds() {
     if (GameMode != 1) {
         Hear(Players[0], ChaseCamera[0]);
     } else if (NetworkGame || NetworkLobbyGame) {
-        if (NetPlayerSlot >= 0 && NetPlayerSlot < CAMERAVIEWS) Hear(Players[NetPlayerSlot], ChaseCamera[NetPlayerSlot]);
+        if (NetPlayerSlot >= 0 && NetPlayerSlot < CAMERAVIEWS)
+            Hear(Players[NetPlayerSlot], ChaseCamera[NetPlayerSlot]);
     } else {
         for (int32_t i = 0; i < PLAYERCOUNT && i < CAMERAVIEWS; ++i) Hear(Players[i], ChaseCamera[i]);
     }

@@ -111,8 +111,8 @@ void D3D_ClipEdge(const ClipVertex& behind, const ClipVertex& front, plat::TLVer
     out.rhw = 1.0f;
 }
 
-void D3D_AddClippedTriangle(const ClipPoint& corner0, const ClipPoint& corner1, const ClipPoint& corner2, int mask,
-                            int page, int alpha) {
+void D3D_AddClippedTriangle(const ClipPoint& corner0, const ClipPoint& corner1, const ClipPoint& corner2,
+                            int mask, int page, int alpha) {
     plat::TLVertex* batch = D3D_AppendTriangle(page);
     if (!batch) return;
     const ClipPoint* corners[3] = {&corner0, &corner1, &corner2};
@@ -129,13 +129,13 @@ void D3D_AddClippedTriangle(const ClipPoint& corner0, const ClipPoint& corner1, 
         out.sz = float(c.vz) / FarZFloat;
         out.tu = float(c.u >> 16) * TEXEL_SCALE;
         out.tv = float(c.v >> 16) * TEXEL_SCALE;
-        out.color = D3D_FadeAlpha(out.sz, alpha) << 24 | LightByte(c.r) << 16 | LightByte(c.g) << 8 |
-                    LightByte(c.b);
+        out.color =
+            D3D_FadeAlpha(out.sz, alpha) << 24 | LightByte(c.r) << 16 | LightByte(c.g) << 8 | LightByte(c.b);
     }
 }
 
-void D3D_AddQuadClipped(ScenePolygon* polygon, const SceneVertex* a, const SceneVertex* b, const SceneVertex* c,
-                        const SceneVertex* d) {
+void D3D_AddQuadClipped(ScenePolygon* polygon, const SceneVertex* a, const SceneVertex* b,
+                        const SceneVertex* c, const SceneVertex* d) {
     const SceneVertex* in[4] = {a, b, c, d};
     int behindMask = 0, behind = 0;
     for (int k = 0; k < 4; ++k)

@@ -23,16 +23,16 @@ struct ClipPoint {
 };
 
 // A quad with one to three corners behind the near plane: up to three triangles.
-void D3D_AddQuadClipped(ScenePolygon* polygon, const SceneVertex* a, const SceneVertex* b, const SceneVertex* c,
-                        const SceneVertex* d);
+void D3D_AddQuadClipped(ScenePolygon* polygon, const SceneVertex* a, const SceneVertex* b,
+                        const SceneVertex* c, const SceneVertex* d);
 // A triangle with one or two corners behind: one or two triangles.
 void D3D_AddTriangleClipped(const ScenePolygon* polygon, const SceneVertex* a, const SceneVertex* b,
                             const SceneVertex* c);
 // The point where the edge from behind (depth < 1) to front (depth >= 1) crosses depth 1.
 void D3D_ClipEdge(const ClipVertex& behind, const ClipVertex& front, plat::TLVertex& out, int alpha);
 // Appends one triangle to the page's batch; bit k of mask marks corner k as a built cut point.
-void D3D_AddClippedTriangle(const ClipPoint& corner0, const ClipPoint& corner1, const ClipPoint& corner2, int mask,
-                            int page, int alpha);
+void D3D_AddClippedTriangle(const ClipPoint& corner0, const ClipPoint& corner1, const ClipPoint& corner2,
+                            int mask, int page, int alpha);
 
 // One colour channel from an 8.13 light level, held to a byte (no flash added).
 uint32_t LightByte(int32_t level);

@@ -80,9 +80,12 @@ void TransformSection(const VisObjRecord& o, bool keepView) {
         SceneVertex& v = TrackVertices[i];
         int64_t wx = v.x, wy = v.y, wz = v.z;
         if (movable) {
-            wx = ((m.m[0][0] * int64_t(v.x) + m.m[0][1] * int64_t(v.y) + m.m[0][2] * int64_t(v.z)) >> 12) + o.pivotX;
-            wy = ((m.m[1][0] * int64_t(v.x) + m.m[1][1] * int64_t(v.y) + m.m[1][2] * int64_t(v.z)) >> 12) + o.pivotY;
-            wz = ((m.m[2][0] * int64_t(v.x) + m.m[2][1] * int64_t(v.y) + m.m[2][2] * int64_t(v.z)) >> 12) + o.pivotZ;
+            wx = ((m.m[0][0] * int64_t(v.x) + m.m[0][1] * int64_t(v.y) + m.m[0][2] * int64_t(v.z)) >> 12) +
+                 o.pivotX;
+            wy = ((m.m[1][0] * int64_t(v.x) + m.m[1][1] * int64_t(v.y) + m.m[1][2] * int64_t(v.z)) >> 12) +
+                 o.pivotY;
+            wz = ((m.m[2][0] * int64_t(v.x) + m.m[2][1] * int64_t(v.y) + m.m[2][2] * int64_t(v.z)) >> 12) +
+                 o.pivotZ;
         }
         const int64_t dx = wx - CameraIntX, dy = wy - CameraIntY, dz = wz - CameraIntZ;
         const int32_t z = int32_t((r02 * dx + r12 * dy + r22 * dz) >> 12);

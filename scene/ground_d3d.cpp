@@ -23,7 +23,8 @@ constexpr std::array<TileUV, 128> MakeCellUV() {
     std::array<TileUV, 128> t{};
     for (int i = 0; i < 128; ++i) {
         const float u = float(i & 7) * 0.125f, v = float((i & 63) >> 3) * 0.125f;
-        t[i] = {{u + 0.001f, u + 0.124f, u + 0.124f, u + 0.001f}, {v + 0.001f, v + 0.001f, v + 0.124f, v + 0.124f}};
+        t[i] = {{u + 0.001f, u + 0.124f, u + 0.124f, u + 0.001f},
+                {v + 0.001f, v + 0.001f, v + 0.124f, v + 0.124f}};
     }
     return t;
 }
@@ -41,7 +42,8 @@ uint32_t GroundChannel(int channel) {
 
 } // namespace
 
-void D3D_DrawPlayfield(const PlayfieldQuad* quad, const PlayfieldVertex* third, const ViewCameraRecord* camera) {
+void D3D_DrawPlayfield(const PlayfieldQuad* quad, const PlayfieldVertex* third,
+                       const ViewCameraRecord* camera) {
     plat::LogCall("D3D_DrawPlayfield");
     const PlayfieldVertex* first = &quad->corner[0];
     if (Course < 1 || Course > 4) return;

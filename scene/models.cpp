@@ -48,7 +48,8 @@ void TurnColumns(Matrix m, int j, int k, int b) {
 
 void Multiply(Matrix out, const Matrix a, const Matrix b) {
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) out[i][j] = (a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j]) >> 12;
+        for (int j = 0; j < 3; ++j)
+            out[i][j] = (a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j]) >> 12;
 }
 
 void Load(Matrix m, const int32_t* cache) {
@@ -145,7 +146,8 @@ bool DrawTubes(bool d3d) {
     tube.tpage = uint8_t(TPageRoles[34]);
     for (int r = 0; r < 4; ++r) {
         const int32_t u0 = (r & 1) ? 0 : 0xC00000;
-        const int32_t uv[4][2] = {{u0, 0x800000}, {u0 + 0x7FFFF, 0x800000}, {u0 + 0x7FFFF, 0x87FFFF}, {u0, 0x87FFFF}};
+        const int32_t uv[4][2] = {
+            {u0, 0x800000}, {u0 + 0x7FFFF, 0x800000}, {u0 + 0x7FFFF, 0x87FFFF}, {u0, 0x87FFFF}};
         for (int q = 0; q < 6; ++q) {
             bool inside = true;
             for (int k = 0; k < 4; ++k) {
@@ -184,7 +186,8 @@ void DrawCharacter(Player* racer, bool d3d) {
     if (z < 1) z = 1;
     const int64_t sx = ViewCentreX + xv * ViewScaleX / z, sy = ViewCentreY - yv * ViewScaleY / z;
     const int64_t sr = ViewScaleX * radius / z;
-    if (sx - sr > ViewClipRight || sx + sr < ViewClipLeft || sy - sr > ViewClipBottom || sy + sr < ViewClipTop)
+    if (sx - sr > ViewClipRight || sx + sr < ViewClipLeft || sy - sr > ViewClipBottom ||
+        sy + sr < ViewClipTop)
         return;
     const int64_t detail = ScreenScaleInt * (z >> 3);
 

@@ -23,11 +23,11 @@ struct RacerDrawers {
     void (*names)();
 };
 
-constexpr RacerDrawers S3D_DRAWERS = {S3D_DrawRacerTag,    S3D_DrawRacerEffectSprite, S3D_DrawSpeedTrail,
-                                      S3D_DrawRacerIcon,   S3D_DrawRacerShadow,       S3D_DrawCharacter,
+constexpr RacerDrawers S3D_DRAWERS = {S3D_DrawRacerTag,   S3D_DrawRacerEffectSprite, S3D_DrawSpeedTrail,
+                                      S3D_DrawRacerIcon,  S3D_DrawRacerShadow,       S3D_DrawCharacter,
                                       S3D_DrawPlayerNames};
-constexpr RacerDrawers D3D_DRAWERS = {D3D_DrawRacerTag,    D3D_DrawRacerEffectSprite, D3D_DrawSpeedTrail,
-                                      D3D_DrawRacerIcon,   D3D_DrawRacerShadow,       D3D_DrawCharacter,
+constexpr RacerDrawers D3D_DRAWERS = {D3D_DrawRacerTag,   D3D_DrawRacerEffectSprite, D3D_DrawSpeedTrail,
+                                      D3D_DrawRacerIcon,  D3D_DrawRacerShadow,       D3D_DrawCharacter,
                                       D3D_DrawPlayerNames};
 
 bool ShowsTag(const Player& p) {

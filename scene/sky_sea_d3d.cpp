@@ -137,8 +137,8 @@ void AdvanceSeaPhase() {
 }
 
 void DrawSeaGrid(const SkyView* view, bool onePage) {
-    const float scale = (VIEWCOUNT == 2 && SplitSideBySide == 1) ? float(MainViewHeight) / 480.0f
-                                                                   : float(ViewWidth) / 640.0f;
+    const float scale =
+        (VIEWCOUNT == 2 && SplitSideBySide == 1) ? float(MainViewHeight) / 480.0f : float(ViewWidth) / 640.0f;
     AdvanceSeaPhase();
     const Ripples rp = MakeRipples(scale);
     const float h = float(view->horizonRow);
@@ -170,7 +170,8 @@ void DrawSeaGrid(const SkyView* view, bool onePage) {
                 const int j0 = c & 3, j1 = (c + 1) & 3;
                 const float tlx = xl + rp.dx[r][j0], trx = xr + rp.dx[r][j1];
                 const float brx = xr + rp.dx[r + 1][j1], blx = xl + rp.dx[r + 1][j0];
-                if ((tlx > ViewClipRight && blx > ViewClipRight) || (trx < ViewClipLeft && brx < ViewClipLeft))
+                if ((tlx > ViewClipRight && blx > ViewClipRight) ||
+                    (trx < ViewClipLeft && brx < ViewClipLeft))
                     continue;
                 const float u0 = onePage ? ONEPAGE_U[k] + float(c) / 16 : float(c) / 8;
                 const float u1 = u0 + (onePage ? 1.0f / 16 : 1.0f / 8);
@@ -189,7 +190,8 @@ void DrawSeaGrid(const SkyView* view, bool onePage) {
     for (int j = 1; j < 4; ++j) lowest = std::min(lowest, rp.dy[8][j]);
     const float bottom = h + 8 * rh + lowest;
     if (bottom <= ViewClipBottom && PageReady(first))
-        EmitFill(first, ViewClipLeft - 1.0f, bottom, ViewClipRight + 1.0f, ViewClipBottom + 1.0f, SeaColours[8]);
+        EmitFill(first, ViewClipLeft - 1.0f, bottom, ViewClipRight + 1.0f, ViewClipBottom + 1.0f,
+                 SeaColours[8]);
 }
 
 } // namespace

@@ -455,7 +455,8 @@ int InitSoftwareRenderer() {
 void CreateZarvoRPalette() {
     plat::LogCall("CreateZarvoRPalette");
     if (!d3dappi.lpDD || !d3dappi.lpFrontBuffer) return;
-    if (int32_t r = d3dappi.lpDD->CreatePalette(plat::DDPCAPS_8BIT | plat::DDPCAPS_ALLOW256, pal, &ZarvoRPalette)) {
+    if (int32_t r =
+            d3dappi.lpDD->CreatePalette(plat::DDPCAPS_8BIT | plat::DDPCAPS_ALLOW256, pal, &ZarvoRPalette)) {
         DebugPrintf("CreatePalette failed - %s\n", D3DAppErrorText(r));
         return;
     }

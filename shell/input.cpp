@@ -55,7 +55,8 @@ void OpenKeyboard() {
     if (plat::InputFailed(DInput->CreateDevice(plat::GUID_SYSKEYBOARD, &dev, nullptr))) return;
     KeyboardDevice = dev;
     if (plat::InputFailed(dev->SetDataFormat(&plat::KEYBOARD_DATA_FORMAT))) return;
-    if (plat::InputFailed(dev->SetCooperativeLevel(GameWindow, plat::INPUT_COOP_NONEXCLUSIVE | plat::INPUT_COOP_FOREGROUND)))
+    if (plat::InputFailed(dev->SetCooperativeLevel(GameWindow, plat::INPUT_COOP_NONEXCLUSIVE |
+                                                                   plat::INPUT_COOP_FOREGROUND)))
         return;
     if (plat::InputFailed(dev->Acquire())) return;
     KeyboardPresent = 1;
@@ -75,7 +76,8 @@ void OpenJoystick(int i) {
     JoystickButtons[i] = buttons;
     if (buttons < 3) return; // too few buttons to race with
     if (plat::InputFailed(dev->SetDataFormat(&plat::JOYSTICK_DATA_FORMAT))) return;
-    if (plat::InputFailed(dev->SetCooperativeLevel(GameWindow, plat::INPUT_COOP_EXCLUSIVE | plat::INPUT_COOP_FOREGROUND)))
+    if (plat::InputFailed(
+            dev->SetCooperativeLevel(GameWindow, plat::INPUT_COOP_EXCLUSIVE | plat::INPUT_COOP_FOREGROUND)))
         return;
     if (plat::InputFailed(dev->Acquire())) return;
     JoystickPresent[i] = 1;
@@ -242,7 +244,8 @@ void GetPads() {
         if (!JoystickPresent[i] || !JoystickDevices[i]) continue;
         plat::InputDevice* dev = JoystickDevices[i];
         if (plat::InputFailed(dev->Poll())) dev->Acquire();
-        if (plat::InputFailed(dev->GetDeviceState(plat::JOYSTICK_STATE_SIZE, &JoystickState[i]))) dev->Acquire();
+        if (plat::InputFailed(dev->GetDeviceState(plat::JOYSTICK_STATE_SIZE, &JoystickState[i])))
+            dev->Acquire();
         const int t = JoystickPadType[i] >= 0 && JoystickPadType[i] < JOYSTICKS ? JoystickPadType[i] : i;
         PadWords[2 + i] = JoystickPadWord(JoystickState[i], PadTypes[t]);
     }

@@ -183,7 +183,8 @@ int RunRaceFrameLoop() {
         if (!NetworkRace()) ReadRacePads();
         if (FadeState == 0) RaceFunctionKeys();
 
-        if (PlaybackKind != 0 && FadeState == 0 && !Paused && !PauseLatch && (AnyPad & PAD_START)) LeavePlayback();
+        if (PlaybackKind != 0 && FadeState == 0 && !Paused && !PauseLatch && (AnyPad & PAD_START))
+            LeavePlayback();
         if (PlaybackKind == 1 && FadeState == 0 && PadPlayPos == PadStreamLength) LeavePlayback();
         if (PauseSelection == -1 && FadeLevel == -256) {
             StopCD();

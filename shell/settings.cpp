@@ -17,11 +17,17 @@ constexpr int32_t LOBBY_GLYPHS = 46;
 // "PLAYER" in lobby glyphs (letters are glyphs 0..25).
 constexpr int32_t kDefaultName[] = {15, 11, 0, 24, 4, 17};
 
-int32_t* Words() { return reinterpret_cast<int32_t*>(&GameSettings); }
+int32_t* Words() {
+    return reinterpret_cast<int32_t*>(&GameSettings);
+}
 
-bool ValidGlyph(int32_t g) { return (g & ~0x1FFFF) == 0 && (g & 0xFFFF) < LOBBY_GLYPHS; }
+bool ValidGlyph(int32_t g) {
+    return (g & ~0x1FFFF) == 0 && (g & 0xFFFF) < LOBBY_GLYPHS;
+}
 
-int32_t ClampWord(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+int32_t ClampWord(int32_t v, int32_t lo, int32_t hi) {
+    return v < lo ? lo : v > hi ? hi : v;
+}
 
 // A packed mode word whose width or height lies outside what any display offers goes back to its
 // default.
@@ -139,7 +145,8 @@ int SaveGameState() {
 void DisableCDAutoRun() {
     plat::LogCall("DisableCDAutoRun");
     plat::RegKey key;
-    if (plat::RegOpenKeyEx(plat::HKEY_CURRENT_USER, kPolicyKey, 0, plat::KEY_ALL_ACCESS, &key) != plat::REG_OK)
+    if (plat::RegOpenKeyEx(plat::HKEY_CURRENT_USER, kPolicyKey, 0, plat::KEY_ALL_ACCESS, &key) !=
+        plat::REG_OK)
         return;
     uint8_t value[4] = {};
     uint32_t size = sizeof value;
@@ -158,10 +165,12 @@ void DisableCDAutoRun() {
 void RestoreCDAutoRun() {
     plat::LogCall("RestoreCDAutoRun");
     plat::RegKey key;
-    if (plat::RegOpenKeyEx(plat::HKEY_CURRENT_USER, kPolicyKey, 0, plat::KEY_ALL_ACCESS, &key) != plat::REG_OK)
+    if (plat::RegOpenKeyEx(plat::HKEY_CURRENT_USER, kPolicyKey, 0, plat::KEY_ALL_ACCESS, &key) !=
+        plat::REG_OK)
         return;
     const uint8_t value[4] = {static_cast<uint8_t>(SavedAutoRun), static_cast<uint8_t>(SavedAutoRun >> 8),
-                              static_cast<uint8_t>(SavedAutoRun >> 16), static_cast<uint8_t>(SavedAutoRun >> 24)};
+                              static_cast<uint8_t>(SavedAutoRun >> 16),
+                              static_cast<uint8_t>(SavedAutoRun >> 24)};
     plat::RegSetValueEx(key, kAutoRunValue, plat::REG_BINARY, value, sizeof value);
     plat::RegFlushKey(key);
     plat::RegCloseKey(key);

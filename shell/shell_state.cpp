@@ -54,9 +54,10 @@ uint16_t AnyPad = 0;
 uint8_t KeyState[256];
 int32_t KeyMaps[2][KEYMAP_KEYS];
 PadType PadTypes[JOYSTICKS];
-const PadType PadTypeTemplate = {"Microsoft Sidewinder game pad",
-                                 {0x0600, 0x0100, 0x0200, 0x0040, 0x0040, 0x0040, 0x0008, 0x0080, 0x0800, 0x0800},
-                                 10};
+const PadType PadTypeTemplate = {
+    "Microsoft Sidewinder game pad",
+    {0x0600, 0x0100, 0x0200, 0x0040, 0x0040, 0x0040, 0x0008, 0x0080, 0x0800, 0x0800},
+    10};
 plat::InputSystem* DInput = nullptr;
 plat::InputDevice* KeyboardDevice = nullptr;
 int32_t KeyboardPresent = 0;

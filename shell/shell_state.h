@@ -114,7 +114,7 @@ extern plat::WindowMessage AppMsg;
 extern uint16_t PadBuffer[PADBUFFER_SIZE];
 
 // Input devices and pad words.
-constexpr int PADWORDS = 7;    // [0] keyboard set 1, [1] set 2, [2..5] joysticks 0..3, [6] always 0
+constexpr int PADWORDS = 7;     // [0] keyboard set 1, [1] set 2, [2..5] joysticks 0..3, [6] always 0
 constexpr int KEYMAP_KEYS = 10; // START, LEFT, RIGHT, UP, DOWN, JUMP, ACCEL, L, R, CAMERA
 constexpr int JOYSTICKS = 4;
 constexpr int PADTYPE_NAME = 260;
@@ -173,7 +173,7 @@ extern int32_t ShowMiniMap;
 constexpr int SFX_SLOTS = 64;
 constexpr int SFX_REPLAY_VOICE_SLOT = 56;
 constexpr int32_t SFX_MIN_VOLUME = -2500; // hundredths of a decibel
-extern plat::SoundDevice* SoundDevice; // null when there is no sound device
+extern plat::SoundDevice* SoundDevice;    // null when there is no sound device
 extern plat::SoundBuffer* SfxBuffers[SFX_SLOTS];
 extern int32_t SfxLoaded[SFX_SLOTS];
 extern int32_t SfxMasterVolume; // hundredths of a decibel, 0 full

@@ -19,7 +19,9 @@ void InitSineTables() {
     }
 }
 
-void SRand(uint32_t seed) { RandomState = seed; }
+void SRand(uint32_t seed) {
+    RandomState = seed;
+}
 
 int Rand() {
     RandomState = RandomState * 1103515245u + 12345u;

@@ -36,7 +36,8 @@ bool ParseNumber(const std::string& text, long lo, long hi, long& out) {
 // A word made of a prefix and a number in lo..hi ("JOY2", "BUTTON10").
 bool ParseNumbered(const std::string& word, const char* prefix, long lo, long hi, long& out) {
     size_t n = std::strlen(prefix);
-    return word.size() > n && EqualsNoCase(word.substr(0, n), prefix) && ParseNumber(word.substr(n), lo, hi, out);
+    return word.size() > n && EqualsNoCase(word.substr(0, n), prefix) &&
+           ParseNumber(word.substr(n), lo, hi, out);
 }
 
 bool ParseDirection(const std::string& word, const char* on, const char* off, bool& out) {
@@ -110,7 +111,8 @@ std::vector<ScriptEvent> ParseInputScript(const std::string& text, std::vector<s
             ok = !(fields >> extra);
         } else if (ok && EqualsNoCase(key, "FOCUS")) {
             e.kind = ScriptEvent::Kind::Focus;
-            ok = static_cast<bool>(fields >> dir) && !(fields >> extra) && ParseDirection(dir, "gained", "lost", e.down);
+            ok = static_cast<bool>(fields >> dir) && !(fields >> extra) &&
+                 ParseDirection(dir, "gained", "lost", e.down);
         } else if (ok && ParseNumbered(key, "JOY", 0, HeadlessInput::MAX_JOYSTICKS - 1, place)) {
             e.joystick = static_cast<int>(place);
             ok = ParseJoystickLine(fields, e);
@@ -139,7 +141,8 @@ HeadlessBackend::HeadlessBackend() {
             ss << f.rdbuf();
             std::vector<std::string> errors;
             SetScript(ParseInputScript(ss.str(), &errors));
-            for (const std::string& e : errors) std::fprintf(stderr, "zarvor: input script line %s\n", e.c_str());
+            for (const std::string& e : errors)
+                std::fprintf(stderr, "zarvor: input script line %s\n", e.c_str());
         }
     }
 }
@@ -165,15 +168,27 @@ void HeadlessBackend::ApplyEvent(const ScriptEvent& e) {
         SetKey(e.code, e.down);
         queue_.push_back({e.down ? MSG_KEYDOWN : MSG_KEYUP, e.code, 0});
         break;
-    case ScriptEvent::Kind::JoystickAttach: AttachJoystick(e.joystick, e.name, e.index); break;
-    case ScriptEvent::Kind::JoystickDetach: DetachJoystick(e.joystick); break;
-    case ScriptEvent::Kind::JoystickButton: SetJoystickButton(e.joystick, e.index, e.down); break;
-    case ScriptEvent::Kind::JoystickAxis: SetJoystickAxis(e.joystick, e.index, e.value); break;
-    case ScriptEvent::Kind::Focus: SetInputFocus(e.down); break;
+    case ScriptEvent::Kind::JoystickAttach:
+        AttachJoystick(e.joystick, e.name, e.index);
+        break;
+    case ScriptEvent::Kind::JoystickDetach:
+        DetachJoystick(e.joystick);
+        break;
+    case ScriptEvent::Kind::JoystickButton:
+        SetJoystickButton(e.joystick, e.index, e.down);
+        break;
+    case ScriptEvent::Kind::JoystickAxis:
+        SetJoystickAxis(e.joystick, e.index, e.value);
+        break;
+    case ScriptEvent::Kind::Focus:
+        SetInputFocus(e.down);
+        break;
     }
 }
 
-void HeadlessBackend::FocusChanged(bool focused) { queue_.push_back({MSG_ACTIVATEAPP, focused ? 1u : 0u, 0}); }
+void HeadlessBackend::FocusChanged(bool focused) {
+    queue_.push_back({MSG_ACTIVATEAPP, focused ? 1u : 0u, 0});
+}
 
 void HeadlessBackend::AdvanceClock(uint32_t ms) {
     clock_ += ms;
@@ -199,9 +214,13 @@ bool HeadlessBackend::OpenWindow(const char* title) {
     return true;
 }
 
-void HeadlessBackend::CloseWindow() { windowOpen_ = false; }
+void HeadlessBackend::CloseWindow() {
+    windowOpen_ = false;
+}
 
-bool HeadlessBackend::PumpEvents() { return !closeRequested_; }
+bool HeadlessBackend::PumpEvents() {
+    return !closeRequested_;
+}
 
 bool HeadlessBackend::PopMessage(WindowMessage& msg) {
     if (queue_.empty()) return false;
@@ -228,7 +247,9 @@ void HeadlessBackend::FramePresented(uint64_t) {
     FlushAudioFile();
 }
 
-std::unique_ptr<Backend> CreateHeadlessBackend() { return std::make_unique<HeadlessBackend>(); }
+std::unique_ptr<Backend> CreateHeadlessBackend() {
+    return std::make_unique<HeadlessBackend>();
+}
 
 HeadlessBackend* Headless() {
     if (!HasBackend()) return nullptr;

@@ -53,7 +53,8 @@ class SdlBackend : public Backend, public DisplayHost, public SdlAudio, public S
         // window manager carries out the full-screen request (the renderer draws for that size).
         int w = 640, h = 480;
         DesktopSize(w, h);
-        window_ = SDL_CreateWindow(title ? title : "", 0, 0, w, h, SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
+        window_ = SDL_CreateWindow(title ? title : "", 0, 0, w, h,
+                                   SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
         if (!window_) return false;
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -89,7 +90,9 @@ class SdlBackend : public Backend, public DisplayHost, public SdlAudio, public S
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
-            case SDL_QUIT: closeRequested_ = true; break;
+            case SDL_QUIT:
+                closeRequested_ = true;
+                break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested_ = true;
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
@@ -111,7 +114,8 @@ class SdlBackend : public Backend, public DisplayHost, public SdlAudio, public S
                 }
                 break;
             }
-            default: break;
+            default:
+                break;
             }
         }
         return !closeRequested_;
@@ -132,8 +136,8 @@ class SdlBackend : public Backend, public DisplayHost, public SdlAudio, public S
         if (!renderer_ || width <= 0 || height <= 0) return false;
         if (!texture_ || texW_ != width || texH_ != height) {
             if (texture_) SDL_DestroyTexture(texture_);
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width,
-                                         height);
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                         width, height);
             texW_ = width;
             texH_ = height;
             // Logical size keeps the aspect ratio: the frame is scaled to fit with black bars.

@@ -55,9 +55,9 @@ TEST_F(KeyFileReader, KeysRoundTripByteForByte) {
     EXPECT_EQ(SaveKeys(), 0);
     const std::vector<uint8_t> bytes = ReadBytes(HostPath("keys.bin"));
     ASSERT_EQ(bytes.size(), 80u);
-    EXPECT_EQ(bytes[0], 0x1C);        // set 1 START, Enter
-    EXPECT_EQ(bytes[5 * 4], 0x1D);    // set 1 JUMP as changed
-    EXPECT_EQ(bytes[10 * 4], 0x0F);   // set 2 START, Tab
+    EXPECT_EQ(bytes[0], 0x1C);      // set 1 START, Enter
+    EXPECT_EQ(bytes[5 * 4], 0x1D);  // set 1 JUMP as changed
+    EXPECT_EQ(bytes[10 * 4], 0x0F); // set 2 START, Tab
     DefaultKeys();
     EXPECT_EQ(LoadKeys(), 0);
     EXPECT_EQ(KeyMaps[0][5], 0x1D);
@@ -146,7 +146,9 @@ TEST_F(GhostFileReader, ScanLowersOnlyStrictlyBetterTimesOfItsOwnTable) {
     const int32_t* w = reinterpret_cast<const int32_t*>(&ProgressRecord);
     for (int i = 0; i < PROGRESSRECORD_WORDS; ++i) {
         const int ta1Race = 143 + 41 * 3 + 5 * 4 + 3, ta1Lap = 143 + 41 * 3 + 5 * 5 + 3;
-        const int32_t want = i == ta1Race ? 5000 : i == ta1Lap ? 1600 : reinterpret_cast<const int32_t*>(&before)[i];
+        const int32_t want = i == ta1Race  ? 5000
+                             : i == ta1Lap ? 1600
+                                           : reinterpret_cast<const int32_t*>(&before)[i];
         EXPECT_EQ(w[i], want) << "word " << i;
     }
 }

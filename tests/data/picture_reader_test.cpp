@@ -146,7 +146,9 @@ TEST_F(PictureReader, DevicePagesUseSubstitutesOnlyForTheirExactNames) {
     sub[5 * 3] = 10, sub[5 * 3 + 1] = 20, sub[5 * 3 + 2] = 30;
     for (size_t i = 772; i < sub.size(); ++i) sub[i] = 5;
     Write("general\\player00.256", sub);
-    Write("general\\player00.raw", Picture(256, 256, [](int, int) { return std::array<uint8_t, 3>{1, 2, 3}; }));
+    Write("general\\player00.raw", Picture(256, 256, [](int, int) {
+              return std::array<uint8_t, 3>{1, 2, 3};
+          }));
     TextureMemoryClass = 4;
     D3D_LoadTPageRGB(7, "general\\player00.raw");
     EXPECT_EQ(d3dappi.TPageFormat[7], 1);
@@ -176,8 +178,9 @@ TEST_F(PictureReader, GeneratedPagesLoadOnBothBackEnds) {
         std::vector<uint8_t> file;
         ASSERT_TRUE(plat::ReadWholeFile(name, file));
         EXPECT_EQ(std::memcmp(TPage[0], file.data(), file.size()), 0);
-        EXPECT_EQ(Texel16(SoftTPages[0], 17, 33), PackTexel16(file[(33 * 256 + 17) * 3], file[(33 * 256 + 17) * 3 + 1],
-                                                                file[(33 * 256 + 17) * 3 + 2]));
+        EXPECT_EQ(Texel16(SoftTPages[0], 17, 33),
+                  PackTexel16(file[(33 * 256 + 17) * 3], file[(33 * 256 + 17) * 3 + 1],
+                              file[(33 * 256 + 17) * 3 + 2]));
     }
 }
 
@@ -221,7 +224,8 @@ TEST_F(PictureReader, WallpapersAreCutIntoSixOpaquePages) {
 TEST_F(PictureReader, GroundTilesAndTheTileMap) {
     // Each texel carries its tile number in red and its place in the tile in green and blue.
     Write("island\\island.ply", Picture(320, 384, [](int x, int y) {
-              return std::array<uint8_t, 3>{uint8_t((y / 32) * 10 + x / 32), uint8_t((x % 32) * 8), uint8_t((y % 32) * 8)};
+              return std::array<uint8_t, 3>{uint8_t((y / 32) * 10 + x / 32), uint8_t((x % 32) * 8),
+                                            uint8_t((y % 32) * 8)};
           }));
     SBPP = 16;
     LoadPlayfieldTilesRGB("island\\island.ply");
@@ -262,7 +266,8 @@ TEST_F(PictureReader, GeneratedGroundFilesLoad) {
     LoadPlayfieldTilesRGB("city\\city.ply");
     const uint8_t* p = &sheet[(40 * 320 + 45) * 3]; // tile 11, texel (13, 8)
     EXPECT_EQ(Texel16(PlayfieldTiles + 11 * 2048, 13, 8, 32), PackTexel16(p[0], p[1], p[2]));
-    for (const char* map : {"island\\island.map", "city\\city.map", "factory\\factory.map", "ruin\\ruin.map"}) {
+    for (const char* map :
+         {"island\\island.map", "city\\city.map", "factory\\factory.map", "ruin\\ruin.map"}) {
         EXPECT_EQ(LoadPlayfieldMap(map), 0) << map;
         for (uint8_t cell : PlayfieldMap) ASSERT_LT(cell, 120);
     }
@@ -301,7 +306,8 @@ TEST_F(PictureReader, PanoramaDoublesColumnsAtFullWidthAndIsReusedOnReload) {
     auto texel = [](int x, int y) { return Texel16(Parallax, x, y, 3328); };
     EXPECT_EQ(texel(10, 0), texel(11, 0));
     EXPECT_EQ(texel(10, 0), uint16_t((5 >> 3) << 11 | (0 >> 2) << 5));
-    EXPECT_EQ(texel(3327, 255), uint16_t((1663 & 255) >> 3 << 11 | ((1663 >> 8 << 3) >> 2) << 5 | (254 >> 3)));
+    EXPECT_EQ(texel(3327, 255),
+              uint16_t((1663 & 255) >> 3 << 11 | ((1663 >> 8 << 3) >> 2) << 5 | (254 >> 3)));
     EXPECT_EQ(ParallaxBytes, 2 * 3328 * 256);
     ASSERT_EQ(S3D_LoadAndScaleParallax("island\\parallax\\_i_dd.raw", 1664, 128), 1);
     EXPECT_EQ(Parallax, image);

@@ -100,8 +100,8 @@ TEST_F(ModelShading, TintsClampAndSkipEightBitScreens) {
         int32_t after; // every channel of the course vertex and the shade entries
     } cases[] = {
         {RENDER_D3D, 16, 0x1F0000, 255, 255, 255, 0x1FFFFF}, // clamped at the top
-        {RENDER_SOFT, 16, 0x1000, 1, 0, 1, 0},                // and at 0
-        {RENDER_SOFT, 8, 0x100000, 255, 0, 255, 0x100000},    // an 8-bit screen keeps its colours
+        {RENDER_SOFT, 16, 0x1000, 1, 0, 1, 0},               // and at 0
+        {RENDER_SOFT, 8, 0x100000, 255, 0, 255, 0x100000},   // an 8-bit screen keeps its colours
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.start);
@@ -109,7 +109,8 @@ TEST_F(ModelShading, TintsClampAndSkipEightBitScreens) {
         SetChannels(c.start);
         TintTrackGourauds(c.r, c.g, c.b);
         TintCharacterGouraudTables(c.r, c.g, c.b);
-        for (int32_t v : {vertices_[0].r, vertices_[0].g, vertices_[0].b, GouraudTables[0].r, GouraudTables[31].b})
+        for (int32_t v :
+             {vertices_[0].r, vertices_[0].g, vertices_[0].b, GouraudTables[0].r, GouraudTables[31].b})
             EXPECT_EQ(v, c.after);
     }
 }

@@ -41,9 +41,11 @@ TEST_F(TerrainReader, GeneratedTerrainAndRouteFilesLoadForEveryCourse) {
         EXPECT_EQ(node, static_cast<int16_t>(ai[10] << 8 | ai[11]));
         int32_t count;
         std::memcpy(&count, AIData + AIROUTETABLE_OFFSET, 4);
-        EXPECT_EQ(static_cast<uint32_t>(count), uint32_t{ai[16384]} << 24 | ai[16385] << 16 | ai[16386] << 8 | ai[16387]);
+        EXPECT_EQ(static_cast<uint32_t>(count),
+                  uint32_t{ai[16384]} << 24 | ai[16385] << 16 | ai[16386] << 8 | ai[16387]);
         EXPECT_GT(count, 0);
-        EXPECT_EQ(std::memcmp(AIData + AISTRIPMAP_OFFSET, ai.data() + AISTRIPMAP_OFFSET, ai.size() - AISTRIPMAP_OFFSET),
+        EXPECT_EQ(std::memcmp(AIData + AISTRIPMAP_OFFSET, ai.data() + AISTRIPMAP_OFFSET,
+                              ai.size() - AISTRIPMAP_OFFSET),
                   0);
     }
 }
@@ -116,11 +118,12 @@ TEST(TerrainReaderBadInput, OverlongTerrainAndShortRouteFilesAreRefused) {
         int r;
         int32_t count, first;
         int result;
-    } cases[] = {{0, 10, 0, 0},   {0, 0, 0, -1},      {3, 5, 1020, -1}, {3, 4, 1020, 0},
-                 {3, -1, 0, -1},  {3, 2, -5, -1},     {63, 1, 1023, 0}, {5, 0x7FFFFFFF, 0x7FFFFFFF, -1}};
+    } cases[] = {{0, 10, 0, 0},  {0, 0, 0, -1},  {3, 5, 1020, -1}, {3, 4, 1020, 0},
+                 {3, -1, 0, -1}, {3, 2, -5, -1}, {63, 1, 1023, 0}, {5, 0x7FFFFFFF, 0x7FFFFFFF, -1}};
     for (const Case& c : cases) {
         const std::vector<uint8_t> file = route(c.r, c.count, c.first);
-        EXPECT_EQ(LoadAIFromBytes(file.data(), file.size()), c.result) << c.r << " " << c.count << " " << c.first;
+        EXPECT_EQ(LoadAIFromBytes(file.data(), file.size()), c.result)
+            << c.r << " " << c.count << " " << c.first;
     }
 }
 

@@ -78,10 +78,10 @@ std::vector<uint8_t> SerialiseTables() {
             w.U8(uint8_t(Level(sv.r))), w.U8(uint8_t(Level(sv.g))), w.U8(uint8_t(Level(sv.b))), w.U8(0);
         }
     }
-    const TrackPoint* lists[6] = {VisPoints, StartSplinePoints, StartBoxPoints, PositionPoints, PodiumPoints,
-                                  CamPosPoints};
-    const int counts[6] = {trackvisnum, STARTSPLINEPOINTCOUNT, STARTBOXPOINTCOUNT, positionnum, PODIUMPOINTCOUNT,
-                           camposnum};
+    const TrackPoint* lists[6] = {VisPoints,      StartSplinePoints, StartBoxPoints,
+                                  PositionPoints, PodiumPoints,      CamPosPoints};
+    const int counts[6] = {trackvisnum, STARTSPLINEPOINTCOUNT, STARTBOXPOINTCOUNT,
+                           positionnum, PODIUMPOINTCOUNT,      camposnum};
     for (int l = 0; l < 6; ++l) {
         const int scale = l == 2 ? 4096 : 1;
         w.U32(counts[l]);
@@ -106,7 +106,8 @@ struct TrackBytes {
     void Strip(int pairs, int quads, int page = 1, bool ring = true, int16_t colour = 96) {
         w.I32(10), w.I32(20), w.I32(30), w.I32(500);
         w.U32(pairs * 2);
-        for (int i = 0; i < pairs * 2; ++i) w.I16(int16_t(i)), w.I16(1), w.I16(2), w.I16(colour), w.I16(0), w.I16(255);
+        for (int i = 0; i < pairs * 2; ++i)
+            w.I16(int16_t(i)), w.I16(1), w.I16(2), w.I16(colour), w.I16(0), w.I16(255);
         w.U32(quads);
         for (int q = 0; q < quads; ++q) {
             w.I16(int16_t(page));
@@ -173,8 +174,8 @@ class CourseReader : public testing_support::HeadlessTest {
 
 TEST_F(CourseReader, EveryGeneratedCourseAndSceneRoundTrips) {
     plat::SetProgramFolder(BuildDir());
-    const char* files[] = {"island\\island_e.bin", "city\\city_b.bin",  "factory\\factry_e.bin",
-                           "ruin\\ruin_d.bin",     "emerald\\emrald_b.bin", "bin\\titles\\titles3.bin",
+    const char* files[] = {"island\\island_e.bin",    "city\\city_b.bin",      "factory\\factry_e.bin",
+                           "ruin\\ruin_d.bin",        "emerald\\emrald_b.bin", "bin\\titles\\titles3.bin",
                            "bin\\option\\option3.bin"};
     for (const char* name : files) {
         SCOPED_TRACE(name);
@@ -346,9 +347,8 @@ TEST(CourseReaderBadInput, MalformedFilesLeaveAnEmptyCourse) {
         };
     };
     const Case cases[] = {
-        {"strip with too few vertices for its quads", course([](TrackBytes& t) {
-             t.Masks(0), t.w.U32(1), t.Strip(2, 2), t.w.U32(0), t.PointLists({});
-         })},
+        {"strip with too few vertices for its quads",
+         course([](TrackBytes& t) { t.Masks(0), t.w.U32(1), t.Strip(2, 2), t.w.U32(0), t.PointLists({}); })},
         {"object corner past its vertices", course([](TrackBytes& t) {
              t.Masks(0), t.w.U32(0), t.w.U32(1), t.Object({{0, 0, 0}}, {{0, 0, 0, 1}}), t.PointLists({});
          })},

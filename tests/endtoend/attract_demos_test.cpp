@@ -47,12 +47,17 @@ uint64_t RaceStateHash() {
         h = HashCombine(h, static_cast<uint64_t>(p.progress) << 32 | static_cast<uint32_t>(p.footprintIndex));
     }
     for (int32_t c : RaceCounters) h = HashCombine(h, static_cast<uint32_t>(c));
-    h = HashCombine(h, static_cast<uint64_t>(static_cast<uint32_t>(Countdown)) << 32 | static_cast<uint32_t>(PadPlayPos));
-    h = HashCombine(h, static_cast<uint64_t>(RandomWordCursor - RandomTable) << 32 | static_cast<uint32_t>(RandomByteCursor));
+    h = HashCombine(h, static_cast<uint64_t>(static_cast<uint32_t>(Countdown)) << 32 |
+                           static_cast<uint32_t>(PadPlayPos));
+    h = HashCombine(h, static_cast<uint64_t>(RandomWordCursor - RandomTable) << 32 |
+                           static_cast<uint32_t>(RandomByteCursor));
     for (const RacerParticle& q : RacerParticles)
-        if (q.life > 0) h = HashCombine(HashCombine(h, static_cast<uint32_t>(q.x) ^ uint64_t(q.y) << 32), q.z ^ uint64_t(q.life) << 32);
+        if (q.life > 0)
+            h = HashCombine(HashCombine(h, static_cast<uint32_t>(q.x) ^ uint64_t(q.y) << 32),
+                            q.z ^ uint64_t(q.life) << 32);
     for (const Footprint& f : Footprints)
-        if (f.life > 0) h = HashCombine(h, static_cast<uint32_t>(f.x) ^ uint64_t(static_cast<uint32_t>(f.z)) << 32);
+        if (f.life > 0)
+            h = HashCombine(h, static_cast<uint32_t>(f.x) ^ uint64_t(static_cast<uint32_t>(f.z)) << 32);
     return h;
 }
 
@@ -85,7 +90,8 @@ class RecordingBackend : public plat::headless::HeadlessBackend {
             p.particles = std::max(p.particles, live);
             p.footprints = std::max(p.footprints, prints);
             const int64_t dx = (Players[0].x >> 12) - p.startX, dz = (Players[0].z >> 12) - p.startZ;
-            p.distance = static_cast<int32_t>(std::max<int64_t>(p.distance, std::llround(std::sqrt(double(dx * dx + dz * dz)))));
+            p.distance = static_cast<int32_t>(
+                std::max<int64_t>(p.distance, std::llround(std::sqrt(double(dx * dx + dz * dz)))));
         }
         if (frames_ > kFrameLimit) Close();
     }
@@ -134,7 +140,8 @@ TEST_F(AttractDemos, NineDemosPlayToTheirEndsInOrderAndReplayAlike) {
         EXPECT_GT(p.distance, 200); // racer 0 ran off the grid
         std::printf("demo %d course %d: %zu frames, laps %d, position %d, %d units from the grid, "
                     "up to %d particles and %d footprints\n",
-                    p.demo, p.course, p.hashes.size(), p.laps, p.position, p.distance, p.particles, p.footprints);
+                    p.demo, p.course, p.hashes.size(), p.laps, p.position, p.distance, p.particles,
+                    p.footprints);
     }
     // Between two plays the flow went back to the logos and the title.
     const std::vector<std::string> log = plat::CallLog();

@@ -61,8 +61,9 @@ TEST(GameFlowRun, WalksTheStagesAndAFrameLimitSavesNothing) {
         if (c.ends_with("Screen") || c == "LoadNextDemo") screens.push_back(c);
     // Logos, the title, then its attract demo loads and plays until the frame limit.
     ASSERT_GE(screens.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(screens.begin(), screens.begin() + 4),
-              (std::vector<std::string>{"KobuLogoScreen", "QuenwickLogoScreen", "TitleScreen", "LoadNextDemo"}));
+    EXPECT_EQ(
+        std::vector<std::string>(screens.begin(), screens.begin() + 4),
+        (std::vector<std::string>{"KobuLogoScreen", "QuenwickLogoScreen", "TitleScreen", "LoadNextDemo"}));
     EXPECT_NE(std::find(calls.begin(), calls.end(), "CheckRaceEnd"), calls.end());
     EXPECT_EQ(calls.back(), "ExitProcess(0)");
     EXPECT_FALSE(std::filesystem::exists(folder / "zarvor.inf"));

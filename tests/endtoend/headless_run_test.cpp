@@ -12,9 +12,9 @@ TEST(HeadlessRun, MaxFramesWritesThePngsAndNothingElse) {
     TempFolder folder, frames;
     testing_support::LinkProgramInto(folder.Path());
     std::vector<std::string> before = ListFiles(folder.Path());
-    auto result = RunProgram(folder.Path(), {{"ZARVOR_PLATFORM", "headless"},
-                                             {"ZARVOR_MAX_FRAMES", "3"},
-                                             {"ZARVOR_FRAMES", frames.Path()}});
+    auto result = RunProgram(
+        folder.Path(),
+        {{"ZARVOR_PLATFORM", "headless"}, {"ZARVOR_MAX_FRAMES", "3"}, {"ZARVOR_FRAMES", frames.Path()}});
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(ListFiles(frames.Path()),
               (std::vector<std::string>{"frame-000001.png", "frame-000002.png", "frame-000003.png"}));

@@ -76,8 +76,8 @@ TEST(InputScriptBadInput, JoystickAndFocusLines) {
                                    "6 JOY0 RZ 65535\n"
                                    "7 FOCUS lost\n"
                                    "8 JOY0 detach\n"
-                                   "1 JOY16 attach 4\n"    // no such place
-                                   "1 JOY0 attach 33\n"    // too many buttons
+                                   "1 JOY16 attach 4\n" // no such place
+                                   "1 JOY0 attach 33\n" // too many buttons
                                    "1 JOY0 BUTTON32 down\n"
                                    "1 JOY0 X 65536\n"
                                    "1 JOY0 X -1\n"
@@ -104,7 +104,8 @@ TEST(InputScriptBadInput, JoystickAndFocusLines) {
 }
 
 TEST_F(HeadlessClock, ScriptedJoysticksFollowPresentedFrames) {
-    Backend().SetScript(ParseInputScript("0 JOY1 attach 6 Scripted pad\n1 JOY1 BUTTON2 down\n1 JOY1 X 0\n", nullptr));
+    Backend().SetScript(
+        ParseInputScript("0 JOY1 attach 6 Scripted pad\n1 JOY1 BUTTON2 down\n1 JOY1 X 0\n", nullptr));
     ASSERT_EQ(Backend().JoystickCount(), 1);
     plat::JoystickInfo info;
     ASSERT_TRUE(Backend().JoystickAt(0, info));

@@ -158,7 +158,8 @@ TEST_F(AnimationTest, TheSequenceFollowsTheMotion) {
         {"character 2 gliding", 2, [](Player& r) { r.onGround = 0, r.specialAnim = 4; }, 13},
         {"character 3 water run", 3, [](Player& r) { r.forwardSpeed = 0x8000, r.specialAnim = 2; }, 11},
         {"character 3 charging", 3, [](Player& r) { r.specialAnim = 3; }, 10},
-        {"character 4 keeps leaning out", 4, [](Player& r) { r.forwardSpeed = 0x1000, r.sideSpeed = 0x5000; }, -1},
+        {"character 4 keeps leaning out", 4, [](Player& r) { r.forwardSpeed = 0x1000, r.sideSpeed = 0x5000; },
+         -1},
         {"caught in tag", 0, [](Player& r) { r.aiTagState = 2, r.forwardSpeed = 0x8000; }, 7},
         {"warping", 0, [](Player& r) { r.warping = 3, r.forwardSpeed = -0x5000; }, 0},
     };
@@ -206,7 +207,8 @@ TEST_F(AnimationTest, StartPodiumAndHiddenRaceOverrideTheMotion) {
     Countdown = 0, SubMode = 0;
 
     PodiumCounter = 5;
-    for (auto [mode, position, expected] : {std::tuple{0, 3, 6}, {0, 4, 7}, {1, 1, 6}, {1, 2, 7}, {3, 5, 17}}) {
+    for (auto [mode, position, expected] :
+         {std::tuple{0, 3, 6}, {0, 4, 7}, {1, 1, 6}, {1, 2, 7}, {3, 5, 17}}) {
         GameMode = mode, r.position = static_cast<int16_t>(position);
         SelectRacerAnimation(&r);
         EXPECT_EQ(r.animSequence, expected) << mode << " " << position;

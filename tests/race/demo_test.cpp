@@ -57,7 +57,8 @@ TEST_F(DemoFileTest, AFourPlayerRaceRoundTripsByteForByte) {
     SaveDemo();
     const std::vector<uint8_t> saved = Read("bin/demos/city2.dem");
     EXPECT_EQ(saved, DemoBytes({4, 4, 4, 2, 1, 0, 2, 1, 3, 9, 1, 2, 3, 7, 3},
-                               {0x100, 0x101, 0x102, 0x200, 0x201, 0x202, 0x300, 0x301, 0x302, 0x400, 0x401, 0x402}));
+                               {0x100, 0x101, 0x102, 0x200, 0x201, 0x202, 0x300, 0x301, 0x302, 0x400, 0x401,
+                                0x402}));
 
     // Read back, the streams lie back to back with stride N; written again, the same bytes.
     PLAYERCOUNT = 1, Course = 5, Players[0].type = 0;
@@ -81,7 +82,8 @@ TEST_F(DemoFileTest, EachCourseWritesItsOwnFileAndARaceEndedEarlySavesNoWords) {
     const struct {
         int course;
         const char* file;
-    } names[] = {{1, "island2.dem"}, {2, "city2.dem"}, {3, "factory2.dem"}, {4, "ruin2.dem"}, {5, "emerald2.dem"}};
+    } names[] = {
+        {1, "island2.dem"}, {2, "city2.dem"}, {3, "factory2.dem"}, {4, "ruin2.dem"}, {5, "emerald2.dem"}};
     PadRecordCount = 0;
     for (const auto& n : names) {
         Course = n.course;
@@ -109,9 +111,7 @@ TEST_F(DemoFileTest, TheAttractDemosPlayInTheirOrderAndSkipMissingOrBadFiles) {
     Write("bin/demos/ruin.dem", Demo(9, 0x44));
     Write("bin/demos/factory.dem", Demo(3, 0x33));
     Write("bin/demos/emerald2.dem", Demo(5, 0x55));
-    const struct {
-        int index, course;
-    } expected[] = {{0, 1}, {3, 3}, {8, 5}, {0, 1}};
+    const struct { int index, course; } expected[] = {{0, 1}, {3, 3}, {8, 5}, {0, 1}};
     for (const auto& e : expected) {
         ASSERT_EQ(LoadNextDemo(), 1);
         EXPECT_EQ(DemoIndex, e.index);
@@ -138,10 +138,11 @@ TEST_F(DemoFileTest, DemoReaderBadInputIsAFailedLoadThatChangesNothing) {
         const char* what;
         int field, value;
     } cases[] = {
-        {"no players", 0, 0},        {"five players", 0, 5},   {"no racers", 1, 0},       {"six racers", 1, 6},
-        {"five views", 2, 5},        {"course 0", 3, 0},       {"course 6", 3, 6},        {"mode 5", 4, 5},
-        {"sub-mode 4", 5, 4},        {"difficulty 3", 6, 3},   {"weather 3", 7, 3},       {"light 4", 8, 4},
-        {"character -1", 9, -1},     {"character 10", 13, 10}, {"streams too long", 14, 16385},
+        {"no players", 0, 0},    {"five players", 0, 5},   {"no racers", 1, 0},
+        {"six racers", 1, 6},    {"five views", 2, 5},     {"course 0", 3, 0},
+        {"course 6", 3, 6},      {"mode 5", 4, 5},         {"sub-mode 4", 5, 4},
+        {"difficulty 3", 6, 3},  {"weather 3", 7, 3},      {"light 4", 8, 4},
+        {"character -1", 9, -1}, {"character 10", 13, 10}, {"streams too long", 14, 16385},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

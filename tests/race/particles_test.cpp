@@ -56,15 +56,20 @@ TEST_F(RacerParticlesTest, EachMotionRaisesItsOwnParticles) {
         {"still", [](Player&) {}, 0, 0, 0, 0, 0, 0},
         {"straight ahead", [](Player& r) { r.forwardSpeed = 0x20000; }, 0, 0, 0, 0, 0, 0},
         {"reversing", [](Player& r) { r.forwardSpeed = -0x1000; }, 3, 10, 192, 128, 0x10, -32},
-        {"sliding", [](Player& r) { r.forwardSpeed = 0x1000, r.sideSpeed = 0x2000; }, 3, 10, 192, 128, 0x10, -32},
+        {"sliding", [](Player& r) { r.forwardSpeed = 0x1000, r.sideSpeed = 0x2000; }, 3, 10, 192, 128, 0x10,
+         -32},
         {"skidding", [](Player& r) { r.forwardSpeed = 0x20000, r.skid = 5; }, 3, 10, 192, 128, 0x10, -32},
         {"standing list", [](Player& r) { r.forwardSpeed = -0x1000, r.animSequence = 2; }, 0, 0, 0, 0, 0, 0},
-        {"character 4 never dusts", [](Player& r) { r.forwardSpeed = -0x1000, r.type = 4; }, 0, 0, 0, 0, 0, 0},
-        {"charging", [](Player& r) { r.specialAnim = 3, r.forwardSpeed = -0x1000; }, 4, 10, 192, 128, 0x10, -32},
+        {"character 4 never dusts", [](Player& r) { r.forwardSpeed = -0x1000, r.type = 4; }, 0, 0, 0, 0, 0,
+         0},
+        {"charging", [](Player& r) { r.specialAnim = 3, r.forwardSpeed = -0x1000; }, 4, 10, 192, 128, 0x10,
+         -32},
         {"charging in the air", [](Player& r) { r.specialAnim = 3, r.onGround = 0; }, 0, 0, 0, 0, 0, 0},
-        {"spin dash", [](Player& r) { r.dashCharge = 0x84, r.forwardSpeed = 0x1000; }, 3, 10, 192, 128, 0x10, 128},
+        {"spin dash", [](Player& r) { r.dashCharge = 0x84, r.forwardSpeed = 0x1000; }, 3, 10, 192, 128, 0x10,
+         128},
         {"wading", [](Player& r) { r.sinkDepth = 0x30000, r.forwardSpeed = 0x1000; }, 3, 17, 0, 224, 0, 128},
-        {"under water", [](Player& r) { r.sinkDepth = 0x60000, r.forwardSpeed = 0x1000; }, 1, 31, 0, 208, 0x10, 0},
+        {"under water", [](Player& r) { r.sinkDepth = 0x60000, r.forwardSpeed = 0x1000; }, 1, 31, 0, 208,
+         0x10, 0},
         {"speed-up", [](Player& r) { r.speedUpTimer = 5, r.forwardSpeed = 0x1000; }, 3, 10, 0, 96, 0x20, -32},
         {"character 9", [](Player& r) { r.type = 9, r.forwardSpeed = 0x1000; }, 2, 10, 0, 96, 0x20, -32},
     };
@@ -117,7 +122,8 @@ TEST_F(RacerParticlesTest, DustStartsAtTheRacerWithJitterFromTheRandomTable) {
     Emitted(r);
     EXPECT_EQ(RandomWordCursor, start + 12); // two words (x, z) per puff
     for (int k = 0; k < 3; ++k) {
-        const uint16_t wx = start[4 * k] | start[4 * k + 1] << 8, wz = start[4 * k + 2] | start[4 * k + 3] << 8;
+        const uint16_t wx = start[4 * k] | start[4 * k + 1] << 8,
+                       wz = start[4 * k + 2] | start[4 * k + 3] << 8;
         const RacerParticle& p = RacerParticles[k];
         EXPECT_EQ(p.x, ((wx & 15) - 8 + 100) * 256);
         EXPECT_EQ(p.y, -20 * 256 - 0x300);

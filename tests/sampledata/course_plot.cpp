@@ -9,7 +9,8 @@
 
 namespace testing_support {
 
-bool PlotCourse(const sampledata::CourseSpec& spec, const sampledata::CourseFiles& files, const std::string& pngPath) {
+bool PlotCourse(const sampledata::CourseSpec& spec, const sampledata::CourseFiles& files,
+                const std::string& pngPath) {
     using namespace sampledata;
     ParsedTerrain t = ParseTerrain(files.terrain);
     ParsedRoute r = ParseRoute(files.route, spec.course);
@@ -24,7 +25,8 @@ bool PlotCourse(const sampledata::CourseSpec& spec, const sampledata::CourseFile
         int cx = int(px(x)), cy = int(pz(z));
         for (int a = -rad; a <= rad; ++a)
             for (int b = -rad; b <= rad; ++b)
-                if (cx + a >= 0 && cx + a < size && cy + b >= 0 && cy + b < size) img[(cy + b) * size + cx + a] = c;
+                if (cx + a >= 0 && cx + a < size && cy + b >= 0 && cy + b < size)
+                    img[(cy + b) * size + cx + a] = c;
     };
     auto line = [&](double x0, double z0, double x1, double z1, uint32_t c) {
         int steps = int(std::max(std::fabs(px(x1) - px(x0)), std::fabs(pz(z1) - pz(z0)))) + 1;
@@ -35,7 +37,8 @@ bool PlotCourse(const sampledata::CourseSpec& spec, const sampledata::CourseFile
         double lx = 1e9, hx = -1e9, lz = 1e9, hz = -1e9, y = 0;
         for (int c : q.corner) {
             const auto& v = t.vertices[c];
-            lx = std::min(lx, px(v[0])), hx = std::max(hx, px(v[0])), lz = std::min(lz, pz(v[2])), hz = std::max(hz, pz(v[2]));
+            lx = std::min(lx, px(v[0])), hx = std::max(hx, px(v[0])), lz = std::min(lz, pz(v[2])),
+            hz = std::max(hz, pz(v[2]));
             y += -v[1] / 4.0;
         }
         int g = std::clamp(int(90 + y / 12), 60, 255);
@@ -64,7 +67,8 @@ bool PlotCourse(const sampledata::CourseSpec& spec, const sampledata::CourseFile
         }
     for (const auto& p : tr.lists[3]) dot(p[0], p[2], 0x80FF80, 0);
     const auto& box = tr.lists[2];
-    for (int k = 0; k < 4; ++k) line(box[k][0], box[k][2], box[(k + 1) % 4][0], box[(k + 1) % 4][2], 0xFFFF00);
+    for (int k = 0; k < 4; ++k)
+        line(box[k][0], box[k][2], box[(k + 1) % 4][0], box[(k + 1) % 4][2], 0xFFFF00);
     for (const auto& ring : tr.rings) dot(ring[0], ring[2], 0xFFD700, 0);
     const CourseItems& items = ItemsOf(spec.course);
     auto item = [&](int index, uint32_t c) { dot(tr.records[index].px, tr.records[index].pz, c, 3); };

@@ -6,5 +6,6 @@
 #include "tools/sampledata/course_build.h"
 
 namespace testing_support {
-bool PlotCourse(const sampledata::CourseSpec& spec, const sampledata::CourseFiles& files, const std::string& pngPath);
+bool PlotCourse(const sampledata::CourseSpec& spec, const sampledata::CourseFiles& files,
+                const std::string& pngPath);
 }

@@ -79,7 +79,8 @@ TEST(CourseSelfCheck, CatchesDamagedFiles) {
     EXPECT_TRUE(damaged([&](CourseFiles& f) {
         ParsedTrack tr = ParseTrack(f.track);
         size_t end = f.track.size() - 4 - tr.warp.size() * 6;
-        size_t boxAt = end - 12 * (tr.lists[5].size() + tr.lists[4].size() + tr.lists[3].size()) - 3 * 4 - 12 * 4;
+        size_t boxAt =
+            end - 12 * (tr.lists[5].size() + tr.lists[4].size() + tr.lists[3].size()) - 3 * 4 - 12 * 4;
         std::swap_ranges(f.track.begin() + boxAt, f.track.begin() + boxAt + 12, f.track.begin() + boxAt + 12);
     }));
     // A floor quad corner moved off its place: the quad no longer holds its middle.

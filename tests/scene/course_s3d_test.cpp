@@ -89,8 +89,12 @@ TEST_F(CourseDrawing, FacingFollowsTheMirrorUnlessDoubleSided) {
         int mirror;
         bool drawn;
     } cases[] = {
-        {true, 0, 0, true},           {true, 0, 1, false},          {false, 0, 0, false},
-        {false, 0, 1, true},          {false, POLY_DOUBLE_SIDED, 0, true}, {true, POLY_DOUBLE_SIDED, 1, true},
+        {true, 0, 0, true},
+        {true, 0, 1, false},
+        {false, 0, 0, false},
+        {false, 0, 1, true},
+        {false, POLY_DOUBLE_SIDED, 0, true},
+        {true, POLY_DOUBLE_SIDED, 1, true},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -103,8 +107,8 @@ TEST_F(CourseDrawing, FacingFollowsTheMirrorUnlessDoubleSided) {
         CloseSection(0, 0, 0, 256);
         MirrorMode = c.mirror;
         S3D_DrawTrack();
-        EXPECT_EQ(DrawListCount, c.drawn ? 1 : 0) << "clockwise " << c.clockwise << " flags " << c.flags
-                                                  << " mirror " << c.mirror;
+        EXPECT_EQ(DrawListCount, c.drawn ? 1 : 0)
+            << "clockwise " << c.clockwise << " flags " << c.flags << " mirror " << c.mirror;
     }
 }
 

@@ -68,9 +68,9 @@ class SceneFrame : public device_testing::DeviceTest {
     // The drawers the call log recorded, by name; the parts that the racer and course passes draw
     // themselves are left out.
     static std::vector<std::string> Drawers() {
-        static const std::vector<std::string> inner = {"DrawRacerTag", "DrawRacerEffectSprite", "DrawSpeedTrail",
-                                                       "DrawRacerIcon", "DrawRacerShadow",      "DrawCharacter",
-                                                       "DrawPlayerNames", "DrawRing"};
+        static const std::vector<std::string> inner = {
+            "DrawRacerTag",    "DrawRacerEffectSprite", "DrawSpeedTrail",  "DrawRacerIcon",
+            "DrawRacerShadow", "DrawCharacter",         "DrawPlayerNames", "DrawRing"};
         std::vector<std::string> names;
         for (const std::string& s : plat::CallLog())
             if ((s.starts_with("S3D_Draw") || s.starts_with("D3D_Draw")) &&
@@ -144,7 +144,8 @@ TEST_F(SceneFrame, SoftwareProducersRunInTheirOrderPerMode) {
 TEST_F(SceneFrame, EachViewFillsItsOwnOrderTableAndCachesAreCleared) {
     Open(false, 4);
     // Last frame's matrices, which no racer of this frame may use.
-    for (Player& p : Players) p.renderCache.rootValid = 1, p.renderCache.rootMatrix[0] = 777, p.renderCache.limbValid[17] = 1;
+    for (Player& p : Players)
+        p.renderCache.rootValid = 1, p.renderCache.rootMatrix[0] = 777, p.renderCache.limbValid[17] = 1;
     for (int v = 0; v < 4; ++v) OrderTable[v * ORDERTABLE_BUCKETS + 5] = &list_[v];
     BuildScene();
     for (int v = 0; v < 4; ++v) EXPECT_EQ(OrderTable[v * ORDERTABLE_BUCKETS + 5], nullptr) << v;

@@ -39,11 +39,14 @@ class ModelDrawing : public BatchTest {
         const int base = vertex;
         for (int k = 0; k < 8; ++k)
             ModelVertices[vertex++] = Vertex(k & 1 ? 80 : -80, k & 2 ? 80 : -80, k & 4 ? 80 : -80);
-        const int faces[6][4] = {{0, 1, 3, 2}, {5, 4, 6, 7}, {4, 0, 2, 6}, {1, 5, 7, 3}, {2, 3, 7, 6}, {4, 5, 1, 0}};
-        for (const auto& f : faces) ModelPolygons[polygon++] = Quad(base + f[0], base + f[1], base + f[2], base + f[3]);
+        const int faces[6][4] = {{0, 1, 3, 2}, {5, 4, 6, 7}, {4, 0, 2, 6},
+                                 {1, 5, 7, 3}, {2, 3, 7, 6}, {4, 5, 1, 0}};
+        for (const auto& f : faces)
+            ModelPolygons[polygon++] = Quad(base + f[0], base + f[1], base + f[2], base + f[3]);
         ModelLimbs[0] = {base, 8, 0, 6, 0, 0};
         const int top = vertex;
-        for (int k = 0; k < 4; ++k) ModelVertices[vertex++] = Vertex(k == 1 || k == 2 ? 40 : -40, k < 2 ? 40 : -40, 0);
+        for (int k = 0; k < 4; ++k)
+            ModelVertices[vertex++] = Vertex(k == 1 || k == 2 ? 40 : -40, k < 2 ? 40 : -40, 0);
         ModelPolygons[polygon++] = Quad(top, top + 3, top + 2, top + 1, POLY_DOUBLE_SIDED_FLAG);
         ModelLimbs[1] = {top, 4, 6, 1, 0, 0};
         AnimRecords[1].y = 160; // limb 1 sits ten units above the root
@@ -52,7 +55,8 @@ class ModelDrawing : public BatchTest {
 
         CharacterModel& t = CharacterModels[TUBE_MODEL];
         t = {vertex, 340, polygon, 1, 2, 1, 2, 1, 80, 16, 30};
-        for (int k = 0; k < 340; ++k) ModelVertices[vertex + k] = Vertex(-40 + k % 9 * 10, k % 7 * 10, -20 + k % 5 * 10);
+        for (int k = 0; k < 340; ++k)
+            ModelVertices[vertex + k] = Vertex(-40 + k % 9 * 10, k % 7 * 10, -20 + k % 5 * 10);
         ModelPolygons[polygon] = Quad(vertex, vertex + 1, vertex + 2, vertex + 3, POLY_DOUBLE_SIDED_FLAG);
         ModelLimbs[2] = {vertex, 340, polygon, 1, 0, 0};
 
@@ -70,7 +74,8 @@ class ModelDrawing : public BatchTest {
     }
     static ScenePolygon Quad(int a, int b, int c, int d, uint16_t flags = 0) {
         ScenePolygon p{};
-        p.corners[0] = uint16_t(a), p.corners[1] = uint16_t(b), p.corners[2] = uint16_t(c), p.corners[3] = uint16_t(d);
+        p.corners[0] = uint16_t(a), p.corners[1] = uint16_t(b), p.corners[2] = uint16_t(c),
+        p.corners[3] = uint16_t(d);
         p.flags = uint16_t(flags | 1);
         p.tpage = 5;
         p.animRow = -1;
@@ -134,7 +139,8 @@ TEST_F(ModelDrawing, DistantModelsLoseTheirSmallLimbsAboveTheThreshold) {
         else
             S3D_DrawCharacter(racer);
         EXPECT_EQ(racer->renderCache.limbValid[0], 1) << c.depth;
-        EXPECT_EQ(racer->renderCache.limbValid[1] == 1, c.smallLimbDrawn) << "d3d " << c.d3d << " depth " << c.depth;
+        EXPECT_EQ(racer->renderCache.limbValid[1] == 1, c.smallLimbDrawn)
+            << "d3d " << c.d3d << " depth " << c.depth;
     }
 }
 
@@ -143,7 +149,8 @@ TEST_F(ModelDrawing, SinkingLimbsVanishAndCharacterOneLosesItsTubes) {
     S3D_DrawCharacter(racer);
     auto tubes = [&] {
         int n = 0;
-        for (int i = 0; i < DrawListCount; ++i) n += DrawList[i].page == TPageRoles[34] && DrawList[i].flags == 0x41;
+        for (int i = 0; i < DrawListCount; ++i)
+            n += DrawList[i].page == TPageRoles[34] && DrawList[i].flags == 0x41;
         return n;
     };
     EXPECT_EQ(tubes(), 24) << "four tubes of six quads";

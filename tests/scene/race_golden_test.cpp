@@ -52,7 +52,8 @@ void ExpectRaceGolden(const std::string& name, const std::vector<uint32_t>& xrgb
         const std::string actual = testing_support::BuildDir() + "/golden-actual/" + name + ".png";
         std::filesystem::create_directories(std::filesystem::path(actual).parent_path());
         plat::WritePng(actual, xrgb.data(), w, h);
-        ADD_FAILURE() << name << ": " << differ << " pixels differ from " << golden << " (see " << actual << ")";
+        ADD_FAILURE() << name << ": " << differ << " pixels differ from " << golden << " (see " << actual
+                      << ")";
     }
 }
 
@@ -85,7 +86,7 @@ class RaceGolden : public device_testing::DeviceTest {
         Course = 1, GameMode = 0, SubMode = 0, PlaybackKind = 0;
         PLAYERCOUNT = 1, RACERCOUNT = 5, VIEWCOUNT = 1;
         for (int i = 0; i < PLAYERS; ++i) Players[i].type = int16_t(i); // as character select leaves them
-        GameSettings.WeatherMode = 1; // no rain or snow
+        GameSettings.WeatherMode = 1;                                   // no rain or snow
         RunFlowStage(STAGE_RACE_SETUP);
         RaceStart();
         while (FadeState != 0) StepFade(); // the fade-in, which also shows the palette at 8 bits
@@ -110,10 +111,12 @@ class RaceGolden : public device_testing::DeviceTest {
     // looking back at the middle of the grid.
     static void PlaceCameraAheadOfTheGrid() {
         double mx = 0, mz = 0;
-        for (int i = 0; i < PLAYERS; ++i) mx += Players[i].x / 4096.0 / PLAYERS, mz += Players[i].z / 4096.0 / PLAYERS;
+        for (int i = 0; i < PLAYERS; ++i)
+            mx += Players[i].x / 4096.0 / PLAYERS, mz += Players[i].z / 4096.0 / PLAYERS;
         const double h = Players[0].heading * 2 * M_PI / 4096;
         const double fx = std::sin(h), fz = std::cos(h);
-        const double cx = mx + 380 * fx + 20 * fz, cz = mz + 380 * fz - 20 * fx, cy = 45 - Players[0].y / 4096.0;
+        const double cx = mx + 380 * fx + 20 * fz, cz = mz + 380 * fz - 20 * fx,
+                     cy = 45 - Players[0].y / 4096.0;
         ViewCameraRecord& v = ViewCamera[0];
         v = ViewCameraRecord{};
         v.x = int32_t(cx * 4096), v.y = int32_t(cy * 4096), v.z = int32_t(cz * 4096);

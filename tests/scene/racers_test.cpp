@@ -65,13 +65,14 @@ class RacerPass : public CourseTest {
 
 TEST_F(RacerPass, EachBackEndCallsTheDrawersInItsOwnOrder) {
     ShowEverything(Players[0]);
-    const std::vector<std::string> software = {"S3D_DrawRacers",    "S3D_DrawRacerTag",    "S3D_DrawRacerEffectSprite",
-                                               "S3D_DrawSpeedTrail", "S3D_DrawRacerIcon",   "S3D_DrawRacerShadow",
-                                               "S3D_DrawCharacter"};
+    const std::vector<std::string> software = {
+        "S3D_DrawRacers",    "S3D_DrawRacerTag",    "S3D_DrawRacerEffectSprite", "S3D_DrawSpeedTrail",
+        "S3D_DrawRacerIcon", "S3D_DrawRacerShadow", "S3D_DrawCharacter"};
     EXPECT_EQ(Run(false, 1), software);
-    const std::vector<std::string> direct3d = {"D3D_DrawRacers",    "D3D_DrawRacerShadow", "D3D_DrawRacerIcon",
-                                               "D3D_DrawRacerTag",  "D3D_DrawRacerEffectSprite",
-                                               "D3D_DrawSpeedTrail", "D3D_DrawCharacter"};
+    const std::vector<std::string> direct3d = {
+        "D3D_DrawRacers",   "D3D_DrawRacerShadow",       "D3D_DrawRacerIcon",
+        "D3D_DrawRacerTag", "D3D_DrawRacerEffectSprite", "D3D_DrawSpeedTrail",
+        "D3D_DrawCharacter"};
     EXPECT_EQ(Run(true, 1), direct3d);
 }
 
@@ -79,8 +80,8 @@ TEST_F(RacerPass, TheTimeAttackGhostShowsOnEveryOtherFrame) {
     struct Case {
         int subMode, ghostOn, loaded;
         bool alternates;
-    } cases[] = {{0, 1, 1, true}, {1, 1, 1, true}, {0, 0, 1, false}, {0, 1, 0, false}, {2, 1, 1, false},
-                 {3, 1, 1, false}};
+    } cases[] = {{0, 1, 1, true},  {1, 1, 1, true},  {0, 0, 1, false},
+                 {0, 1, 0, false}, {2, 1, 1, false}, {3, 1, 1, false}};
     for (const Case& c : cases) {
         GameMode = 2;
         SubMode = c.subMode;
@@ -90,7 +91,8 @@ TEST_F(RacerPass, TheTimeAttackGhostShowsOnEveryOtherFrame) {
             RaceCounters[2] = frame;
             const auto log = Run(false, 2);
             const bool hidden = c.alternates && frame == 1;
-            EXPECT_EQ(Count(log, "S3D_DrawCharacter"), hidden ? 1 : 2) << "sub-mode " << c.subMode << " frame " << frame;
+            EXPECT_EQ(Count(log, "S3D_DrawCharacter"), hidden ? 1 : 2)
+                << "sub-mode " << c.subMode << " frame " << frame;
             EXPECT_EQ(Count(log, "S3D_DrawRacerShadow"), 2) << "the shadow shows on every frame";
         }
     }
@@ -114,12 +116,14 @@ TEST_F(RacerPass, EachPartNeedsItsOwnConditions) {
         bool shown;
     } cases[] = {
         {"a prize of 0 hides the tag", [](Player& p) { p.capsulePrize = 0; }, "S3D_DrawRacerTag", false},
-        {"no tag offset hides the tag", [](Player& p) { p.tagHeight = 0x0FFFFFFF; }, "S3D_DrawRacerTag", false},
+        {"no tag offset hides the tag", [](Player& p) { p.tagHeight = 0x0FFFFFFF; }, "S3D_DrawRacerTag",
+         false},
         {"no shield hides the sprite", [](Player& p) { p.shield = 0; }, "S3D_DrawRacerEffectSprite", false},
         {"no effect size hides the sprite", [](Player& p) { p.shieldPhase = 0x0FFFFFFF; },
          "S3D_DrawRacerEffectSprite", false},
         {"the trail follows the warp", [](Player& p) { p.warping = 0; }, "S3D_DrawSpeedTrail", false},
-        {"or the trail still fading", [](Player& p) { p.warping = 0, p.warpTrail = 2; }, "S3D_DrawSpeedTrail", true},
+        {"or the trail still fading", [](Player& p) { p.warping = 0, p.warpTrail = 2; }, "S3D_DrawSpeedTrail",
+         true},
         {"character 9 has an icon", [](Player& p) { p.type = 9; }, "S3D_DrawRacerIcon", true},
         {"character 3 has none", [](Player& p) { p.type = 3; }, "S3D_DrawRacerIcon", false},
         {"only while rolling", [](Player& p) { p.animSequence = 2; }, "S3D_DrawRacerIcon", false},

@@ -37,7 +37,8 @@ class SkyAndSea : public BatchTest {
         std::vector<std::array<plat::TLVertex, 4>> out;
         for (int i = 0; i < VerticeCount[page]; i += 4)
             if (Vertice[page][i].rhw == rhw)
-                out.push_back({Vertice[page][i], Vertice[page][i + 1], Vertice[page][i + 2], Vertice[page][i + 3]});
+                out.push_back(
+                    {Vertice[page][i], Vertice[page][i + 1], Vertice[page][i + 2], Vertice[page][i + 3]});
         return out;
     }
     int AllQuads() const {
@@ -287,7 +288,8 @@ TEST_F(GroundPlane, TheEmeraldCourseAndUnknownCodesDrawNoGround) {
     EXPECT_EQ(VerticeCount[GROUNDPAGE], 0);
     Course = 1;
     Draw();
-    EXPECT_EQ(VerticeCount[GROUNDPAGE] + VerticeCount[GROUNDPAGE + 3], 4) << "code 200 lies past the tile set";
+    EXPECT_EQ(VerticeCount[GROUNDPAGE] + VerticeCount[GROUNDPAGE + 3], 4)
+        << "code 200 lies past the tile set";
 }
 
 } // namespace

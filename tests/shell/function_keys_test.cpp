@@ -166,8 +166,8 @@ TEST_F(FunctionKeys, ViewSizeInARaceAndInTheMenus) {
     const std::vector<std::string> calls = plat::CallLog();
     ASSERT_GE(calls.size(), 5u);
     EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 5),
-              (std::vector<std::string>{"SetViewSize", "SetMainViewport", "SetPlayerViewports", "ReloadParallax",
-                                        "SetParallaxSize"}));
+              (std::vector<std::string>{"SetViewSize", "SetMainViewport", "SetPlayerViewports",
+                                        "ReloadParallax", "SetParallaxSize"}));
     EXPECT_EQ(ScreenClearFrames, 2);
 
     // Two opposite keys together fall through to the later rows.
@@ -185,9 +185,8 @@ TEST_F(FunctionKeys, ViewSizeInARaceAndInTheMenus) {
     MenuFunctionKeys();
     MenuFunctionKeys();
     EXPECT_EQ(GameSettings.ViewSize, 4);
-    EXPECT_EQ(plat::CallLog(),
-              (std::vector<std::string>{"SetViewSize", "SetMainViewport", "ResetFrontEndView",
-                                        "SetDrawDistance(1023)"}));
+    EXPECT_EQ(plat::CallLog(), (std::vector<std::string>{"SetViewSize", "SetMainViewport",
+                                                         "ResetFrontEndView", "SetDrawDistance(1023)"}));
     EXPECT_EQ(ScreenClearFrames, 0);
     EXPECT_EQ(FunctionKeyLatch, 1);
     Hold({});

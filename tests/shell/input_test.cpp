@@ -54,7 +54,8 @@ plat::JoystickState Centred() {
 TEST_F(InputDevices, BothKeyboardSetsGiveTheirPadBits) {
     InitDirectInput();
     ASSERT_EQ(KeyboardPresent, 1);
-    const uint16_t bits[KEYMAP_KEYS] = {0x0800, 0x4000, 0x8000, 0x1000, 0x2000, 0x0400, 0x0100, 0x0008, 0x0080, 0x0040};
+    const uint16_t bits[KEYMAP_KEYS] = {0x0800, 0x4000, 0x8000, 0x1000, 0x2000,
+                                        0x0400, 0x0100, 0x0008, 0x0080, 0x0040};
     const uint8_t set1[KEYMAP_KEYS] = {0x1C, 0xCB, 0xCD, 0xC8, 0xD0, 0x39, 0x1E, 0x2C, 0x2D, 0x02};
     const uint8_t set2[KEYMAP_KEYS] = {0x0F, 0x4F, 0x51, 0x4C, 0x50, 0x52, 0x4E, 0x31, 0x32, 0x03};
     for (int e = 0; e < KEYMAP_KEYS; ++e) {
@@ -76,8 +77,12 @@ TEST(JoystickPadWord, AxisThresholdsAndButtons) {
         int32_t x, y;
         uint16_t expected;
     } cases[] = {
-        {0x6000, 0x6000, 0},          {0x5FFF, 32767, PAD_LEFT}, {0xA001, 32767, PAD_RIGHT},
-        {0xA000, 0xA000, 0},          {32767, 0x5FFF, PAD_UP},   {32767, 0xA001, PAD_DOWN},
+        {0x6000, 0x6000, 0},
+        {0x5FFF, 32767, PAD_LEFT},
+        {0xA001, 32767, PAD_RIGHT},
+        {0xA000, 0xA000, 0},
+        {32767, 0x5FFF, PAD_UP},
+        {32767, 0xA001, PAD_DOWN},
         {0, 65535, PAD_LEFT | PAD_DOWN},
     };
     for (const Case& c : cases) {
@@ -165,8 +170,8 @@ TEST(PadTypesReader, ShortAndBadRecordsStayInRange) {
 TEST_F(InputDevices, JoinOrderIsJoysticksThenKeyboardSetOneThenTwo) {
     Backend().AttachJoystick(0, "Pad", 10);
     InitDirectInput();
-    Key(0x39, true);             // set 1 jump
-    Key(0x52, true);             // set 2 jump
+    Key(0x39, true);                         // set 1 jump
+    Key(0x52, true);                         // set 2 jump
     Backend().SetJoystickButton(0, 2, true); // jump 2
     EXPECT_EQ(AssignPad(0), 1);
     EXPECT_EQ(Players[0].pad, &PadWords[2]);

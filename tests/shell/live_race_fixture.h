@@ -1,6 +1,6 @@
 // A live one-player grand-prix race on the island past its countdown, no fade running, with the
-// game window, the software display device and the keyboard open on the headless backend. The race-end stand-in ends a race once
-// FrameCounter reaches 15.
+// game window, the software display device and the keyboard open on the headless backend. The race-end
+// stand-in ends a race once FrameCounter reaches 15.
 #pragma once
 #include <initializer_list>
 

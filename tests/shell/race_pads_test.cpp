@@ -16,7 +16,8 @@
 
 namespace {
 
-constexpr uint8_t kEnter = 0x1C, kLeft = 0xCB, kRight = 0xCD, kUp = 0xC8, kDown = 0xD0, kSpace = 0x39, kA = 0x1E;
+constexpr uint8_t kEnter = 0x1C, kLeft = 0xCB, kRight = 0xCD, kUp = 0xC8, kDown = 0xD0, kSpace = 0x39,
+                  kA = 0x1E;
 
 using RacePadsTest = LiveRaceTest;
 

@@ -44,15 +44,15 @@ TEST_F(RaceLoopTest, OnePassRunsItsStepsInOrder) {
     for (const char* s : {"UpdatePositions", "StepComputerRacers", "ToggleCameraView"}) expected.push_back(s);
     for (int i = 0; i < 5; ++i) expected.push_back("SelectRacerAnimation");
     for (int i = 0; i < 5; ++i) expected.push_back("EmitRacerParticles");
-    for (const char* s : {"EmitFootprints", "UpdateRacerParticles", "UpdateHomingShots", "UpdateCourseObjects",
-                          "AnimateCourseObjects", "InitPlayfieldQuads", "CheckPickups", "UpdatePickupEffects",
-                          "UpdateChaseCamera", "AgeWeatherDecals", "SpawnWeatherDecal", "UpdateBlinkTimers",
-                          "BuildScene", "TickRaceCounters", "S3D_RenderFrame"})
+    for (const char* s : {"EmitFootprints", "UpdateRacerParticles", "UpdateHomingShots",
+                          "UpdateCourseObjects", "AnimateCourseObjects", "InitPlayfieldQuads", "CheckPickups",
+                          "UpdatePickupEffects", "UpdateChaseCamera", "AgeWeatherDecals", "SpawnWeatherDecal",
+                          "UpdateBlinkTimers", "BuildScene", "TickRaceCounters", "S3D_RenderFrame"})
         expected.push_back(s);
     // The scene's drawers log inside BuildScene; their order has tests of its own.
     auto log = plat::CallLog();
-    std::erase_if(log,
-                  [](const std::string& s) { return s.starts_with("S3D_Draw") || s.starts_with("D3D_Draw"); });
+    std::erase_if(
+        log, [](const std::string& s) { return s.starts_with("S3D_Draw") || s.starts_with("D3D_Draw"); });
     ASSERT_GE(log.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + expected.size()), expected);
     EXPECT_EQ(TotalFrames, 2);

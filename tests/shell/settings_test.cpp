@@ -20,7 +20,9 @@ std::vector<uint8_t> Words(const std::vector<int32_t>& words) {
     return w.Bytes();
 }
 
-int32_t Word(int i) { return reinterpret_cast<const int32_t*>(&GameSettings)[i]; }
+int32_t Word(int i) {
+    return reinterpret_cast<const int32_t*>(&GameSettings)[i];
+}
 
 class SettingsReader : public testing_support::HeadlessTest {
   protected:
@@ -39,7 +41,7 @@ class SettingsReader : public testing_support::HeadlessTest {
 
 TEST_F(SettingsReader, DefaultsMatchTheTable) {
     const int32_t expected[24] = {1, 1, 0, 1, 1, 1, 0, 0x014000F0, 0x028001E0, Word(9), 16, 1,
-                                  1, 0, 0, 2, 4, 1, 2, 0, 1, 1, 8, 1};
+                                  1, 0, 0, 2, 4, 1, 2, 0,          1,          1,       8,  1};
     for (int i = 0; i < 24; ++i) EXPECT_EQ(Word(i), expected[i]) << "word " << i;
     // The default name is six glyphs and its terminator.
     for (int i = 0; i < 6; ++i) EXPECT_GE(GameSettings.PlayerNameGlyphs[i], 0);
@@ -77,9 +79,9 @@ TEST_F(SettingsReader, SaveThenLoadRoundTripsEveryWord) {
 
 TEST_F(SettingsReader, ShortFileOverwritesOnlyItsLeadingWords) {
     std::vector<int32_t> words(25, 0);
-    words[15] = 3;  // DrawDistance
-    words[16] = 1;  // ViewSize
-    words[24] = 2;  // first name glyph
+    words[15] = 3; // DrawDistance
+    words[16] = 1; // ViewSize
+    words[24] = 2; // first name glyph
     std::vector<uint8_t> bytes = Words(words);
     bytes.resize(100); // 25 whole words
     WriteBytes(HostPath("zarvor.inf"), bytes);
@@ -92,16 +94,16 @@ TEST_F(SettingsReader, ShortFileOverwritesOnlyItsLeadingWords) {
 }
 
 TEST_F(SettingsReader, OutOfRangeWordsAreClampedBadInput) {
-    std::vector<int32_t> words = {9,  -1, 7, 2,  2,  5,  -3, 0x7FFF7FFF, 0x00100010, 0, 24, 2, 3, 4,
-                                  77, -9, 99, 5, 0, 1, 0,  4,  1000,      -1};
+    std::vector<int32_t> words = {9, -1, 7,  2,  2,  5, -3, 0x7FFF7FFF, 0x00100010, 0, 24,   2,
+                                  3, 4,  77, -9, 99, 5, 0,  1,          0,          4, 1000, -1};
     for (int i = 0; i < 16; ++i) words.push_back(0x0003 + i); // no terminator
     ASSERT_EQ(ReadGameSettings(Words(words).data(), 160), 40);
     struct Expect {
         int word;
         int32_t value;
-    } expect[] = {{0, 2},  {1, 0},  {2, 3},           {3, 1},           {4, 1},  {5, 1},  {6, 0},
-                  {7, 0x014000F0}, {8, 0x028001E0}, {10, 16}, {11, 1}, {12, 1}, {13, 1},
-                  {14, 77}, {15, 0}, {16, 4},          {17, 1},          {21, 1}, {22, 8}, {23, 0}};
+    } expect[] = {{0, 2},          {1, 0},          {2, 3},   {3, 1},  {4, 1},  {5, 1},  {6, 0},
+                  {7, 0x014000F0}, {8, 0x028001E0}, {10, 16}, {11, 1}, {12, 1}, {13, 1}, {14, 77},
+                  {15, 0},         {16, 4},         {17, 1},  {21, 1}, {22, 8}, {23, 0}};
     for (const Expect& e : expect) EXPECT_EQ(Word(e.word), e.value) << "word " << e.word;
     // Fifteen glyphs at most, then the terminator.
     EXPECT_EQ(GameSettings.PlayerNameGlyphs[14], 0x0003 + 14);

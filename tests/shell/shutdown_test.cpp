@@ -39,13 +39,11 @@ TEST_F(ExitPaths, ClosingTheWindowShutsDownInOrder) {
     SetAutoRunValue(0x91);
     CloseAtFrame(20);
     EXPECT_EQ(RunWinMain().exitCode, 0);
-    const std::vector<std::string> order = {"QuitZarvoR",        "ShutDown",         "StopCD",
-                                            "FreeTrackArrays",   "SaveGameState",    "SavePadTypes",
-                                            "RestoreCDAutoRun",  "CloseCDDevice",    "CoUninitialize",
-                                            "FreeTextures",      "CloseDirectInput", "CloseDirectSound",
-                                            "StopCD",            "ClosePaletteStuff", "D3DAppDestroy",
-                                            "ShowCursor(1)",
-                                            "DestroyWindow",     "ExitProcess(0)"};
+    const std::vector<std::string> order = {
+        "QuitZarvoR",       "ShutDown",         "StopCD",        "FreeTrackArrays",   "SaveGameState",
+        "SavePadTypes",     "RestoreCDAutoRun", "CloseCDDevice", "CoUninitialize",    "FreeTextures",
+        "CloseDirectInput", "CloseDirectSound", "StopCD",        "ClosePaletteStuff", "D3DAppDestroy",
+        "ShowCursor(1)",    "DestroyWindow",    "ExitProcess(0)"};
     EXPECT_EQ(LoggedAmong(order), order);
     EXPECT_EQ(testing_support::ReadBytes(HostPath("zarvor.inf")).size(), 160u);
     EXPECT_EQ(AutoRunValue(), 0x91);

@@ -10,7 +10,7 @@ TEST(SineTables, AccumulatedAngleGivesTheKnownEntries) {
     struct Case {
         int index;
         int32_t value;
-    } cases[] = {{0, 0},      {1024, 16383}, {2048, 0},    {3072, -16383}, {2004, 1104},
+    } cases[] = {{0, 0},        {1024, 16383}, {2048, 0},   {3072, -16383}, {2004, 1104},
                  {4052, -1104}, {4414, 7679},  {318, 7678}, {512, 11585}};
     for (const Case& c : cases) EXPECT_EQ(SinTable[c.index], c.value) << "entry " << c.index;
     // Away from the few accumulated-rounding entries the table is 16384 sin, truncated.

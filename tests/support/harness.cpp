@@ -26,8 +26,12 @@ TempFolder::~TempFolder() {
     fs::remove_all(path_, ec);
 }
 
-std::string BuildDir() { return ZARVOR_BUILD_DIR; }
-std::string SourceDir() { return ZARVOR_SOURCE_DIR; }
+std::string BuildDir() {
+    return ZARVOR_BUILD_DIR;
+}
+std::string SourceDir() {
+    return ZARVOR_SOURCE_DIR;
+}
 
 void LinkProgramInto(const std::string& folder) {
     fs::create_symlink(fs::path(BuildDir()) / "zarvor", fs::path(folder) / "zarvor");
@@ -40,7 +44,8 @@ void LinkProgramInto(const std::string& folder) {
         // into its own folder.
         if (entry == "save" || entry == "ghost") {
             for (auto& e : fs::recursive_directory_iterator(target))
-                if (e.is_directory()) fs::create_directories(fs::path(folder) / fs::relative(e.path(), BuildDir()));
+                if (e.is_directory())
+                    fs::create_directories(fs::path(folder) / fs::relative(e.path(), BuildDir()));
             fs::create_directories(fs::path(folder) / entry);
         } else if (entry == "bin") {
             // The demo files are rewritten after a race: they are linked one by one into a folder
@@ -53,7 +58,8 @@ void LinkProgramInto(const std::string& folder) {
                     continue;
                 }
                 fs::create_directories(here);
-                for (auto& d : fs::directory_iterator(e.path())) fs::create_symlink(d.path(), here / d.path().filename());
+                for (auto& d : fs::directory_iterator(e.path()))
+                    fs::create_symlink(d.path(), here / d.path().filename());
             }
         } else {
             fs::create_symlink(target, fs::path(folder) / entry);
@@ -122,8 +128,12 @@ void HeadlessTest::SetUp() {
     plat::ClearOpenedPaths();
 }
 
-void HeadlessTest::TearDown() { plat::SetProgramFolder("."); }
+void HeadlessTest::TearDown() {
+    plat::SetProgramFolder(".");
+}
 
-plat::headless::HeadlessBackend& HeadlessTest::Backend() { return *plat::headless::Headless(); }
+plat::headless::HeadlessBackend& HeadlessTest::Backend() {
+    return *plat::headless::Headless();
+}
 
 } // namespace testing_support

@@ -33,7 +33,7 @@ std::string SourceDir();
 void LinkProgramInto(const std::string& folder);
 
 struct RunResult {
-    int exitCode = -1; // -1 when it did not exit normally (signal or time-out)
+    int exitCode = -1;  // -1 when it did not exit normally (signal or time-out)
     std::string output; // standard output and error together
 };
 

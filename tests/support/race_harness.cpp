@@ -272,12 +272,11 @@ bool ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes) {
     return true;
 }
 
-const char* const CourseFiles[5][3] = {
-        {"island/island_e.bin", "bin/extras/island.ter", "ai/aistuffi.bin"},
-        {"city/city_b.bin", "bin/extras/city.ter", "ai/aistuffc.bin"},
-        {"factory/factry_e.bin", "bin/extras/factory.ter", "ai/aistufff.bin"},
-        {"ruin/ruin_d.bin", "bin/extras/ruin.ter", "ai/aistuffr.bin"},
-        {"emerald/emrald_b.bin", "bin/extras/emerald.ter", "ai/aistuffe.bin"}};
+const char* const CourseFiles[5][3] = {{"island/island_e.bin", "bin/extras/island.ter", "ai/aistuffi.bin"},
+                                       {"city/city_b.bin", "bin/extras/city.ter", "ai/aistuffc.bin"},
+                                       {"factory/factry_e.bin", "bin/extras/factory.ter", "ai/aistufff.bin"},
+                                       {"ruin/ruin_d.bin", "bin/extras/ruin.ter", "ai/aistuffr.bin"},
+                                       {"emerald/emrald_b.bin", "bin/extras/emerald.ter", "ai/aistuffe.bin"}};
 } // namespace
 
 bool LoadGeneratedCourse(const std::string& folder, int course) {

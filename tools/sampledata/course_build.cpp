@@ -59,7 +59,8 @@ std::vector<CourseItems> MakeItems() {
     ruin.warp = 784;
     ruin.landmark = 864;
     ruin.polygonCounts = {{784, 72}, {797, 1}, {1006, 1}};
-    ruin.movable = Join({{780, 783, 784, 786, 789, 807, 808}, Range(972, 982), Range(987, 991), Range(993, 997)});
+    ruin.movable =
+        Join({{780, 783, 784, 786, 789, 807, 808}, Range(972, 982), Range(987, 991), Range(993, 997)});
     CourseItems& emerald = all[4];
     emerald.warp = 830;
     emerald.landmark = 848;
@@ -71,17 +72,23 @@ std::vector<CourseItems> MakeItems() {
 }
 
 // Texture page of the course's objects (the same picture, island03, on every course).
-int ObjectsPage(int course) { return std::array<int, 5>{5, 4, 7, 9, 6}[course - 1]; }
+int ObjectsPage(int course) {
+    return std::array<int, 5>{5, 4, 7, 9, 6}[course - 1];
+}
 
 struct V2 {
     double x, z;
 };
-V2 Right(const Sample& s) { return {s.dz, -s.dx}; }
+V2 Right(const Sample& s) {
+    return {s.dz, -s.dx};
+}
 V2 At(const Sample& s, double lateral) {
     V2 r = Right(s);
     return {s.x + r.x * lateral, s.z + r.z * lateral};
 }
-int R(double v) { return static_cast<int>(std::lround(v)); }
+int R(double v) {
+    return static_cast<int>(std::lround(v));
+}
 int HeadingOf(double dx, double dz) {
     int h = R(std::atan2(dx, dz) * 4096.0 / (2 * kPi));
     return ((h % 4096) + 4096) % 4096;
@@ -160,7 +167,8 @@ std::vector<uint8_t> BuildTerrain(const CourseSpec& spec, const CentreLine& line
         // A floor's quads must keep turning the same way by little (its near edges are searched
         // by halving), so a floor ends after 12 quads, at a change of layer or after 45 degrees.
         auto turned = [&](int a, int b) {
-            return std::fabs(std::atan2(s[a].dx * s[b].dz - s[a].dz * s[b].dx, s[a].dx * s[b].dx + s[a].dz * s[b].dz));
+            return std::fabs(
+                std::atan2(s[a].dx * s[b].dz - s[a].dz * s[b].dx, s[a].dx * s[b].dx + s[a].dz * s[b].dz));
         };
         while (k < n && k - i < 12 && layerOf(k) == layerOf(i) && turned(i, (k + 1) % n) < kPi / 4) ++k;
         if (k == i) ++k;
@@ -210,7 +218,12 @@ std::vector<uint8_t> BuildTerrain(const CourseSpec& spec, const CentreLine& line
     std::vector<std::array<int, 3>> wallPoints;
     std::vector<WallRec> wallRecs;
     for (size_t w = 0; w < walls.size(); ++w) {
-        WallRec rec{static_cast<int>(wallPoints.size()), static_cast<int>(walls[w].points.size()), walls[w].mask, 0, 0, 0};
+        WallRec rec{static_cast<int>(wallPoints.size()),
+                    static_cast<int>(walls[w].points.size()),
+                    walls[w].mask,
+                    0,
+                    0,
+                    0};
         double lx = 1e9, hx = -1e9, lz = 1e9, hz = -1e9;
         for (const auto& p : walls[w].points) {
             wallPoints.push_back(p);
@@ -227,8 +240,11 @@ std::vector<uint8_t> BuildTerrain(const CourseSpec& spec, const CentreLine& line
 
     // Grid over the course and every fixed place, with a margin.
     double lx = 1e9, hx = -1e9, lz = 1e9, hz = -1e9;
-    for (const auto& v : verts) lx = std::min(lx, double(v[0])), hx = std::max(hx, double(v[0])), lz = std::min(lz, double(v[2])), hz = std::max(hz, double(v[2]));
-    for (const FixedPlace& p : spec.places) lx = std::min(lx, p.x), hx = std::max(hx, p.x), lz = std::min(lz, p.z), hz = std::max(hz, p.z);
+    for (const auto& v : verts)
+        lx = std::min(lx, double(v[0])), hx = std::max(hx, double(v[0])), lz = std::min(lz, double(v[2])),
+        hz = std::max(hz, double(v[2]));
+    for (const FixedPlace& p : spec.places)
+        lx = std::min(lx, p.x), hx = std::max(hx, p.x), lz = std::min(lz, p.z), hz = std::max(hz, p.z);
     lx -= 1000, hx += 1000, lz -= 1000, hz += 1000;
     int cell = static_cast<int>(std::ceil(std::max(hx - lx, hz - lz) / 32.0 / 64.0)) * 64;
     int ox = R((lx + hx) / 2) - 16 * cell, oz = R((lz + hz) / 2) - 16 * cell;
@@ -236,7 +252,8 @@ std::vector<uint8_t> BuildTerrain(const CourseSpec& spec, const CentreLine& line
     // Cell lists: every floor and wall whose circle reaches into the cell.
     auto touches = [&](int col, int row, int cx, int cz, int64_t r2) {
         double x0 = ox + col * double(cell), z0 = oz + row * double(cell);
-        double dx = std::max({x0 - cx, 0.0, cx - (x0 + cell)}), dz = std::max({z0 - cz, 0.0, cz - (z0 + cell)});
+        double dx = std::max({x0 - cx, 0.0, cx - (x0 + cell)}),
+               dz = std::max({z0 - cz, 0.0, cz - (z0 + cell)});
         return dx * dx + dz * dz <= double(r2);
     };
     std::vector<uint16_t> lists = {0xFFFF}; // entry 0: the shared empty list
@@ -245,9 +262,11 @@ std::vector<uint8_t> BuildTerrain(const CourseSpec& spec, const CentreLine& line
         for (int col = 0; col < 32; ++col) {
             std::vector<uint16_t> entries;
             for (size_t f = 0; f < floors.size(); ++f)
-                if (touches(col, row, floors[f].cx, floors[f].cz, floors[f].radius2)) entries.push_back(uint16_t(f));
+                if (touches(col, row, floors[f].cx, floors[f].cz, floors[f].radius2))
+                    entries.push_back(uint16_t(f));
             for (size_t w = 0; w < wallRecs.size(); ++w)
-                if (wallRecs[w].radius2 > 0 && touches(col, row, wallRecs[w].cx, wallRecs[w].cz, wallRecs[w].radius2))
+                if (wallRecs[w].radius2 > 0 &&
+                    touches(col, row, wallRecs[w].cx, wallRecs[w].cz, wallRecs[w].radius2))
                     entries.push_back(uint16_t(w | 0x4000));
             if (entries.empty()) continue;
             entries.back() |= 0x8000;
@@ -257,28 +276,37 @@ std::vector<uint8_t> BuildTerrain(const CourseSpec& spec, const CentreLine& line
 
     // Sections in file order, each on a 4-byte boundary.
     std::vector<plat::ByteWriter> sec(10);
-    for (const auto& v : verts) sec[0].I16(int16_t(v[0])), sec[0].I16(int16_t(v[1])), sec[0].I16(int16_t(v[2]));
+    for (const auto& v : verts)
+        sec[0].I16(int16_t(v[0])), sec[0].I16(int16_t(v[1])), sec[0].I16(int16_t(v[2]));
     for (const Quad& q : quads) {
         for (int c : q.c) sec[1].U16(uint16_t(c * 6));
         sec[1].I16(int16_t(q.nx)), sec[1].I16(int16_t(q.ny)), sec[1].I16(int16_t(q.nz));
     }
     for (const Floor& f : floors) {
-        sec[2].I16(int16_t(f.first)), sec[2].I16(int16_t(f.count)), sec[2].I16(int16_t(f.cx)), sec[2].I16(int16_t(f.cz));
+        sec[2].I16(int16_t(f.first)), sec[2].I16(int16_t(f.count)), sec[2].I16(int16_t(f.cx)),
+            sec[2].I16(int16_t(f.cz));
         sec[2].I32(int32_t(f.radius2)), sec[2].I16(0), sec[2].I16(int16_t(f.layer));
     }
     for (const WallRec& w : wallRecs) {
         sec[3].I16(int16_t(w.first)), sec[3].U8(uint8_t(w.count)), sec[3].U8(0), sec[3].U8(0), sec[3].U8(0);
-        sec[3].U16(uint16_t(w.mask)), sec[3].I16(int16_t(w.cx)), sec[3].I16(int16_t(w.cz)), sec[3].I32(int32_t(w.radius2));
+        sec[3].U16(uint16_t(w.mask)), sec[3].I16(int16_t(w.cx)), sec[3].I16(int16_t(w.cz)),
+            sec[3].I32(int32_t(w.radius2));
     }
-    for (const auto& p : wallPoints) sec[4].I16(int16_t(p[0])), sec[4].I16(int16_t(p[1])), sec[4].I16(int16_t(p[2]));
+    for (const auto& p : wallPoints)
+        sec[4].I16(int16_t(p[0])), sec[4].I16(int16_t(p[1])), sec[4].I16(int16_t(p[2]));
     for (int16_t c : cells) sec[7].I16(c);
     for (uint16_t e : lists) sec[8].U16(e);
     for (int g = 0; g < gateCount; ++g) {
         sec[9].I16(int16_t(dummyWall)), sec[9].I16(-1), sec[9].I16(0), sec[9].I16(0), sec[9].I16(1);
         sec[9].I16(g == 0 ? 20 : 50);
     }
-    int counts[7] = {int(verts.size()), int(quads.size()), int(floors.size()), int(wallRecs.size()),
-                     int(wallPoints.size()), 0, 0};
+    int counts[7] = {int(verts.size()),
+                     int(quads.size()),
+                     int(floors.size()),
+                     int(wallRecs.size()),
+                     int(wallPoints.size()),
+                     0,
+                     0};
     plat::ByteWriter out;
     std::vector<int32_t> offsets(10);
     size_t at = 92;
@@ -307,9 +335,11 @@ struct Node {
     int height = 0, branch = 0, link = 0, linkNode = 0, jump = 0;
 };
 
-}  // namespace
+} // namespace
 
-size_t RouteFileLength(int course) { return 21504 + (course == 1 ? 800 : course == 5 ? 160 : 640); }
+size_t RouteFileLength(int course) {
+    return 21504 + (course == 1 ? 800 : course == 5 ? 160 : 640);
+}
 
 namespace {
 
@@ -320,8 +350,8 @@ int RouteOffset(const CourseItems& items, const CentreLine& line) {
     return items.startNode >= 0 ? ((items.startNode - grid) % n + n) % n : 0;
 }
 
-std::vector<uint8_t> BuildRoute(const CourseSpec& spec, const CentreLine& line, const std::vector<uint8_t>& terrain,
-                                const CourseItems& items) {
+std::vector<uint8_t> BuildRoute(const CourseSpec& spec, const CentreLine& line,
+                                const std::vector<uint8_t>& terrain, const CourseItems& items) {
     const auto& s = line.samples;
     int n = static_cast<int>(s.size());
     int offset = RouteOffset(items, line);
@@ -403,12 +433,16 @@ void AddPanelGrid(TrackObject& o, int count, int page, std::array<int, 3> colour
         double x0 = -200 + col * 50, h0 = 20 + row * 50;
         for (int k = 0; k < 4; ++k) {
             double x = x0 + (k == 1 || k == 2 ? 46 : 0), h = h0 + (k >= 2 ? 46 : 0);
-            o.vertices.push_back({R(x), R(h), 0, colour[0] + (q % 3) * 6, colour[1], colour[2] + (q % 5) * 4});
+            o.vertices.push_back(
+                {R(x), R(h), 0, colour[0] + (q % 3) * 6, colour[1], colour[2] + (q % 5) * 4});
         }
         int u0 = 32 * (q % 4), v0 = 224;
         ObjectPolygon p;
         p.corner = {base, base + 1, base + 2, base + 3};
-        p.look = {page, {uint8_t(u0), uint8_t(u0 + 31), uint8_t(u0 + 31), uint8_t(u0)}, {uint8_t(v0 + 31), uint8_t(v0 + 31), uint8_t(v0), uint8_t(v0)}, 0x02};
+        p.look = {page,
+                  {uint8_t(u0), uint8_t(u0 + 31), uint8_t(u0 + 31), uint8_t(u0)},
+                  {uint8_t(v0 + 31), uint8_t(v0 + 31), uint8_t(v0), uint8_t(v0)},
+                  0x02};
         o.quads.push_back(p);
     }
 }
@@ -502,7 +536,8 @@ TrackFile BuildTrack(const CourseSpec& spec, const CentreLine& line, const Cours
     for (auto [index, count] : items.polygonCounts) {
         if (index == items.warp) continue;
         AddPanelGrid(obj(index), count, page, {100, 96, 92});
-        place(index, n / 7 * (k + 1) + 3, -(s[(n / 7 * (k + 1) + 3) % n].leftWidth + 250), 0, isMovable(index));
+        place(index, n / 7 * (k + 1) + 3, -(s[(n / 7 * (k + 1) + 3) % n].leftWidth + 250), 0,
+              isMovable(index));
         ++k;
     }
     for (size_t t = 0; t < items.tokens.size(); ++t) {
@@ -601,7 +636,8 @@ CourseFiles BuildCourse(const CourseSpec& spec, const CentreLine& line) {
 bool WriteCourses(SampleTree& tree) {
     bool ok = true;
     for (const CourseSpec& spec : CourseSpecs()) {
-        if (!tree.Wanted(spec.trackPath) && !tree.Wanted(spec.terrainPath) && !tree.Wanted(spec.routePath)) continue;
+        if (!tree.Wanted(spec.trackPath) && !tree.Wanted(spec.terrainPath) && !tree.Wanted(spec.routePath))
+            continue;
         CentreLine line = BuildCentreLine(spec);
         CourseFiles files = BuildCourse(spec, line);
         std::vector<std::string> bad = CheckCentreLine(spec, line);

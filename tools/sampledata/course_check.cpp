@@ -51,7 +51,8 @@ bool ParsedTerrain::PointInFloor(int x, int z, int f, int* quadOut) const {
     int64_t px = int64_t(x) << 12, pz = int64_t(z) << 12;
     auto inside = [&](int q, int a, int b) {
         auto A = v(q, a), B = v(q, b);
-        return Side(int64_t(A[0]) << 12, int64_t(A[2]) << 12, int64_t(B[0]) << 12, int64_t(B[2]) << 12, px, pz) >= 0;
+        return Side(int64_t(A[0]) << 12, int64_t(A[2]) << 12, int64_t(B[0]) << 12, int64_t(B[2]) << 12, px,
+                    pz) >= 0;
     };
     if (!inside(0, 0, 1) || !inside(fl.count - 1, 2, 3)) return false;
     int lo = 0, hi = fl.count;
@@ -140,7 +141,8 @@ ParsedTerrain ParseTerrain(const std::vector<uint8_t>& bytes) {
     for (int32_t& v : w) v = r.I32();
     if (r.Short()) return t;
     auto at = [&](int sec, int count, int size) {
-        return w[sec] >= 92 && count >= 0 && int64_t(w[sec]) + int64_t(count) * size <= int64_t(bytes.size()) && r.Seek(w[sec]);
+        return w[sec] >= 92 && count >= 0 &&
+               int64_t(w[sec]) + int64_t(count) * size <= int64_t(bytes.size()) && r.Seek(w[sec]);
     };
     if (!at(0, w[10], 6)) return t;
     for (int i = 0; i < w[10]; ++i) t.vertices.push_back({r.I16(), r.I16(), r.I16()});
@@ -204,7 +206,8 @@ ParsedRoute ParseRoute(const std::vector<uint8_t>& bytes, int course) {
         p.routes.emplace_back(all.begin() + first, all.begin() + first + count);
     }
     p.stripMap.resize(3584), p.gridMap.resize(1024), p.branchTable.resize(bytes.size() - 21504);
-    r.Read(p.stripMap.data(), 3584), r.Read(p.gridMap.data(), 1024), r.Read(p.branchTable.data(), p.branchTable.size());
+    r.Read(p.stripMap.data(), 3584), r.Read(p.gridMap.data(), 1024),
+        r.Read(p.branchTable.data(), p.branchTable.size());
     p.ok = !r.Short() && r.AtEnd();
     return p;
 }
@@ -227,7 +230,9 @@ ParsedTrack ParseTrack(const std::vector<uint8_t>& bytes, std::vector<std::strin
         uint32_t v = r.U32();
         r.Skip(size_t(v) * 12);
         uint32_t p = r.U32();
-        if (v != 2 * p + 2) fail("strip " + std::to_string(s) + " has " + std::to_string(v) + " vertices for " + std::to_string(p) + " quads");
+        if (v != 2 * p + 2)
+            fail("strip " + std::to_string(s) + " has " + std::to_string(v) + " vertices for " +
+                 std::to_string(p) + " quads");
         for (uint32_t q = 0; q < p; ++q) {
             t.maxPage = std::max(t.maxPage, r.I16() & 0xFF);
             r.Skip(10);
@@ -267,7 +272,8 @@ ParsedTrack ParseTrack(const std::vector<uint8_t>& bytes, std::vector<std::strin
         uint32_t v = r.U32();
         r.Skip(size_t(v) * 10);
         for (int u : used)
-            if (u < 0 || u >= int(v)) fail("object " + std::to_string(o) + " uses vertex " + std::to_string(u));
+            if (u < 0 || u >= int(v))
+                fail("object " + std::to_string(o) + " uses vertex " + std::to_string(u));
         rec.polygons = int(tris + quads), rec.vertices = int(v);
         t.vertexCount += int(v), t.polygonCount += rec.polygons;
         t.records.push_back(rec);
@@ -344,7 +350,8 @@ std::vector<std::string> CheckCourseFiles(const CourseSpec& spec, const CourseFi
     };
     auto reaches = [&](int cell, int cx, int cz, int64_t r2) {
         double x0 = t.ox + (cell % 32) * double(t.cw), z0 = t.oz + (cell / 32) * double(t.cd);
-        double dx = std::max({x0 - cx, 0.0, cx - (x0 + t.cw)}), dz = std::max({z0 - cz, 0.0, cz - (z0 + t.cd)});
+        double dx = std::max({x0 - cx, 0.0, cx - (x0 + t.cw)}),
+               dz = std::max({z0 - cz, 0.0, cz - (z0 + t.cd)});
         return dx * dx + dz * dz <= double(r2);
     };
     for (int c = 0; c < 1024; ++c) {
@@ -361,10 +368,12 @@ std::vector<std::string> CheckCourseFiles(const CourseSpec& spec, const CourseFi
         for (int q = 0; q < t.floors[f].count; ++q) {
             const auto& qd = t.quads[t.floors[f].first + q];
             double x = 0, y = 0, z = 0;
-            for (int c : qd.corner) x += t.vertices[c][0] / 4.0, y += t.vertices[c][1] / 4.0, z += t.vertices[c][2] / 4.0;
+            for (int c : qd.corner)
+                x += t.vertices[c][0] / 4.0, y += t.vertices[c][1] / 4.0, z += t.vertices[c][2] / 4.0;
             int px = int(std::lround(x)), pz = int(std::lround(z)), got = -1;
             int64_t dx = px - t.floors[f].cx, dz = pz - t.floors[f].cz;
-            if (dx * dx + dz * dz >= t.floors[f].radius2 || !t.PointInFloor(px, pz, int(f), &got) || got != q) {
+            if (dx * dx + dz * dz >= t.floors[f].radius2 || !t.PointInFloor(px, pz, int(f), &got) ||
+                got != q) {
                 say("floor %zu quad %d does not hold its middle (%d, %d)", f, q, px, pz);
                 continue;
             }
@@ -378,7 +387,8 @@ std::vector<std::string> CheckCourseFiles(const CourseSpec& spec, const CourseFi
             double l1 = (double(px - a[0]) * (c[2] - a[2]) - double(c[0] - a[0]) * (pz - a[2])) / det;
             double l2 = (double(b[0] - a[0]) * (pz - a[2]) - double(px - a[0]) * (b[2] - a[2])) / det;
             y = a[1] + l1 * (b[1] - a[1]) + l2 * (c[1] - a[1]);
-            if (h == INT64_MIN || std::fabs(h / 4096.0 - y) > 2) say("floor %zu quad %d height %.1f, wants %.1f", f, q, h / 4096.0, y);
+            if (h == INT64_MIN || std::fabs(h / 4096.0 - y) > 2)
+                say("floor %zu quad %d height %.1f, wants %.1f", f, q, h / 4096.0, y);
             if (qd.ny >= 0 || qd.ny > -3000) say("floor %zu quad %d normal y %d", f, q, qd.ny);
             if (!listed(t.CellOf(px, pz), uint16_t(f))) say("floor %zu not in the cell of its quad %d", f, q);
         }
@@ -407,7 +417,8 @@ std::vector<std::string> CheckCourseFiles(const CourseSpec& spec, const CourseFi
         const auto& p1 = positions[1];
         double dx = p1[0] - p0[0], dz = p1[2] - p0[2], len = std::hypot(dx, dz);
         dx /= len, dz /= len;
-        int before = StartBoxSector(box, int(std::lround(p0[0] - 50 * dx)), int(std::lround(p0[2] - 50 * dz)));
+        int before =
+            StartBoxSector(box, int(std::lround(p0[0] - 50 * dx)), int(std::lround(p0[2] - 50 * dz)));
         int after = StartBoxSector(box, int(std::lround(p0[0] + 50 * dx)), int(std::lround(p0[2] + 50 * dz)));
         if (before != 7 || after != 6) say("start box gives %d before and %d after the line", before, after);
         int forwards = 0, backwards = 0;
@@ -418,7 +429,8 @@ std::vector<std::string> CheckCourseFiles(const CourseSpec& spec, const CourseFi
             int cb = StartBoxSector(box, b[0] + int(std::lround(20 * dx)), b[2] + int(std::lround(20 * dz)));
             forwards += ca == 7 && cb == 6, backwards += ca == 6 && cb == 7;
         }
-        if (forwards != 1 || backwards != 0) say("line crossed %d times forwards, %d backwards in a lap", forwards, backwards);
+        if (forwards != 1 || backwards != 0)
+            say("line crossed %d times forwards, %d backwards in a lap", forwards, backwards);
     }
     // Everything a racer stands on lies on a floor at its height.
     auto onFloor = [&](const std::array<int, 3>& p, double tolerance, const char* what, int index) {
@@ -430,7 +442,8 @@ std::vector<std::string> CheckCourseFiles(const CourseSpec& spec, const CourseFi
     for (int i = 0; i < n; ++i) {
         const auto& a = positions[i];
         const auto& b = positions[(i + 1) % n];
-        if (std::hypot(a[0] - b[0], a[2] - b[2]) > 200) say("position points %d and %d far apart", i, (i + 1) % n);
+        if (std::hypot(a[0] - b[0], a[2] - b[2]) > 200)
+            say("position points %d and %d far apart", i, (i + 1) % n);
     }
     // Route node pairs lie across the road: both ends on a floor and no wall of the node's layer
     // between them.
@@ -455,11 +468,14 @@ std::vector<std::string> CheckCourseFiles(const CourseSpec& spec, const CourseFi
             int fl = t.FloorNear(nd.lx, nd.lz, h, 40), fr = t.FloorNear(nd.rx, nd.rz, h, 40);
             int mid = t.FloorNear((nd.lx + nd.rx) / 2, (nd.lz + nd.rz) / 2, h, 40);
             if (fl < 0 || fr < 0 || mid < 0) {
-                say("route %zu node %zu ends off the road (%d %d %d; %d %d h %d)", r, k, fl, mid, fr, nd.lx, nd.lz, nd.height);
+                say("route %zu node %zu ends off the road (%d %d %d; %d %d h %d)", r, k, fl, mid, fr, nd.lx,
+                    nd.lz, nd.height);
                 continue;
             }
-            if (wallBetween(nd.lx, nd.lz, nd.rx, nd.rz, t.floors[mid].layer)) say("route %zu node %zu crosses a wall", r, k);
-            if (nd.link && (nd.link - 1 >= int(rt.routes.size()) || nd.linkNode >= int(rt.routes[nd.link - 1].size())))
+            if (wallBetween(nd.lx, nd.lz, nd.rx, nd.rz, t.floors[mid].layer))
+                say("route %zu node %zu crosses a wall", r, k);
+            if (nd.link &&
+                (nd.link - 1 >= int(rt.routes.size()) || nd.linkNode >= int(rt.routes[nd.link - 1].size())))
                 say("route %zu node %zu links nowhere", r, k);
             if (nd.branch && (nd.branch - 1 >= int(rt.routes.size()) || rt.routes[nd.branch - 1].empty()))
                 say("route %zu node %zu branches nowhere", r, k);
@@ -515,10 +531,12 @@ std::vector<std::string> CheckCourseFiles(const CourseSpec& spec, const CourseFi
             x += p[0], z += p[1];
             int heading = ((6143 - p[2]) % 4096 + 4096) % 4096;
             int want = int(std::lround(std::atan2(p[0], p[1]) * 4096 / (2 * kPi)));
-            if (std::abs(((heading - want) % 4096 + 6144) % 4096 - 2048) > 8) say("warp step %d heads %d", k, heading);
+            if (std::abs(((heading - want) % 4096 + 6144) % 4096 - 2048) > 8)
+                say("warp step %d heads %d", k, heading);
             int q;
             int64_t y;
-            if (t.FloorAt(int(std::lround(x)), int(std::lround(z)), 15, &q, &y) < 0) say("warp step %d leaves the road", k);
+            if (t.FloorAt(int(std::lround(x)), int(std::lround(z)), 15, &q, &y) < 0)
+                say("warp step %d leaves the road", k);
         }
     }
     // Every fixed world position is within the code's reach of the road surface.

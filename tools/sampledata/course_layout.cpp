@@ -11,7 +11,9 @@ struct P2 {
     double x, z;
 };
 
-double Dist(P2 a, P2 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+double Dist(P2 a, P2 b) {
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
 
 // Centripetal Catmull-Rom point between p1 and p2 at t in [0, 1].
 P2 CatmullRom(P2 p0, P2 p1, P2 p2, P2 p3, double t) {
@@ -153,12 +155,16 @@ CentreLine BuildCentreLine(const CourseSpec& spec) {
     double lineArc = 0;
     std::vector<std::pair<double, double>> fixed; // (arc, height) of the points with a height
     for (int i = 0; i < pn; ++i) {
-        if (polyCp[i] == 1) lineArc = (arc[i] + [&] {
-            for (int j = i; j < pn; ++j)
-                if (polyCp[j] == 2) return arc[j];
-            return arc[i];
-        }()) / 2;
-        if (polyCp[i] >= 0 && cps[polyCp[i]].height != kNoHeight) fixed.push_back({arc[i], cps[polyCp[i]].height});
+        if (polyCp[i] == 1)
+            lineArc = (arc[i] +
+                       [&] {
+                           for (int j = i; j < pn; ++j)
+                               if (polyCp[j] == 2) return arc[j];
+                           return arc[i];
+                       }()) /
+                      2;
+        if (polyCp[i] >= 0 && cps[polyCp[i]].height != kNoHeight)
+            fixed.push_back({arc[i], cps[polyCp[i]].height});
     }
     std::sort(fixed.begin(), fixed.end());
     auto heightAt = [&](double s) {
@@ -167,7 +173,8 @@ CentreLine BuildCentreLine(const CourseSpec& spec) {
         size_t k = 0;
         while (k < fixed.size() && fixed[k].first <= s) ++k;
         auto lo = k == 0 ? std::make_pair(fixed.back().first - total, fixed.back().second) : fixed[k - 1];
-        auto hi = k == fixed.size() ? std::make_pair(fixed.front().first + total, fixed.front().second) : fixed[k];
+        auto hi =
+            k == fixed.size() ? std::make_pair(fixed.front().first + total, fixed.front().second) : fixed[k];
         return RampHeight(lo.second, hi.second, hi.first - lo.first, s - lo.first, 150.0);
     };
 
@@ -248,7 +255,8 @@ CentreLine BuildCentreLine(const CourseSpec& spec) {
         for (int i = side.first; i <= side.last; ++i) {
             int into = std::min(i - side.first, side.last - i);
             double f = std::min(1.0, into / double(side.ramp));
-            line.samples[i].rightWidth = std::max(line.samples[i].rightWidth, kRoadHalfWidth + side.width * f);
+            line.samples[i].rightWidth =
+                std::max(line.samples[i].rightWidth, kRoadHalfWidth + side.width * f);
         }
     }
     return line;
@@ -287,7 +295,8 @@ std::vector<std::string> CheckCentreLine(const CourseSpec& spec, const CentreLin
                 return x * a.dz - z * a.dx > 0 ? a.rightWidth : a.leftWidth;
             };
             double need = facing(s[i], ox, oz) + facing(s[j], -ox, -oz) + 20;
-            if (std::fabs(s[i].height - s[j].height) >= kBridgeClearance && s[i].upper != s[j].upper) continue;
+            if (std::fabs(s[i].height - s[j].height) >= kBridgeClearance && s[i].upper != s[j].upper)
+                continue;
             if (d < need) {
                 say("samples %d and %d only %.0f apart", i, j, d);
                 return bad;
@@ -300,7 +309,8 @@ std::vector<std::string> CheckCentreLine(const CourseSpec& spec, const CentreLin
             double h = std::hypot(a.x - p.x, a.z - p.z), v = p.flat ? 0 : a.height - p.height;
             best = std::min(best, std::hypot(h, v));
         }
-        if (best >= p.reach) say("%s (%.0f, %.0f, %.0f) is %.0f from the road", p.what.c_str(), p.x, p.height, p.z, best);
+        if (best >= p.reach)
+            say("%s (%.0f, %.0f, %.0f) is %.0f from the road", p.what.c_str(), p.x, p.height, p.z, best);
     }
     return bad;
 }

@@ -38,11 +38,11 @@ struct FixedPlace {
 // One centre-line sample; sample 0 lies on the finish line, samples run in racing direction.
 struct Sample {
     double x, z, height;
-    double dx, dz;    // unit direction of travel
-    double s;         // arc length from the line
+    double dx, dz;                      // unit direction of travel
+    double s;                           // arc length from the line
     double leftWidth = kRoadHalfWidth;  // road edge to the left (narrower in the tightest bends)
     double rightWidth = kRoadHalfWidth; // road edge to the right (wider where a side lane runs)
-    bool upper = false; // passes over another part of the road: one collision layer up
+    bool upper = false;                 // passes over another part of the road: one collision layer up
     double LaneLeft() const { return std::min(kLaneHalfWidth, std::max(leftWidth / 2, leftWidth - 90)); }
     double LaneRight() const { return std::min(kLaneHalfWidth, std::max(rightWidth / 2, rightWidth - 90)); }
 };
@@ -58,18 +58,18 @@ struct SideLane {
 };
 
 struct CourseSpec {
-    int course;             // 1 island .. 5 emerald
-    std::string name;       // lower-case course name ("island")
-    std::string trackPath;  // course geometry file
+    int course;            // 1 island .. 5 emerald
+    std::string name;      // lower-case course name ("island")
+    std::string trackPath; // course geometry file
     std::string terrainPath;
     std::string routePath;
-    int startHeading;       // heading of the start straight
-    int layer;              // collision layer racers start on
-    double lineX, lineZ, lineHeight; // middle of the finish line
+    int startHeading;                 // heading of the start straight
+    int layer;                        // collision layer racers start on
+    double lineX, lineZ, lineHeight;  // middle of the finish line
     std::vector<ControlPoint> points; // in racing direction; the start straight is added
     std::vector<FixedPlace> places;
     std::array<double, 4> groundExtents; // x0, z1, x1, z0 in world units; all 0 without ground
-    int minObjectCount;     // strips + objects the course file must hold
+    int minObjectCount;                  // strips + objects the course file must hold
     SideLane side;
     // Look: vertex colour levels of road and walls, and the wall height.
     std::array<int, 3> roadColour, wallColour;

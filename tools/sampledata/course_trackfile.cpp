@@ -23,8 +23,9 @@ void BoundSphere(const std::vector<TrackVertex>& v, std::array<int, 3>& centre, 
     for (int k = 0; k < 3; ++k) mid[k] = (lo[k] + hi[k]) / 2;
     double r = 0;
     for (const TrackVertex& p : v)
-        r = std::max(r, std::sqrt(double(p.x - mid[0]) * (p.x - mid[0]) + double(p.h - mid[1]) * (p.h - mid[1]) +
-                                  double(p.z - mid[2]) * (p.z - mid[2])));
+        r = std::max(r,
+                     std::sqrt(double(p.x - mid[0]) * (p.x - mid[0]) + double(p.h - mid[1]) * (p.h - mid[1]) +
+                               double(p.z - mid[2]) * (p.z - mid[2])));
     centre = {mid[0] + offset[0], mid[1] + offset[1], mid[2] + offset[2]};
     radius = std::min(32767, static_cast<int>(r) + 2);
 }
@@ -38,7 +39,8 @@ void AddBox(TrackObject& o, double x, double h, double z, double sx, double sh, 
         o.vertices.push_back({int(std::lround(px)), int(std::lround(ph)), int(std::lround(pz)),
                               colour[0] + shade, colour[1] + shade, colour[2] + shade});
     }
-    static const int faces[6][4] = {{0, 1, 3, 2}, {5, 4, 6, 7}, {4, 0, 2, 6}, {1, 5, 7, 3}, {2, 3, 7, 6}, {4, 5, 1, 0}};
+    static const int faces[6][4] = {{0, 1, 3, 2}, {5, 4, 6, 7}, {4, 0, 2, 6},
+                                    {1, 5, 7, 3}, {2, 3, 7, 6}, {4, 5, 1, 0}};
     uint8_t u1 = static_cast<uint8_t>(u0 + size - 1), v1 = static_cast<uint8_t>(v0 + size - 1);
     for (const auto& f : faces) {
         ObjectPolygon q;

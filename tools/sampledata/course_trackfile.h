@@ -59,7 +59,7 @@ void BoundSphere(const std::vector<TrackVertex>& v, std::array<int, 3>& centre, 
 
 // An object box of half sizes (sx, sh, sz) around (x, h, z) relative to the pivot, each face
 // textured with one cell.
-void AddBox(TrackObject& o, double x, double h, double z, double sx, double sh, double sz, int page,
-            int u0, int v0, int size, std::array<int, 3> colour);
+void AddBox(TrackObject& o, double x, double h, double z, double sx, double sh, double sz, int page, int u0,
+            int v0, int size, std::array<int, 3> colour);
 
 } // namespace sampledata
