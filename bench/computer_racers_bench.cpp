@@ -30,7 +30,7 @@ namespace {
 
 bool StartRace() {
     testing_support::ResetRaceForTest();
-    GameMode = 0;
+    GameMode = MODE_GRANDPRIX;
     RACERCOUNT = 5;
     PLAYERCOUNT = VIEWCOUNT = 1;
     TickRate = 30;

@@ -49,7 +49,7 @@ bool SetUpRace(bool with3D, int views) {
     SetScreenDimensions();
     SetViewSize();
     SetMainViewport();
-    Course = 1, GameMode = views > 1 ? 1 : 0, SubMode = 0, PlaybackKind = 0;
+    Course = COURSE_ISLAND, GameMode = views > 1 ? 1 : 0, SubMode = SUB_RACE, PlaybackKind = PLAYBACK_LIVE;
     PLAYERCOUNT = VIEWCOUNT = views, RACERCOUNT = 5;
     for (int i = 0; i < PLAYERS; ++i) Players[i].type = int16_t(i); // as character select leaves them
     GameSettings.WeatherMode = 1;

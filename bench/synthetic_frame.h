@@ -92,7 +92,7 @@ inline void Build(Frame& f, int viewCount, int primsPerView = PRIMS_PER_VIEW,
     InitColourRamps();
     InitPolygonPointers();
     ResetPolygonFunctionPointers();
-    Course = 1;
+    Course = COURSE_ISLAND;
     MirrorMode = 0;
     Weather = 0;
     VIEWCOUNT = viewCount;

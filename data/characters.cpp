@@ -318,7 +318,8 @@ const AnimRecord* CharacterAnimRecord(int character, int frame, int limb) {
 
 void SetCharacterTPages() {
     plat::LogCall("SetCharacterTPages");
-    const uint8_t pageA = static_cast<uint8_t>(TPageRoles[34]), pageB = static_cast<uint8_t>(TPageRoles[35]);
+    const uint8_t pageA = static_cast<uint8_t>(TPageRoles[TPAGEROLE_CHARACTERA]),
+                  pageB = static_cast<uint8_t>(TPageRoles[TPAGEROLE_CHARACTERB]);
     const int32_t first3 = CharacterModels[3].firstPolygon, first4 = CharacterModels[4].firstPolygon;
     const int32_t first6 = CharacterModels[6].firstPolygon, first7 = CharacterModels[7].firstPolygon;
     const int32_t first9 = CharacterModels[9].firstPolygon;
@@ -332,12 +333,13 @@ void SetCharacterTPages() {
 }
 
 void SetBalloonModelTPage() {
-    // Not yet built: the balloon model's polygons go onto TPageRoles[34] here once the balloon
-    // model lands.
+    // Not yet built: the balloon model's polygons go onto TPageRoles[TPAGEROLE_CHARACTERA] here once the
+    // balloon model lands.
     plat::LogCall("SetBalloonModelTPage");
 }
 
 void SetEmeraldModelTPage() {
     plat::LogCall("SetEmeraldModelTPage");
-    for (ScenePolygon& p : EmeraldModelPolygons) p.tpage = static_cast<uint8_t>(TPageRoles[35]);
+    for (ScenePolygon& p : EmeraldModelPolygons)
+        p.tpage = static_cast<uint8_t>(TPageRoles[TPAGEROLE_CHARACTERB]);
 }

@@ -35,6 +35,7 @@ const AnimRecord* CharacterAnimRecord(int character, int frame, int limb);
 
 // Points every model polygon at the character page of the current TPageRoles ([34] or [35]).
 void SetCharacterTPages();
-// The built-in balloon model's polygons onto TPageRoles[34], the emerald's onto TPageRoles[35].
+// The built-in balloon model's polygons onto TPageRoles[TPAGEROLE_CHARACTERA], the emerald's onto
+// TPageRoles[TPAGEROLE_CHARACTERB].
 void SetBalloonModelTPage();
 void SetEmeraldModelTPage();

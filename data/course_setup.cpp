@@ -212,9 +212,9 @@ std::string PagePath(const CoursePage& p, bool snowing) {
 }
 
 void SetCourseRoles(const CourseRoles& r) {
-    for (int k = 0; k < 10; ++k) TPageRoles[32 + k] = r.fixed[k];
-    TPageRoles[43] = TPageRoles[42] + r.groundOffset;
-    TPageRoles[44] = TPageRoles[42] + r.nextOffset;
+    for (int k = 0; k < 10; ++k) TPageRoles[TPAGEROLE_EFFECTS + k] = r.fixed[k];
+    TPageRoles[TPAGEROLE_PLAYFIELD] = TPageRoles[TPAGEROLE_PARALLAXPAGES] + r.groundOffset;
+    TPageRoles[TPAGEROLE_NEXTFREE] = TPageRoles[TPAGEROLE_PARALLAXPAGES] + r.nextOffset;
 }
 
 void LoadPage(int page, const std::string& name) {
@@ -226,7 +226,7 @@ void LoadPage(int page, const std::string& name) {
 
 // The pixels of the second race-display page in the back end's own store, null when it has none.
 uint8_t* OverlayPage() {
-    const int page = TPageRoles[37];
+    const int page = TPageRoles[TPAGEROLE_RACEDISPLAY2];
     if (RenderMode == RENDER_SOFT) return page >= 0 && page < SOFTTPAGE_COUNT ? SoftTPages[page] : nullptr;
     return page >= 0 && page < TPAGE_COUNT ? TPage[page] : nullptr;
 }
@@ -250,7 +250,7 @@ void LoadCoursePictures(int index, const CourseSetup& c) {
     const bool emerald = index == kEmerald;
     const bool snowing = !emerald && Weather == 2;
     if (RenderMode == RENDER_SOFT) {
-        if (SBPP == 8 && PlaybackKind != 2)
+        if (SBPP == 8 && PlaybackKind != PLAYBACK_REPLAY)
             InstallPalette((snowing ? *c.snowPalette : *c.palette).data(), PALETTE_BUILD_ALL);
     } else {
         DestroyAllTPages();
@@ -379,7 +379,7 @@ void InitEmerald() {
 
 void S3D_MakeColourPatches() {
     plat::LogCall("S3D_MakeColourPatches");
-    const int page = TPageRoles[32];
+    const int page = TPageRoles[TPAGEROLE_EFFECTS];
     if (page < 0 || page >= SOFTTPAGE_COUNT || !SoftTPages[page]) return;
     uint8_t* pixels = SoftTPages[page];
     PatchColour sets[9];
@@ -396,7 +396,7 @@ void S3D_MakeColourPatches() {
 
 void D3D_MakeColourPatches() {
     plat::LogCall("D3D_MakeColourPatches");
-    const int page = TPageRoles[32];
+    const int page = TPageRoles[TPAGEROLE_EFFECTS];
     if (page < 0 || page >= TPAGE_COUNT || !TPage[page]) return;
     uint8_t* pixels = TPage[page];
     PatchColour sets[9];

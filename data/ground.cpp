@@ -40,7 +40,7 @@ void D3D_LoadPlayfieldTilesRGB(const char* name) {
     plat::LogCall("D3D_LoadPlayfieldTilesRGB");
     DebugPrintf("D3D_LoadPlayfieldTilesRGB\n");
     for (int n = 0; n < 2; ++n) {
-        const int page = TPageRoles[43] + n;
+        const int page = TPageRoles[TPAGEROLE_PLAYFIELD] + n;
         if (!CreateTPageBuffer(page)) return;
         d3dappi.TPageStatus[page] = 1;
         d3dappi.TPageFormat[page] = 2;
@@ -53,7 +53,7 @@ void D3D_LoadPlayfieldTilesRGB(const char* name) {
         f.Read(row, sizeof row);
         for (int tx = 0; tx < 10; ++tx) {
             const int tile = (y / 32) * 10 + tx;
-            uint8_t* page = TPage[TPageRoles[43] + tile / 64];
+            uint8_t* page = TPage[TPageRoles[TPAGEROLE_PLAYFIELD] + tile / 64];
             uint8_t* dst = page + (((tile / 8) % 8) * 32 + y % 32) * 768 + (tile % 8) * 32 * 3;
             std::memcpy(dst, row + tx * 32 * 3, 32 * 3);
         }

@@ -78,7 +78,7 @@ void ShadeModelByHeading(const Player* racer) {
     const int32_t sun = static_cast<int32_t>(int64_t{SunAngle} * 4095 / 3328);
     const int32_t d = (racer->heading - sun) & 4095;
     const int level = (47 - (d >> 7)) & 31;
-    CopyShadeLevel(racer, level, Course != 5 && FlashFrames != 0);
+    CopyShadeLevel(racer, level, Course != COURSE_EMERALD && FlashFrames != 0);
 }
 
 void ShadeModelFixedLight(const Player* racer) {

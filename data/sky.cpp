@@ -62,13 +62,13 @@ int VariantColumn(int variant) {
 }
 
 const SkyLight& CurrentSkyLight() {
-    if (Course < 1 || Course > 4) return kEmeraldLight;
+    if (Course < COURSE_ISLAND || Course > COURSE_RUIN) return kEmeraldLight;
     const int weather = std::clamp<int>(Weather, 0, 2);
     return kSkyLight[Course - 1][weather][VariantColumn(LightVariant)];
 }
 
 bool WantsRainbow() {
-    return Course != 5 && Weather == 1 && LightVariant == 1;
+    return Course != COURSE_EMERALD && Weather == 1 && LightVariant == 1;
 }
 
 // Centre column of the rainbow in a picture of the given width: opposite the course's rain sun.
@@ -259,7 +259,7 @@ namespace {
 // Creates the panorama pages from role [41] and marks them for upload; false when one fails.
 bool PrepareParallaxPages(int count) {
     for (int n = 0; n < count; ++n) {
-        const int page = TPageRoles[41] + n;
+        const int page = TPageRoles[TPAGEROLE_PARALLAX] + n;
         if (!CreateTPageBuffer(page)) return false;
         TPageSize[page] = {256, 256};
         d3dappi.TPageFormat[page] = 2;
@@ -281,7 +281,7 @@ bool ReadParallaxRGB(const char* name) {
 void D3D_LoadAndScaleParallax(const char* name) {
     plat::LogCall("D3D_LoadAndScaleParallax");
     DebugPrintf("D3D_LoadAndScaleParallax\n");
-    const int pages = std::clamp<int>(TPageRoles[42], 1, 4);
+    const int pages = std::clamp<int>(TPageRoles[TPAGEROLE_PARALLAXPAGES], 1, 4);
     if (!PrepareParallaxPages(pages)) return;
     if (TextureMemoryClass == 4) {
         D3D_LoadAndScaleParallaxHalf(name);
@@ -291,7 +291,7 @@ void D3D_LoadAndScaleParallax(const char* name) {
     const uint8_t* src = WorkBytes();
     // Seven strips of 256 columns, two to a page; the last runs across the seam.
     for (int strip = 0; strip < 7; ++strip) {
-        uint8_t* page = TPage[TPageRoles[41] + strip / 2];
+        uint8_t* page = TPage[TPageRoles[TPAGEROLE_PARALLAX] + strip / 2];
         for (int y = 0; y < kFileH; ++y) {
             uint8_t* dst = page + ((strip % 2) * 128 + y) * 768;
             for (int x = 0; x < 256; ++x) {
@@ -306,7 +306,7 @@ void D3D_LoadAndScaleParallaxHalf(const char* name) {
     plat::LogCall("D3D_LoadAndScaleParallaxHalf");
     if (!PrepareParallaxPages(1) || !ReadParallaxRGB(name)) return;
     const uint8_t* src = WorkBytes();
-    uint8_t* page = TPage[TPageRoles[41]];
+    uint8_t* page = TPage[TPageRoles[TPAGEROLE_PARALLAX]];
     auto half = [src](int x, int y, int k) {
         const int a = src[((2 * y) * kFileW + 2 * x) * 3 + k],
                   b = src[((2 * y) * kFileW + 2 * x + 1) * 3 + k];
@@ -381,16 +381,16 @@ void ReloadParallax() {
     if (RenderMode != RENDER_SOFT) return;
     SetParallaxSize();
     switch (Course) {
-    case 1:
+    case COURSE_ISLAND:
         S3D_PickIslandParallax();
         break;
-    case 2:
+    case COURSE_CITY:
         S3D_PickCityParallax();
         break;
-    case 3:
+    case COURSE_FACTORY:
         S3D_PickFactoryParallax();
         break;
-    case 4:
+    case COURSE_RUIN:
         S3D_PickRuinParallax();
         break;
     default:

@@ -26,7 +26,7 @@ int S3D_LoadWallpaper(const char* name) {
     DebugPrintf("S3D_LoadWallpaper->0");
     uint8_t* pages[6] = {};
     for (int n = 0; n < 6; ++n) {
-        const int page = TPageRoles[40] + n;
+        const int page = TPageRoles[TPAGEROLE_PICTURE] + n;
         if (page < 0 || page >= SOFTTPAGE_COUNT) continue;
         if (SBPP != 8) AllocateSoftTPage(page);
         pages[n] = SoftTPages[page];
@@ -68,7 +68,7 @@ void D3D_LoadWallpaper(const char* name) {
     plat::LogCall("D3D_LoadWallpaper");
     DebugPrintf("D3D_LoadWallpaper\n");
     for (int n = 0; n < 6; ++n) {
-        const int page = TPageRoles[40] + n;
+        const int page = TPageRoles[TPAGEROLE_PICTURE] + n;
         const bool made = CreateTPageBuffer(page);
         DebugPrintf("TPage[%i]=%x\n", page, made ? 1u : 0u);
         if (!made) return;
@@ -84,7 +84,7 @@ void D3D_LoadWallpaper(const char* name) {
         for (int x = 0; x < kW; ++x) {
             uint8_t* p = row + 3 * x;
             if (p[1] > 247 && p[0] < 8 && p[2] < 8) p[2] = static_cast<uint8_t>(p[2] + 8);
-            uint8_t* page = TPage[TPageRoles[40] + PieceOf(x, y)];
+            uint8_t* page = TPage[TPageRoles[TPAGEROLE_PICTURE] + PieceOf(x, y)];
             std::memcpy(page + ((y % 256) * 256 + x % 256) * 3, p, 3);
         }
     }

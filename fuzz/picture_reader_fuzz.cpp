@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Course = 1 + (mode >> 4) % 5;
     Weather = 1;
     LightVariant = 1;
-    TPageRoles[40] = 10, TPageRoles[41] = 20, TPageRoles[42] = mode & 8 ? 1 : 4, TPageRoles[43] = 30;
+    TPageRoles[TPAGEROLE_PICTURE] = 10, TPageRoles[TPAGEROLE_PARALLAX] = 20,
+    TPageRoles[TPAGEROLE_PARALLAXPAGES] = mode & 8 ? 1 : 4, TPageRoles[TPAGEROLE_PLAYFIELD] = 30;
 
     const std::string host = folder + "/in.raw";
     const std::string pal = folder + "/in.256";

@@ -119,16 +119,16 @@ struct Chooser {
     }
 
     void Overrides() {
-        const bool multiplayer = GameMode == 1;
+        const bool multiplayer = GameMode == MODE_MULTIPLAYER;
         if (PodiumCounter != 0) {
             if (!multiplayer)
-                s = GameMode == 3 ? 17 : (r->position < 4 ? 6 : 7);
+                s = GameMode == MODE_HIDDENINTRO ? 17 : (r->position < 4 ? 6 : 7);
             else
                 s = r->position == 1 ? 6 : 7;
         }
         if (r == &Players[0] || multiplayer) {
             if (Countdown > 60) s = 17;
-        } else if (Countdown > 0 && SubMode != 2) {
+        } else if (Countdown > 0 && SubMode != SUB_TAG) {
             s = 17;
         }
         if (r->aiTagState == 2) s = 7;
@@ -246,7 +246,7 @@ void ApplyFlipBook(int type, int32_t newV) {
 void AnimateRacerFlipBook(const Player* r, int type) {
     int32_t b = r->forwardSpeed >> 11;
     b = b < 0 ? 0 : b > 32 ? 32 : b;
-    if (RaceCounters[3] == 0) b /= 2;
+    if (RaceCounters[CYCLE3] == 0) b /= 2;
     ApplyFlipBook(type, r->forwardSpeed > 0 ? (96 - b) * 65536 : 96 * 65536);
 }
 

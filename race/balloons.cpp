@@ -157,12 +157,12 @@ int32_t Cos12(int32_t a) {
 } // namespace
 
 void PlaceBalloons() {
-    if (Course < 1 || Course > 5) return;
+    if (Course < COURSE_ISLAND || Course > COURSE_EMERALD) return;
     for (int32_t i = 0; i < BALLOONS; ++i) {
         StandBalloon(i, i);
         Balloons[i].active = -1;
     }
-    if (SubMode != 3) return;
+    if (SubMode != SUB_BALLOONS) return;
     const int32_t n = 4 * RACERCOUNT + 1;
     if (n >= BALLOONS) {
         for (BalloonRecord& b : Balloons) b.active = BALLOON_STANDING;
@@ -204,7 +204,7 @@ void ShuffleNetItemOrder() {
 
 void PlaceNetItems() {
     for (BalloonRecord& b : Balloons) b.active = -1;
-    if (Course < 1 || Course > 5) return;
+    if (Course < COURSE_ISLAND || Course > COURSE_EMERALD) return;
     // The order comes from the host: a place or colour outside the table leaves its slot unused.
     const int32_t players = PLAYERCOUNT < 1 ? 1 : PLAYERCOUNT > 4 ? 4 : PLAYERCOUNT;
     for (int32_t j = 0; j <= 4 * players && j < BALLOONS; ++j) {

@@ -149,7 +149,7 @@ void ApplyRacerSkin(int racer, int list) {
         const int32_t p = m.firstPolygon + e.polygon;
         if (p < 0 || p >= MODELPOLYGON_CAPACITY) continue;
         ScenePolygon& poly = ModelPolygons[p];
-        poly.tpage = static_cast<uint8_t>(TPageRoles[e.page ? 35 : 34]);
+        poly.tpage = static_cast<uint8_t>(TPageRoles[e.page ? TPAGEROLE_CHARACTERB : TPAGEROLE_CHARACTERA]);
         for (int c = 0; c < 4; ++c) {
             poly.texCoords[c][0] = Texel(e.uv[2 * c]);
             poly.texCoords[c][1] = Texel(e.uv[2 * c + 1]);

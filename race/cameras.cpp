@@ -85,7 +85,7 @@ void WriteView(const Player* racer, ChaseCameraRecord* c, ViewCameraRecord* v) {
 
 // The fly-in offset of the countdown, or null when the start path has no point for it.
 const TrackPoint* FlyInPoint() {
-    int32_t k = (GameMode == 2 && SubMode == 1 ? 390 : 210) - Countdown;
+    int32_t k = (GameMode == MODE_TIMEATTACK && SubMode == SUB_REVERSE ? 390 : 210) - Countdown;
     if (StartSplinePoints == nullptr || k < 0 || k >= STARTSPLINEPOINTCOUNT) return nullptr;
     return &StartSplinePoints[k];
 }
@@ -159,7 +159,7 @@ void UpdateChaseCamera(Player* racer, ChaseCameraRecord* chase, ViewCameraRecord
     CamPoint t = ChaseTarget(racer, d, r);
     if (PodiumCounter != 0) {
         CamPoint R = RacerPoint(racer);
-        if (GameMode == 3) {
+        if (GameMode == MODE_HIDDENINTRO) {
             int32_t rho = 2 * FinishOrbitAngle + 600, b = (2048 - racer->heading) & 4095;
             const TrackPoint p =
                 (PodiumPoints != nullptr && PODIUMPOINTCOUNT > 7) ? PodiumPoints[7] : TrackPoint{};

@@ -52,7 +52,7 @@ void Collide(Player* a, Player* b) {
     }
     if (!contact) return;
 
-    if (SubMode == 2 && a == &Players[0] && b->aiTagState != 2) {
+    if (SubMode == SUB_TAG && a == &Players[0] && b->aiTagState != 2) {
         b->aiTagState = 2;
         PlaySfx(SFX_TAGGED, 0, 0, 0);
         ++TokenCount;
@@ -68,8 +68,8 @@ void Collide(Player* a, Player* b) {
 // The route steps of racers 1..4 and, in tag, the progress point of one racer a frame.
 void ComputerSteps() {
     if (StartDelay > 0) --StartDelay;
-    if (SubMode == 2) {
-        int32_t k = RaceCounters[5];
+    if (SubMode == SUB_TAG) {
+        int32_t k = RaceCounters[CYCLE5];
         if (k >= 0 && k < PLAYERS && PositionPoints != nullptr && positionnum > 0) {
             Player* r = RacerTable[k];
             r->progress = static_cast<uint32_t>(
@@ -152,7 +152,7 @@ void StepComputerRacers() {
         for (const auto& p : Pairs) Collide(RacerTable[p[0]], RacerTable[p[1]]);
         for (const auto& p : Pairs) BumpRacers(RacerTable[p[0]], RacerTable[p[1]]);
         ComputerSteps();
-    } else if (SubMode == 2 && Countdown < 60) {
+    } else if (SubMode == SUB_TAG && Countdown < 60) {
         ComputerSteps(); // the computer racers' head start in tag
     }
 }

@@ -71,7 +71,7 @@ int32_t PointsAhead(const Player* r) {
 }
 
 int32_t DemoDifficulty() {
-    return PlaybackKind == 1 ? 1 : GameSettings.Difficulty;
+    return PlaybackKind == PLAYBACK_DEMO ? 1 : GameSettings.Difficulty;
 }
 
 // The budget and the node ring start over from the current node.
@@ -124,7 +124,7 @@ void UpdateLane(Player* r) {
             ++r->aiLaneTarget;
         r->aiLane = r->aiLaneTarget;
     }
-    if (GameMode == 3) {
+    if (GameMode == MODE_HIDDENINTRO) {
         r->aiLaneTarget = 128;
     } else if (RacerCloseAhead(r)) {
         if (--OvertakeCount < 0) {
@@ -181,17 +181,17 @@ void JumpCommand(Player* r, int32_t p, bool newKey) {
         r->aiAirTime = static_cast<int16_t>(AirTime(r, AirTimeA));
         break;
     case 3:
-        if (Course == 3 && r->aiRoute == 0) {
+        if (Course == COURSE_FACTORY && r->aiRoute == 0) {
             r->motionState = 1;
             r->onGround = 0;
             r->vy = -0x3C000;
             r->vx = dir * 0x32906;
             r->vz = -0xC72;
             r->aiAirTime = 0;
-        } else if (Course == 3) {
+        } else if (Course == COURSE_FACTORY) {
             r->aiJump = JUMP_REQUEST;
             r->aiAirTime = static_cast<int16_t>(AirTime(r, AirTimeB));
-        } else if (Course == 4) {
+        } else if (Course == COURSE_RUIN) {
             r->aiJump = LONGJUMP_REQUEST;
             r->motionState = 1;
             r->onGround = 0;
@@ -461,7 +461,7 @@ int32_t TagGap(const Player* r, bool& playerAhead) {
 
 int32_t FleeDistance(const Player* r) {
     int32_t f = TagFlee[Character(&Players[0])][Character(r)];
-    if (Course == 2) f = f * 3 / 4;
+    if (Course == COURSE_CITY) f = f * 3 / 4;
     return f * positionnum / 128;
 }
 
@@ -505,13 +505,14 @@ void TagSpeed(Player* r, int64_t& forward, int64_t& side, int32_t accel) {
 
 uint16_t ComputeBaseSkill(int32_t a) {
     int32_t b = 2 * a + 1;
-    if ((Players[0].type == 9 && Course == 5) || GameMode == 3) b = 5;
+    if ((Players[0].type == 9 && Course == COURSE_EMERALD) || GameMode == MODE_HIDDENINTRO) b = 5;
     int32_t base = b >= 1 && b <= 7 ? SkillByLevel[b] : SkillByLevel[0];
     int32_t handicap = 0;
-    if (Course >= 1 && Course <= 5) handicap = SkillHandicap[Course - 1][Character(&Players[0])];
+    if (Course >= COURSE_ISLAND && Course <= COURSE_EMERALD)
+        handicap = SkillHandicap[Course - 1][Character(&Players[0])];
     int32_t s = base - handicap * (b + 1) / 32;
-    if (SubMode == 2) s /= 2;
-    if (Course == 4) s -= a == 2 ? s / 4 : s / 3;
+    if (SubMode == SUB_TAG) s /= 2;
+    if (Course == COURSE_RUIN) s -= a == 2 ? s / 4 : s / 3;
     BaseSkill = static_cast<uint16_t>(s < AISKILL_MIN ? AISKILL_MIN : s > AISKILL_MAX ? AISKILL_MAX : s);
     return BaseSkill;
 }
@@ -540,7 +541,7 @@ void ApplyRacerSkill(Player* r) {
 
 void UpdateRubberBand() {
     Player* rival = nullptr;
-    if (GameMode == 3) {
+    if (GameMode == MODE_HIDDENINTRO) {
         rival = RacerTable[1];
     } else {
         int16_t want = Players[0].position == 1 ? 2 : 1;
@@ -562,11 +563,11 @@ void UpdateRubberBand() {
             CurrentSkill = BaseSkill;
     }
 
-    int32_t k = RaceCounters[5];
+    int32_t k = RaceCounters[CYCLE5];
     if (k <= 0 || k >= PLAYERS) return;
     Player* r = RacerTable[k];
-    if (r->aiTagState == 0) r->aiStuck = static_cast<int16_t>(r->aiStuck + (Course == 4 ? 4 : 5));
-    int32_t limit = SubMode == 2 ? 1920 - 4 * r->aiSkill : 960 - 2 * r->aiSkill;
+    if (r->aiTagState == 0) r->aiStuck = static_cast<int16_t>(r->aiStuck + (Course == COURSE_RUIN ? 4 : 5));
+    int32_t limit = SubMode == SUB_TAG ? 1920 - 4 * r->aiSkill : 960 - 2 * r->aiSkill;
     if (r->aiStuck >= limit) {
         r->aiStuck = 0;
         r->aiResync = 1;
@@ -598,7 +599,7 @@ void InitRacerStats(Player* r) {
     r->aiDrag = st[STAT_DRAG] / 2;
     r->aiGrip = st[STAT_GRIP] * 4;
     int32_t radius = RacerRadius[Character(r)];
-    r->aiRadius = static_cast<int16_t>(SubMode == 2 ? radius * 9 / 8 : radius * 7 / 8);
+    r->aiRadius = static_cast<int16_t>(SubMode == SUB_TAG ? radius * 9 / 8 : radius * 7 / 8);
 }
 
 void InitComputerRacers() {
@@ -608,8 +609,8 @@ void InitComputerRacers() {
     for (int i = 0; i < PLAYERS; ++i) RacerTable[i] = &Players[i];
     Player& p0 = Players[0];
     StartNode = NearestRouteNode(0, Units(p0.x), Units(p0.z));
-    if (Course == 2) StartNode = 166;
-    if (Course == 5) StartNode = 168;
+    if (Course == COURSE_CITY) StartNode = 166;
+    if (Course == COURSE_EMERALD) StartNode = 168;
     StartNode = WrapRouteNode(0, StartNode);
     InitRacerStats(&p0);
     p0.aiRadius = RacerRadius[Character(&p0)];
@@ -628,12 +629,12 @@ void InitComputerRacers() {
         r.aiHeading = static_cast<int16_t>(p0.heading);
         EmptyNodeRing(&r);
         r.aiReverse = 0;
-        if (SubMode == 2) {
+        if (SubMode == SUB_TAG) {
             r.aiTagTimer = 180;
             r.aiReverse = static_cast<int16_t>(i & 1);
             if (i & 1) {
                 r.heading = WrapAngle(r.heading + 2048);
-                if (Course == 5) r.aiNode = WrapRouteNode(0, 165);
+                if (Course == COURSE_EMERALD) r.aiNode = WrapRouteNode(0, 165);
             }
         }
     }
@@ -673,7 +674,7 @@ void UpdateRacerAI(Player* r) {
 }
 
 int32_t UpdateRacerJump(Player* r) {
-    if (Course == 3) return 0;
+    if (Course == COURSE_FACTORY) return 0;
     if (r->springFlight) {
         if (r->onGround) {
             r->motionState = 0;
@@ -718,7 +719,7 @@ void MoveComputerRacer(Player* r) {
     const int32_t* st = Stats(r);
     int32_t accel, top, grip, drag;
     int32_t g = PointsAhead(r);
-    if (GameMode == 3) {
+    if (GameMode == MODE_HIDDENINTRO) {
         accel = r->aiAccel, top = r->aiTopSpeed, grip = 3 * r->aiGrip, drag = r->aiDrag;
     } else {
         grip = (g > BandHigh || g < 0) ? 2 * r->aiGrip : r->aiGrip;
@@ -763,7 +764,7 @@ void MoveComputerRacer(Player* r) {
     int64_t s = Sin4(r->heading), c = Cos4(r->heading);
     int64_t forward = (r->vx * s + r->vz * c) / 4096;
     int64_t side = (r->vx * c - r->vz * s) / 4096;
-    if (SubMode == 2)
+    if (SubMode == SUB_TAG)
         TagSpeed(r, forward, side, accel);
     else if (forward < top)
         forward += accel;

@@ -22,26 +22,26 @@ void LayItemShadow(int32_t object, int32_t square, int32_t halfSide) {
 void SetupCourseObjects() {
     plat::LogCall("SetupCourseObjects");
     switch (Course) {
-    case 1:
+    case COURSE_ISLAND:
         SetupIsland();
         break;
-    case 2:
+    case COURSE_CITY:
         SetupCity();
         break;
-    case 3:
+    case COURSE_FACTORY:
         SetupFactory();
         break;
-    case 4:
+    case COURSE_RUIN:
         SetupRuin();
         break;
-    case 5:
+    case COURSE_EMERALD:
         SetupEmerald();
         break;
     default:
         break;
     }
     PlaceCourseItems();
-    if (Course == 1) {
+    if (Course == COURSE_ISLAND) {
         for (int32_t index : {606, 541}) {
             const VisObjRecord* o = CourseObject(index);
             if (o == nullptr) continue;
@@ -56,10 +56,10 @@ void SetupCourseObjects() {
 void PlaceCourseItems() {
     const CourseItemTable* items = CurrentCourseItems();
     if (items == nullptr) return;
-    if (GameMode == 2 || GameMode == 1) {
+    if (GameMode == MODE_TIMEATTACK || GameMode == MODE_MULTIPLAYER) {
         for (int32_t t : items->tokens) HideObject(t);
         for (int32_t s : items->specials) HideObject(s);
-        if (GameMode == 2)
+        if (GameMode == MODE_TIMEATTACK)
             for (int32_t c : items->capsules) HideObject(c);
     }
     if (NetworkGame) {
@@ -69,7 +69,7 @@ void PlaceCourseItems() {
         ShuffleItemColours();
     }
     for (int32_t b : items->balloonObjects) HideObject(b);
-    if (GameMode == 0 && Course <= 4) {
+    if (GameMode == MODE_GRANDPRIX && Course <= COURSE_RUIN) {
         if (ProgressRecord.CharacterStatus[4 + Course] == 2)
             for (int32_t t : items->tokens) HideObject(t);
         for (int k = 0; k < 2; ++k) {
@@ -77,7 +77,7 @@ void PlaceCourseItems() {
             if (e >= 0 && e < 7 && ProgressRecord.EmeraldStatus[e] == 2) HideObject(items->specials[k]);
         }
     }
-    if (Course > 4) return;
+    if (Course > COURSE_RUIN) return;
     // Shadows: tokens in list order, the special pick-ups in list order, the capsules by code.
     int32_t token = 0, special = 5;
     for (const TriggerEntry* e = TriggerLists[Course - 1]; e->object != -1; ++e) {

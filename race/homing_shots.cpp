@@ -23,12 +23,13 @@ void SetEffectSprite(RacerParticle& p, int16_t life, int32_t frameEnd, int16_t f
     p.u = u;
     p.v = v;
     p.cellSize = cellSize;
-    p.page = static_cast<uint8_t>(TPageRoles[32]);
+    p.page = static_cast<uint8_t>(TPageRoles[TPAGEROLE_EFFECTS]);
 }
 
 // The first racer among the candidates close to r and ahead of it, or null.
 Player* FindShotTarget(const Player* r) {
-    const int32_t candidates = GameMode == 1 ? (RACERCOUNT < PLAYERS ? RACERCOUNT : PLAYERS) : PLAYERS;
+    const int32_t candidates =
+        GameMode == MODE_MULTIPLAYER ? (RACERCOUNT < PLAYERS ? RACERCOUNT : PLAYERS) : PLAYERS;
     for (int32_t i = 0; i < candidates; ++i) {
         Player* t = RacerTable[i];
         if (t == r) continue;
@@ -72,7 +73,7 @@ void LayTrailPuff(const RacerParticle& shot) {
 
 void LaunchHomingShot(Player* r, int32_t fire) {
     int32_t variant = r->type == 4 ? 0 : 1;
-    if (GameMode == 1 && r == RacerTable[1] && r->type == RacerTable[0]->type) variant ^= 1;
+    if (GameMode == MODE_MULTIPLAYER && r == RacerTable[1] && r->type == RacerTable[0]->type) variant ^= 1;
 
     Player* target = nullptr;
     if (r->rings >= 10 && r->specialTimer == 0) {
@@ -102,7 +103,7 @@ void LaunchHomingShot(Player* r, int32_t fire) {
         r->sound = 14;
     }
     if (r->specialTimer == -1) {
-        if (RaceCounters[9] == 0 && RaceCounters[3] == 0) r->sound = 47;
+        if (RaceCounters[CYCLE32] == 0 && RaceCounters[CYCLE3] == 0) r->sound = 47;
         const int32_t s = (HomingShotNext + variant) & 3;
         HomingShots[s].frames = 0;
         RacerParticle& p = RacerParticles[HOMINGSHOT_FIRSTSLOT + s];

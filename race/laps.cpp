@@ -22,8 +22,8 @@ int32_t InnerSide(const Player* r, const TrackPoint& a, const TrackPoint& b) {
 
 // Whether the racer is at a height where the finish line counts.
 bool LineHeightCounts(const Player* r) {
-    if (Course == 2) return r->y == 0 || r->y <= -5681153;
-    if (Course == 5) return r->y == 0 || r->y < -7340032;
+    if (Course == COURSE_CITY) return r->y == 0 || r->y <= -5681153;
+    if (Course == COURSE_EMERALD) return r->y == 0 || r->y < -7340032;
     return true;
 }
 
@@ -51,7 +51,7 @@ int32_t LapRecords(Player* r) {
             found = lap;
         }
     }
-    if (found != 0 && found != had && PlaybackKind != 1) PlaySfx(SFX_RECORDLAP, 0, 0, 0);
+    if (found != 0 && found != had && PlaybackKind != PLAYBACK_DEMO) PlaySfx(SFX_RECORDLAP, 0, 0, 0);
     return found;
 }
 
@@ -60,7 +60,7 @@ void CheckGates(Player* r) {
     if (STARTBOXPOINTCOUNT < 4 || StartBoxPoints == nullptr) return; // a course without a start box
     const TrackPoint* p = StartBoxPoints;
     int32_t u = 4 * InnerSide(r, p[3], p[0]) + 2 * InnerSide(r, p[1], p[2]) + InnerSide(r, p[0], p[1]);
-    if (GameMode == 2 && SubMode == 1 && (u == 6 || u == 7)) u ^= 1;
+    if (GameMode == MODE_TIMEATTACK && SubMode == SUB_REVERSE && (u == 6 || u == 7)) u ^= 1;
     if (LineHeightCounts(r)) {
         if (u == 7 && r->sector == 6) r->lineArmed = 1;
         if (u == 6 && r->sector == 7) {
@@ -69,9 +69,9 @@ void CheckGates(Player* r) {
             } else if (r->laps < RACE_LAPS) {
                 ++r->laps;
                 int32_t index = static_cast<int32_t>(r - Players);
-                if (index == 0 || GameMode == 1) {
+                if (index == 0 || GameMode == MODE_MULTIPLAYER) {
                     int32_t found = LapRecords(r);
-                    if (GameMode == 1 && found != 0)
+                    if (GameMode == MODE_MULTIPLAYER && found != 0)
                         for (int32_t i = 0; i < PLAYERCOUNT && i < PLAYERS; ++i) {
                             Player& o = Players[i];
                             if (&o == r || o.type != r->type) continue;
@@ -139,15 +139,15 @@ void LapTimers() {
 
 void TickRaceCounters() {
     plat::LogCall("TickRaceCounters");
-    RaceCounters[1] = 0;
-    RaceCounters[2] = (RaceCounters[2] + 1) & 1;
-    RaceCounters[3] = (RaceCounters[3] + 1) % 3;
-    RaceCounters[4] = (RaceCounters[4] + 1) & 3;
-    RaceCounters[5] = (RaceCounters[5] + 1) % 5;
-    RaceCounters[6] = (RaceCounters[6] + 1) % 6;
-    RaceCounters[7] = (RaceCounters[7] + 1) & 7;
-    RaceCounters[8] = (RaceCounters[8] + 1) & 15;
-    RaceCounters[9] = (RaceCounters[9] + 1) & 31;
+    RaceCounters[CYCLE1] = 0;
+    RaceCounters[CYCLE2] = (RaceCounters[CYCLE2] + 1) & 1;
+    RaceCounters[CYCLE3] = (RaceCounters[CYCLE3] + 1) % 3;
+    RaceCounters[CYCLE4] = (RaceCounters[CYCLE4] + 1) & 3;
+    RaceCounters[CYCLE5] = (RaceCounters[CYCLE5] + 1) % 5;
+    RaceCounters[CYCLE6] = (RaceCounters[CYCLE6] + 1) % 6;
+    RaceCounters[CYCLE8] = (RaceCounters[CYCLE8] + 1) & 7;
+    RaceCounters[CYCLE16] = (RaceCounters[CYCLE16] + 1) & 15;
+    RaceCounters[CYCLE32] = (RaceCounters[CYCLE32] + 1) & 31;
 
     // The reads move the cursors on as well, so the wrap tests "at or past" the last place.
     if (RandomWordCursor < RandomTable || RandomWordCursor >= RandomTable + 2 * RANDOMWORD_LAST)
@@ -160,7 +160,7 @@ void TickRaceCounters() {
         ++RandomByteCursor;
 
     LapTimers();
-    if (Course < 6) {
+    if (Course <= COURSE_EMERALD) {
         UpdateRacerSounds();
         StopFlySound();
     }

@@ -315,14 +315,14 @@ void MovePlayerRacer(Player* r, uint16_t pad) {
                      row[STAT_UNDERWATERTOP], row[STAT_WATERTOP]};
 
     // Catch-up for the racers behind in a multiplayer race.
-    if (GameMode == 1 && SubMode == 0 && GameSettings.CatchUp && r->position > 1)
+    if (GameMode == MODE_MULTIPLAYER && SubMode == SUB_RACE && GameSettings.CatchUp && r->position > 1)
         st.top = st.top * 5 / 4 > 0x3C000 ? 0x3C000 : st.top * 5 / 4;
 
     // Weather grip.
-    bool timeAttackRace = GameMode == 2 && SubMode < 2;
+    bool timeAttackRace = GameMode == MODE_TIMEATTACK && SubMode < SUB_TAG;
     bool weatherProof =
         (r->type >= 4 && r->type <= 7) || ((r->type == 8 || r->type == 9) && r->animSequence == 12);
-    if (!timeAttackRace && !weatherProof && r->onGround && Course != 5) {
+    if (!timeAttackRace && !weatherProof && r->onGround && Course != COURSE_EMERALD) {
         int32_t k = Weather == 1 ? 5 : Weather == 2 ? (r->onIce ? 3 : 4) : 6;
         st.grip = st.grip * k / 6;
         st.drag = st.drag * k / 6;
@@ -420,11 +420,11 @@ int32_t SpringFloor(Player* r) {
     if (s < 0) { // booster
         r->vx += k * r->normalX;
         r->vz += k * r->normalZ;
-        if (Course == 2) r->sound = static_cast<int16_t>(SFX_BOOSTER + (NextRandomWord() & 1));
+        if (Course == COURSE_CITY) r->sound = static_cast<int16_t>(SFX_BOOSTER + (NextRandomWord() & 1));
     } else if (s & 0x4000) { // stopper
         r->vx = r->vz = 0;
-        if (Course >= 2 && Course <= 4) r->sound = SFX_SPRING;
-    } else if (Course == 3 && SpringSoundDelay == 0) {
+        if (Course >= COURSE_CITY && Course <= COURSE_RUIN) r->sound = SFX_SPRING;
+    } else if (Course == COURSE_FACTORY && SpringSoundDelay == 0) {
         r->sound = SFX_SPRING;
         SpringSoundDelay = 5;
     }

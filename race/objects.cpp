@@ -174,7 +174,7 @@ const CourseItemTable CourseItems[5] = {
 };
 
 const CourseItemTable* CurrentCourseItems() {
-    return Course >= 1 && Course <= 5 ? &CourseItems[Course - 1] : nullptr;
+    return Course >= COURSE_ISLAND && Course <= COURSE_EMERALD ? &CourseItems[Course - 1] : nullptr;
 }
 
 VisObjRecord* CourseObject(int32_t index) {
@@ -216,7 +216,7 @@ RacerParticle& EmitEffectParticle(int32_t x, int32_t y, int32_t z, int32_t gravi
     p.frameStep = 16;
     p.cellSize = 16;
     p.v = v;
-    p.page = static_cast<uint8_t>(TPageRoles[32]);
+    p.page = static_cast<uint8_t>(TPageRoles[TPAGEROLE_EFFECTS]);
     return p;
 }
 
@@ -287,7 +287,7 @@ void RacerTriggers(const TriggerEntry* list, Player* r, int32_t kind) {
         if (kind != TRIGGER_COMPUTER) r->sound = 26;
         r->flash = 0x30001;
     }
-    if (r->warping == 0 && r->rings > 0 && r->onGround && !(Course == 3 && r->layer != 0) &&
+    if (r->warping == 0 && r->rings > 0 && r->onGround && !(Course == COURSE_FACTORY && r->layer != 0) &&
         code == TRIGGER_WARP)
         StartWarp(r, kind);
 
@@ -304,12 +304,12 @@ void CheckTriggers(const TriggerEntry* list) {
     if (VIEWCOUNT > 1 || NetworkGame) {
         for (int32_t i = 1; i < RACERCOUNT && i < PLAYERS; ++i)
             RacerTriggers(list, RacerTable[i], TRIGGER_OTHERPLAYER);
-    } else if (GameMode == 0) {
+    } else if (GameMode == MODE_GRANDPRIX) {
         for (int32_t i = 1; i < PLAYERS; ++i) RacerTriggers(list, RacerTable[i], TRIGGER_COMPUTER);
-    } else if (GameMode == 3 || GameMode == 4) {
+    } else if (GameMode == MODE_HIDDENINTRO || GameMode == MODE_HIDDENRACE) {
         RacerTriggers(list, RacerTable[1], TRIGGER_COMPUTER);
     }
-    if (SubMode == 3) PickUpItems();
+    if (SubMode == SUB_BALLOONS) PickUpItems();
 }
 
 void UpdateWarpLight(int32_t warp) {
@@ -342,19 +342,19 @@ void ShowItemPhases(int32_t course) {
 void UpdateCourseObjects() {
     plat::LogCall("UpdateCourseObjects");
     switch (Course) {
-    case 1:
+    case COURSE_ISLAND:
         IslandLogic(1);
         break;
-    case 2:
+    case COURSE_CITY:
         CityLogic(1);
         break;
-    case 3:
+    case COURSE_FACTORY:
         FactoryLogic(1);
         break;
-    case 4:
+    case COURSE_RUIN:
         RuinLogic(1);
         break;
-    case 5:
+    case COURSE_EMERALD:
         EmeraldLogic(1);
         break;
     default:
@@ -366,19 +366,19 @@ void AnimateCourseObjects() {
     plat::LogCall("AnimateCourseObjects");
     StepCoursePhases();
     switch (Course) {
-    case 1:
+    case COURSE_ISLAND:
         IslandPhases();
         break;
-    case 2:
+    case COURSE_CITY:
         CityPhases();
         break;
-    case 3:
+    case COURSE_FACTORY:
         FactoryPhases();
         break;
-    case 4:
+    case COURSE_RUIN:
         RuinPhases();
         break;
-    case 5:
+    case COURSE_EMERALD:
         EmeraldPhases();
         break;
     default:

@@ -75,8 +75,8 @@ RacerParticle& Puff() {
     RacerParticle& p = NextRacerParticle();
     uint8_t v = 128;
     uint16_t flags = 0x10;
-    if (Course != 5 && Weather == 1) v = 144, flags = 0;
-    if (Course != 5 && Weather == 2) v = 160;
+    if (Course != COURSE_EMERALD && Weather == 1) v = 144, flags = 0;
+    if (Course != COURSE_EMERALD && Weather == 2) v = 160;
     SetStrip(p, 10, 64, 3, 10, 192, v, flags, 33);
     return p;
 }
@@ -195,7 +195,7 @@ void EmitRacerParticles(Player* r, int withSparkles) {
             int32_t x = J16(X) * UNIT, z = J16(Z) * UNIT;
             SetMotion(Puff(), x, Y * UNIT - 0x300, z, r->vx >> 5, 0, r->vz >> 5, -32);
         }
-        if ((Abs(r->forwardSpeed) >= 0x4000 || Abs(r->sideSpeed) >= 0x4000) && RaceCounters[7] == 0 &&
+        if ((Abs(r->forwardSpeed) >= 0x4000 || Abs(r->sideSpeed) >= 0x4000) && RaceCounters[CYCLE8] == 0 &&
             r->sound == -1)
             r->sound = r->type <= 2 ? 32 : 16;
     }
@@ -223,7 +223,7 @@ void EmitRacerParticles(Player* r, int withSparkles) {
         });
     }
 
-    if (RaceCounters[6] == 0 && r->sinkDepth == 0x60000) {
+    if (RaceCounters[CYCLE6] == 0 && r->sinkDepth == 0x60000) {
         // A bubble from a racer fully under water.
         if ((NextRandomWord() & 1) == 0) r->sound = 20;
         int32_t x = J32(X) * UNIT, z = J32(Z) * UNIT;
@@ -240,7 +240,7 @@ void EmitRacerParticles(Player* r, int withSparkles) {
 
     if (r->type == 9 && r->sinkDepth == 0) {
         // The glitter around the super form; on the podium it rises higher.
-        const int32_t h = (PodiumCounter > 47 && GameMode == 0 && r->position < 5) ? 70 : 10;
+        const int32_t h = (PodiumCounter > 47 && GameMode == MODE_GRANDPRIX && r->position < 5) ? 70 : 10;
         for (int k = 0; k < 2; ++k) {
             int32_t x = J64(X) * UNIT;
             int32_t y = (Y - h - 3 * (NextRandomWord() & 31)) * UNIT;
@@ -260,7 +260,7 @@ void EmitTrackParticles() {
     const int32_t p = FindNearest3D(PositionPoints, r.x >> 12, (-r.y) >> 12, r.z >> 12, positionnum);
     for (int n = 0; n < 3; ++n) {
         const int32_t d = Rand() / 1024;
-        int32_t k = SubMode == 0 ? p + d : p - d;
+        int32_t k = SubMode == SUB_FORWARD ? p + d : p - d;
         // A short centre line wraps more than once.
         k %= positionnum;
         if (k < 0) k += positionnum;
@@ -280,7 +280,7 @@ void EmitTrackParticles() {
 
 void EmitFootprints() {
     plat::LogCall("EmitFootprints");
-    const bool ghostRace = GameMode == 2 && SubMode < 2 && GameSettings.GhostOn == 1;
+    const bool ghostRace = GameMode == MODE_TIMEATTACK && SubMode < SUB_TAG && GameSettings.GhostOn == 1;
     for (int i = 0; i < RACERCOUNT && i < PLAYERS; ++i) {
         if (ghostRace && i >= 1) break; // the ghost leaves none
         const Player& r = Players[i];

@@ -60,7 +60,7 @@ void WorldBounds(int64_t& minX, int64_t& maxX, int64_t& minZ, int64_t& maxZ) {
 
 // Floors that a course hides while one of its ring gates stands open.
 bool FloorHiddenByGate(int32_t f) {
-    if (Course != 4) return false;
+    if (Course != COURSE_RUIN) return false;
     if (GateOpen(0) && f >= 393 && f <= 397) return true;
     if (GateOpen(1) && (f == 63 || f == 259 || (f >= 303 && f <= 305))) return true;
     return false;
@@ -154,7 +154,7 @@ void WallPush(Player* r, const TerrainPoint& a, const TerrainPoint& b, int32_t s
             vx += strength * nx * 4096 / len;
             vz += strength * nz * 4096 / len;
         }
-        if (Course == 2) r->sound = static_cast<int16_t>(51 + (NextRandomWord() & 1));
+        if (Course == COURSE_CITY) r->sound = static_cast<int16_t>(51 + (NextRandomWord() & 1));
     }
     r->vx = Clamp32(vx);
     r->vz = Clamp32(vz);
@@ -176,7 +176,7 @@ void WallRecheck(Player* r) {
 
 void BreakWall(Player* r, int32_t w) {
     SetWallMask(w, 0x80);
-    r->wallBounce = (Course == 2 && r->x > 0) ? 2 : 1;
+    r->wallBounce = (Course == COURSE_CITY && r->x > 0) ? 2 : 1;
 }
 
 } // namespace
@@ -280,7 +280,7 @@ int32_t FindFloor(Player* r) {
                 r->vy = 0; // head bump from below
                 return true;
             }
-            if (Course == 2 && f >= 501 && f <= 504) return true;
+            if (Course == COURSE_CITY && f >= 501 && f <= 504) return true;
             if (above >= 0x40000) return true;
         }
         r->onFloor = 1;
@@ -423,7 +423,7 @@ void WallCollide(Player* r) {
             hit = true;
             r->flash = 0x30002;
             r->wallHit = 1;
-            bool timeAttack = GameMode == 2 && SubMode < 2;
+            bool timeAttack = GameMode == MODE_TIMEATTACK && SubMode < SUB_TAG;
             if (!wr.breakable || (!timeAttack && r->forwardSpeed <= 0x18000 && r->motionState == 0)) {
                 WallPush(r, a, b, wr.strength);
                 WallRecheck(r);

@@ -97,7 +97,8 @@ void UpdatePickupEffects() {
         const bool cz = PullAxis(e.z, e.vz, r.z >> 4);
         if (!(cx && cy && cz)) continue;
         e.life = 0;
-        r.rings = static_cast<int16_t>(r.rings + (GameMode == 1 && SubMode == 0 ? r.position : 1));
+        r.rings = static_cast<int16_t>(
+            r.rings + (GameMode == MODE_MULTIPLAYER && SubMode == SUB_RACE ? r.position : 1));
         SparkleRequests[1] = {e.x, e.y, e.z};
         r.sound = 29;
         r.flash = 0x30001;

@@ -26,7 +26,7 @@ constexpr int16_t HiddenCharacters[4] = {5, 6, 7, 8};
 constexpr int16_t HiddenRaceObjects[4][2] = {{498, -1}, {896, 897}, {781, 777}, {807, 808}};
 
 bool CourseKnown() {
-    return Course >= 1 && Course <= 5;
+    return Course >= COURSE_ISLAND && Course <= COURSE_EMERALD;
 }
 
 void StandOnPodiumPoint(Player& r, int32_t k) {
@@ -65,8 +65,8 @@ void InitPodium() {
     DebugPrintf("PlayCD(CD_PODIUM)\n");
     RaceMusicState = 1;
 
-    if (GameMode == 4) {
-        RaceCounters[RACETYPE] = 1;
+    if (GameMode == MODE_HIDDENRACE) {
+        RaceCounters[RACETYPE] = RACETYPE_TWORACERS;
         Player &player = Players[0], &hidden = Players[1];
         const bool won = player.position < hidden.position;
         player.position = won ? 1 : 5;
@@ -105,14 +105,16 @@ void InitPodium() {
 
 void InitHiddenCharacterRace() {
     plat::LogCall("InitHiddenCharacterRace");
-    GameMode = 3;
+    GameMode = MODE_HIDDENINTRO;
     FinishCount = 0;
-    const int16_t h = (Course >= 1 && Course <= 4) ? HiddenCharacters[Course - 1] : Players[1].type;
+    const int16_t h =
+        (Course >= COURSE_ISLAND && Course <= COURSE_RUIN) ? HiddenCharacters[Course - 1] : Players[1].type;
     RacerCharacters[1] = h;
     Players[1].type = h;
 
     ClearScene();
-    RaceCounters[10] = RaceCounters[12] = RaceCounters[13] = RaceCounters[14] = 0;
+    RaceCounters[RACECOUNTER_SPARE10] = RaceCounters[PARTICLESLOT] = RaceCounters[PICKUPSLOT] =
+        RaceCounters[HOMINGSHOTCOUNT] = 0;
     PodiumCounter = 4 * TickRate - 16;
 
     const int32_t heading = CourseKnown() ? CourseStartTable[Course - 1][1] : 0;
@@ -133,17 +135,17 @@ void InitHiddenCharacterRace() {
                     static_cast<int32_t>(int64_t{Cos(b)} * rho / 65536 - p.z)};
     CameraLookAt(&mid, t, &ChaseCamera[0]);
 
-    RaceCounters[RACETYPE] = 1;
+    RaceCounters[RACETYPE] = RACETYPE_TWORACERS;
     RaceMusicState = 1;
 
-    if (Course >= 1 && Course <= 4 && VisObj != nullptr)
+    if (Course >= COURSE_ISLAND && Course <= COURSE_RUIN && VisObj != nullptr)
         for (int16_t k : HiddenRaceObjects[Course - 1])
             if (k >= 0 && k < TRACKOBJECTCOUNT && k < VISOBJ_CAPACITY) VisObj[k].radius = -1;
 }
 
 void StartHiddenCharacterRace() {
     plat::LogCall("StartHiddenCharacterRace");
-    Countdown = PlaybackKind != 0 ? 60 : 210;
+    Countdown = PlaybackKind != PLAYBACK_LIVE ? 60 : 210;
     const int32_t layer = CourseKnown() ? CourseStartTable[Course - 1][0] : 0;
     for (int i = 0; i < 2; ++i) {
         Players[i].lapTimes[0] = Players[i].lapTimes[1] = Players[i].lapTimes[2] = 0;

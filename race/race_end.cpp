@@ -25,8 +25,8 @@ void CheckRaceEnd() {
     plat::LogCall("CheckRaceEnd");
     if (HostSimulates == 1 && PodiumCounter == 0) return;
 
-    if (SubMode == 2 && TokenCount >= 4) Players[0].laps = RACE_LAPS;
-    if (SubMode == 3)
+    if (SubMode == SUB_TAG && TokenCount >= 4) Players[0].laps = RACE_LAPS;
+    if (SubMode == SUB_BALLOONS)
         for (int32_t i = 0; i < PLAYERCOUNT && i < PLAYERS; ++i)
             if (Players[i].balloons == 5) Players[i].laps = RACE_LAPS;
 
@@ -34,14 +34,14 @@ void CheckRaceEnd() {
         if (PodiumCounter == 0) {
             for (int32_t i = 0; i < PLAYERCOUNT && i < PLAYERS; ++i)
                 if (Players[i].laps == RACE_LAPS) EndRace(1);
-            if (GameMode == 4 && Players[1].laps == RACE_LAPS) EndRace(1);
+            if (GameMode == MODE_HIDDENRACE && Players[1].laps == RACE_LAPS) EndRace(1);
             int64_t total = 0;
             for (int32_t t : Players[0].lapTimes) total += t & LAPTIME_MASK;
             if (total > int64_t{RACE_TIME_LIMIT} * TickRate) EndRace(2);
             if (FinishCount == 4) EndRace(2);
-            if (PlaybackKind != 0 && (AnyPad & PAD_START)) EndRace(3);
-            if (RaceEndCode != 0 && PlaybackKind == 0 && !NetworkGame && !NetworkLobbyGame &&
-                (GameMode == 0 || GameMode == 1) && SubMode == 0)
+            if (PlaybackKind != PLAYBACK_LIVE && (AnyPad & PAD_START)) EndRace(3);
+            if (RaceEndCode != 0 && PlaybackKind == PLAYBACK_LIVE && !NetworkGame && !NetworkLobbyGame &&
+                (GameMode == MODE_GRANDPRIX || GameMode == MODE_MULTIPLAYER) && SubMode == SUB_RACE)
                 SaveDemo();
         }
         if (PodiumCounter == PODIUM_SECONDS * TickRate) EndRace(4);

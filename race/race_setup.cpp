@@ -28,7 +28,7 @@ constexpr int CHARACTER_LAPBEST = 1, CHARACTER_TALAPBEST = 3, CHARACTER_TA1LAPBE
 constexpr int CHARACTER_TABLE_WORDS = 5;
 
 bool CourseKnown() {
-    return Course >= 1 && Course <= 5;
+    return Course >= COURSE_ISLAND && Course <= COURSE_EMERALD;
 }
 int32_t StartLayer() {
     return CourseKnown() ? CourseStartTable[Course - 1][0] : 0;
@@ -71,11 +71,12 @@ void ResetTVCameras() {
 void SetBestLapTargets() {
     if (!CourseKnown()) return;
     int course = -1, character = -1;
-    if (SubMode == 0 && (GameMode == 0 || GameMode == 1 || GameMode == 4))
+    if (SubMode == SUB_RACE &&
+        (GameMode == MODE_GRANDPRIX || GameMode == MODE_MULTIPLAYER || GameMode == MODE_HIDDENRACE))
         course = COURSE_LAPBEST, character = CHARACTER_LAPBEST;
-    else if (GameMode == 2 && SubMode == 0)
+    else if (GameMode == MODE_TIMEATTACK && SubMode == SUB_FORWARD)
         course = COURSE_TALAPBEST, character = CHARACTER_TALAPBEST;
-    else if (GameMode == 2 && SubMode == 1)
+    else if (GameMode == MODE_TIMEATTACK && SubMode == SUB_REVERSE)
         course = COURSE_TA1LAPBEST, character = CHARACTER_TA1LAPBEST;
     if (course < 0) return;
     BestLapTargets[0] = ProgressRecord.CourseRecords[course][Course - 1];
@@ -140,7 +141,7 @@ void PlaceStartGrid() {
         r.lapTimes[0] = r.lapTimes[1] = r.lapTimes[2] = 0;
         r.layer = StartLayer();
     }
-    if (GameMode == 1) {
+    if (GameMode == MODE_MULTIPLAYER) {
         if (RACERCOUNT == 2) {
             StandOn(Players[0], 6);
             StandOn(Players[1], 8);
@@ -151,9 +152,9 @@ void PlaceStartGrid() {
             StandBetween(Players[3], 8, 9);
         }
     }
-    if (GameMode == 2 && SubMode != 2) {
+    if (GameMode == MODE_TIMEATTACK && SubMode != SUB_TAG) {
         Player& r = Players[0];
-        if (SubMode == 1) {
+        if (SubMode == SUB_REVERSE) {
             StandOn(r, 10);
             r.heading = (r.heading + 2048) & 4095;
         } else {
@@ -185,45 +186,45 @@ void InitRaceStart() {
     ResetTVCameras();
     PodiumCounter = 0;
     switch (GameMode) {
-    case 0:
-        RaceCounters[RACETYPE] = 2;
+    case MODE_GRANDPRIX:
+        RaceCounters[RACETYPE] = RACETYPE_GRANDPRIX;
         break;
-    case 1:
-        RaceCounters[RACETYPE] = 3;
+    case MODE_MULTIPLAYER:
+        RaceCounters[RACETYPE] = RACETYPE_MULTIPLAYER;
         break;
-    case 2:
-        RaceCounters[RACETYPE] = SubMode == 2 ? 5 : 4;
+    case MODE_TIMEATTACK:
+        RaceCounters[RACETYPE] = SubMode == SUB_TAG ? RACETYPE_TAG : RACETYPE_TIMEATTACK;
         break;
-    case 3:
-        RaceCounters[RACETYPE] = 1;
+    case MODE_HIDDENINTRO:
+        RaceCounters[RACETYPE] = RACETYPE_TWORACERS;
         break;
-    case 4:
+    case MODE_HIDDENRACE:
         break; // keeps the introduction's type
     default:
-        if (GameMode >= 100 && GameMode <= 103) RaceCounters[RACETYPE] = 6;
+        if (GameMode >= 100 && GameMode <= 103) RaceCounters[RACETYPE] = RACETYPE_EXTRA;
         break;
     }
 }
 
 void InitLevel() {
     plat::LogCall("InitLevel");
-    MultiplayerRace = GameMode == 1 ? 1 : 0;
+    MultiplayerRace = GameMode == MODE_MULTIPLAYER ? 1 : 0;
     ResetRaceState();
     SetParallaxSize();
     switch (Course) {
-    case 1:
+    case COURSE_ISLAND:
         InitIsland();
         break;
-    case 2:
+    case COURSE_CITY:
         InitCity();
         break;
-    case 3:
+    case COURSE_FACTORY:
         InitFactory();
         break;
-    case 4:
+    case COURSE_RUIN:
         InitRuin();
         break;
-    case 5:
+    case COURSE_EMERALD:
         InitEmerald();
         break;
     default:
@@ -239,12 +240,13 @@ void InitLevel() {
         for (int c = 0; c < 4; ++c) q.corner[c].u = GROUND_UV[c][0], q.corner[c].v = GROUND_UV[c][1];
     PlaceStartGrid();
     for (Player& r : Players) ResetRacer(&r, r.type);
-    if (GameSettings.GhostOn == 1 && GameMode == 2 && (SubMode == 0 || SubMode == 1) && GhostLoaded == 1) {
+    if (GameSettings.GhostOn == 1 && GameMode == MODE_TIMEATTACK &&
+        (SubMode == SUB_FORWARD || SubMode == SUB_REVERSE) && GhostLoaded == 1) {
         Players[1].type = static_cast<int16_t>(GhostCharacter);
         Players[1].model = static_cast<int16_t>(GhostCharacter);
     }
     InitRaceAI();
-    Countdown = PlaybackKind != 0 ? 80 : 210;
+    Countdown = PlaybackKind != PLAYBACK_LIVE ? 80 : 210;
     if (NetworkGame) {
         if (NetPlayerSlot >= 0 && NetPlayerSlot < CAMERAVIEWS)
             ResetChaseCamera(&Players[NetPlayerSlot], &ChaseCamera[NetPlayerSlot]);
@@ -264,10 +266,11 @@ void InitLevel() {
 
 void ChooseWeather() {
     plat::LogCall("ChooseWeather");
-    if (PlaybackKind != 0) return;
+    if (PlaybackKind != PLAYBACK_LIVE) return;
     LightVariant = (LightVariant + 1) & 3;
     ++ProgressRecord.RaceCount;
-    if (Course == 5 || GameSettings.WeatherMode == 1 || (GameMode == 2 && (SubMode == 0 || SubMode == 1))) {
+    if (Course == COURSE_EMERALD || GameSettings.WeatherMode == 1 ||
+        (GameMode == MODE_TIMEATTACK && (SubMode == SUB_FORWARD || SubMode == SUB_REVERSE))) {
         Weather = 0;
         return;
     }

@@ -24,7 +24,7 @@ const int16_t CharacterClass[CHARACTERS] = {0, 0, 0, 1, 1, 2, 3, 2, 2, 2};
 
 int32_t GameMode;
 int32_t SubMode;
-int32_t Course = 1;
+int32_t Course = COURSE_ISLAND;
 int32_t PlaybackKind;
 int32_t RACERCOUNT = 5;
 int32_t PLAYERCOUNT = 1;

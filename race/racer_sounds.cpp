@@ -69,7 +69,7 @@ void UpdateRacerSounds() {
     Character3Count = Character3WaterCount = 0;
 
     // Computer racers are never heard: each human racer is heard from its own view's camera.
-    if (GameMode != 1) {
+    if (GameMode != MODE_MULTIPLAYER) {
         Hear(Players[0], ChaseCamera[0]);
     } else if (NetworkGame || NetworkLobbyGame) {
         if (NetPlayerSlot >= 0 && NetPlayerSlot < CAMERAVIEWS)

@@ -48,7 +48,7 @@ bool BranchConditionHolds(const Player* r, int32_t condition) {
     int32_t g = condition - 1;
     if (g >= RINGGATECOUNT) return false;
     bool open = GateWord(g, GATE_STATE) == 0;
-    if (Course == 3 || Course == 4) return open;
+    if (Course == COURSE_FACTORY || Course == COURSE_RUIN) return open;
     return open || r->rings >= GateWord(g, GATE_COST);
 }
 
@@ -62,7 +62,7 @@ bool TakeBranch(const Player* r, int32_t route) {
     if (behind > 50 && aheadOfPlayer) {
         if (EmeraldFlags != 0) behind /= 3;
         if (GameSettings.Difficulty == 0) behind = 0;
-        if (GameSettings.Difficulty == 1 || PlaybackKind == 1) behind = 10;
+        if (GameSettings.Difficulty == 1 || PlaybackKind == PLAYBACK_DEMO) behind = 10;
     } else if (ahead > 50 && EmeraldFlags != 0 && aheadOfPlayer) {
         ahead += 40;
     }
@@ -212,7 +212,7 @@ int32_t AdvanceRouteNode(Player* r, int32_t* node, int32_t* route) {
     }
     RouteNode here = ReadRouteNode(*route, *node);
     NextAlongRoute(r, *node, *route);
-    if (here.branch != 0 && SubMode != 2 && GameMode != 3 && r->warping == 0) {
+    if (here.branch != 0 && SubMode != SUB_TAG && GameMode != MODE_HIDDENINTRO && r->warping == 0) {
         int32_t to = (here.branch < 0 ? -here.branch : here.branch) - 1;
         if (RouteCount(to) > 0 && TakeBranch(r, to)) {
             *route = to;

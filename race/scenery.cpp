@@ -93,8 +93,8 @@ void SetupCommon(int32_t course) {
     AnimPolyCount = 0;
     GatePolyCount = 0;
     for (GateDoorRecord& g : GateDoorRecords) g = {};
-    AnimRows[0].page = TPageRoles[39];
-    CollectAnimPolys(TPageRoles[39], 240, 32, 16, 32, 0);
+    AnimRows[0].page = TPageRoles[TPAGEROLE_OBJECTS];
+    CollectAnimPolys(TPageRoles[TPAGEROLE_OBJECTS], 240, 32, 16, 32, 0);
     for (int32_t i = 0; i < t.rowCount; ++i) {
         const RowRect& r = t.rows[i];
         CollectAnimPolys(r.page, r.u, r.v, r.w, r.h, r.row);
@@ -327,7 +327,7 @@ void EmitSteam() {
 }
 
 void DispenseRing() {
-    const int32_t i = RaceCounters[5];
+    const int32_t i = RaceCounters[CYCLE5];
     if (i < 0 || i >= RACERCOUNT || i >= PLAYERS) return;
     const Player& r = *RacerTable[i];
     const int64_t d =
@@ -452,7 +452,7 @@ void SetupFactory() {
 
 void SetupRuin() {
     SetupCommon(4);
-    const int32_t page = TPageRoles[32];
+    const int32_t page = TPageRoles[TPAGEROLE_EFFECTS];
     const int32_t a[4][2] = {{0, 255 * TEXEL + TEXEL_END},
                              {31 * TEXEL + TEXEL_END, 248 * TEXEL},
                              {0, 240 * TEXEL},
@@ -511,9 +511,9 @@ void FactoryLogic(int32_t triggers) {
     StepEmeraldLaunch(0);
     StepEmeraldLaunch(1);
     const CourseObjectBlock& c = CourseObjects;
-    if ((c.EmeraldLaunch[0] >= 50 || c.EmeraldLaunch[1] >= 50) && RaceCounters[4] == 0) EmitSteam();
-    if (GameMode != 2) DispenseRing();
-    if (RaceCounters[3] == 1) StepDoor();
+    if ((c.EmeraldLaunch[0] >= 50 || c.EmeraldLaunch[1] >= 50) && RaceCounters[CYCLE4] == 0) EmitSteam();
+    if (GameMode != MODE_TIMEATTACK) DispenseRing();
+    if (RaceCounters[CYCLE3] == 1) StepDoor();
     LogicEnd(3, AnimateFactoryTextures);
 }
 

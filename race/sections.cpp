@@ -146,11 +146,12 @@ void StepTrackSection(Player* r) {
 
     // A slow racer meets the section's middle as a summit and rolls back from it.
     int32_t index = static_cast<int32_t>(r - Players);
-    bool rollsBack = index == 0 || (index == 1 && (MultiplayerRace || (GameMode == 2 && SubMode < 2)));
+    bool rollsBack =
+        index == 0 || (index == 1 && (MultiplayerRace || (GameMode == MODE_TIMEATTACK && SubMode < SUB_TAG)));
     if (rollsBack && (vv < 0 ? -vv : vv) < 0x10000) {
         int64_t len = sec.length;
         int64_t lo = 0, target = len * 2048, base = 6000;
-        if (Course == 4) {
+        if (Course == COURSE_RUIN) {
             if (v < len * 2048) {
                 target = len * 1024;
             } else {
@@ -213,7 +214,7 @@ void ComputerStripMove(Player* r) {
     if (!ReadUsableSection(r->stripSection, sec)) return;
     int32_t h = sec.heading;
     int32_t target = h;
-    if (SubMode == 2 && r->aiReverse) target += 2048; // fleeing in tag
+    if (SubMode == SUB_TAG && r->aiReverse) target += 2048; // fleeing in tag
     int64_t quarter = int64_t{sec.width} * 1024;
     if (r->stripU < quarter)
         target += 64;

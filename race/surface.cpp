@@ -25,7 +25,7 @@ constexpr int32_t SINK_FULL = 0x60000;
 
 bool KeyTexel(int32_t tile, int32_t column, int32_t row) {
     if (RenderMode == RENDER_D3D) {
-        const int32_t page = TPageRoles[43] + (tile >> 6);
+        const int32_t page = TPageRoles[TPAGEROLE_PLAYFIELD] + (tile >> 6);
         if (page < 0 || page >= TPAGE_COUNT || TPage[page] == nullptr) return false;
         const uint8_t* t =
             TPage[page] + (((tile >> 3) & 7) * 32 + row) * 768 + ((tile & 7) * 32 + column) * 3;
@@ -58,7 +58,7 @@ int32_t GroundTexel(float x, float z) {
 void CheckRacerSurface(Player* r) {
     plat::LogCall("CheckRacerSurface");
     r->onIce = 0;
-    if (Course == 5) {
+    if (Course == COURSE_EMERALD) {
         r->waterState = 0;
         return;
     }

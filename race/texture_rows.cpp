@@ -118,7 +118,7 @@ void CollectGatePanels(int32_t cost, int32_t gate, const int32_t objects[4]) {
     const int32_t windows[2] = {cost == 50 ? 80 : 104, cost == 50 ? 144 : 168};
     for (int o = 0; o < 4; ++o)
         ForEachObjectPolygon(objects[o], [&](ScenePolygon& p) {
-            if (p.tpage != TPageRoles[39]) return;
+            if (p.tpage != TPageRoles[TPAGEROLE_OBJECTS]) return;
             for (int32_t start : windows) {
                 if (!PolygonInside(p, 16, start, 48, 24)) continue;
                 if (AppendAnimPoly(p, 16, start, 48, 24, -1) != nullptr) {
@@ -139,7 +139,8 @@ void CollectGateDoors(int32_t gate, const int32_t objects[4]) {
     for (int o = 0; o < 4; ++o)
         for (const auto& win : windows)
             ForEachObjectPolygon(objects[o], [&](ScenePolygon& p) {
-                if (p.tpage != TPageRoles[39] || !PolygonInside(p, win[0], win[1], 64, 64)) return;
+                if (p.tpage != TPageRoles[TPAGEROLE_OBJECTS] || !PolygonInside(p, win[0], win[1], 64, 64))
+                    return;
                 if (AppendAnimPoly(p, win[0], win[1], 64, 64, -1) != nullptr) {
                     GatePolyCount += 1;
                     g.doorCount += 1;
@@ -179,9 +180,9 @@ void AnimateGateDoor(int32_t gate, int32_t& state) {
         PlaySfx(33, 0, 50, 0);
         PlaySfx(26, 0, 50, 0);
     }
-    if (RaceCounters[7] % 4 == 0)
-        SetRecordsFrame(g.firstPanel, g.panelCount, kGateBlinkFrames[(RaceCounters[7] / 4) & 1]);
-    if (RaceCounters[2] == 0 && state < 3) {
+    if (RaceCounters[CYCLE8] % 4 == 0)
+        SetRecordsFrame(g.firstPanel, g.panelCount, kGateBlinkFrames[(RaceCounters[CYCLE8] / 4) & 1]);
+    if (RaceCounters[CYCLE2] == 0 && state < 3) {
         SetRecordsFrame(g.firstDoor, g.doorCount, kGateOpenFrames[state < 0 ? 0 : state]);
         state += 1;
     }

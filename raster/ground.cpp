@@ -115,14 +115,14 @@ void UpdatePlayfieldAndSky(int view, const ViewCameraRecord* camera) {
     const double pitch = camera->fpitch;
     double horizon = ViewCentreY - (ViewScaleY / (10000.0 * std::cos(pitch))) * (-10000.0 * std::sin(pitch));
     int32_t row = TruncRow(horizon);
-    if (Course == 5) row += ParallaxHeight / 2;
+    if (Course == COURSE_EMERALD) row += ParallaxHeight / 2;
 
     const int32_t P = ParallaxWidth > 0 ? ParallaxWidth : 1;
     const int32_t yaw = camera->yaw & 4095; // 4096 steps a turn, whatever wrap the camera left
     const int32_t s = int32_t(std::trunc(yaw / (4096.0 / P)));
     int32_t m = P - 1 - s;
     static constexpr int32_t COURSE_OFFSET[6] = {0, 96, 70, 102, 111, 77};
-    if (Course >= 1 && Course <= 5) m += P * COURSE_OFFSET[Course] / 256;
+    if (Course >= COURSE_ISLAND && Course <= COURSE_EMERALD) m += P * COURSE_OFFSET[Course] / 256;
     if (m >= P) m -= P;
     if (MirrorMode) {
         m = P - 1 - m + P / 2;
@@ -131,7 +131,7 @@ void UpdatePlayfieldAndSky(int view, const ViewCameraRecord* camera) {
     SkyViews[view].horizonRow = row;
     SkyViews[view].skyScroll = m;
 
-    if (Course != 5)
+    if (Course != COURSE_EMERALD)
         for (PlayfieldVertex& c : PlayfieldQuads[view].corner) ProjectPlayfieldVertex(&c, camera);
 }
 

@@ -53,7 +53,7 @@ template <typename Pixel> void DrawSkyRows(const SkyView* view) {
     for (int32_t y = ViewClipTop; y <= ViewClipBottom; ++y) {
         if (interlace && (y & 1)) continue;
         Pixel* row = ViewRow<Pixel>(y);
-        if (y < top || (y >= horizon && Course == 5))
+        if (y < top || (y >= horizon && Course == COURSE_EMERALD))
             std::fill_n(row, ViewWidth, fill);
         else if (y < horizon)
             CopyWrappedRow(row, picture + (y - top) * W, scroll, ViewWidth, W);

@@ -105,7 +105,7 @@ void TransformSection(const VisObjRecord& o, bool keepView) {
 }
 
 void OfferRings(const VisObjRecord& o, void (*draw)(int32_t x, int32_t y, int32_t z)) {
-    if (GameMode == 2 || o.type != 0) return;
+    if (GameMode == MODE_TIMEATTACK || o.type != 0) return;
     const IndexRange rings = SectionRings(o);
     for (int32_t r = rings.first; r < rings.end; ++r) {
         const TrackRing& ring = TrackRings[r];

@@ -58,7 +58,7 @@ void D3D_DrawTrack() {
         if (o.radius != -1) {
             if (!SectionInView(o)) continue;
             TransformSection(o, true);
-            if (Course == 5) ShimmerSection(o);
+            if (Course == COURSE_EMERALD) ShimmerSection(o);
             const IndexRange polys = SectionPolygons(o);
             for (int32_t p = polys.first; p < polys.end; ++p) DrawPolygon(TrackPolygons[p]);
         } else if (o.type != 0) {

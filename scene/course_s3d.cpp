@@ -123,7 +123,7 @@ void S3D_DrawTrack() {
         if (o.radius != -1) {
             if (!SectionInView(o)) continue;
             TransformSection(o, GameSettings.Subdivide == 1 && !movable);
-            if (Course == 5 && (lightOn || movable)) ShimmerSection(o);
+            if (Course == COURSE_EMERALD && (lightOn || movable)) ShimmerSection(o);
             const IndexRange polys = SectionPolygons(o);
             for (int32_t p = polys.first; p < polys.end; ++p)
                 if (!DrawPolygon(TrackPolygons[p], movable, lightOn || movable)) return;

@@ -144,7 +144,7 @@ int D3D_AddSprite(int x, int y, float z, int w, int h, int page, int u, int v, i
 void D3D_AddFlatQuad(float x0, float y0, float x1, float y1, float x2, float y2, float x3, float y3,
                      float z) {
     // No flush test: the callers stay within one batch of this page per scene.
-    const int page = TPageRoles[34];
+    const int page = TPageRoles[TPAGEROLE_CHARACTERA];
     if (page < 0 || page >= TPAGE_COUNT || VerticeCount[page] + 4 > BATCH_VERTICES ||
         IndexCount[page] + 6 > BATCH_INDICES)
         return;

@@ -40,7 +40,7 @@ DrawnViews WorkOutViews() {
 }
 
 bool EmblemShown(int view, const DrawnViews& views) {
-    return SkipDraw == 0 && PlaybackKind != 0 && view == views.first;
+    return SkipDraw == 0 && PlaybackKind != PLAYBACK_LIVE && view == views.first;
 }
 
 void SetTextureFilter(uint32_t filter) {
@@ -65,11 +65,11 @@ void SetTextureFilter(uint32_t filter) {
 void S3D_DrawViewProducers(int view, const DrawnViews& views) {
     S3D_DrawRacers(RACERCOUNT);
     S3D_DrawTrack();
-    if (SubMode == 3) S3D_DrawItems();
+    if (SubMode == SUB_BALLOONS) S3D_DrawItems();
     S3D_DrawPickupEffects();
     S3D_DrawRacerParticles();
     S3D_DrawObjectShadows();
-    if (Course != 5) {
+    if (Course != COURSE_EMERALD) {
         S3D_DrawGroundDecals();
         S3D_DrawWeatherPass(view);
     }
@@ -83,11 +83,11 @@ void S3D_DrawViewProducers(int view, const DrawnViews& views) {
 void D3D_DrawViewProducers(int view, const DrawnViews& views) {
     D3D_DrawRacers(RACERCOUNT);
     D3D_DrawTrack();
-    if (SubMode == 3) D3D_DrawItems();
+    if (SubMode == SUB_BALLOONS) D3D_DrawItems();
     D3D_DrawPickupEffects();
     D3D_DrawRacerParticles();
     D3D_DrawObjectShadows();
-    if (Course != 5) {
+    if (Course != COURSE_EMERALD) {
         D3D_DrawGroundDecals();
         D3D_DrawWeatherPass(view);
     }
@@ -124,17 +124,18 @@ void D3D_BuildScene(const DrawnViews& views) {
         SetTextureFilter(plat::D3DFILTER_LINEAR);
         UpdatePlayfieldAndSky(i, &ViewCamera[i]);
         D3D_DrawSky(&SkyViews[i]);
-        if (Course != 5) D3D_DrawSea(&SkyViews[i]);
+        if (Course != COURSE_EMERALD) D3D_DrawSea(&SkyViews[i]);
         // Sky and sea are drawn now, while the filtering is bilinear.
-        for (int j = 0; j < TPageRoles[42]; ++j) D3D_FlushTPage(TPageRoles[41] + j);
+        for (int j = 0; j < TPageRoles[TPAGEROLE_PARALLAXPAGES]; ++j)
+            D3D_FlushTPage(TPageRoles[TPAGEROLE_PARALLAX] + j);
         SetTextureFilter(plat::D3DFILTER_NEAREST);
-        if (Course != 5) {
+        if (Course != COURSE_EMERALD) {
             if (LevelLoaded)
                 D3D_DrawPlayfield(&PlayfieldQuads[i], &PlayfieldQuads[i].corner[2], &ViewCamera[i]);
-            D3D_FlushTPage(TPageRoles[43]);
-            D3D_FlushTPage(TPageRoles[43] + 1);
+            D3D_FlushTPage(TPageRoles[TPAGEROLE_PLAYFIELD]);
+            D3D_FlushTPage(TPageRoles[TPAGEROLE_PLAYFIELD] + 1);
         }
-        if (PlaybackKind == 0) D3D_DrawHUD(i);
+        if (PlaybackKind == PLAYBACK_LIVE) D3D_DrawHUD(i);
         D3D_DrawViewProducers(i, views);
         D3D_EndFrame();
     }
@@ -185,10 +186,10 @@ void ClearScreenWhenAsked() {
 void FinishSoftwareFrame() {
     if (GameSettings.PixelDouble && !GameSettings.Interlace) {
         // Line doubling: the settings load always switches it off, so no frame gets here.
-    } else if ((GameSettings.Interlace && FrameCounter < 8) || FrontEndState[11] != 0) {
+    } else if ((GameSettings.Interlace && FrameCounter < 8) || FrontEndState[FE_INTERLACEFILL] != 0) {
         ClearViewportArea();
     }
-    if (FrontEndState[11] != 0) FrontEndState[11] -= 1;
+    if (FrontEndState[FE_INTERLACEFILL] != 0) FrontEndState[FE_INTERLACEFILL] -= 1;
     GrabScreen();
     UnlockBackBuffer();
 }
@@ -223,14 +224,14 @@ int S3D_RenderFrame() {
         SetCamera(&ViewCamera[i], i);
         if (pRender) {
             pRender->DrawSky(&SkyViews[i]);
-            if (Course != 5) {
+            if (Course != COURSE_EMERALD) {
                 const int rows = S3D_ScanPlayfieldQuad(i);
                 pRender->DrawSea(&SkyViews[i]);
                 if (rows) pRender->DrawPlayfield(PlayfieldFirstRow, PlayfieldLastRow - PlayfieldFirstRow + 1);
             }
         }
         S3D_FlushDrawList(FarBucket, 0);
-        if (PlaybackKind == 0) {
+        if (PlaybackKind == PLAYBACK_LIVE) {
             S3D_DrawWarning(&Players[i]);
             S3D_DrawHUD(&Players[i]);
         }

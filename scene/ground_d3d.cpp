@@ -46,7 +46,7 @@ void D3D_DrawPlayfield(const PlayfieldQuad* quad, const PlayfieldVertex* third,
                        const ViewCameraRecord* camera) {
     plat::LogCall("D3D_DrawPlayfield");
     const PlayfieldVertex* first = &quad->corner[0];
-    if (Course < 1 || Course > 4) return;
+    if (Course < COURSE_ISLAND || Course > COURSE_RUIN) return;
     const auto& drawn = GroundTileDrawn[Course - 1];
     const float(*F)[4] = camera->frotation;
     const float x0 = first->worldX, z0 = first->worldZ;
@@ -90,7 +90,7 @@ void D3D_DrawPlayfield(const PlayfieldQuad* quad, const PlayfieldVertex* third,
                 below = below && sy[k] > ViewClipBottom;
             }
             if (left || right || above || below) continue;
-            const int page = TPageRoles[43] + code / 64;
+            const int page = TPageRoles[TPAGEROLE_PLAYFIELD] + code / 64;
             if (page < 0 || page >= TPAGE_COUNT || d3dappi.TPageStatus[page] != 4) continue;
             plat::TLVertex* batch = D3D_AppendQuad(page);
             const TileUV& uv = PLAYFIELD_CELL_UV[code];

@@ -143,7 +143,7 @@ bool DrawTubes(bool d3d) {
     const CharacterModel& m = CharacterModels[1];
     ScenePolygon tube{};
     tube.flags = POLY_QUAD;
-    tube.tpage = uint8_t(TPageRoles[34]);
+    tube.tpage = uint8_t(TPageRoles[TPAGEROLE_CHARACTERA]);
     for (int r = 0; r < 4; ++r) {
         const int32_t u0 = (r & 1) ? 0 : 0xC00000;
         const int32_t uv[4][2] = {

@@ -31,24 +31,24 @@ constexpr RacerDrawers D3D_DRAWERS = {D3D_DrawRacerTag,   D3D_DrawRacerEffectSpr
                                       D3D_DrawPlayerNames};
 
 bool ShowsTag(const Player& p) {
-    return GameMode != 2 && p.capsulePrize != 0 && p.tagHeight != NOTHING_SHOWN;
+    return GameMode != MODE_TIMEATTACK && p.capsulePrize != 0 && p.tagHeight != NOTHING_SHOWN;
 }
 bool ShowsEffect(const Player& p) {
-    return GameMode != 2 && p.shield != 0 && p.shieldPhase != NOTHING_SHOWN;
+    return GameMode != MODE_TIMEATTACK && p.shield != 0 && p.shieldPhase != NOTHING_SHOWN;
 }
 bool ShowsTrail(const Player& p) {
-    return GameMode != 2 && (p.warping != 0 || p.warpTrail != 0);
+    return GameMode != MODE_TIMEATTACK && (p.warping != 0 || p.warpTrail != 0);
 }
 bool ShowsIcon(const Player& p) {
-    return (p.type < 3 || p.type == 9) && p.animSequence == 1 && p.visible != 0 && RaceCounters[3] != 0;
+    return (p.type < 3 || p.type == 9) && p.animSequence == 1 && p.visible != 0 && RaceCounters[CYCLE3] != 0;
 }
 bool ShowsShadow(const Player& p) {
     return p.sinkDepth == 0 || p.sinkDepth == SINK_SHADOW_BACK;
 }
 // The time-attack ghost's model shows on every other frame.
 bool ShowsCharacter(int i) {
-    return !(i == 1 && GameSettings.GhostOn == 1 && RaceCounters[2] != 0 && GameMode == 2 && SubMode < 2 &&
-             GhostLoaded != 0);
+    return !(i == 1 && GameSettings.GhostOn == 1 && RaceCounters[CYCLE2] != 0 &&
+             GameMode == MODE_TIMEATTACK && SubMode < SUB_TAG && GhostLoaded != 0);
 }
 
 void DrawEffects(Player& p, int i, const RacerDrawers& d) {

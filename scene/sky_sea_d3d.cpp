@@ -73,7 +73,7 @@ StripLayout LayOutStrips(const SkyView* view) {
 void DrawSkyStrips(const SkyView* view, bool onePage) {
     const float h = float(view->horizonRow);
     const float top = h - float(ViewScaleY) / 2;
-    const int first = TPageRoles[41];
+    const int first = TPageRoles[TPAGEROLE_PARALLAX];
     if (ViewClipTop <= top && PageReady(first))
         EmitFill(first, ViewClipLeft - 1.0f, ViewClipTop - 1.0f, ViewClipRight + 1.0f, h, SKY_COLOUR);
     if (top > ViewClipBottom) return;
@@ -144,7 +144,7 @@ void DrawSeaGrid(const SkyView* view, bool onePage) {
     const float h = float(view->horizonRow);
     if (h > ViewClipBottom) return;
     const float cw = float(ViewScaleX) / 8, rh = float(ViewScaleY) / 16;
-    const int first = TPageRoles[41];
+    const int first = TPageRoles[TPAGEROLE_PARALLAX];
     const StripLayout s = LayOutStrips(view);
     float x = s.x0;
     int k = s.k0;
@@ -221,6 +221,6 @@ void D3D_DrawSea(const SkyView* view) {
 }
 
 void D3D_DrawSeaOnePage(const SkyView* view) {
-    if (!PageReady(TPageRoles[41])) return;
+    if (!PageReady(TPageRoles[TPAGEROLE_PARALLAX])) return;
     DrawSeaGrid(view, true);
 }

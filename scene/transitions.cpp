@@ -14,7 +14,7 @@ constexpr float IRIS_DEPTH = 1.1f;
 constexpr float DIVIDER_DEPTH = 5.1f;
 
 bool FlatPageReady() {
-    const int page = TPageRoles[34];
+    const int page = TPageRoles[TPAGEROLE_CHARACTERA];
     return page >= 0 && page < TPAGE_COUNT && d3dappi.TPageStatus[page] == D3DTEXTURE_STATUS_READY;
 }
 

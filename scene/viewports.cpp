@@ -221,7 +221,7 @@ void ResetFrontEndView() {
     CameraMatrixFixed(camera);
     SetCamera(camera, 0);
     Countdown = -1;
-    PlaybackKind = 0;
+    PlaybackKind = PLAYBACK_LIVE;
     FlashFrames = 0;
     FunctionKeyLatch = 1;
     PodiumCounter = 1;

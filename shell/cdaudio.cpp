@@ -57,14 +57,14 @@ int CurrentCDTrack() {
 void ChooseRaceMusic() {
     plat::LogCall("ChooseRaceMusic");
     int offset = GameSettings.Vocals == 1 ? 0 : 6;
-    if (PlaybackKind == 2) offset = offset == 0 ? 6 : 0;
+    if (PlaybackKind == PLAYBACK_REPLAY) offset = offset == 0 ? 6 : 0;
     bool special = false;
-    if (Course == 5)
+    if (Course == COURSE_EMERALD)
         for (int i = 0; i < PLAYERCOUNT && i < PLAYERS; ++i)
             if (Players[i].type == 9) special = true;
-    const int course = Course >= 1 && Course <= 5 ? Course : 1;
+    const int course = Course >= COURSE_ISLAND && Course <= COURSE_EMERALD ? Course : 1;
     RaceTrack = (special ? CourseTracks[6] : CourseTracks[course]) + offset;
-    if (PlaybackKind != 0) RaceMusicState = 2;
+    if (PlaybackKind != PLAYBACK_LIVE) RaceMusicState = 2;
 }
 
 void UpdateRaceMusic() {

@@ -20,10 +20,10 @@ namespace {
 constexpr int SFX_MODE_CHANGED = 28;
 constexpr int MAIN_VIEW = 4;
 
-int32_t& CooldownWord = FrontEndState[48];
-int32_t& CurrentModeIndex = FrontEndState[49];
-int32_t& DepthFirst = FrontEndState[50];
-int32_t& DepthLast = FrontEndState[51];
+int32_t& CooldownWord = FrontEndState[FE_ALTF4COOLDOWN];
+int32_t& CurrentModeIndex = FrontEndState[FE_DISPLAYMODE];
+int32_t& DepthFirst = FrontEndState[FE_FIRSTMODE];
+int32_t& DepthLast = FrontEndState[FE_LASTMODE];
 
 int DepthClass() {
     return SBPP == 8 ? 8 : 16;

@@ -1,6 +1,6 @@
 // Display modes of the chosen driver and changes of resolution and colour depth while the game
-// runs. FrontEndState[49] holds the current mode's index, [50] and [51] the first and last index of
-// the current depth up to 640 pixels wide, [48] the Alt+F4 cooldown after a change.
+// runs. FrontEndState[FE_DISPLAYMODE] holds the current mode's index, [50] and [51] the first and last index
+// of the current depth up to 640 pixels wide, [48] the Alt+F4 cooldown after a change.
 #pragma once
 
 #include "platform/display.h"
@@ -11,9 +11,9 @@ constexpr int MAX_OPTION_MODE_WIDTH = 640;
 // The description of a full-screen primary surface with one back buffer.
 plat::SurfaceDesc FlipChainDesc();
 
-// FrontEndState[49] := the index of (SWIDTH, SHEIGHT) at the current depth class, or 0.
+// FrontEndState[FE_DISPLAYMODE] := the index of (SWIDTH, SHEIGHT) at the current depth class, or 0.
 void FindCurrentMode();
-// FrontEndState[50] and [51]: the first and last mode of the current depth class up to 640 wide.
+// FrontEndState[FE_FIRSTMODE] and [51]: the first and last mode of the current depth class up to 640 wide.
 // With no such mode [51] is below [50].
 void FindDepthRange();
 // The mode (width, height) among the modes of depth (8 or 16) up to 640 wide, else the first mode

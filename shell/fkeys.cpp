@@ -23,7 +23,7 @@ bool InterlaceKey() {
     if (RenderMode == RENDER_SOFT && (SHEIGHT > 240 || GameSettings.PixelDouble) && !FunctionKeyLatch) {
         GameSettings.Interlace ^= 1;
         // The rows now left out still hold the last full frame: clear them for two frames.
-        if (GameSettings.Interlace == 1) FrontEndState[11] = 2;
+        if (GameSettings.Interlace == 1) FrontEndState[FE_INTERLACEFILL] = 2;
     }
     return true;
 }

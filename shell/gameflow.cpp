@@ -44,7 +44,7 @@ int UsualResult(int result, int handled) {
 }
 
 bool TimeAttackWithGhost() {
-    return GameMode == 2 && SubMode >= 0 && SubMode < 2;
+    return GameMode == MODE_TIMEATTACK && SubMode >= 0 && SubMode < SUB_TAG;
 }
 
 // A demo or replay plays with the effects lowered while CD music is on; this puts them back.
@@ -85,18 +85,18 @@ void TakeNetworkGameInfo() {
     Weather = (g.weather >= 0 && g.weather <= 2) ? g.weather : 0;
     LightVariant = (g.time >= 0 && g.time <= 3) ? g.time : 0;
     NetSyncScheme = (g.flags & 1) ? 3 : 1;
-    FrontEndState[26] = g.flags;
+    FrontEndState[FE_LOBBYFLAGS] = g.flags;
     if (NetSyncScheme == 3) DestroyThread();
 }
 
 int RaceEntryStage() {
-    if (PlaybackKind == 1) {
+    if (PlaybackKind == PLAYBACK_DEMO) {
         if (!LoadNextDemo()) {
-            PlaybackKind = 0;
+            PlaybackKind = PLAYBACK_LIVE;
             return STAGE_FRONT_END;
         }
     } else {
-        PlaybackKind = 0;
+        PlaybackKind = PLAYBACK_LIVE;
     }
     return STAGE_RACE_SETUP;
 }
@@ -115,7 +115,7 @@ void RaceSetup() {
     FunctionKeyLatch = 1;
     FadeState = 1;
     FadeLevel = -256; // the race fades in from black
-    if (PlaybackKind == 0) PadStreamLength = PADBUFFER_SIZE / (PLAYERCOUNT > 0 ? PLAYERCOUNT : 1);
+    if (PlaybackKind == PLAYBACK_LIVE) PadStreamLength = PADBUFFER_SIZE / (PLAYERCOUNT > 0 ? PLAYERCOUNT : 1);
     RaceMusicState = 0;
     ChooseRaceMusic();
     NetFrameNumber = 0;
@@ -128,21 +128,21 @@ void RaceSetup() {
 
 // The podium and the hidden-character races come back here without a new course set-up.
 void RaceStart() {
-    MirrorMode = PlaybackKind == 1 ? 0 : 1 - TitleLogoAngle / 2048;
-    if (Course != 5) InitWeather();
+    MirrorMode = PlaybackKind == PLAYBACK_DEMO ? 0 : 1 - TitleLogoAngle / 2048;
+    if (Course != COURSE_EMERALD) InitWeather();
     FunctionKeyLatch = 1;
     GrabLatch = 1;
     FrameStartTime = plat::TimeGetTime();
-    FrontEndState[11] = 2;
+    FrontEndState[FE_INTERLACEFILL] = 2;
     ScreenClearFrames = 2;
     HostSimulates = (NetworkGame && !NetHost && NetSyncScheme == 3) ? 1 : 0;
-    if (PlaybackKind != 0 && GameSettings.CDMusic == 1) {
+    if (PlaybackKind != PLAYBACK_LIVE && GameSettings.CDMusic == 1) {
         SavedSfxVolume = GameSettings.SfxVolume;
         int lowered = GameSettings.SfxVolume * 3 / 4;
         GameSettings.SfxVolume = lowered < 1 ? 1 : lowered;
         SetSfxVolume();
     }
-    if (PlaybackKind == 0) EmeraldResultsShown = 0;
+    if (PlaybackKind == PLAYBACK_LIVE) EmeraldResultsShown = 0;
 }
 
 namespace {
@@ -150,18 +150,18 @@ namespace {
 int AfterRaceStage() {
     StopLoopingSfx();
     StopCD();
-    if (PlaybackKind == 1) {
+    if (PlaybackKind == PLAYBACK_DEMO) {
         RestorePlaybackSfxVolume();
         GameSettings.Difficulty = SavedDifficulty;
-        PlaybackKind = 0;
+        PlaybackKind = PLAYBACK_LIVE;
         return STAGE_LOGOS;
     }
-    const bool live = PlaybackKind == 0;
+    const bool live = PlaybackKind == PLAYBACK_LIVE;
     const bool finished = RaceEndCode == 1 || RaceEndCode == 2;
-    const bool balloonHunt = GameMode == 1 && SubMode == 3;
-    if (live && finished && GameMode != 2 && !balloonHunt) {
+    const bool balloonHunt = GameMode == MODE_MULTIPLAYER && SubMode == SUB_BALLOONS;
+    if (live && finished && GameMode != MODE_TIMEATTACK && !balloonHunt) {
         const int place = Players[0].position;
-        if (GameMode == 0 && TokenCount == 5 && place >= 1 && place <= 3) {
+        if (GameMode == MODE_GRANDPRIX && TokenCount == 5 && place >= 1 && place <= 3) {
             UpdateRaceRecords();
             HiddenRacePlace = place;
             InitHiddenCharacterRace();
@@ -175,7 +175,7 @@ int AfterRaceStage() {
     // The end marker goes behind racer 0's recorded words when they left room for it.
     if (live && PadRecordCount >= 0 && PadRecordCount < PadStreamLength && PadRecordCount < PADBUFFER_SIZE)
         PadBuffer[PadRecordCount] = 0xFFFF;
-    if (PlaybackKind == 2) RestorePlaybackSfxVolume();
+    if (PlaybackKind == PLAYBACK_REPLAY) RestorePlaybackSfxVolume();
     return STAGE_RESULTS;
 }
 
@@ -191,23 +191,23 @@ int ResultsStage() {
         NetworkResults = 0;
     }
     switch (GameMode) {
-    case 1:
+    case MODE_MULTIPLAYER:
         SavedViewCount = VIEWCOUNT;
-        return FlowAfterScreen(STAGE_RESULTS, ResultsScreen(SubMode == 0 ? 1 : 2));
-    case 2: {
+        return FlowAfterScreen(STAGE_RESULTS, ResultsScreen(SubMode == SUB_RACE ? 1 : 2));
+    case MODE_TIMEATTACK: {
         UpdateTimeAttackGhost();
         int kind = (SubMode >= 0 && SubMode < 4) ? kKindOfSubMode[SubMode] : 3;
         return FlowAfterScreen(STAGE_RESULTS, ResultsScreen(kind));
     }
     case 0:
-        if (PlaybackKind == 0 && EmeraldFlags != 0 && Course != 5) {
+        if (PlaybackKind == PLAYBACK_LIVE && EmeraldFlags != 0 && Course != COURSE_EMERALD) {
             EmeraldResultsScreen();
             EmeraldResultsShown = 1;
         }
         return FlowAfterScreen(STAGE_RESULTS, ResultsScreen(0));
     case 3:
         if (RaceEndCode == 4) {
-            GameMode = 4;
+            GameMode = MODE_HIDDENRACE;
             StartHiddenCharacterRace();
             return STAGE_RACE_START;
         }
@@ -220,21 +220,21 @@ int ResultsStage() {
 }
 
 int HiddenRaceEndStage() {
-    if (EmeraldFlags != 0 && Course != 5) {
+    if (EmeraldFlags != 0 && Course != COURSE_EMERALD) {
         Players[0].position = static_cast<int16_t>(HiddenRacePlace);
         EmeraldResultsScreen();
         EmeraldResultsShown = 0;
         TakeEmeraldResults();
     }
     UpdateRaceRecords();
-    GameMode = 0;
+    GameMode = MODE_GRANDPRIX;
     return STAGE_FRONT_END;
 }
 
 int ResultsAfterScreen(int r) {
     if (r == SCREEN_LOST) return STAGE_EXIT;
     switch (GameMode) {
-    case 1:
+    case MODE_MULTIPLAYER:
         if (r == 1) {
             VIEWCOUNT = SavedViewCount;
             SetPlayerViewports();
@@ -250,27 +250,27 @@ int ResultsAfterScreen(int r) {
             return STAGE_MULTIPLAYER_MENU;
         }
         return STAGE_FRONT_END;
-    case 2:
+    case MODE_TIMEATTACK:
         if (r != 1) return STAGE_FRONT_END;
-        if (SubMode < 2) RacerCharacters[1] = GhostCharacter;
+        if (SubMode < SUB_TAG) RacerCharacters[1] = GhostCharacter;
         PadRecordCount = 0;
         PadPlayPos = 0;
-        if (RACERCOUNT == 1 && SubMode < 2 && GhostLoaded) RACERCOUNT = 2;
+        if (RACERCOUNT == 1 && SubMode < SUB_TAG && GhostLoaded) RACERCOUNT = 2;
         return STAGE_RACE_SETUP;
-    case 0:
-        PlaybackKind = 0;
+    case MODE_GRANDPRIX:
+        PlaybackKind = PLAYBACK_LIVE;
         if (r == 0) { // action replay
             for (int k = 0; k < 3; ++k) ReplayResultSave.LapTimes[k] = LapTimes[0][k];
             ReplayResultSave.RaceTotal = RaceTotals[0];
             ReplayResultSave.laps = Players[0].laps;
             ReplayResultSave.position = Players[0].position;
-            PlaybackKind = 2;
+            PlaybackKind = PLAYBACK_REPLAY;
             PlayReplayVoice();
             return STAGE_RACE_SETUP;
         }
         if (EmeraldResultsShown) TakeEmeraldResults();
         if (r == 1) return STAGE_RACE_SETUP;
-        if (r == 2 && Course == 5 && Players[0].position == 1) {
+        if (r == 2 && Course == COURSE_EMERALD && Players[0].position == 1) {
             ResetFrontEndView();
             EndCreditsSequence();
             return STAGE_LOGOS;
@@ -319,7 +319,7 @@ void TakeEmeraldResults() {
         if (EmeraldWork[i] != 2) allOwned = false;
     }
     if (allOwned && ProgressRecord.CharacterStatus[9] == 0) {
-        FrontEndState[21] = 40;
+        FrontEndState[FE_TENTHCHARACTER] = 40;
         ProgressRecord.CharacterStatus[9] = 2;
     }
 }
@@ -331,7 +331,7 @@ void EnterFlowStage(int stage) {
         InitTitleStuff();
         break;
     case STAGE_MODE_MENU:
-        Course = 0;
+        Course = COURSE_MENU;
         NetworkGame = 0;
         NetworkLobbyGame = 0;
         VIEWCOUNT = 1;
@@ -339,10 +339,10 @@ void EnterFlowStage(int stage) {
         RACERCOUNT = 5;
         break;
     case STAGE_TIME_ATTACK_MENU:
-        GameMode = 2;
+        GameMode = MODE_TIMEATTACK;
         break;
     case STAGE_MULTIPLAYER_JOIN:
-        GameMode = 1;
+        GameMode = MODE_MULTIPLAYER;
         break;
     case STAGE_NETWORK_LOBBY:
         NetworkLobbyGame = 0;
@@ -358,7 +358,7 @@ int FlowAfterScreen(int stage, int r) {
     case STAGE_TITLE:
         if (r == SCREEN_LOST) return STAGE_EXIT;
         if (r == 2) { // the attract demo
-            PlaybackKind = 1;
+            PlaybackKind = PLAYBACK_DEMO;
             return STAGE_RACE_ENTRY;
         }
         return STAGE_FRONT_END;
@@ -378,8 +378,8 @@ int FlowAfterScreen(int stage, int r) {
         case 5:
             return STAGE_OPTIONS;
         default: // the grand prix
-            GameMode = 0;
-            SubMode = 0;
+            GameMode = MODE_GRANDPRIX;
+            SubMode = SUB_RACE;
             return STAGE_CHARACTER_SELECT;
         }
 
@@ -390,17 +390,17 @@ int FlowAfterScreen(int stage, int r) {
         PLAYERCOUNT = 1;
         switch (r) {
         case 2:
-            SubMode = 1;
+            SubMode = SUB_REVERSE;
             break; // reverse
         case 3:
-            SubMode = 3;
+            SubMode = SUB_BALLOONS;
             break; // balloon hunt
         case 4:    // tag, against the four computer racers
-            SubMode = 2;
+            SubMode = SUB_TAG;
             RACERCOUNT = 5;
             break;
         default:
-            SubMode = 0;
+            SubMode = SUB_RACE;
             break; // forward
         }
         return STAGE_CHARACTER_SELECT;
@@ -414,8 +414,8 @@ int FlowAfterScreen(int stage, int r) {
     case STAGE_MULTIPLAYER_MENU:
         if ((usual = UsualResult(r, USUAL_ALL)) >= 0) return usual;
         if (r == SCREEN_BACK) return STAGE_MODE_MENU;
-        if (r == 1) SubMode = 0;
-        if (r == 2) SubMode = 3;
+        if (r == 1) SubMode = SUB_RACE;
+        if (r == 2) SubMode = SUB_BALLOONS;
         PLAYERCOUNT = VIEWCOUNT = RACERCOUNT = FlowPlayerCount;
         return STAGE_CHARACTER_SELECT;
 
@@ -424,7 +424,7 @@ int FlowAfterScreen(int stage, int r) {
         if (r == SCREEN_BACK) return STAGE_MODE_MENU;
         NetworkGame = 1;
         NetworkLobbyGame = 1;
-        GameMode = 1;
+        GameMode = MODE_MULTIPLAYER;
         VIEWCOUNT = 1;
         // The session's player count sizes the race's tables: at least one, at most four.
         int players = ePlyrCount < 1 ? 1 : ePlyrCount > 4 ? 4 : ePlyrCount;
@@ -447,8 +447,8 @@ int FlowAfterScreen(int stage, int r) {
     case STAGE_CHARACTER_SELECT:
         if ((usual = UsualResult(r, USUAL_ALL)) >= 0) return usual;
         if (r == SCREEN_BACK) {
-            if (FrontEndState[22] == 6) return STAGE_TIME_ATTACK_MENU;
-            if (FrontEndState[22] == 7) return STAGE_MULTIPLAYER_MENU;
+            if (FrontEndState[FE_RETURNMENU] == 6) return STAGE_TIME_ATTACK_MENU;
+            if (FrontEndState[FE_RETURNMENU] == 7) return STAGE_MULTIPLAYER_MENU;
             return STAGE_MODE_MENU;
         }
         return STAGE_COURSE_SELECT;
@@ -480,13 +480,14 @@ int FlowAfterRaceLoop(int exit) {
     case RACELOOP_RESTART:
         return STAGE_RACE_SETUP;
     case RACELOOP_QUIT:
-        if (GameMode == 1 && !NetworkGame && !NetworkLobbyGame) {
+        if (GameMode == MODE_MULTIPLAYER && !NetworkGame && !NetworkLobbyGame) {
             FlowPlayerCount = PLAYERCOUNT;
             ResetFrontEndView();
             InitOptionStuff();
             return STAGE_MULTIPLAYER_MENU;
         }
-        if (GameMode == 4 && EmeraldFlags != 0 && Course != 5) return STAGE_HIDDEN_RACE_END;
+        if (GameMode == MODE_HIDDENRACE && EmeraldFlags != 0 && Course != COURSE_EMERALD)
+            return STAGE_HIDDEN_RACE_END;
         return STAGE_FRONT_END;
     case RACELOOP_LEAVE_DEMO:
         GameSettings.Difficulty = SavedDifficulty;

@@ -250,8 +250,8 @@ void GetPads() {
         PadWords[2 + i] = JoystickPadWord(JoystickState[i], PadTypes[t]);
     }
     // Alt+F4, except in the frame right after a software mode change.
-    if (FrontEndState[48] != 0) {
-        FrontEndState[48] -= 1;
+    if (FrontEndState[FE_ALTF4COOLDOWN] != 0) {
+        FrontEndState[FE_ALTF4COOLDOWN] -= 1;
     } else if ((KeyState[DIK_LMENU] || KeyState[DIK_RMENU]) && KeyState[DIK_F4]) {
         QuitZarvoR();
     }

@@ -37,7 +37,7 @@ bool NetworkRace() {
 }
 
 bool TimeAttackForward() {
-    return GameMode == 2 && SubMode < 2;
+    return GameMode == MODE_TIMEATTACK && SubMode < SUB_TAG;
 }
 
 // Starts the fade out that leaves a demo or replay.
@@ -50,7 +50,8 @@ void LeavePlayback() {
 // The network host of the lockstep scheme sends its last pad package once more on connections that
 // may drop it.
 void ResendPadPackage() {
-    if (NetworkRace() && NetHost && NetSyncScheme == 1 && FrontEndState[35] != 3 && FrontEndState[35] != 4)
+    if (NetworkRace() && NetHost && NetSyncScheme == 1 && FrontEndState[FE_CONNECTION] != 3 &&
+        FrontEndState[FE_CONNECTION] != 4)
         Broadcast(NetPlayerId, LastPadPackage, PADPACKAGE_BYTES);
 }
 
@@ -61,13 +62,13 @@ void RacingSteps() {
         for (int i = 0; i < RACERCOUNT && i < PLAYERS; ++i) {
             CheckRacerSurface(RacerTable[i]);
             UpdateRacerWater(RacerTable[i]);
-            if (SubMode < 2) CheckGates(RacerTable[i]);
-            if (GameMode != 2) ApplyItemCapsule(RacerTable[i]);
+            if (SubMode < SUB_TAG) CheckGates(RacerTable[i]);
+            if (GameMode != MODE_TIMEATTACK) ApplyItemCapsule(RacerTable[i]);
         }
-        if (GameMode != 2 && SubMode != 2) UpdatePositions(RACERCOUNT);
+        if (GameMode != MODE_TIMEATTACK && SubMode != SUB_TAG) UpdatePositions(RACERCOUNT);
         MovePlayerRacer(RacerTable[0], RacePads[0]);
     }
-    if (GameMode == 1 && !HostSimulates) {
+    if (GameMode == MODE_MULTIPLAYER && !HostSimulates) {
         MovePlayerRacer(RacerTable[1], RacePads[1]);
         CollideRacers(RacerTable[0], RacerTable[1]);
         if (RACERCOUNT > 2) {
@@ -82,7 +83,7 @@ void RacingSteps() {
     } else if (TimeAttackForward() && GhostLoaded) {
         MovePlayerRacer(RacerTable[1], RacePads[1]); // the ghost
     }
-    if (RaceCounters[RACETYPE] == 1)
+    if (RaceCounters[RACETYPE] == RACETYPE_TWORACERS)
         StepRivalRacer();
     else if (RACERCOUNT == 5)
         StepComputerRacers();
@@ -90,9 +91,9 @@ void RacingSteps() {
         for (int i = 0; i < PLAYERCOUNT && i < 4; ++i) StepRacerPhysics(RacerTable[i]);
         if (TimeAttackForward() && RACERCOUNT == 2) StepRacerPhysics(RacerTable[1]);
     }
-    if (PlaybackKind == 0 && Countdown == 0) {
+    if (PlaybackKind == PLAYBACK_LIVE && Countdown == 0) {
         ToggleCameraView(0, RacePads[0]);
-        if (GameMode == 1) {
+        if (GameMode == MODE_MULTIPLAYER) {
             ToggleCameraView(1, RacePads[1]);
             if (RACERCOUNT > 2) ToggleCameraView(2, RacePads[2]);
             if (RACERCOUNT > 3) ToggleCameraView(3, RacePads[3]);
@@ -101,14 +102,14 @@ void RacingSteps() {
 }
 
 void CameraSteps() {
-    if (GameMode == 3) {
+    if (GameMode == MODE_HIDDENINTRO) {
         UpdateChaseCamera(RacerTable[2], 0, 0);
     } else if (NetworkRace()) {
         const int s = NetPlayerSlot >= 0 && NetPlayerSlot < 4 ? NetPlayerSlot : 0;
         UpdateChaseCamera(RacerTable[s], s, s);
     } else {
         for (int v = 0; v < VIEWCOUNT && v < 4; ++v) {
-            if (PlaybackKind == 0)
+            if (PlaybackKind == PLAYBACK_LIVE)
                 UpdateChaseCamera(RacerTable[v], v, v);
             else
                 UpdateTVCamera(RacerTable[v], v, v);
@@ -145,7 +146,8 @@ int PauseMenuInput() {
         PauseLatch = 0;
     }
     const bool up = (AnyPad & PAD_UP) != 0, down = (AnyPad & PAD_DOWN) != 0;
-    const bool hidden = GameMode == 3 || GameMode == 4; // no restart in the hidden-character races
+    const bool hidden = GameMode == MODE_HIDDENINTRO ||
+                        GameMode == MODE_HIDDENRACE; // no restart in the hidden-character races
     if (up && !down) {
         if (!PauseNavLatch && PauseSelection > 0) {
             PauseSelection -= 1;
@@ -179,13 +181,13 @@ int RunRaceFrameLoop() {
         SkipDraw = (FrameSkip != 0 && FrameCounter % (FrameSkip + 1) > 0) ? 1 : 0;
         if (FadeState != 0) StepFade();
         UpdateRaceMusic();
-        FrontEndState[10] = GameSettings.Interlace;
+        FrontEndState[FE_INTERLACE] = GameSettings.Interlace;
         if (!NetworkRace()) ReadRacePads();
         if (FadeState == 0) RaceFunctionKeys();
 
-        if (PlaybackKind != 0 && FadeState == 0 && !Paused && !PauseLatch && (AnyPad & PAD_START))
+        if (PlaybackKind != PLAYBACK_LIVE && FadeState == 0 && !Paused && !PauseLatch && (AnyPad & PAD_START))
             LeavePlayback();
-        if (PlaybackKind == 1 && FadeState == 0 && PadPlayPos == PadStreamLength) LeavePlayback();
+        if (PlaybackKind == PLAYBACK_DEMO && FadeState == 0 && PadPlayPos == PadStreamLength) LeavePlayback();
         if (PauseSelection == -1 && FadeLevel == -256) {
             StopCD();
             StopLoopingSfx();
@@ -193,7 +195,7 @@ int RunRaceFrameLoop() {
                 GameSettings.SfxVolume = SavedSfxVolume;
                 SetSfxVolume();
             }
-            return PlaybackKind == 1 ? RACELOOP_LEAVE_DEMO : RACELOOP_LEAVE_REPLAY;
+            return PlaybackKind == PLAYBACK_DEMO ? RACELOOP_LEAVE_DEMO : RACELOOP_LEAVE_REPLAY;
         }
         DrawListCount = 0;
 
@@ -207,12 +209,13 @@ int RunRaceFrameLoop() {
             BuildScene();
             paused = true;
         } else {
-            if (PlaybackKind == 2 && StartTimer == 30) PlaySfx(56, 0, 0, 0);
+            if (PlaybackKind == PLAYBACK_REPLAY && StartTimer == 30) PlaySfx(56, 0, 0, 0);
             for (Player& p : Players) p.visible = 1;
             CheckRaceEnd();
-            if (Course != 5) UpdateWeather();
+            if (Course != COURSE_EMERALD) UpdateWeather();
             UpdateParticles();
-            if (TimeAttackForward() && GameSettings.TrackParticles == 1 && Course != 5) EmitTrackParticles();
+            if (TimeAttackForward() && GameSettings.TrackParticles == 1 && Course != COURSE_EMERALD)
+                EmitTrackParticles();
             PhaseCounters[0] = (PhaseCounters[0] + 77) & 4095;
             PhaseCounters[1] = (PhaseCounters[1] + 182) & 4095;
             PhaseCounters[2] = (PhaseCounters[2] + 115) & 4095;
@@ -230,13 +233,13 @@ int RunRaceFrameLoop() {
             UpdateCourseObjects();
             AnimateCourseObjects();
             InitPlayfieldQuads();
-            if (GameMode != 2 && racing) {
+            if (GameMode != MODE_TIMEATTACK && racing) {
                 CheckPickups();
                 UpdatePickupEffects();
             }
             ResendPadPackage();
             CameraSteps();
-            if (Course != 5) {
+            if (Course != COURSE_EMERALD) {
                 AgeWeatherDecals();
                 if (NetworkRace())
                     SpawnWeatherDecal(NetPlayerSlot);

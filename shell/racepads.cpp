@@ -47,11 +47,12 @@ void LiveRacePads(uint16_t live) {
     if (Countdown <= 60) {
         RacePads[0] = PLAYERCOUNT == 1 ? live : PadOf(0);
         if (MirrorMode) RacePads[0] = MirrorPadWord(RacePads[0]);
-        if (GameMode == 1) {
+        if (GameMode == MODE_MULTIPLAYER) {
             for (int i = 1; i < 4 && i < PLAYERCOUNT; ++i)
                 RacePads[i] = MirrorMode ? MirrorPadWord(PadOf(i)) : PadOf(i);
-        } else if (!Paused && GameMode == 2 && SubMode < 2 && GameSettings.GhostOn == 1 && GhostLoaded &&
-                   PadPlayPos >= 0 && PadPlayPos < GhostSampleCount && PadPlayPos < GHOSTSAMPLES_SIZE) {
+        } else if (!Paused && GameMode == MODE_TIMEATTACK && SubMode < SUB_TAG && GameSettings.GhostOn == 1 &&
+                   GhostLoaded && PadPlayPos >= 0 && PadPlayPos < GhostSampleCount &&
+                   PadPlayPos < GHOSTSAMPLES_SIZE) {
             // The ghost's words as they were recorded: no mirror swap, no countdown mask.
             RacePads[1] = GhostSamples[PadPlayPos];
             PadPlayPos += 1;
@@ -61,7 +62,7 @@ void LiveRacePads(uint16_t live) {
         for (uint16_t& w : RacePads) w &= PAD_COUNTDOWN_MASK;
 
     if (!Paused && Countdown <= 60 && PadRecordCount >= 0 && PadRecordCount < length && PodiumCounter == 0) {
-        const int streams = GameMode == 1 ? (PLAYERCOUNT < 4 ? PLAYERCOUNT : 4) : 1;
+        const int streams = GameMode == MODE_MULTIPLAYER ? (PLAYERCOUNT < 4 ? PLAYERCOUNT : 4) : 1;
         for (int k = 0; k < streams; ++k) {
             const int64_t at = static_cast<int64_t>(k) * length + PadRecordCount;
             if (at < PADBUFFER_SIZE) PadBuffer[at] = static_cast<uint16_t>(RacePads[k] & ~PAD_START);
@@ -69,7 +70,7 @@ void LiveRacePads(uint16_t live) {
         PadRecordCount += 1;
     }
     AnyPad = RacePads[0];
-    if (GameMode != 2) AnyPad |= RacePads[1] | RacePads[2] | RacePads[3];
+    if (GameMode != MODE_TIMEATTACK) AnyPad |= RacePads[1] | RacePads[2] | RacePads[3];
 }
 
 void PlaybackRacePads(uint16_t live) {
@@ -77,7 +78,7 @@ void PlaybackRacePads(uint16_t live) {
     if (Countdown <= 60 && PadPlayPos >= 0 && PadPlayPos < length && PodiumCounter == 0) {
         RacePads[0] = static_cast<uint16_t>((PadOf(0) & PAD_START) | PadBuffer[PadPlayPos]);
         AnyPad = RacePads[0];
-        if (GameMode == 1) {
+        if (GameMode == MODE_MULTIPLAYER) {
             for (int i = 1; i < 4 && i < PLAYERCOUNT; ++i) {
                 const int64_t at = static_cast<int64_t>(i) * length + PadPlayPos;
                 RacePads[i] = at < PADBUFFER_SIZE ? PadBuffer[at] : 0;
@@ -99,7 +100,7 @@ void ReadRacePads() {
     for (uint16_t w : PadWords) live |= w;
 
     PauseStep();
-    if (PlaybackKind == 0)
+    if (PlaybackKind == PLAYBACK_LIVE)
         LiveRacePads(live);
     else
         PlaybackRacePads(live);

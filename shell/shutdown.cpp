@@ -46,8 +46,8 @@ void ShutDown() {
     FreeTrackArrays();
     // A demo or replay lowers the effects volume and a demo replaces the difficulty while it
     // plays: the player's own values are the ones saved.
-    if (PlaybackKind != 0 && GameSettings.CDMusic == 1) GameSettings.SfxVolume = SavedSfxVolume;
-    if (PlaybackKind == 1) GameSettings.Difficulty = SavedDifficulty;
+    if (PlaybackKind != PLAYBACK_LIVE && GameSettings.CDMusic == 1) GameSettings.SfxVolume = SavedSfxVolume;
+    if (PlaybackKind == PLAYBACK_DEMO) GameSettings.Difficulty = SavedDifficulty;
 
     SaveGameState();
     SavePadTypes();

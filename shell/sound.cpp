@@ -98,7 +98,7 @@ uint32_t SfxLoopFrequency(int pitch) {
 
 int32_t SfxLoopVolume(int level) {
     const int32_t v = level < 64 ? 255 : 255 - level;
-    const int32_t d = PlaybackKind == 2 ? 300 : 255;
+    const int32_t d = PlaybackKind == PLAYBACK_REPLAY ? 300 : 255;
     const int32_t range = std::abs(SfxMasterVolume - SFX_MIN_VOLUME);
     return SFX_MIN_VOLUME + v * range / d;
 }
@@ -166,7 +166,7 @@ void SetSfxVolume() {
     for (int slot = 0; slot < SFX_SLOTS; ++slot) {
         if (!SfxBuffers[slot]) continue;
         // The replay voice keeps the level it was loaded with while a demo or replay runs.
-        if (slot == SFX_REPLAY_VOICE_SLOT && PlaybackKind != 0) continue;
+        if (slot == SFX_REPLAY_VOICE_SLOT && PlaybackKind != PLAYBACK_LIVE) continue;
         SfxBuffers[slot]->SetVolume(SfxMasterVolume);
     }
 }

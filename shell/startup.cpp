@@ -120,13 +120,13 @@ int InitZarvoR_B() {
     SetEmblemColours(255, 0, 0, 0, 0, 255);
 
     SetFrontEndDefaults();
-    PlaybackKind = 0;
+    PlaybackKind = PLAYBACK_LIVE;
     for (int i = 0; i < PLAYERS; ++i) RacerCharacters[i] = i;
-    Course = 1;
+    Course = COURSE_ISLAND;
     DemoIndex = -1;
     GhostLoaded = 0;
-    GameMode = 0;
-    SubMode = 0;
+    GameMode = MODE_GRANDPRIX;
+    SubMode = SUB_RACE;
 
     MciDeviceId = OpenCDDevice();
     CDAudioAvailable = MciDeviceId != 0 ? 1 : 0;
@@ -180,7 +180,7 @@ int InitZarvoR_B() {
     ScreenClearFrames = 0;
     const bool lowMemory = PC.DD && PC.DD->LowVideoMemory;
     TextureMemoryClass = lowMemory ? 4 : 8;
-    TPageRoles[42] = lowMemory ? 1 : 4;
+    TPageRoles[TPAGEROLE_PARALLAXPAGES] = lowMemory ? 1 : 4;
 
     allocated = AllocateOnce(VisObj, VISOBJ_CAPACITY) && allocated;
     allocated = AllocateOnce(TrackVertices, TRACKVERTEX_CAPACITY) && allocated;

@@ -309,8 +309,8 @@ TEST_F(CharacterReader, ShadeEntryOfALevelIsLevelTimesVertexCountIntoTheModelsBl
 TEST_F(CharacterReader, CharacterPagesFollowTheFlagsWithThreeCharactersSwapped) {
     plat::SetProgramFolder(BuildDir());
     LoadCharacterModels();
-    TPageRoles[34] = 11;
-    TPageRoles[35] = 12;
+    TPageRoles[TPAGEROLE_CHARACTERA] = 11;
+    TPageRoles[TPAGEROLE_CHARACTERB] = 12;
     SetCharacterTPages();
     auto page = [](int character, int polygon) {
         return ModelPolygons[CharacterModels[character].firstPolygon + polygon].tpage;
@@ -332,7 +332,7 @@ TEST_F(CharacterReader, CharacterPagesFollowTheFlagsWithThreeCharactersSwapped) 
     EXPECT_EQ(page(6, 0), 12);
     EXPECT_EQ(page(0, 0), 11);
 
-    TPageRoles[35] = 10;
+    TPageRoles[TPAGEROLE_CHARACTERB] = 10;
     SetEmeraldModelTPage();
     for (const ScenePolygon& p : EmeraldModelPolygons) EXPECT_EQ(p.tpage, 10);
 }

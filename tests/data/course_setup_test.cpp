@@ -186,11 +186,18 @@ class CourseSetup : public testing_support::HeadlessTest {
   protected:
     void SetUp() override {
         HeadlessTest::SetUp();
-        saved_ = {SBPP,         RenderMode,   Course,         Weather,
-                  LightVariant, PlaybackKind, TPageRoles[42], TextureMemoryClass};
+        saved_ = {SBPP,
+                  RenderMode,
+                  Course,
+                  Weather,
+                  LightVariant,
+                  PlaybackKind,
+                  TPageRoles[TPAGEROLE_PARALLAXPAGES],
+                  TextureMemoryClass};
         AllocateTrackTables();
         plat::SetProgramFolder(BuildDir());
-        SBPP = 16, RenderMode = RENDER_SOFT, PlaybackKind = 0, TPageRoles[42] = 4, TextureMemoryClass = 8;
+        SBPP = 16, RenderMode = RENDER_SOFT, PlaybackKind = PLAYBACK_LIVE,
+        TPageRoles[TPAGEROLE_PARALLAXPAGES] = 4, TextureMemoryClass = 8;
     }
     void TearDown() override {
         FreeSoftTPages();
@@ -198,7 +205,7 @@ class CourseSetup : public testing_support::HeadlessTest {
         FreePaletteTables();
         for (int i = 0; i < TPAGE_COUNT; ++i) d3dappi.TPageStatus[i] = 0;
         SBPP = saved_[0], RenderMode = saved_[1], Course = saved_[2], Weather = saved_[3];
-        LightVariant = saved_[4], PlaybackKind = saved_[5], TPageRoles[42] = saved_[6],
+        LightVariant = saved_[4], PlaybackKind = saved_[5], TPageRoles[TPAGEROLE_PARALLAXPAGES] = saved_[6],
         TextureMemoryClass = saved_[7];
         HeadlessTest::TearDown();
     }
@@ -238,12 +245,13 @@ TEST_F(CourseSetup, SetsThePageRolesOfTheCourse) {
     for (int course = 1; course <= 5; ++course)
         for (int panoramaPages : {4, 1}) {
             SCOPED_TRACE(testing::Message() << course << " " << panoramaPages);
-            TPageRoles[42] = panoramaPages;
+            TPageRoles[TPAGEROLE_PARALLAXPAGES] = panoramaPages;
             RunSetUp(course);
-            for (int k = 0; k < 10; ++k) EXPECT_EQ(TPageRoles[32 + k], roles[course - 1][k]) << 32 + k;
-            EXPECT_EQ(TPageRoles[42], panoramaPages);
-            EXPECT_EQ(TPageRoles[43], ground[course - 1][panoramaPages == 1][0]);
-            EXPECT_EQ(TPageRoles[44], ground[course - 1][panoramaPages == 1][1]);
+            for (int k = 0; k < 10; ++k)
+                EXPECT_EQ(TPageRoles[TPAGEROLE_EFFECTS + k], roles[course - 1][k]) << 32 + k;
+            EXPECT_EQ(TPageRoles[TPAGEROLE_PARALLAXPAGES], panoramaPages);
+            EXPECT_EQ(TPageRoles[TPAGEROLE_PLAYFIELD], ground[course - 1][panoramaPages == 1][0]);
+            EXPECT_EQ(TPageRoles[TPAGEROLE_NEXTFREE], ground[course - 1][panoramaPages == 1][1]);
         }
 }
 
@@ -291,7 +299,7 @@ TEST_F(CourseSetup, EightBitPalettesAndTheActionReplayKeepingItsOwn) {
                 ASSERT_EQ(PaletteRGB[i].blue, p[3 * i + 2]) << i;
             }
         }
-    PlaybackKind = 2;
+    PlaybackKind = PLAYBACK_REPLAY;
     RunSetUp(1);
     EXPECT_EQ(PaletteRGB[200].red, EmeraldPalette[600]);
     EXPECT_EQ(PaletteRGB[200].green, EmeraldPalette[601]);
@@ -348,7 +356,7 @@ TEST_F(CourseSetup, OverlaysLandInTheSecondRaceDisplayPage) {
     ASSERT_TRUE(plat::ReadWholeFile("island\\map_i.raw", map));
     ASSERT_TRUE(plat::ReadWholeFile("bin\\emap\\no1.raw", number));
     RunSetUp(1, 2, 3);
-    const uint8_t* page = SoftTPages[TPageRoles[37]];
+    const uint8_t* page = SoftTPages[TPageRoles[TPAGEROLE_RACEDISPLAY2]];
     ASSERT_NE(page, nullptr);
     auto packed = [](const std::vector<uint8_t>& rgb, size_t texel) {
         return PackTexel16(rgb[3 * texel], rgb[3 * texel + 1], rgb[3 * texel + 2]);
@@ -363,7 +371,7 @@ TEST_F(CourseSetup, OverlaysLandInTheSecondRaceDisplayPage) {
 }
 
 TEST_F(CourseSetup, TintsTheCourseAndCharactersWithTheSkyLight) {
-    Course = 2;
+    Course = COURSE_CITY;
     ASSERT_EQ(LoadTrack3("city\\city_b.bin"), 0);
     UpdateObjectVertices();
     std::vector<SceneVertex> plain(TrackVertices, TrackVertices + TRACKVERTEXCOUNT);
@@ -375,7 +383,7 @@ TEST_F(CourseSetup, TintsTheCourseAndCharactersWithTheSkyLight) {
     }
     // The emerald ignores its sky light: the tint is that of (0, 0, 0). Its random vertex colours
     // follow the 48 draws of the colour patches.
-    Course = 5;
+    Course = COURSE_EMERALD;
     SRand(3);
     for (int i = 0; i < 48; ++i) Rand();
     ASSERT_EQ(LoadTrack3("emerald\\emrald_b.bin"), 0);
@@ -389,7 +397,7 @@ TEST_F(CourseSetup, TintsTheCourseAndCharactersWithTheSkyLight) {
 }
 
 TEST_F(CourseSetup, ColourPatchesAreGradientsBetweenFullAndEmptyCorners) {
-    TPageRoles[32] = 7;
+    TPageRoles[TPAGEROLE_EFFECTS] = 7;
     uint8_t* page = AllocateSoftTPage(7);
     ASSERT_NE(page, nullptr);
     std::memset(page, 0xAB, TPAGE16_BYTES);
@@ -422,10 +430,10 @@ TEST_F(CourseSetup, ColourPatchesAreGradientsBetweenFullAndEmptyCorners) {
                 ASSERT_FALSE(t[0] == 0 && t[1] == 255 && t[2] == 0) << seed << " " << k;
             }
     }
-    TPageRoles[32] = TPAGE_COUNT - 1;
+    TPageRoles[TPAGEROLE_EFFECTS] = TPAGE_COUNT - 1;
     D3D_MakeColourPatches();
     RenderMode = RENDER_SOFT;
-    TPageRoles[32] = 31;
+    TPageRoles[TPAGEROLE_EFFECTS] = 31;
     S3D_MakeColourPatches();
 }
 
@@ -441,7 +449,7 @@ class CourseSetupOnTheDevice : public device_testing::DeviceTest {
         ASSERT_EQ(RenderMode, RENDER_D3D);
         AllocateTrackTables();
         plat::SetProgramFolder(BuildDir());
-        TPageRoles[42] = 4;
+        TPageRoles[TPAGEROLE_PARALLAXPAGES] = 4;
     }
     void TearDown() override {
         ResetTPages();
@@ -456,10 +464,11 @@ TEST_F(CourseSetupOnTheDevice, EveryPageOfTheCourseIsUploaded) {
         SCOPED_TRACE(course);
         Course = course, Weather = course == 2 ? 2 : 0, LightVariant = 3;
         kFiles[course - 1].init();
-        const int last = course == 5 ? TPageRoles[41] + 3 : TPageRoles[43] + 1;
+        const int last =
+            course == 5 ? TPageRoles[TPAGEROLE_PARALLAX] + 3 : TPageRoles[TPAGEROLE_PLAYFIELD] + 1;
         for (int page = 0; page <= last; ++page)
             EXPECT_EQ(d3dappi.TPageStatus[page], D3DTEXTURE_STATUS_READY) << page;
-        EXPECT_EQ(TPageRoles[41], pages);
+        EXPECT_EQ(TPageRoles[TPAGEROLE_PARALLAX], pages);
         EXPECT_EQ(d3dappi.TPageStatus[last + 1], D3DTEXTURE_STATUS_NONE);
         EXPECT_NE(d3dappi.lpTextureMat[0], nullptr);
         // The weather strip is drawn over the second race-display page.
@@ -467,7 +476,7 @@ TEST_F(CourseSetupOnTheDevice, EveryPageOfTheCourseIsUploaded) {
             std::vector<uint8_t> strip;
             ASSERT_TRUE(
                 plat::ReadWholeFile(course == 2 ? "general\\flake2.raw" : "general\\plop2.raw", strip));
-            const uint8_t* texel = TPage[TPageRoles[37]] + (7 * 256 + 230) * 3;
+            const uint8_t* texel = TPage[TPageRoles[TPAGEROLE_RACEDISPLAY2]] + (7 * 256 + 230) * 3;
             EXPECT_EQ((std::vector<int>{texel[0], texel[1], texel[2]}),
                       (std::vector<int>{strip[(7 * 32 + 6) * 3], strip[(7 * 32 + 6) * 3 + 1],
                                         strip[(7 * 32 + 6) * 3 + 2]}));

@@ -32,7 +32,7 @@ class GhostFileReader : public testing_support::HeadlessTest {
         HeadlessTest::SetUp();
         TickRate = 30;
         ResetProgressRecord();
-        SubMode = 0, Course = 1;
+        SubMode = SUB_RACE, Course = COURSE_ISLAND;
         Players[0].type = 0;
         GhostLoaded = 0, GhostSampleCount = 0;
         for (const char* d : {"normal", "reverse"})

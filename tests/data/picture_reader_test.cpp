@@ -198,7 +198,7 @@ TEST_F(PictureReader, WallpapersAreCutIntoSixOpaquePages) {
               if (x == 2 && y == 0) return std::array<uint8_t, 3>{0, 255, 0};
               return std::array<uint8_t, 3>{uint8_t(x), uint8_t(y), uint8_t(x ^ y)};
           }));
-    TPageRoles[40] = 20;
+    TPageRoles[TPAGEROLE_PICTURE] = 20;
     for (int bpp : {15, 16}) {
         SCOPED_TRACE(bpp);
         SBPP = bpp;
@@ -234,7 +234,7 @@ TEST_F(PictureReader, GroundTilesAndTheTileMap) {
     EXPECT_EQ(tile(10, 3, 4), PackTexel16(10, 24, 32));
     EXPECT_EQ(tile(119, 31, 31), PackTexel16(119, 248, 248));
 
-    TPageRoles[43] = 30;
+    TPageRoles[TPAGEROLE_PLAYFIELD] = 30;
     D3D_LoadPlayfieldTilesRGB("island\\island.ply");
     auto texel = [](int page, int x, int y) { return TPage[page][(y * 256 + x) * 3]; };
     EXPECT_EQ(texel(30, 32, 32), 9);
@@ -300,7 +300,7 @@ TEST_F(PictureReader, PanoramaDoublesColumnsAtFullWidthAndIsReusedOnReload) {
               return std::array<uint8_t, 3>{uint8_t(x), uint8_t(x >> 8 << 3), uint8_t(y * 2)};
           }));
     SBPP = 16;
-    Course = 1, Weather = 0, LightVariant = 0;
+    Course = COURSE_ISLAND, Weather = 0, LightVariant = 0;
     ASSERT_EQ(S3D_LoadAndScaleParallax("island\\parallax\\_i_dd.raw", 3328, 256), 1);
     uint8_t* image = Parallax;
     auto texel = [](int x, int y) { return Texel16(Parallax, x, y, 3328); };
@@ -320,9 +320,9 @@ TEST_F(PictureReader, PanoramaDoublesColumnsAtFullWidthAndIsReusedOnReload) {
 TEST_F(PictureReader, RainbowCopiesStartOppositeTheSun) {
     Write("island\\parallax\\_i_r.raw", std::vector<uint8_t>(1664 * 128 * 3, 0));
     Write("general\\rainbow.raw", std::vector<uint8_t>(256 * 256 * 3, 100));
-    Course = 1, Weather = 1, LightVariant = 1;
-    TPageRoles[41] = 13;
-    TPageRoles[42] = 4;
+    Course = COURSE_ISLAND, Weather = 1, LightVariant = 1;
+    TPageRoles[TPAGEROLE_PARALLAX] = 13;
+    TPageRoles[TPAGEROLE_PARALLAXPAGES] = 4;
     D3D_LoadAndScaleParallax("island\\parallax\\_i_r.raw");
     // Row 0 of the panorama: file columns 314..441 and 1530..1657 carry the rainbow.
     auto column = [](int c) {
@@ -371,7 +371,7 @@ TEST(PictureReaderBadInput, ShortPicturesLeaveTheirDestinations) {
     EXPECT_EQ(LoadRGBFile("page.raw", page.data(), 65536), 1);
     EXPECT_FALSE(LoadPaletteImage("pal.256", page.data()));
     EXPECT_EQ(page[999], 1);
-    TPageRoles[40] = 0;
+    TPageRoles[TPAGEROLE_PICTURE] = 0;
     EXPECT_EQ(S3D_LoadWallpaper("wall.raw"), 0);
     std::memset(PlayfieldTiles, 3, sizeof PlayfieldTiles);
     LoadPlayfieldTilesRGB("sheet.ply");

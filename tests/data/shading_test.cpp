@@ -16,7 +16,7 @@ class ModelShading : public ::testing::Test {
     void SetUp() override {
         savedBpp_ = SBPP, savedMode_ = RenderMode, savedVertices_ = TrackVertices, savedCourse_ = Course;
         TrackVertices = vertices_.data();
-        SBPP = 16, RenderMode = RENDER_SOFT, Course = 1;
+        SBPP = 16, RenderMode = RENDER_SOFT, Course = COURSE_ISLAND;
         FlashFrames = 0, SunAngle = 0;
     }
     void TearDown() override {
@@ -137,7 +137,7 @@ TEST_F(ModelShading, FlashIsAddedAndClampedExceptOnTheEmeraldCourse) {
     EXPECT_EQ(ModelVertices[1].r, 15001 + 0x10000);
     EXPECT_EQ(ModelVertices[1].g, 7 + 0x1000);
     EXPECT_EQ(ModelVertices[1].b, 0x1FFFFF);
-    Course = 5;
+    Course = COURSE_EMERALD;
     ShadedLevel(0);
     EXPECT_EQ(ModelVertices[1].r, 15001);
     EXPECT_EQ(ModelVertices[1].b, 0x1FF000);

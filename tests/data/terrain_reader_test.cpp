@@ -57,7 +57,7 @@ TEST_F(TerrainReader, RouteValuesAreSwappedIntoMachineOrder) {
     file[16388 + 3] = 0x10; // route 0 starts at node 16
     file[16896] = 0x85;
     file.back() = 0x7E;
-    Course = 1;
+    Course = COURSE_ISLAND;
     ASSERT_EQ(LoadAIFromBytes(file.data(), file.size()), 0);
     int16_t node;
     int32_t route;
@@ -104,7 +104,7 @@ TEST(TerrainReaderBadInput, OverlongTerrainAndShortRouteFilesAreRefused) {
     }
 
     // Route tables that leave the node table, or an empty main route.
-    Course = 2;
+    Course = COURSE_CITY;
     auto route = [](int r, int32_t count, int32_t first) {
         std::vector<uint8_t> file(RouteFileLength(2), 0);
         file[AIROUTETABLE_OFFSET + 3] = 10; // main route: 10 nodes from 0

@@ -168,7 +168,7 @@ class CourseReader : public testing_support::HeadlessTest {
     void SetUp() override {
         HeadlessTest::SetUp();
         AllocateTrackTables();
-        Course = 1;
+        Course = COURSE_ISLAND;
     }
 };
 
@@ -181,7 +181,7 @@ TEST_F(CourseReader, EveryGeneratedCourseAndSceneRoundTrips) {
         SCOPED_TRACE(name);
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(plat::ReadWholeFile(name, bytes));
-        Course = 1; // course 5's random paint is checked on its own
+        Course = COURSE_ISLAND; // course 5's random paint is checked on its own
         ASSERT_EQ(LoadTrack3(name), 0);
         EXPECT_GT(TRACKOBJECTCOUNT, 0);
         for (int i = 0; i < TRACKPOLYGONCOUNT; ++i)
@@ -192,7 +192,7 @@ TEST_F(CourseReader, EveryGeneratedCourseAndSceneRoundTrips) {
 
 TEST_F(CourseReader, EmeraldVerticesTakeRandomColoursAndKeepTheirGeometry) {
     plat::SetProgramFolder(BuildDir());
-    Course = 5;
+    Course = COURSE_EMERALD;
     SRand(7);
     ASSERT_EQ(LoadTrack3("emerald\\emrald_b.bin"), 0);
     std::vector<SceneVertex> first(TrackVertices, TrackVertices + TRACKVERTEXCOUNT);
@@ -318,7 +318,7 @@ TEST_F(CourseReader, StaticObjectsMoveIntoWorldSpaceMovableOnesKeepTheirFrame) {
 }
 
 TEST_F(CourseReader, RuinTurnsTwoFixedObjects) {
-    Course = 4;
+    Course = COURSE_RUIN;
     TrackBytes t;
     t.Masks(0);
     t.w.U32(797);
@@ -334,7 +334,7 @@ TEST_F(CourseReader, RuinTurnsTwoFixedObjects) {
 // Malformed course files: each is refused and leaves an empty course, without a crash.
 TEST(CourseReaderBadInput, MalformedFilesLeaveAnEmptyCourse) {
     AllocateTrackTables();
-    Course = 1;
+    Course = COURSE_ISLAND;
     struct Case {
         const char* what;
         std::function<std::vector<uint8_t>()> make;
@@ -394,7 +394,7 @@ TEST(CourseReaderBadInput, MalformedFilesLeaveAnEmptyCourse) {
 
 TEST(CourseReaderBadInput, EveryTruncationOfACourseIsRefused) {
     AllocateTrackTables();
-    Course = 1;
+    Course = COURSE_ISLAND;
     const std::vector<uint8_t> bytes = SmallCourse();
     for (size_t n = 0; n < bytes.size(); ++n) {
         std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + n);

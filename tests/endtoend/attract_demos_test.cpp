@@ -70,7 +70,7 @@ class RecordingBackend : public plat::headless::HeadlessBackend {
         HeadlessBackend::FramePresented(count);
         ++frames_;
         if (closing_) return;
-        if (PlaybackKind == 1 && LevelLoaded) {
+        if (PlaybackKind == PLAYBACK_DEMO && LevelLoaded) {
             if (plays.empty() || plays.back().demo != DemoIndex || PadPlayPos < plays.back().lastPadPos) {
                 if (plays.size() == wanted_) return Close();
                 plays.push_back({});

@@ -102,7 +102,8 @@ class ComputerRaceRun : public device_testing::DeviceTest {
     // The race set-up of a grand-prix race on the course, then the race loop to its end.
     int RunRace(int course, int32_t playback, int32_t frameSkip) {
         for (Player& p : Players) p = Player{};
-        GameMode = 0, SubMode = 0, PlaybackKind = playback, MirrorMode = 0, HostSimulates = 0;
+        GameMode = MODE_GRANDPRIX, SubMode = SUB_RACE, PlaybackKind = playback, MirrorMode = 0,
+        HostSimulates = 0;
         PLAYERCOUNT = 1, RACERCOUNT = 5, VIEWCOUNT = 1;
         NetworkGame = NetworkLobbyGame = 0;
         FrameSkip = frameSkip, FrameCounter = 0, TotalFrames = 0;

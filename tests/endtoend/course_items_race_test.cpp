@@ -51,7 +51,7 @@ uint16_t AutoPilot(const Player& r) {
     const int32_t line = AngleOf(int64_t{t.x} - x, int64_t{t.z} - z);
     int32_t want = line;
     int64_t nearest = int64_t{700} * 700;
-    for (const TriggerEntry* e = TriggerLists[Course - 1]; SubMode != 3 && e->object != -1; ++e) {
+    for (const TriggerEntry* e = TriggerLists[Course - 1]; SubMode != SUB_BALLOONS && e->object != -1; ++e) {
         const VisObjRecord* o = CourseObject(e->object);
         if (e->code == TRIGGER_BALLOONOBJECT || o == nullptr || o->radius == -1) continue;
         if (std::abs(o->pivotY - height) > 150) continue; // on another level of the course
@@ -64,7 +64,8 @@ uint16_t AutoPilot(const Player& r) {
     }
     for (const BalloonRecord& b : Balloons) {
         const int64_t dx = b.x - x, dz = b.z - z;
-        if (SubMode != 3 || b.active != BALLOON_STANDING || std::abs(b.height - height) > 150) continue;
+        if (SubMode != SUB_BALLOONS || b.active != BALLOON_STANDING || std::abs(b.height - height) > 150)
+            continue;
         const int32_t bearing = AngleOf(dx, dz);
         if (dx * dx + dz * dz < nearest && std::abs(AngleDelta(bearing, r.heading)) < 900) {
             nearest = dx * dx + dz * dz;
@@ -113,7 +114,7 @@ class CourseItemsRace : public testing_support::HeadlessTest {
         AllGo = 1;
         NetworkGame = NetworkLobbyGame = 0;
         HostSimulates = 0;
-        SBPP = 16, RenderMode = RENDER_SOFT, TPageRoles[42] = 4, TextureMemoryClass = 8;
+        SBPP = 16, RenderMode = RENDER_SOFT, TPageRoles[TPAGEROLE_PARALLAXPAGES] = 4, TextureMemoryClass = 8;
         ProgressRecord = ProgressRecordBlock{};
         // The models' height offsets, as the character loader sets them.
         const int32_t heights[MODEL_CAPACITY] = {35, 30, 36, 35, 10, 35, 35, 35, 35, 35};
@@ -140,10 +141,10 @@ void RaceFrame(Tally& tally) {
     for (int i = 0; i < RACERCOUNT; ++i) {
         CheckRacerSurface(RacerTable[i]);
         UpdateRacerWater(RacerTable[i]);
-        if (SubMode < 2) CheckGates(RacerTable[i]);
-        if (GameMode != 2) ApplyItemCapsule(RacerTable[i]);
+        if (SubMode < SUB_TAG) CheckGates(RacerTable[i]);
+        if (GameMode != MODE_TIMEATTACK) ApplyItemCapsule(RacerTable[i]);
     }
-    if (GameMode != 2 && SubMode != 2) UpdatePositions(RACERCOUNT);
+    if (GameMode != MODE_TIMEATTACK && SubMode != SUB_TAG) UpdatePositions(RACERCOUNT);
     const uint16_t pad = Countdown == 0 && RaceEndCode == 0 ? AutoPilot(Players[0]) : 0;
     MovePlayerRacer(RacerTable[0], pad);
     if (RACERCOUNT == 5) StepComputerRacers();
@@ -152,7 +153,7 @@ void RaceFrame(Tally& tally) {
     UpdateHomingShots();
     UpdateCourseObjects();
     AnimateCourseObjects();
-    if (GameMode != 2) {
+    if (GameMode != MODE_TIMEATTACK) {
         CheckPickups();
         UpdatePickupEffects();
     }

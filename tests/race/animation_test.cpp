@@ -201,10 +201,10 @@ TEST_F(AnimationTest, StartPodiumAndHiddenRaceOverrideTheMotion) {
     cpu.onGround = 1, cpu.forwardSpeed = 0x8000;
     SelectRacerAnimation(&cpu);
     EXPECT_EQ(cpu.animSequence, 17);
-    SubMode = 2;
+    SubMode = SUB_TAG;
     SelectRacerAnimation(&cpu);
     EXPECT_EQ(cpu.animSequence, 0);
-    Countdown = 0, SubMode = 0;
+    Countdown = 0, SubMode = SUB_RACE;
 
     PodiumCounter = 5;
     for (auto [mode, position, expected] :
@@ -341,12 +341,12 @@ TEST(FlipBooks, TheQuadsScrollByTheSpeedAndTheMenuRow) {
     FlipBookV[0] = 96 * 65536;
     Player r{};
     r.type = 5, r.forwardSpeed = 0x8000; // b = 16
-    RaceCounters[3] = 1, FrameCounter = 2;
+    RaceCounters[CYCLE3] = 1, FrameCounter = 2;
     AnimateRacerUVs5(&r);
     EXPECT_EQ(FlipBookV[0], 80 * 65536);
     EXPECT_EQ(ModelPolygons[148].texCoords[0][1], 80 * 65536);
     EXPECT_EQ(ModelPolygons[151].texCoords[2][0], (128 + 16) * 65536);
-    RaceCounters[3] = 0; // every other frame the speed counts half
+    RaceCounters[CYCLE3] = 0; // every other frame the speed counts half
     AnimateRacerUVs5(&r);
     EXPECT_EQ(FlipBookV[0], 88 * 65536);
     r.forwardSpeed = -5;

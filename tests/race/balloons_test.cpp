@@ -19,9 +19,9 @@ class BalloonHunt : public CourseObjectsTest {
   protected:
     void SetUp() override {
         CourseObjectsTest::SetUp();
-        SubMode = 3;
-        GameMode = 2;
-        Course = 2;
+        SubMode = SUB_BALLOONS;
+        GameMode = MODE_TIMEATTACK;
+        Course = COURSE_CITY;
         SRand(19438);
     }
     static int Active() {
@@ -44,7 +44,7 @@ TEST_F(BalloonHunt, ARaceStandsFourBalloonsPerRacerAndOneMore) {
         EXPECT_EQ(Balloons[i].quad, &BalloonQuads[i]);
     }
     // Outside balloon hunt none is used.
-    SubMode = 0;
+    SubMode = SUB_RACE;
     PlaceBalloons();
     EXPECT_EQ(Active(), 0);
 }
@@ -65,7 +65,7 @@ TEST_F(BalloonHunt, TheColoursAreShuffledAmongTheBalloons) {
 
 TEST_F(BalloonHunt, EveryMachineOfANetworkRacePlacesTheHostsOrder) {
     PLAYERCOUNT = 2;
-    SubMode = 0; // a network race uses its balloons whatever the mode
+    SubMode = SUB_RACE; // a network race uses its balloons whatever the mode
     ShuffleNetItemOrder();
     std::set<int> places, colours;
     for (uint16_t w : GameInfo.itemOrder) places.insert(w & 0xFF), colours.insert(w >> 8);

@@ -15,8 +15,8 @@ class BlinksTest : public ::testing::Test {
     void SetUp() override {
         for (Player& p : Players) p = Player{};
         RACERCOUNT = 2;
-        TPageRoles[34] = 11;
-        TPageRoles[35] = 12;
+        TPageRoles[TPAGEROLE_CHARACTERA] = 11;
+        TPageRoles[TPAGEROLE_CHARACTERB] = 12;
         for (int c = 0; c < CHARACTERS; ++c) CharacterModels[c] = {}, CharacterModels[c].polygonCount = 128;
         CharacterModels[0].firstPolygon = 0;
         CharacterModels[1].firstPolygon = 200;

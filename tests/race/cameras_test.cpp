@@ -63,11 +63,11 @@ TEST_F(CamerasTest, TheFlyInFollowsItsHalfOfTheStartPath) {
         EXPECT_EQ(chase.height, 16 * (c.height + 112)) << c.mode << " " << c.sub << " " << c.countdown;
     }
     // A path shorter than the countdown needs: the camera takes its chase place instead.
-    GameMode = 2, SubMode = 1, Countdown = 200;
+    GameMode = MODE_TIMEATTACK, SubMode = SUB_REVERSE, Countdown = 200;
     STARTSPLINEPOINTCOUNT = 180;
     ResetChaseCamera(&Players[0], &chase);
     EXPECT_EQ(chase.height, 16 * 112);
-    GameMode = SubMode = 0;
+    GameMode = MODE_GRANDPRIX, SubMode = SUB_RACE;
 }
 
 TEST_F(CamerasTest, TheChaseCameraSettlesBehindTheRacerAndAboveTheMinimumHeight) {

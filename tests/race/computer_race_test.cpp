@@ -47,8 +47,8 @@ struct RaceResult {
 RaceResult RunRace(int course) {
     RaceResult res;
     testing_support::ResetRaceForTest();
-    GameMode = 0;
-    SubMode = 0;
+    GameMode = MODE_GRANDPRIX;
+    SubMode = SUB_RACE;
     RACERCOUNT = 5;
     PLAYERCOUNT = VIEWCOUNT = 1;
     TickRate = 30;

@@ -139,7 +139,7 @@ TEST_F(RouteTest, BranchIsTakenByTheChanceOfTheRandomByte) {
     AdvanceRouteNode(&r, &node, &route);
     EXPECT_EQ(route, 1);
     // No branches in tag.
-    SubMode = 2;
+    SubMode = SUB_TAG;
     SetBranch(1, 3, 0, 0, 100, 100, 0);
     EmptyNodeRing(&r);
     node = 2, route = 0;
@@ -149,7 +149,7 @@ TEST_F(RouteTest, BranchIsTakenByTheChanceOfTheRandomByte) {
 }
 
 TEST_F(RouteTest, BranchBehindAnUnopenedGateOnTheFactoryIsNeverTaken) {
-    Course = 3;
+    Course = COURSE_FACTORY;
     testing_support::TerrainBuilder tb(-1024, -1024, 64, 64);
     tb.AddFlatFloor(-900, -900, 900, 900, 0, 0, 0);
     int door = tb.AddWall({{-100, -60, 100}, {100, -60, 100}}, 0xFFFF);
@@ -170,7 +170,7 @@ TEST_F(RouteTest, BranchBehindAnUnopenedGateOnTheFactoryIsNeverTaken) {
         AdvanceRouteNode(&r, &node, &route);
         EXPECT_EQ(route, 0);
     }
-    Course = 1; // on the island the rings open the way
+    Course = COURSE_ISLAND; // on the island the rings open the way
     EmptyNodeRing(&r);
     int32_t node = 2, route = 0;
     NextByteIs(0);
@@ -179,7 +179,7 @@ TEST_F(RouteTest, BranchBehindAnUnopenedGateOnTheFactoryIsNeverTaken) {
 }
 
 TEST_F(RouteTest, BranchRecordsOutsideTheCoursesTableReadAsZero) {
-    Course = 5; // two blocks of branch records only
+    Course = COURSE_EMERALD; // two blocks of branch records only
     std::memset(AIData + AIBRANCHTABLE_OFFSET, 77, AIDATA_SIZE - AIBRANCHTABLE_OFFSET);
     EXPECT_EQ(BranchField(2, 3, 0), 77);
     EXPECT_EQ(BranchField(3, 0, 0), 0);
@@ -419,7 +419,7 @@ TEST_F(RouteTest, JumpCommandsAndJumpNodes) {
         EXPECT_EQ(r.aiAirTime, (flag == 2 ? 34 : 69) * (256 - 80) / 256);
     }
     // The course-4 long leap.
-    Course = 4;
+    Course = COURSE_RUIN;
     AIData[AISTRIPMAP_OFFSET + 1] = 0x03;
     InitComputerRacers();
     Player& r = Racer();
@@ -474,7 +474,7 @@ TEST_F(RouteTest, RubberBandThresholds) {
         Players[0].progress = 200u << 21;
         Racer(2).position = 1;
         Racer(2).progress = static_cast<uint32_t>(200 + c.lead) << 21;
-        RaceCounters[5] = 0;
+        RaceCounters[CYCLE5] = 0;
         UpdateRubberBand();
         EXPECT_EQ(CurrentSkill, c.after) << "lead " << c.lead << " base " << c.base;
     }
@@ -499,7 +499,7 @@ TEST_F(RouteTest, AStuckRacerReturnsToItsCheckpoint) {
     r.x = 77 * 4096;
     int served = 0;
     while (r.x == 77 * 4096 && served < 1000) {
-        RaceCounters[5] = 3;
+        RaceCounters[CYCLE5] = 3;
         UpdateRubberBand();
         ++served;
     }
@@ -584,7 +584,7 @@ TEST_F(ContactTest, TouchingRacersArePushedApartByTheirSpeed) {
 }
 
 TEST_F(ContactTest, TagCatchesEachComputerRacerOnce) {
-    SubMode = 2;
+    SubMode = SUB_TAG;
     TokenCount = 0;
     Player &a = Players[0], &b = Racer();
     a.aiRadius = b.aiRadius = 20;
@@ -639,7 +639,7 @@ TEST_F(RouteTest, ComputerRacersStandStillInTheCountdownExceptForTheirHeadStartI
     Countdown = 100;
     StepComputerRacers();
     EXPECT_EQ(Racer().aiWobblePhase, 0);
-    SubMode = 2;
+    SubMode = SUB_TAG;
     Countdown = 60;
     StepComputerRacers();
     EXPECT_EQ(Racer().aiWobblePhase, 0);
@@ -680,7 +680,7 @@ TEST(ComputerRacersBadInput, AnyRouteDataIsWalkedSafely) {
         InitRacerSkill(Course);
         InitComputerRacers();
         for (int f = 0; f < 400; ++f) {
-            RaceCounters[5] = f % 5;
+            RaceCounters[CYCLE5] = f % 5;
             Players[0].warping = static_cast<int16_t>(f % 7 == 0 ? 150 + f % 40 : 0);
             StepComputerRacers();
             for (int i = 1; i < PLAYERS; ++i) {

@@ -17,7 +17,7 @@ class CourseItems : public CourseObjectsTest {
   protected:
     // The island's items, all at the origin's neighbourhood but 1000 units apart.
     void IslandItems() {
-        Course = 1;
+        Course = COURSE_ISLAND;
         int32_t x = 0;
         for (int32_t index : {601, 500, 503, 606, 607, 502, 604, 605, 498}) Object(index, x += 1000, 100, 0);
         for (int32_t index : {547, 543, 541, 542, 545, 549, 548, 544, 546}) Object(index, x += 1000, 100, 0);
@@ -164,7 +164,7 @@ TEST_F(WarpRide, WithoutRingsOrOffTheGroundTheWarpDoesNotTakeTheRacer) {
     RacerTriggers(TriggerLists[0], &r, TRIGGER_PLAYER);
     EXPECT_EQ(r.warping, 0);
     // On the factory only layer 0 reaches the warp.
-    Course = 3;
+    Course = COURSE_FACTORY;
     Object(780, w.pivotX, w.pivotY, w.pivotZ);
     r.onGround = 1;
     r.layer = 2;
@@ -255,7 +255,7 @@ TEST_F(CourseItems, ACourseWithoutTheItemNumbersSetsUpWithoutTouchingAnything) {
 }
 
 TEST_F(CourseItems, ItemShadowsLieUnderTheItemsInListOrder) {
-    Course = 3;
+    Course = COURSE_FACTORY;
     int32_t x = 0;
     for (int32_t index : {778, 979, 980, 780, 779, 981, 982, 983, 984, 777, 781})
         Object(index, x += 1000, 200, 0);
@@ -288,13 +288,13 @@ TEST_F(CourseItems, AHitCapsuleSparklesUntilItsSpinIsBackToRest) {
     IslandItems();
     SetupCourseObjects();
     CourseObjects.CapsuleSpin[0] = 256;
-    RaceCounters[12] = 58;
+    RaceCounters[PARTICLESLOT] = 58;
     int sparkles = 0;
     for (int f = 0; f < 200; ++f) {
-        const int32_t before = RaceCounters[12];
+        const int32_t before = RaceCounters[PARTICLESLOT];
         EmitCourseParticles(601, 500, -1);
-        if (RaceCounters[12] != before) ++sparkles;
-        EXPECT_LT(RaceCounters[12], 60);
+        if (RaceCounters[PARTICLESLOT] != before) ++sparkles;
+        EXPECT_LT(RaceCounters[PARTICLESLOT], 60);
     }
     EXPECT_EQ(sparkles, (256 - 64) / 2);
     EXPECT_EQ(CourseObjects.CapsuleSpin[0], 64);

@@ -21,8 +21,8 @@ void CourseObjectsTest::SetUp() {
     PlayfieldScale = 1;
     for (float& e : PlayfieldExtents) e = 0;
     ProgressRecord = ProgressRecordBlock{};
-    TPageRoles[32] = 30;
-    TPageRoles[39] = 5;
+    TPageRoles[TPAGEROLE_EFFECTS] = 30;
+    TPageRoles[TPAGEROLE_OBJECTS] = 5;
     // The models' height offsets, as the character loader sets them.
     const int32_t heights[MODEL_CAPACITY] = {35, 30, 36, 35, 10, 35, 35, 35, 35, 35};
     for (int c = 0; c < MODEL_CAPACITY; ++c) CharacterModels[c].heightOffset = heights[c];

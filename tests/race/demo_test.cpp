@@ -26,12 +26,14 @@ class DemoFileTest : public testing_support::HeadlessTest {
     void SetUp() override {
         HeadlessTest::SetUp();
         std::filesystem::create_directories(HostPath("bin/demos"));
-        PLAYERCOUNT = 1, RACERCOUNT = 5, VIEWCOUNT = 1, Course = 1, GameMode = 0, SubMode = 0;
+        PLAYERCOUNT = 1, RACERCOUNT = 5, VIEWCOUNT = 1, Course = COURSE_ISLAND, GameMode = MODE_GRANDPRIX,
+        SubMode = SUB_RACE;
         Weather = 0, LightVariant = 0, GameSettings.Difficulty = 1, DemoIndex = -1;
         for (int i = 0; i < PLAYERS; ++i) Players[i].type = static_cast<int16_t>(i);
     }
     void TearDown() override {
-        PLAYERCOUNT = 1, RACERCOUNT = 5, VIEWCOUNT = 1, Course = 1, GameMode = 0, DemoIndex = -1;
+        PLAYERCOUNT = 1, RACERCOUNT = 5, VIEWCOUNT = 1, Course = COURSE_ISLAND, GameMode = MODE_GRANDPRIX,
+        DemoIndex = -1;
         PadStreamLength = PADBUFFER_SIZE, PadRecordCount = 0;
         HeadlessTest::TearDown();
     }
@@ -48,7 +50,8 @@ class DemoFileTest : public testing_support::HeadlessTest {
 } // namespace
 
 TEST_F(DemoFileTest, AFourPlayerRaceRoundTripsByteForByte) {
-    PLAYERCOUNT = 4, RACERCOUNT = 4, VIEWCOUNT = 4, Course = 2, GameMode = 1, SubMode = 0;
+    PLAYERCOUNT = 4, RACERCOUNT = 4, VIEWCOUNT = 4, Course = COURSE_CITY, GameMode = MODE_MULTIPLAYER,
+    SubMode = SUB_RACE;
     GameSettings.Difficulty = 2, Weather = 1, LightVariant = 3;
     Players[0].type = 9, Players[4].type = 7;
     PadStreamLength = PADBUFFER_SIZE / 4, PadRecordCount = 3;
@@ -61,7 +64,7 @@ TEST_F(DemoFileTest, AFourPlayerRaceRoundTripsByteForByte) {
                                 0x402}));
 
     // Read back, the streams lie back to back with stride N; written again, the same bytes.
-    PLAYERCOUNT = 1, Course = 5, Players[0].type = 0;
+    PLAYERCOUNT = 1, Course = COURSE_EMERALD, Players[0].type = 0;
     ASSERT_EQ(LoadDemo("bin\\demos\\city2.dem"), 1);
     EXPECT_EQ(PLAYERCOUNT, 4);
     EXPECT_EQ(Course, 2);
@@ -91,10 +94,10 @@ TEST_F(DemoFileTest, EachCourseWritesItsOwnFileAndARaceEndedEarlySavesNoWords) {
         EXPECT_EQ(Read(std::string("bin/demos/") + n.file).size(), 30u) << n.file;
     }
     // Another course writes nothing; a file that cannot be written leaves the old one.
-    Course = 0;
+    Course = COURSE_MENU;
     SaveDemo();
     EXPECT_EQ(plat::ListFolder("bin\\demos").size(), 5u);
-    Course = 3, PadRecordCount = 2;
+    Course = COURSE_FACTORY, PadRecordCount = 2;
     plat::InjectWriteFailure(4);
     SaveDemo();
     plat::InjectWriteFailure(-1);
@@ -148,7 +151,7 @@ TEST_F(DemoFileTest, DemoReaderBadInputIsAFailedLoadThatChangesNothing) {
         SCOPED_TRACE(c.what);
         std::vector<int> h = good;
         h[c.field] = c.value;
-        PLAYERCOUNT = 1, Course = 1, PadStreamLength = 77, PadBuffer[0] = 0xABCD;
+        PLAYERCOUNT = 1, Course = COURSE_ISLAND, PadStreamLength = 77, PadBuffer[0] = 0xABCD;
         const std::vector<int> streams(2 * 3, 0x100);
         const std::vector<uint8_t> bytes = DemoBytes(h, streams);
         EXPECT_EQ(LoadDemoBytes(bytes.data(), bytes.size()), 0);

@@ -65,7 +65,7 @@ TEST_F(HomingShot, RacersBehindOrFarAwayAreNotLocked) {
 
 TEST_F(HomingShot, InAFourPlayerRaceTheThirdAndFourthRacersCanBeTargeted) {
     Player& r = Shooter(25);
-    GameMode = 1;
+    GameMode = MODE_MULTIPLAYER;
     RACERCOUNT = 4;
     Racer(1, 30000, 0, 30000);
     Racer(3, 0, 35, 600);
@@ -92,7 +92,7 @@ TEST_F(HomingShot, TheShotFliesToItsTargetAndKnocksItUp) {
     EXPECT_EQ(target.flash, 0x30003);
     EXPECT_EQ(RacerParticles[HOMINGSHOT_FIRSTSLOT].life, 0);
     // The shot laid a trail of puffs in the racer particle ring, never in the shots' slots.
-    EXPECT_LT(RaceCounters[12], 60);
+    EXPECT_LT(RaceCounters[PARTICLESLOT], 60);
     EXPECT_EQ(RacerParticles[0].gravity, -32);
 }
 

@@ -77,8 +77,8 @@ TEST_F(LapsTest, CrossingBackwardsAndForwardsAgainCountsNoLap) {
 }
 
 TEST_F(LapsTest, ReverseTimeAttackRacesTheOtherWay) {
-    GameMode = 2;
-    SubMode = 1;
+    GameMode = MODE_TIMEATTACK;
+    SubMode = SUB_REVERSE;
     At(0, 50);
     At(0, -50); // the first crossing against the box's direction starts the lap
     EXPECT_EQ(r.lineArmed, 0);
@@ -89,7 +89,7 @@ TEST_F(LapsTest, ReverseTimeAttackRacesTheOtherWay) {
 }
 
 TEST_F(LapsTest, OnTheCityCourseTheLineCountsOnlyOnTheGroundOrHighUp) {
-    Course = 2;
+    Course = COURSE_CITY;
     struct Case {
         int32_t y;
         bool counts;
@@ -140,7 +140,7 @@ TEST_F(LapsTest, LapRecordsMarkEveryLapEqualToTheCharactersBest) {
 }
 
 TEST_F(LapsTest, InMultiplayerARecordClearsTheMarksOfOtherPlayersOfTheSameCharacter) {
-    GameMode = 1;
+    GameMode = MODE_MULTIPLAYER;
     PLAYERCOUNT = RACERCOUNT = 3;
     testing_support::PlaceRacer(1, 2, 0, 0, -50, 0);
     testing_support::PlaceRacer(2, 3, 0, 0, -50, 0);
@@ -180,7 +180,7 @@ class PositionsTest : public ::testing::Test {
     // One key per racer, then the ranking.
     void UpdateAll() {
         for (int k : {1, 2, 3, 4, 0}) {
-            RaceCounters[5] = k;
+            RaceCounters[CYCLE5] = k;
             UpdatePositions(5);
         }
     }
@@ -221,7 +221,7 @@ TEST_F(PositionsTest, CrossingTheStartOfTheLineKeepsTheKeyGrowing) {
     RACERCOUNT = 1;
     Put(0, 9900, 0); // last point, lap 1
     Players[0].progress = uint32_t{98} << 21;
-    RaceCounters[1] = 0;
+    RaceCounters[CYCLE1] = 0;
     UpdatePositions(1);
     uint32_t before = Players[0].progress;
     EXPECT_EQ(before >> 21, 99u);
@@ -311,9 +311,9 @@ TEST_F(CountersTest, CyclesAndLapTimers) {
     Players[0].laps = 1;
     Players[1].laps = 3;
     for (int f = 0; f < 37; ++f) TickRaceCounters();
-    EXPECT_EQ(RaceCounters[3], 37 % 3);
-    EXPECT_EQ(RaceCounters[5], 37 % 5);
-    EXPECT_EQ(RaceCounters[9], 37 % 32);
+    EXPECT_EQ(RaceCounters[CYCLE3], 37 % 3);
+    EXPECT_EQ(RaceCounters[CYCLE5], 37 % 5);
+    EXPECT_EQ(RaceCounters[CYCLE32], 37 % 32);
     EXPECT_EQ(RingFrame, 37 % 16);
     EXPECT_EQ(EffectFrame, 37 % 8);
     EXPECT_EQ(FrameCounter, 37);

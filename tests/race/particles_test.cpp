@@ -21,8 +21,8 @@ class RacerParticlesTest : public ::testing::Test {
         testing_support::ResetRaceForTest();
         FreeRacerParticles();
         for (SparkleRequest& q : SparkleRequests) q = {};
-        TPageRoles[32] = 7;
-        TPageRoles[33] = 8;
+        TPageRoles[TPAGEROLE_EFFECTS] = 7;
+        TPageRoles[TPAGEROLE_EFFECTS2] = 8;
         Player& r = testing_support::PlaceRacer(0, 0, 100, 0, 200, 0);
         r.onGround = 1;
         r.animSequence = 0;
@@ -106,10 +106,10 @@ TEST_F(RacerParticlesTest, DustTakesTheWeatherAndAsksForASkidSound) {
         EXPECT_EQ(RacerParticles[0].drawFlags, w.flags);
         EXPECT_EQ(r.sound, 32); // every 8th frame, character 0
     }
-    r.sound = -1, RaceCounters[7] = 3;
+    r.sound = -1, RaceCounters[CYCLE8] = 3;
     Emitted(r);
     EXPECT_EQ(r.sound, -1);
-    r.type = 3, RaceCounters[7] = 0;
+    r.type = 3, RaceCounters[CYCLE8] = 0;
     Emitted(r);
     EXPECT_EQ(r.sound, 16);
 }
@@ -154,7 +154,7 @@ TEST_F(RacerParticlesTest, TheRacerEmittersWrapAtSixtyAndTheGlitterAtSixtyFour) 
     std::vector<TrackPoint> line(100);
     for (int i = 0; i < 100; ++i) line[i] = {i * 10, 5, 0};
     PositionPoints = line.data(), positionnum = 100;
-    GameMode = 2, SubMode = 0;
+    GameMode = MODE_TIMEATTACK, SubMode = SUB_FORWARD;
     FreeRacerParticles();
     RaceCounters[PARTICLESLOT] = 61;
     EmitTrackParticles();
@@ -312,7 +312,7 @@ TEST_F(FootprintsTest, NoFootprintsInWaterInTheAirOrFromFlyingCharacterOne) {
     }
     // With the ghost on in time attack, only the player leaves footprints.
     SetUp();
-    GameMode = 2, SubMode = 0, GameSettings.GhostOn = 1;
+    GameMode = MODE_TIMEATTACK, SubMode = SUB_FORWARD, GameSettings.GhostOn = 1;
     NextEntry(0, 0x2005);
     NextEntry(1, 0x2005);
     EmitFootprints();

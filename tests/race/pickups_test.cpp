@@ -105,7 +105,7 @@ TEST_F(Rings, APulledRingIsLostWhenTheInvincibilityRunsOut) {
 }
 
 TEST_F(Rings, InAMultiplayerRaceAPulledRingCountsTheRacersPosition) {
-    GameMode = 1;
+    GameMode = MODE_MULTIPLAYER;
     RACERCOUNT = 2;
     Racer(0, 5000, 100, 0);
     Player& r = Racer(1, 0, 100, 0);
@@ -119,12 +119,12 @@ TEST_F(Rings, InAMultiplayerRaceAPulledRingCountsTheRacersPosition) {
 
 TEST_F(Rings, TheFactoryDispenserDeliversToRacerZeroWithoutAShield) {
     // Racer 0 stands at the dispenser; its rings arrive although it has no shield.
-    Course = 3;
-    GameMode = 0;
+    Course = COURSE_FACTORY;
+    GameMode = MODE_GRANDPRIX;
     RACERCOUNT = 1;
     Player& r = Racer(0, 7309, 944, -3829);
     r.y = -944 * 4096;
-    RaceCounters[5] = 0;
+    RaceCounters[CYCLE5] = 0;
     FactoryLogic(0);
     ASSERT_EQ(PickupEffects[0].life, 300);
     EXPECT_EQ(PickupEffects[0].target, 0);

@@ -40,7 +40,7 @@ class PodiumTest : public ::testing::Test {
     void TearDown() override {
         PodiumPoints = nullptr, PODIUMPOINTCOUNT = 0;
         VisObj = savedVisObj_, TRACKOBJECTCOUNT = savedObjects_;
-        PodiumCounter = 0, RaceEndCode = 0, GameMode = 0, FadeState = 0, FadeLevel = 0;
+        PodiumCounter = 0, RaceEndCode = 0, GameMode = MODE_GRANDPRIX, FadeState = 0, FadeLevel = 0;
     }
     static void ExpectOn(const Player& r, int k) {
         EXPECT_EQ(r.x, PodiumPoints[k].x * 4096);
@@ -103,7 +103,7 @@ TEST_F(PodiumTest, AHiddenRaceDecidesTheHiddenCharactersStatus) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.player);
         SetUp();
-        GameMode = 4, RACERCOUNT = 2;
+        GameMode = MODE_HIDDENRACE, RACERCOUNT = 2;
         Players[1].type = 7;
         ProgressRecord.CharacterStatus[7] = c.statusBefore;
         Players[0].position = static_cast<int16_t>(c.player);
@@ -142,7 +142,7 @@ TEST_F(PodiumTest, TheHiddenRaceIntroductionThenTheRaceItself) {
         EXPECT_EQ(FramesToEnd(), 137);
     }
     // At its end the game flow turns it into the race: a countdown from where the racers stand.
-    GameMode = 4;
+    GameMode = MODE_HIDDENRACE;
     Players[0].lapTimes[1] = 99;
     const int32_t x = Players[1].x;
     StartHiddenCharacterRace();
@@ -152,8 +152,8 @@ TEST_F(PodiumTest, TheHiddenRaceIntroductionThenTheRaceItself) {
     EXPECT_EQ(Players[1].x, x);
     EXPECT_EQ(PodiumCounter, 0);
     EXPECT_EQ(RaceEndCode, 0);
-    PlaybackKind = 1;
+    PlaybackKind = PLAYBACK_DEMO;
     StartHiddenCharacterRace();
     EXPECT_EQ(Countdown, 60);
-    PlaybackKind = 0;
+    PlaybackKind = PLAYBACK_LIVE;
 }

@@ -102,7 +102,7 @@ constexpr int kFrameLimit = 30 * 60 * 8;
 RaceRun RunRace(int course, CoursePoints& points, const std::vector<uint16_t>* script) {
     testing_support::ResetRaceForTest();
     Course = course;
-    GameMode = 0;
+    GameMode = MODE_GRANDPRIX;
     RACERCOUNT = PLAYERCOUNT = VIEWCOUNT = 1;
     TickRate = 30;
     AllGo = 1;

@@ -45,17 +45,20 @@ TEST_F(RaceEndTest, EachConditionGivesItsCode) {
         {"player finished", [] { Players[0].laps = 3; }, 1},
         {"second player finished", [] { PLAYERCOUNT = 2, Players[1].laps = 3; }, 1},
         {"computer racer finished", [] { Players[1].laps = 3; }, 0},
-        {"hidden character finished", [] { GameMode = 4, Players[1].laps = 3; }, 1},
+        {"hidden character finished", [] { GameMode = MODE_HIDDENRACE, Players[1].laps = 3; }, 1},
         {"time limit", [] { Players[0].lapTimes[0] = 212400 | LAPRECORD_MARK, Players[0].lapTimes[1] = 1; },
          2},
         {"time limit reached exactly", [] { Players[0].lapTimes[0] = 212400; }, 0},
         {"four finishers", [] { FinishCount = 4; }, 2},
         {"fourth finisher and player in one frame", [] { FinishCount = 4, Players[0].laps = 3; }, 2},
-        {"start in playback", [] { PlaybackKind = 1, AnyPad = PAD_START; }, 3},
+        {"start in playback", [] { PlaybackKind = PLAYBACK_DEMO, AnyPad = PAD_START; }, 3},
         {"start in a live race", [] { AnyPad = PAD_START; }, 0},
-        {"tag with four caught", [] { GameMode = 2, SubMode = 2, TokenCount = 4; }, 1},
+        {"tag with four caught", [] { GameMode = MODE_TIMEATTACK, SubMode = SUB_TAG, TokenCount = 4; }, 1},
         {"balloon hunt with five balloons",
-         [] { GameMode = 1, SubMode = 3, PLAYERCOUNT = 2, Players[1].balloons = 5; }, 1},
+         [] {
+             GameMode = MODE_MULTIPLAYER, SubMode = SUB_BALLOONS, PLAYERCOUNT = 2, Players[1].balloons = 5;
+         },
+         1},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -67,8 +70,8 @@ TEST_F(RaceEndTest, EachConditionGivesItsCode) {
             EXPECT_EQ(FadeStep, 16) << c.what;
         }
         AnyPad = 0;
-        PlaybackKind = 0;
-        GameMode = SubMode = 0;
+        PlaybackKind = PLAYBACK_LIVE;
+        GameMode = MODE_GRANDPRIX, SubMode = SUB_RACE;
         PLAYERCOUNT = 1;
     }
 }
@@ -114,19 +117,19 @@ TEST_F(RaceEndTest, CountdownSixtyRestartsTheCursorsAndCycles) {
     Countdown = 61;
     RandomWordCursor = RandomTable + 200;
     RandomByteCursor = 77;
-    RaceCounters[5] = 3;
-    RaceCounters[12] = 9;
+    RaceCounters[CYCLE5] = 3;
+    RaceCounters[PARTICLESLOT] = 9;
     CheckRaceEnd();
     EXPECT_EQ(RandomByteCursor, 77);
     Countdown = 60;
-    PlaybackKind = 2; // replays too
+    PlaybackKind = PLAYBACK_REPLAY; // replays too
     CheckRaceEnd();
     EXPECT_EQ(RandomWordCursor, RandomTable);
     EXPECT_EQ(RandomByteCursor, 0);
-    EXPECT_EQ(RaceCounters[5], 0);
-    EXPECT_EQ(RaceCounters[12], 9);
+    EXPECT_EQ(RaceCounters[CYCLE5], 0);
+    EXPECT_EQ(RaceCounters[PARTICLESLOT], 9);
     EXPECT_EQ(FrameCounter, 150);
-    PlaybackKind = 0;
+    PlaybackKind = PLAYBACK_LIVE;
 }
 
 TEST_F(RaceEndTest, AClientOfTheHostDoesNothingDuringTheRace) {

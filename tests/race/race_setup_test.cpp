@@ -23,7 +23,7 @@ class RaceSetupTest : public ::testing::Test {
         for (int i = 0; i < 11; ++i) podium.push_back({i * 100, 10 + i, -i * 50});
         PodiumPoints = podium.data();
         PODIUMPOINTCOUNT = 11;
-        Course = 3;
+        Course = COURSE_FACTORY;
     }
 };
 
@@ -36,13 +36,13 @@ TEST_F(RaceSetupTest, GridPlacesByMode) {
         EXPECT_EQ(Players[i].heading, 3072);
         EXPECT_EQ(Players[i].position, i + 1);
     }
-    GameMode = 1;
+    GameMode = MODE_MULTIPLAYER;
     RACERCOUNT = 4;
     PlaceStartGrid();
     EXPECT_EQ(Players[0].x, (600 + 700) * 2048);
     EXPECT_EQ(Players[3].z, -(400 + 450) * 2048);
-    GameMode = 2;
-    SubMode = 1;
+    GameMode = MODE_TIMEATTACK;
+    SubMode = SUB_REVERSE;
     PlaceStartGrid();
     EXPECT_EQ(Players[0].x, 1000 * 4096);
     EXPECT_EQ(Players[0].heading, (3072 + 2048) & 4095);
@@ -52,7 +52,7 @@ TEST_F(RaceSetupTest, GridPlacesByMode) {
     PODIUMPOINTCOUNT = 10;
     PlaceStartGrid();
     EXPECT_EQ(Players[0].x, podium[7].x * 4096);
-    GameMode = SubMode = 0;
+    GameMode = MODE_GRANDPRIX, SubMode = SUB_RACE;
 }
 
 TEST_F(RaceSetupTest, RaceTypeAndTVCameraAtRaceStart) {
@@ -70,12 +70,12 @@ TEST_F(RaceSetupTest, RaceTypeAndTVCameraAtRaceStart) {
         EXPECT_EQ(FadeLevel, -256);
         EXPECT_EQ(FadeStep, 4);
     }
-    GameMode = 3;
+    GameMode = MODE_HIDDENINTRO;
     InitRaceStart();
-    GameMode = 4;
+    GameMode = MODE_HIDDENRACE;
     InitRaceStart();
     EXPECT_EQ(RaceCounters[RACETYPE], 1); // kept from the introduction
-    GameMode = SubMode = 0;
+    GameMode = MODE_GRANDPRIX, SubMode = SUB_RACE;
 }
 
 TEST_F(RaceSetupTest, WeatherByModeAndCourse) {
@@ -95,16 +95,16 @@ TEST_F(RaceSetupTest, WeatherByModeAndCourse) {
     ChooseWeather();
     EXPECT_EQ(LightVariant, 0);
     EXPECT_EQ(ProgressRecord.RaceCount, 8);
-    PlaybackKind = 2; // a replay keeps the race's weather and is not counted
+    PlaybackKind = PLAYBACK_REPLAY; // a replay keeps the race's weather and is not counted
     Weather = 1;
     ChooseWeather();
     EXPECT_EQ(Weather, 1);
     EXPECT_EQ(LightVariant, 0);
     EXPECT_EQ(ProgressRecord.RaceCount, 8);
     // Random weather: none 2/3, rain 2/9, snow 1/9 of the generator's draws.
-    PlaybackKind = 0;
-    GameMode = 0;
-    Course = 1;
+    PlaybackKind = PLAYBACK_LIVE;
+    GameMode = MODE_GRANDPRIX;
+    Course = COURSE_ISLAND;
     GameSettings.WeatherMode = 0;
     SRand(19438);
     int counts[3] = {};
@@ -118,12 +118,12 @@ TEST_F(RaceSetupTest, WeatherByModeAndCourse) {
 }
 
 TEST_F(RaceSetupTest, InitLevelStartsTheCountdownAndTheRecordTargets) {
-    Course = 2;
-    GameMode = 2;
-    SubMode = 1;
+    Course = COURSE_CITY;
+    GameMode = MODE_TIMEATTACK;
+    SubMode = SUB_REVERSE;
     for (int c = 0; c < CHARACTERS; ++c) ProgressRecord.CharacterRecords[c][25 + 1] = 1000 + c;
     ProgressRecord.CourseRecords[5][1] = 777;
-    PlaybackKind = 0;
+    PlaybackKind = PLAYBACK_LIVE;
     for (PlayfieldQuad& q : PlayfieldQuads) q.corner[2].u = q.corner[2].v = -1.0f;
     InitLevel();
     EXPECT_EQ(Countdown, 210);
@@ -139,11 +139,11 @@ TEST_F(RaceSetupTest, InitLevelStartsTheCountdownAndTheRecordTargets) {
     EXPECT_EQ(MultiplayerRace, 0);
     EXPECT_EQ(PhaseCounters[1], 700);
     EXPECT_EQ(ChaseCamera[0].preset, 0);
-    PlaybackKind = 1;
+    PlaybackKind = PLAYBACK_DEMO;
     InitLevel();
     EXPECT_EQ(Countdown, 80);
-    PlaybackKind = 0;
-    GameMode = SubMode = 0;
+    PlaybackKind = PLAYBACK_LIVE;
+    GameMode = MODE_GRANDPRIX, SubMode = SUB_RACE;
 }
 
 } // namespace

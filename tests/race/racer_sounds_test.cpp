@@ -30,7 +30,7 @@ class RacerSoundsTest : public testing_support::HeadlessTest {
         GameWindow = plat::CreateGameWindow("BackBuffer", "BackBuffer");
         InitDirectSound();
         ASSERT_NE(SoundDevice, nullptr);
-        GameMode = 0, PLAYERCOUNT = 1, RACERCOUNT = 5, NetworkGame = NetworkLobbyGame = 0;
+        GameMode = MODE_GRANDPRIX, PLAYERCOUNT = 1, RACERCOUNT = 5, NetworkGame = NetworkLobbyGame = 0;
         for (Player& p : Players) p = Player{}, p.sound = -1;
         for (ChaseCameraRecord& c : ChaseCamera) c = {};
     }
@@ -38,7 +38,7 @@ class RacerSoundsTest : public testing_support::HeadlessTest {
         CloseDirectSound();
         plat::DestroyGameWindow(GameWindow);
         GameWindow = nullptr;
-        GameMode = 0;
+        GameMode = MODE_GRANDPRIX;
         HeadlessTest::TearDown();
     }
     static bool Looping(int slot) {
@@ -102,7 +102,7 @@ TEST_F(RacerSoundsTest, TheEngineLoopFollowsItsRacersSpeedAndDistance) {
 }
 
 TEST_F(RacerSoundsTest, SplitScreenRacersShareEachLoopAtTheHighestPitchAndNearestLevel) {
-    GameMode = 1, PLAYERCOUNT = 2;
+    GameMode = MODE_MULTIPLAYER, PLAYERCOUNT = 2;
     Player& land = Racer(0, 3, 800);
     Player& water = Racer(1, 3, 200);
     land.forwardSpeed = 0x30000;  // 192
@@ -145,7 +145,7 @@ TEST_F(RacerSoundsTest, OnlyHumanRacersAreHeardAndTheFlightStopsWhenNoneFlies) {
     EXPECT_FALSE(Looping(kFly));
 
     // In a network race only the local racer is heard, from its own camera.
-    GameMode = 1, NetworkGame = 1, NetPlayerSlot = 1, PLAYERCOUNT = 2;
+    GameMode = MODE_MULTIPLAYER, NetworkGame = 1, NetPlayerSlot = 1, PLAYERCOUNT = 2;
     Racer(0, 4, 10).forwardSpeed = 0x20000;
     UpdateRacerSounds();
     EXPECT_FALSE(Looping(kEngine));

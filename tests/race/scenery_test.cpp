@@ -84,7 +84,7 @@ TEST_F(Scenery, AnimatedPolygonsStopAtTheTablesCapacity) {
 
 TEST_F(Scenery, AGateOpensAtItsRingCostThenItsDoorOpensAndItsPanelBlinks) {
     // The island's gate 0 costs 20: object 453 carries a panel and a door polygon.
-    Course = 1;
+    Course = COURSE_ISLAND;
     Gates({20, 50});
     Object(453, 0, 0, 0);
     ScenePolygon* p = Polygons(453, 2, 5, 16, 104, 48, 24);
@@ -108,8 +108,8 @@ TEST_F(Scenery, AGateOpensAtItsRingCostThenItsDoorOpensAndItsPanelBlinks) {
     // The door takes its three frames one every second frame, then stays open.
     std::vector<int32_t> door;
     for (int f = 0; f < 10; ++f) {
-        RaceCounters[2] = f & 1;
-        RaceCounters[7] = f & 7;
+        RaceCounters[CYCLE2] = f & 1;
+        RaceCounters[CYCLE8] = f & 7;
         IslandLogic(0);
         door.push_back(p[1].texCoords[3][1] / T);
     }
@@ -117,14 +117,14 @@ TEST_F(Scenery, AGateOpensAtItsRingCostThenItsDoorOpensAndItsPanelBlinks) {
     EXPECT_EQ(CourseObjects.GateState[0], 3);
     EXPECT_EQ(p[1].texCoords[3][0], 192 * T);
     // The panel shows the first blink frame on cycle 0 and the second on cycle 4.
-    RaceCounters[7] = 4;
+    RaceCounters[CYCLE8] = 4;
     IslandLogic(0);
     EXPECT_EQ(p[0].texCoords[3][1], 216 * T);
     EXPECT_EQ(p[0].texCoords[3][0], 144 * T);
 }
 
 TEST_F(Scenery, EachReelStopsOnASymbolAndTheReelsStartAgainAfterTheirPause) {
-    Course = 2;
+    Course = COURSE_CITY;
     Object(696, 0, 0, 0);
     ScenePolygon* p = Polygons(696, 122, 8, 64, 0, 32, 32);
     SetupCity();
@@ -153,7 +153,7 @@ TEST_F(Scenery, EachReelStopsOnASymbolAndTheReelsStartAgainAfterTheirPause) {
 }
 
 TEST_F(Scenery, AKnockedCityObjectFliesBouncesAndOffTheCourseStaysHidden) {
-    Course = 2;
+    Course = COURSE_CITY;
     VisObjRecord& a = Object(1005, 100, 50, 100);
     SetupCity();
     Player& r = Racer(0, 100, 35, 100);
@@ -176,7 +176,7 @@ TEST_F(Scenery, AKnockedCityObjectFliesBouncesAndOffTheCourseStaysHidden) {
 }
 
 TEST_F(Scenery, BreakingAFactoryWallLaunchesTheNearestRestingCrate) {
-    Course = 3;
+    Course = COURSE_FACTORY;
     for (int k = 0; k < FACTORYCRATES; ++k) Object(FACTORYCRATE_FIRST + k, 5000 + 100 * k, 32, 0);
     SetupFactory();
     RACERCOUNT = 1;
@@ -200,7 +200,7 @@ TEST_F(Scenery, BreakingAFactoryWallLaunchesTheNearestRestingCrate) {
 }
 
 TEST_F(Scenery, ACrateOverWaterBobsUnlessTheWaterIsFrozen) {
-    Course = 3;
+    Course = COURSE_FACTORY;
     for (int k = 0; k < FACTORYCRATES; ++k) Object(FACTORYCRATE_FIRST + k, 5000, 32, 0);
     SetupFactory();
     PlayfieldExtents[0] = 0, PlayfieldExtents[1] = 128, PlayfieldExtents[2] = 128, PlayfieldExtents[3] = 0;
@@ -221,7 +221,7 @@ TEST_F(Scenery, ACrateOverWaterBobsUnlessTheWaterIsFrozen) {
 }
 
 TEST_F(Scenery, TheFactoryDoorOpensAndClosesInThreeStepsOfThreeFrames) {
-    Course = 3;
+    Course = COURSE_FACTORY;
     Object(788, 0, 0, 0);
     ScenePolygon* p = Polygons(788, 30, 5, 0, 128, 64, 64);
     SetupFactory();
@@ -229,7 +229,7 @@ TEST_F(Scenery, TheFactoryDoorOpensAndClosesInThreeStepsOfThreeFrames) {
     Player& r = Racer(0, -7130, 35, 3514);
     std::vector<int32_t> steps;
     for (int f = 0; f < 12; ++f) {
-        RaceCounters[3] = f % 3;
+        RaceCounters[CYCLE3] = f % 3;
         FactoryLogic(0);
         steps.push_back(CourseObjects.DoorStep);
     }
@@ -239,7 +239,7 @@ TEST_F(Scenery, TheFactoryDoorOpensAndClosesInThreeStepsOfThreeFrames) {
     EXPECT_EQ(p[20].texCoords[3][1], 128 * T); // not a door polygon
     r.x = 0;
     for (int f = 0; f < 9; ++f) {
-        RaceCounters[3] = f % 3;
+        RaceCounters[CYCLE3] = f % 3;
         FactoryLogic(0);
     }
     EXPECT_EQ(CourseObjects.DoorStep, 0);
@@ -248,7 +248,7 @@ TEST_F(Scenery, TheFactoryDoorOpensAndClosesInThreeStepsOfThreeFrames) {
 }
 
 TEST_F(Scenery, AnOpenedFactoryGateLaunchesItsEmeraldAndTheSteamStarts) {
-    Course = 3;
+    Course = COURSE_FACTORY;
     Gates({50, 50});
     VisObjRecord& emerald = Object(777, 0, 300, 0);
     SetupFactory();
@@ -266,15 +266,15 @@ TEST_F(Scenery, AnOpenedFactoryGateLaunchesItsEmeraldAndTheSteamStarts) {
     EXPECT_EQ(emerald.pivotY, 154);
     EXPECT_EQ(emerald.pivotX, -5 * frames);
     // Steam rises at the vent every fourth frame.
-    RaceCounters[4] = 0;
-    const int32_t slot = RaceCounters[12];
+    RaceCounters[CYCLE4] = 0;
+    const int32_t slot = RaceCounters[PARTICLESLOT];
     FactoryLogic(0);
     EXPECT_EQ(RacerParticles[slot].y, -360 * 256);
     EXPECT_EQ(RacerParticles[slot].gravity, -128);
 }
 
 TEST_F(Scenery, AnOpenedRuinGateBreaksItsBarrierApartAndItVanishesAtFrame120) {
-    Course = 4;
+    Course = COURSE_RUIN;
     Gates({50, 20});
     for (int32_t piece : {786, 991, 993, 994}) Object(piece, 0, 0, 0);
     SetupRuin();

@@ -151,7 +151,7 @@ TEST_F(TrackSectionTest, SlowRacersRollBackFromTheSummit) {
         EXPECT_EQ(r.stripVV, c.v < c.target ? 0x4000 - push : 0x4000 + push) << c.course << " " << c.v;
     }
     // A fast racer is not pushed.
-    Course = 1;
+    Course = COURSE_ISLAND;
     Player& r = PlaceRacer(0, 0, 0, -20, 25, 0);
     r.stripMode = 1;
     r.stripU = 50 * U;
@@ -233,7 +233,7 @@ TEST_F(TrackSectionTest, ComputerRacersKeepToTheMiddle) {
     r.stripU = 95 * U;
     ComputerStripMove(&r);
     EXPECT_EQ(r.heading, 4048);
-    SubMode = 2;
+    SubMode = SUB_TAG;
     r.aiReverse = 1;
     r.stripU = 50 * U;
     r.heading = 2040;

@@ -29,7 +29,7 @@ class Surface : public CourseObjectsTest {
         PlayfieldExtents[3] = 0;
         std::memset(PlayfieldMap, 1, sizeof PlayfieldMap);
         std::memset(PlayfieldTiles, 0, sizeof PlayfieldTiles);
-        TPageRoles[43] = 20;
+        TPageRoles[TPAGEROLE_PLAYFIELD] = 20;
         savedPage = TPage[20];
     }
     void TearDown() override {
@@ -156,11 +156,11 @@ TEST_F(Surface, ALostShieldStaysLostUntilTheRacerLeavesTheWater) {
 
 TEST_F(Surface, NoWaterOnTheEmeraldCourseOnFloorsOrHighUp) {
     AllWater();
-    Course = 5;
+    Course = COURSE_EMERALD;
     Player& r = Racer(0, 50, 35, 50);
     Step(r);
     EXPECT_EQ(r.waterState, 0);
-    Course = 1;
+    Course = COURSE_ISLAND;
     r.y = -0x31000; // more than 48 units above the ground plane
     Step(r);
     EXPECT_EQ(r.waterState, 0);

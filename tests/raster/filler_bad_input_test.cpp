@@ -34,7 +34,8 @@ TEST_F(FillerBadInput, PageNumbersPastTheTableOrNotLoadedDrawNothing) {
                 InitColourRamps();
                 loaded.Fill(20);
                 canvas.Fill(0x55);
-                TPageRoles[44] = 0x12345; // role words sit past the page pointers in the game's numbering
+                TPageRoles[TPAGEROLE_NEXTFREE] =
+                    0x12345; // role words sit past the page pointers in the game's numbering
                 DrawListPrim prim =
                     MakePrim({{1, 1, 0, 0}, {9, 1, 0, 0}, {9, 4, 0, 0}, {1, 4, 0, 0}}, LevelFlags(role));
                 prim.page = uint8_t(page);

@@ -43,7 +43,7 @@ class GroundTest : public RasterTest {
   protected:
     void SetUp() override {
         RasterTest::SetUp();
-        Course = 1;
+        Course = COURSE_ISLAND;
         MirrorMode = 0;
         ParallaxWidth = 1664;
         ParallaxHeight = 128;
@@ -133,7 +133,7 @@ TEST_F(GroundTest, HorizonFollowsThePitchAndSitsLowerOnTheEmeraldCourse) {
     UpdatePlayfieldAndSky(0, &cam);
     EXPECT_EQ(SkyViews[0].horizonRow, int32_t(ViewCentreY + ViewScaleY * std::tan(0.25)));
     cam.fpitch = 0;
-    Course = 5;
+    Course = COURSE_EMERALD;
     PlayfieldQuads[0].corner[0].viewZ = -77;
     UpdatePlayfieldAndSky(0, &cam);
     EXPECT_EQ(SkyViews[0].horizonRow, ViewCentreY + 64);

@@ -32,7 +32,7 @@ class SkyTest : public RasterTest {
         RasterTest::SetUp();
         InitSineTables();
         Use(100, 20);
-        Course = 1;
+        Course = COURSE_ISLAND;
         Weather = 0;
         FrameCounter = 0;
         Parallax2Ready = 0;
@@ -83,7 +83,7 @@ TEST_F(SkyTest, ScrollAtTheLastColumnWrapsAfterOnePixel) {
 }
 
 TEST_F(SkyTest, EmeraldCourseFillsBelowItsHorizonWithTheSkyColour) {
-    Course = 5;
+    Course = COURSE_EMERALD;
     Canvas c(16, 32, 48, 32);
     SkyView v{30, 0};
     S3D_DrawSky(&v);
@@ -191,7 +191,7 @@ TEST(SkyBadInput, ScrollAndWobbleOutsideThePictureStayInIt) {
     Parallax = reinterpret_cast<uint8_t*>(pic.data());
     ParallaxWidth = 40, ParallaxHeight = 16;
     Parallax2Ready = 0;
-    Course = 1;
+    Course = COURSE_ISLAND;
     Weather = 0;
     // A panorama narrower than the view, scrolls past either end, a horizon far above the view.
     for (const SkyView v :

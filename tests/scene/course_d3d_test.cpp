@@ -166,7 +166,7 @@ TEST_F(D3DCourse, WholePolygonsTakeTheirTexelsThroughTheTable) {
 }
 
 TEST_F(D3DCourse, EveryDrawnSectionShimmersOnTheEmeraldCourse) {
-    Course = 5;
+    Course = COURSE_EMERALD;
     TrackLightFlag = 0; // unlike the software course, lighting plays no part
     AddSquare(*this, 0x0);
     D3D_DrawTrack();

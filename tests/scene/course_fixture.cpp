@@ -50,9 +50,9 @@ void CourseTest::SetUp() {
     GameSettings.Subdivide = 0;
     TrackLightFlag = 0;
     MirrorMode = 0;
-    Course = 1;
-    GameMode = 0;
-    SubMode = 0;
+    Course = COURSE_ISLAND;
+    GameMode = MODE_GRANDPRIX;
+    SubMode = SUB_RACE;
     FlashFrames = 0;
     std::fill_n(FlashRGB13, 3, 0);
     std::fill_n(FlashRGB, 3, 0);

@@ -75,7 +75,7 @@ TEST_F(CourseDrawing, HiddenStripsStillOfferTheirPresentRings) {
     EXPECT_EQ(Count(plat::CallLog(), "S3D_DrawRing"), 2);
     EXPECT_EQ(DrawListCount, 0) << "hidden sections draw no polygons";
 
-    GameMode = 2; // time attack shows no rings
+    GameMode = MODE_TIMEATTACK; // time attack shows no rings
     plat::StartCallLog();
     S3D_DrawTrack();
     EXPECT_EQ(Count(plat::CallLog(), "S3D_DrawRing"), 0);
@@ -246,7 +246,7 @@ TEST_F(CourseDrawing, MovableObjectsTurnAboutTheirPivot) {
 }
 
 TEST_F(CourseDrawing, EmeraldShimmerLightsMovableObjectsOnlyWithSoftwareLightOff) {
-    Course = 5;
+    Course = COURSE_EMERALD;
     PhaseCounters[0] = 100;
     AddFacingQuad(*this, 256);
     CloseSection(0, 0, 0, 256);

@@ -31,7 +31,7 @@ class D3DEmitTest : public scene_testing::SceneTest {
         std::copy(std::begin(d3dappi.TPageStatus), std::end(d3dappi.TPageStatus), std::begin(status_));
         std::fill(std::begin(d3dappi.TPageStatus), std::end(d3dappi.TPageStatus), D3DTEXTURE_STATUS_READY);
         std::copy(std::begin(TPageRoles), std::end(TPageRoles), std::begin(roles_));
-        TPageRoles[34] = FLAT_PAGE;
+        TPageRoles[TPAGEROLE_CHARACTERA] = FLAT_PAGE;
         TPageRoles[TPAGEROLE_BACKDROP] = 40;
         SetDrawDistance(625); // far depth 5000
         polygon_ = ScenePolygon{};

@@ -34,11 +34,12 @@ class SceneFrame : public device_testing::DeviceTest {
         DrawListCapacity = DRAWLIST_SIZE;
         DrawListCount = 0;
         InitSineTables();
-        Course = 1, SubMode = 0, GameMode = 0, PodiumCounter = 0, PlaybackKind = 0, SkipDraw = 0;
+        Course = COURSE_ISLAND, SubMode = SUB_RACE, GameMode = MODE_GRANDPRIX, PodiumCounter = 0,
+        PlaybackKind = PLAYBACK_LIVE, SkipDraw = 0;
         RACERCOUNT = 5, VIEWCOUNT = 1, NetworkGame = NetworkLobbyGame = 0, NetPlayerSlot = 0;
         FadeLevel = 0, FrameCounter = 100, ScreenClearFrames = 0, LevelLoaded = 1;
         GameSettings.Interlace = 0, GameSettings.PixelDouble = 0;
-        FrontEndState[11] = 0;
+        FrontEndState[FE_INTERLACEFILL] = 0;
         Handshake4 = plat::CreateEvent(true, true, "Handshake4");
     }
     void TearDown() override {
@@ -124,7 +125,7 @@ TEST_F(SceneFrame, SoftwareProducersRunInTheirOrderPerMode) {
 
     // Emerald course, balloon hunt, podium and an attract demo: items, no decals, weather or
     // footprints, and the emblem in the first view only.
-    Course = 5, SubMode = 3, PodiumCounter = 1, PlaybackKind = 1;
+    Course = COURSE_EMERALD, SubMode = SUB_BALLOONS, PodiumCounter = 1, PlaybackKind = PLAYBACK_DEMO;
     plat::StartCallLog();
     BuildScene();
     const std::vector<std::string> view = {
@@ -183,7 +184,7 @@ TEST_F(SceneFrame, SoftwareFrameDrawsEveryViewAndItsRaceDisplay) {
     // The empty fourth quarter is blacked.
     EXPECT_EQ(BackBufferPixel(SWIDTH * 3 / 4, SHEIGHT * 3 / 4), 0);
     // Demos and replays show no race display.
-    PlaybackKind = 2;
+    PlaybackKind = PLAYBACK_REPLAY;
     plat::StartCallLog();
     S3D_RenderFrame();
     EXPECT_EQ(Drawers(), (std::vector<std::string>{"S3D_DrawOverlay"}));
@@ -238,20 +239,21 @@ TEST_F(SceneFrame, InterlaceRowsAreBlackedInTheFirstFramesAndOnRequest) {
     };
     const Case cases[] = {{1, 7, 0, true, 0}, {1, 8, 0, false, 0}, {0, 0, 0, false, 0}, {0, 100, 2, true, 1}};
     for (const Case& c : cases) {
-        GameSettings.Interlace = c.interlace, FrameCounter = c.frame, FrontEndState[11] = c.request;
+        GameSettings.Interlace = c.interlace, FrameCounter = c.frame,
+        FrontEndState[FE_INTERLACEFILL] = c.request;
         FillBackBuffer(0x1234);
         DrawListCount = 0;
         S3D_ClearOrderTable();
         EXPECT_EQ(S3D_RenderMenuFrame(), 1);
         EXPECT_EQ(BackBufferPixel(10, 1), c.blacked ? 0 : 0x1234) << c.interlace << " " << c.frame;
         EXPECT_EQ(BackBufferPixel(10, 0), 0x1234);
-        EXPECT_EQ(FrontEndState[11], c.requestAfter);
+        EXPECT_EQ(FrontEndState[FE_INTERLACEFILL], c.requestAfter);
     }
 }
 
 TEST_F(SceneFrame, Direct3DSceneBuildPerMode) {
     Open(true, 2);
-    TPageRoles[34] = 20;
+    TPageRoles[TPAGEROLE_CHARACTERA] = 20;
     d3dappi.TPageStatus[20] = 4;
     plat::headless::StartDeviceCallLog();
     plat::StartCallLog();
@@ -290,7 +292,7 @@ TEST_F(SceneFrame, Direct3DSceneBuildPerMode) {
 
     // The emerald course has no sea and no ground; a demo shows the emblem in the first view and
     // no race display; a course not loaded has no ground either.
-    Course = 5, PlaybackKind = 1, FadeLevel = 0;
+    Course = COURSE_EMERALD, PlaybackKind = PLAYBACK_DEMO, FadeLevel = 0;
     plat::StartCallLog();
     BuildScene();
     std::vector<std::string> emerald = {
@@ -302,7 +304,7 @@ TEST_F(SceneFrame, Direct3DSceneBuildPerMode) {
     expected.insert(expected.end(), emerald.begin(), emerald.end());
     expected.push_back("D3D_DrawOverlay");
     EXPECT_EQ(Drawers(), expected);
-    Course = 1, PlaybackKind = 0, LevelLoaded = 0, VIEWCOUNT = 1;
+    Course = COURSE_ISLAND, PlaybackKind = PLAYBACK_LIVE, LevelLoaded = 0, VIEWCOUNT = 1;
     plat::StartCallLog();
     BuildScene();
     const std::vector<std::string> unloaded = Drawers();

@@ -32,7 +32,7 @@ class ModelDrawing : public BatchTest {
         std::fill_n(ModelVertices, MODELVERTEX_CAPACITY, SceneVertex{});
         std::fill_n(ModelPolygons, MODELPOLYGON_CAPACITY, ScenePolygon{});
         std::fill_n(AnimRecords, ANIMRECORD_CAPACITY, AnimRecord{});
-        TPageRoles[34] = 7;
+        TPageRoles[TPAGEROLE_CHARACTERA] = 7;
         int vertex = 0, polygon = 0;
         CharacterModel& m = CharacterModels[MODEL];
         m = {0, 0, 0, 0, 0, 2, 0, 2, 114, 22, 35};
@@ -150,7 +150,7 @@ TEST_F(ModelDrawing, SinkingLimbsVanishAndCharacterOneLosesItsTubes) {
     auto tubes = [&] {
         int n = 0;
         for (int i = 0; i < DrawListCount; ++i)
-            n += DrawList[i].page == TPageRoles[34] && DrawList[i].flags == 0x41;
+            n += DrawList[i].page == TPageRoles[TPAGEROLE_CHARACTERA] && DrawList[i].flags == 0x41;
         return n;
     };
     EXPECT_EQ(tubes(), 24) << "four tubes of six quads";

@@ -58,7 +58,7 @@ class SoftwareRaceFrame : public device_testing::DeviceTest {
     // Sets up a one-player race on the course and draws frames with the chase camera behind
     // racer 0; returns the last frame shown.
     const std::vector<uint32_t>& DrawRace(int course, int frames, int32_t x) {
-        Course = course, GameMode = 0, SubMode = 0, PlaybackKind = 0;
+        Course = course, GameMode = MODE_GRANDPRIX, SubMode = SUB_RACE, PlaybackKind = PLAYBACK_LIVE;
         PLAYERCOUNT = 1, RACERCOUNT = 5, VIEWCOUNT = 1;
         GameSettings.WeatherMode = 1;
         RunFlowStage(STAGE_RACE_SETUP);

@@ -83,7 +83,7 @@ class RaceGolden : public device_testing::DeviceTest {
             CreateZarvoRPalette();
         }
 
-        Course = 1, GameMode = 0, SubMode = 0, PlaybackKind = 0;
+        Course = COURSE_ISLAND, GameMode = MODE_GRANDPRIX, SubMode = SUB_RACE, PlaybackKind = PLAYBACK_LIVE;
         PLAYERCOUNT = 1, RACERCOUNT = 5, VIEWCOUNT = 1;
         for (int i = 0; i < PLAYERS; ++i) Players[i].type = int16_t(i); // as character select leaves them
         GameSettings.WeatherMode = 1;                                   // no rain or snow
@@ -91,7 +91,7 @@ class RaceGolden : public device_testing::DeviceTest {
         RaceStart();
         while (FadeState != 0) StepFade(); // the fade-in, which also shows the palette at 8 bits
         GameSettings.Interlace = 0;
-        FrontEndState[11] = 0; // the race start blacks alternate rows of its first two frames
+        FrontEndState[FE_INTERLACEFILL] = 0; // the race start blacks alternate rows of its first two frames
         // Each racer in a different frame of its running cycle.
         for (int i = 0; i < PLAYERS; ++i) Players[i].animRecordFrame = 2 * i;
         PlaceCameraAheadOfTheGrid();

@@ -25,12 +25,12 @@ class RacerPass : public CourseTest {
             p = Player{};
             p.tagHeight = p.shieldPhase = 0x0FFFFFFF;
         }
-        GameMode = 0;
-        SubMode = 0;
+        GameMode = MODE_GRANDPRIX;
+        SubMode = SUB_RACE;
         GameSettings.GhostOn = 0;
         GhostLoaded = 0;
         NetworkGame = NetworkLobbyGame = 0;
-        RaceCounters[2] = RaceCounters[3] = 0;
+        RaceCounters[CYCLE2] = RaceCounters[CYCLE3] = 0;
         RACERCOUNT = 5;
     }
     void TearDown() override {
@@ -46,7 +46,7 @@ class RacerPass : public CourseTest {
         p.warping = 1;
         p.animSequence = 1;
         p.visible = 1;
-        RaceCounters[3] = 1;
+        RaceCounters[CYCLE3] = 1;
     }
     std::vector<std::string> Run(bool d3d, int count) {
         plat::StartCallLog();
@@ -83,12 +83,12 @@ TEST_F(RacerPass, TheTimeAttackGhostShowsOnEveryOtherFrame) {
     } cases[] = {{0, 1, 1, true},  {1, 1, 1, true},  {0, 0, 1, false},
                  {0, 1, 0, false}, {2, 1, 1, false}, {3, 1, 1, false}};
     for (const Case& c : cases) {
-        GameMode = 2;
+        GameMode = MODE_TIMEATTACK;
         SubMode = c.subMode;
         GameSettings.GhostOn = c.ghostOn;
         GhostLoaded = c.loaded;
         for (int frame = 0; frame < 2; ++frame) {
-            RaceCounters[2] = frame;
+            RaceCounters[CYCLE2] = frame;
             const auto log = Run(false, 2);
             const bool hidden = c.alternates && frame == 1;
             EXPECT_EQ(Count(log, "S3D_DrawCharacter"), hidden ? 1 : 2)
@@ -100,7 +100,7 @@ TEST_F(RacerPass, TheTimeAttackGhostShowsOnEveryOtherFrame) {
 
 TEST_F(RacerPass, TimeAttackShowsNoTagEffectOrTrail) {
     ShowEverything(Players[0]);
-    GameMode = 2;
+    GameMode = MODE_TIMEATTACK;
     const auto log = Run(true, 1);
     EXPECT_EQ(Count(log, "D3D_DrawRacerTag") + Count(log, "D3D_DrawRacerEffectSprite") +
                   Count(log, "D3D_DrawSpeedTrail"),
@@ -128,7 +128,7 @@ TEST_F(RacerPass, EachPartNeedsItsOwnConditions) {
         {"character 3 has none", [](Player& p) { p.type = 3; }, "S3D_DrawRacerIcon", false},
         {"only while rolling", [](Player& p) { p.animSequence = 2; }, "S3D_DrawRacerIcon", false},
         {"only while racing", [](Player& p) { p.visible = 0; }, "S3D_DrawRacerIcon", false},
-        {"two frames of three", [](Player&) { RaceCounters[3] = 0; }, "S3D_DrawRacerIcon", false},
+        {"two frames of three", [](Player&) { RaceCounters[CYCLE3] = 0; }, "S3D_DrawRacerIcon", false},
         {"sinking hides the shadow", [](Player& p) { p.sinkDepth = 1; }, "S3D_DrawRacerShadow", false},
         {"almost sunk", [](Player& p) { p.sinkDepth = 0x5FFFF; }, "S3D_DrawRacerShadow", false},
         {"wholly sunk shows it again", [](Player& p) { p.sinkDepth = 0x60000; }, "S3D_DrawRacerShadow", true},

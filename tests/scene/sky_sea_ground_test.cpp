@@ -24,7 +24,7 @@ class SkyAndSea : public BatchTest {
   protected:
     void SetUp() override {
         BatchTest::SetUp();
-        TPageRoles[41] = SKYPAGE;
+        TPageRoles[TPAGEROLE_PARALLAX] = SKYPAGE;
         TextureMemoryClass = 8;
         VIEWCOUNT = 1;
         SplitSideBySide = 1;
@@ -232,8 +232,8 @@ class GroundPlane : public BatchTest {
   protected:
     void SetUp() override {
         BatchTest::SetUp();
-        TPageRoles[43] = GROUNDPAGE;
-        Course = 1;
+        TPageRoles[TPAGEROLE_PLAYFIELD] = GROUNDPAGE;
+        Course = COURSE_ISLAND;
         std::fill_n(PlayfieldMap, PLAYFIELDMAP_SIZE, uint8_t(39)); // not drawn on course 1
         // One-unit tiles: tile (f, c) covers x c - 64 .. c - 63 and z f .. f + 1.
         quad = PlayfieldQuad{};
@@ -283,10 +283,10 @@ TEST_F(GroundPlane, TheFlashWhitensTheGroundNearTheCamera) {
 TEST_F(GroundPlane, TheEmeraldCourseAndUnknownCodesDrawNoGround) {
     PlayfieldMap[1 * 256 + 64] = 0;
     PlayfieldMap[1 * 256 + 65] = 200;
-    Course = 5;
+    Course = COURSE_EMERALD;
     Draw();
     EXPECT_EQ(VerticeCount[GROUNDPAGE], 0);
-    Course = 1;
+    Course = COURSE_ISLAND;
     Draw();
     EXPECT_EQ(VerticeCount[GROUNDPAGE] + VerticeCount[GROUNDPAGE + 3], 4)
         << "code 200 lies past the tile set";

@@ -25,7 +25,7 @@ class Transitions : public device_testing::DeviceTest {
         DeviceTest::SetUp();
         InitSineTables();
         std::copy(std::begin(TPageRoles), std::end(TPageRoles), std::begin(roles_));
-        TPageRoles[34] = FLAT_PAGE;
+        TPageRoles[TPAGEROLE_CHARACTERA] = FLAT_PAGE;
         std::fill(std::begin(VerticeCount), std::end(VerticeCount), 0);
         std::fill(std::begin(IndexCount), std::end(IndexCount), 0);
     }

@@ -209,7 +209,7 @@ TEST_F(ViewLayout, FrontEndViewResetsViewCameraAndRaceFlags) {
     SetViewport(&Viewport[3]);
     SetDrawDistance(255);
     ViewCamera[0].x = 99 << 12, ViewCamera[0].ix = 99, ViewCamera[0].pitch = 300, ViewCamera[0].yaw = 700;
-    MirrorMode = 1, Countdown = 40, PlaybackKind = 2, FlashFrames = 3, FunctionKeyLatch = 0,
+    MirrorMode = 1, Countdown = 40, PlaybackKind = PLAYBACK_REPLAY, FlashFrames = 3, FunctionKeyLatch = 0,
     PodiumCounter = 0;
     ResetFrontEndView();
     EXPECT_EQ(ViewClipLeft, 0);

@@ -22,8 +22,8 @@ class CdMusic : public testing_support::HeadlessTest {
         DefaultGameSettings();
         GameSettings.CDMusic = 1;
         GameSettings.Vocals = 1;
-        PlaybackKind = 0;
-        Course = 1;
+        PlaybackKind = PLAYBACK_LIVE;
+        Course = COURSE_ISLAND;
         PLAYERCOUNT = 1;
         PodiumCounter = 0;
         Countdown = 200;
@@ -130,7 +130,7 @@ TEST_F(CdMusic, LiveRacePlaysTheJingleAtTheCountdownThenLoopsTheCourseTrack) {
 
 TEST_F(CdMusic, DemosAndReplaysSkipTheJingle) {
     Open();
-    PlaybackKind = 1;
+    PlaybackKind = PLAYBACK_DEMO;
     ChooseRaceMusic();
     EXPECT_EQ(RaceMusicState, 2);
     Frames(33);
@@ -191,7 +191,7 @@ TEST(CdMusicChoice, TrackByCourseVocalsReplayAndCharacterNine) {
             << c.course << " " << c.vocals << " " << c.playback << " " << c.character9;
         EXPECT_EQ(RaceMusicState, c.playback ? 2 : 0);
     }
-    PlaybackKind = 0;
+    PlaybackKind = PLAYBACK_LIVE;
     PLAYERCOUNT = 1;
     for (Player& p : Players) p.type = 0;
 }

@@ -52,19 +52,19 @@ TEST(DisplayModeSearch, FindsModesOnlyWithinTheirDepth) {
 
     SBPP = 8;
     FindDepthRange();
-    EXPECT_EQ(FrontEndState[50], 0);
-    EXPECT_EQ(FrontEndState[51], 1);
+    EXPECT_EQ(FrontEndState[FE_FIRSTMODE], 0);
+    EXPECT_EQ(FrontEndState[FE_LASTMODE], 1);
     SBPP = 16;
     FindDepthRange();
-    EXPECT_EQ(FrontEndState[50], 2);
-    EXPECT_EQ(FrontEndState[51], 3); // 800x600 is past the options' widest mode
+    EXPECT_EQ(FrontEndState[FE_FIRSTMODE], 2);
+    EXPECT_EQ(FrontEndState[FE_LASTMODE], 3); // 800x600 is past the options' widest mode
 
     SWIDTH = 640, SHEIGHT = 480;
     FindCurrentMode();
-    EXPECT_EQ(FrontEndState[49], 3);
+    EXPECT_EQ(FrontEndState[FE_DISPLAYMODE], 3);
     SWIDTH = 1024, SHEIGHT = 768;
     FindCurrentMode();
-    EXPECT_EQ(FrontEndState[49], 0);
+    EXPECT_EQ(FrontEndState[FE_DISPLAYMODE], 0);
 }
 
 TEST(DisplayModeSearch, ADepthWithoutModesOffersNone) {
@@ -73,21 +73,21 @@ TEST(DisplayModeSearch, ADepthWithoutModesOffersNone) {
     EXPECT_EQ(FindResMatch(320, 200, 8), -1);
     SBPP = 16;
     FindDepthRange();
-    EXPECT_EQ(FrontEndState[50], 0);
-    EXPECT_EQ(FrontEndState[51], 2);
+    EXPECT_EQ(FrontEndState[FE_FIRSTMODE], 0);
+    EXPECT_EQ(FrontEndState[FE_LASTMODE], 2);
     SBPP = 8;
     FindDepthRange();
-    EXPECT_LT(FrontEndState[51], FrontEndState[50]);
-    FrontEndState[49] = 0;
+    EXPECT_LT(FrontEndState[FE_LASTMODE], FrontEndState[FE_FIRSTMODE]);
+    FrontEndState[FE_DISPLAYMODE] = 0;
     EXPECT_EQ(AdjustResolution(1), 0);
-    EXPECT_EQ(FrontEndState[49], 0);
+    EXPECT_EQ(FrontEndState[FE_DISPLAYMODE], 0);
 
     // Only modes wider than 640 at 16 bits: nothing to step to either.
     GiveModes({{320, 200, 8}, {800, 600, 16}, {1024, 768, 16}});
     SBPP = 16;
-    FrontEndState[49] = 1;
+    FrontEndState[FE_DISPLAYMODE] = 1;
     EXPECT_EQ(AdjustResolution(-1), 0);
-    EXPECT_EQ(FrontEndState[49], 1);
+    EXPECT_EQ(FrontEndState[FE_DISPLAYMODE], 1);
 }
 
 // A display device created in a given mode, with the sound effects of the sample data.
@@ -166,11 +166,11 @@ TEST_F(DisplayModes, SoftwareStepsThroughTheDepthAndStopsAtBothEnds) {
         EXPECT_EQ(SBPP, 16);
         EXPECT_EQ(d3dappi.RenderSize.cx, m.width);
         EXPECT_EQ(GameSettings.CurrentMode, m.width << 16 | m.height);
-        EXPECT_EQ(PC.DD->Modes[FrontEndState[49]].width, m.width);
+        EXPECT_EQ(PC.DD->Modes[FrontEndState[FE_DISPLAYMODE]].width, m.width);
         EXPECT_EQ(Viewport[5].width, m.width); // the screen was laid out again
         EXPECT_EQ(GameSettings.Interlace, 0);
         EXPECT_EQ(ScreenClearFrames, 2);
-        EXPECT_EQ(FrontEndState[48], 1); // the next pad read skips Alt+F4
+        EXPECT_EQ(FrontEndState[FE_ALTF4COOLDOWN], 1); // the next pad read skips Alt+F4
         EXPECT_TRUE(ChangeSoundPlayed());
         ExpectUsableDisplay();
     };
@@ -218,14 +218,14 @@ class DisplayModeRefused : public DisplayModes, public testing::WithParamInterfa
 TEST_P(DisplayModeRefused, KeepsTheOldMode) {
     const RefusedMode& c = GetParam();
     Start(plat::DefaultDisplayMachine(c.with3D), {400, 300, 16});
-    const int32_t index = FrontEndState[49], mode = GameSettings.CurrentMode;
+    const int32_t index = FrontEndState[FE_DISPLAYMODE], mode = GameSettings.CurrentMode;
     plat::headless::InjectDisplayFault(c.call, plat::DDERR_INVALIDMODE);
     EXPECT_EQ(AdjustResolution(1), 0);
     EXPECT_FALSE(ChangeSoundPlayed());
     EXPECT_EQ(SWIDTH, 400);
     EXPECT_EQ(SHEIGHT, 300);
     EXPECT_EQ(d3dappi.RenderSize.cx, 400);
-    EXPECT_EQ(FrontEndState[49], index);
+    EXPECT_EQ(FrontEndState[FE_DISPLAYMODE], index);
     EXPECT_EQ(GameSettings.CurrentMode, mode);
     EXPECT_EQ(Viewport[5].width, 400);
     ExpectUsableDisplay();
@@ -267,8 +267,8 @@ TEST_P(DisplayModeDepth, SwitchesBothWays) {
     EXPECT_EQ(SWIDTH, c.width);
     EXPECT_EQ(SHEIGHT, c.height);
     EXPECT_EQ(GameSettings.CurrentMode, c.width << 16 | c.height);
-    EXPECT_EQ(PC.DD->Modes[FrontEndState[49]].bpp, 8);
-    EXPECT_EQ(PC.DD->Modes[FrontEndState[49]].width, c.width);
+    EXPECT_EQ(PC.DD->Modes[FrontEndState[FE_DISPLAYMODE]].bpp, 8);
+    EXPECT_EQ(PC.DD->Modes[FrontEndState[FE_DISPLAYMODE]].width, c.width);
     // The 8-bit tables, the palette on the screen, the pages in one block, a fade from black.
     EXPECT_NE(InverseColourTable, nullptr);
     ASSERT_NE(ZarvoRPalette, nullptr);
@@ -317,7 +317,7 @@ TEST_F(DisplayModes, ARefusedDepthKeepsTheSixteenBitScreen) {
     EXPECT_EQ(GameSettings.CurrentMode, 320 << 16 | 240);
     EXPECT_EQ(TPageArea8, nullptr);
     EXPECT_EQ(pRender, &PolygonFunctions16);
-    EXPECT_EQ(PC.DD->Modes[FrontEndState[49]].bpp, 16);
+    EXPECT_EQ(PC.DD->Modes[FrontEndState[FE_DISPLAYMODE]].bpp, 16);
     ExpectUsableDisplay();
 }
 

@@ -28,7 +28,7 @@ class FunctionKeys : public testing_support::HeadlessTest {
         MinDrawDistance = 255, MaxDrawDistance = 1023;
         FunctionKeyLatch = 0;
         ScreenClearFrames = 0;
-        FrontEndState[11] = 0;
+        FrontEndState[FE_INTERLACEFILL] = 0;
         plat::StartCallLog();
     }
     void TearDown() override {
@@ -144,10 +144,10 @@ TEST_F(FunctionKeys, RaceKeySideEffects) {
 
     GameSettings.Interlace = 0;
     RacePress({DIK_F10});
-    EXPECT_EQ(FrontEndState[11], 2);
-    FrontEndState[11] = 0;
+    EXPECT_EQ(FrontEndState[FE_INTERLACEFILL], 2);
+    FrontEndState[FE_INTERLACEFILL] = 0;
     RacePress({DIK_F10});
-    EXPECT_EQ(FrontEndState[11], 0);
+    EXPECT_EQ(FrontEndState[FE_INTERLACEFILL], 0);
     // Without interlacing rows, a doubled screen still counts as tall enough.
     SHEIGHT = 240;
     GameSettings.PixelDouble = 1;

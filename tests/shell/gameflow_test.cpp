@@ -61,12 +61,13 @@ TEST_F(GameFlow, ScreenResultsLeadToTheirStages) {
         {"title start", STAGE_TITLE, Nothing, 1, STAGE_FRONT_END, [] { EXPECT_EQ(PlaybackKind, 0); }},
 
         {"mode back", STAGE_MODE_MENU, Nothing, SCREEN_BACK, STAGE_TITLE, Nothing},
-        {"mode grand prix", STAGE_MODE_MENU, [] { GameMode = 2, SubMode = 3; }, 1, STAGE_CHARACTER_SELECT,
+        {"mode grand prix", STAGE_MODE_MENU, [] { GameMode = MODE_TIMEATTACK, SubMode = SUB_BALLOONS; }, 1,
+         STAGE_CHARACTER_SELECT,
          [] {
              EXPECT_EQ(GameMode, 0);
              EXPECT_EQ(SubMode, 0);
          }},
-        {"mode unknown entry", STAGE_MODE_MENU, [] { GameMode = 2; }, 7, STAGE_CHARACTER_SELECT,
+        {"mode unknown entry", STAGE_MODE_MENU, [] { GameMode = MODE_TIMEATTACK; }, 7, STAGE_CHARACTER_SELECT,
          [] { EXPECT_EQ(GameMode, 0); }},
         {"mode time attack", STAGE_MODE_MENU, Nothing, 2, STAGE_TIME_ATTACK_MENU, Nothing},
         {"mode multiplayer", STAGE_MODE_MENU, Nothing, 3, STAGE_MULTIPLAYER_JOIN, Nothing},
@@ -149,11 +150,11 @@ TEST_F(GameFlow, ScreenResultsLeadToTheirStages) {
         {"ranking back", STAGE_TIME_RANKING, Nothing, SCREEN_BACK, STAGE_OPTIONS, Nothing},
         {"ranking idle", STAGE_TIME_RANKING, Nothing, SCREEN_IDLE, STAGE_LOGOS, Nothing},
 
-        {"character back to time attack", STAGE_CHARACTER_SELECT, [] { FrontEndState[22] = 6; }, SCREEN_BACK,
-         STAGE_TIME_ATTACK_MENU, Nothing},
-        {"character back to multiplayer", STAGE_CHARACTER_SELECT, [] { FrontEndState[22] = 7; }, SCREEN_BACK,
-         STAGE_MULTIPLAYER_MENU, Nothing},
-        {"character back to the mode menu", STAGE_CHARACTER_SELECT, [] { FrontEndState[22] = 3; },
+        {"character back to time attack", STAGE_CHARACTER_SELECT, [] { FrontEndState[FE_RETURNMENU] = 6; },
+         SCREEN_BACK, STAGE_TIME_ATTACK_MENU, Nothing},
+        {"character back to multiplayer", STAGE_CHARACTER_SELECT, [] { FrontEndState[FE_RETURNMENU] = 7; },
+         SCREEN_BACK, STAGE_MULTIPLAYER_MENU, Nothing},
+        {"character back to the mode menu", STAGE_CHARACTER_SELECT, [] { FrontEndState[FE_RETURNMENU] = 3; },
          SCREEN_BACK, STAGE_MODE_MENU, Nothing},
         {"character chosen", STAGE_CHARACTER_SELECT, Nothing, 1, STAGE_COURSE_SELECT, Nothing},
         {"character idle", STAGE_CHARACTER_SELECT, Nothing, SCREEN_IDLE, STAGE_LOGOS, Nothing},
@@ -161,7 +162,7 @@ TEST_F(GameFlow, ScreenResultsLeadToTheirStages) {
         {"course back", STAGE_COURSE_SELECT, Nothing, SCREEN_BACK, STAGE_CHARACTER_SELECT, Nothing},
         {"course chosen", STAGE_COURSE_SELECT,
          [] {
-             GameMode = 0, NetworkGame = 1;
+             GameMode = MODE_GRANDPRIX, NetworkGame = 1;
              for (int i = 0; i < 5; ++i) Players[i].type = static_cast<int16_t>(9 - i);
          },
          1, STAGE_RACE_ENTRY,
@@ -170,7 +171,8 @@ TEST_F(GameFlow, ScreenResultsLeadToTheirStages) {
              for (int i = 0; i < 5; ++i) EXPECT_EQ(RacerCharacters[i], 9 - i);
          }},
         {"course chosen for a time attack with ghosts on", STAGE_COURSE_SELECT,
-         [] { GameMode = 2, SubMode = 1, RACERCOUNT = 1, Players[0].type = 4; }, 1, STAGE_RACE_ENTRY,
+         [] { GameMode = MODE_TIMEATTACK, SubMode = SUB_REVERSE, RACERCOUNT = 1, Players[0].type = 4; }, 1,
+         STAGE_RACE_ENTRY,
          [] {
              EXPECT_EQ(GhostCharacter, 4);
              EXPECT_EQ(RACERCOUNT, 1); // no ghost file
@@ -186,7 +188,8 @@ TEST_F(GameFlow, ScreenResultsLeadToTheirStages) {
 }
 
 TEST_F(GameFlow, ModeMenuStartsFromOnePlayerOnNoCourse) {
-    Course = 3, NetworkGame = 1, NetworkLobbyGame = 1, VIEWCOUNT = 4, PLAYERCOUNT = 4, RACERCOUNT = 2;
+    Course = COURSE_FACTORY, NetworkGame = 1, NetworkLobbyGame = 1, VIEWCOUNT = 4, PLAYERCOUNT = 4,
+    RACERCOUNT = 2;
     EnterFlowStage(STAGE_MODE_MENU);
     EXPECT_EQ(Course, 0);
     EXPECT_EQ(NetworkGame, 0);
@@ -221,15 +224,17 @@ TEST_F(GameFlow, RaceLoopExitsLeadToTheirStages) {
     const Transition table[] = {
         {"race over", 0, Nothing, RACELOOP_END, STAGE_AFTER_RACE, Nothing},
         {"restart", 0, Nothing, RACELOOP_RESTART, STAGE_RACE_SETUP, Nothing},
-        {"quit a local multiplayer race", 0, [] { GameMode = 1, PLAYERCOUNT = 3; }, RACELOOP_QUIT,
-         STAGE_MULTIPLAYER_MENU, [] { EXPECT_EQ(FlowPlayerCount, 3); }},
-        {"quit a network race", 0, [] { GameMode = 1, NetworkGame = 1; }, RACELOOP_QUIT, STAGE_FRONT_END,
-         Nothing},
-        {"quit the hidden race with emeralds", 0, [] { GameMode = 4, EmeraldFlags = 1, Course = 2; },
-         RACELOOP_QUIT, STAGE_HIDDEN_RACE_END, Nothing},
-        {"quit the hidden race on the emerald course", 0, [] { GameMode = 4, EmeraldFlags = 1, Course = 5; },
-         RACELOOP_QUIT, STAGE_FRONT_END, Nothing},
-        {"quit a grand prix", 0, [] { GameMode = 0; }, RACELOOP_QUIT, STAGE_FRONT_END, Nothing},
+        {"quit a local multiplayer race", 0, [] { GameMode = MODE_MULTIPLAYER, PLAYERCOUNT = 3; },
+         RACELOOP_QUIT, STAGE_MULTIPLAYER_MENU, [] { EXPECT_EQ(FlowPlayerCount, 3); }},
+        {"quit a network race", 0, [] { GameMode = MODE_MULTIPLAYER, NetworkGame = 1; }, RACELOOP_QUIT,
+         STAGE_FRONT_END, Nothing},
+        {"quit the hidden race with emeralds", 0,
+         [] { GameMode = MODE_HIDDENRACE, EmeraldFlags = 1, Course = COURSE_CITY; }, RACELOOP_QUIT,
+         STAGE_HIDDEN_RACE_END, Nothing},
+        {"quit the hidden race on the emerald course", 0,
+         [] { GameMode = MODE_HIDDENRACE, EmeraldFlags = 1, Course = COURSE_EMERALD; }, RACELOOP_QUIT,
+         STAGE_FRONT_END, Nothing},
+        {"quit a grand prix", 0, [] { GameMode = MODE_GRANDPRIX; }, RACELOOP_QUIT, STAGE_FRONT_END, Nothing},
         {"leave a demo", 0, [] { SavedDifficulty = 2, GameSettings.Difficulty = 0; }, RACELOOP_LEAVE_DEMO,
          STAGE_LOGOS, [] { EXPECT_EQ(GameSettings.Difficulty, 2); }},
         {"leave a replay", 0, Nothing, RACELOOP_LEAVE_REPLAY, STAGE_RESULTS, Nothing},
@@ -237,7 +242,7 @@ TEST_F(GameFlow, RaceLoopExitsLeadToTheirStages) {
     };
     for (const Transition& t : table) {
         SCOPED_TRACE(t.what);
-        GameMode = 0, NetworkGame = 0, EmeraldFlags = 0;
+        GameMode = MODE_GRANDPRIX, NetworkGame = 0, EmeraldFlags = 0;
         t.before();
         EXPECT_EQ(FlowAfterRaceLoop(t.result), t.next);
         t.check();
@@ -245,15 +250,15 @@ TEST_F(GameFlow, RaceLoopExitsLeadToTheirStages) {
 }
 
 TEST_F(GameFlow, RaceEntryLoadsTheNextDemoOrGoesBack) {
-    PlaybackKind = 1; // no demo loads yet
+    PlaybackKind = PLAYBACK_DEMO; // no demo loads yet
     EXPECT_EQ(RunFlowStage(STAGE_RACE_ENTRY), STAGE_FRONT_END);
     EXPECT_EQ(PlaybackKind, 0);
-    PlaybackKind = 0;
+    PlaybackKind = PLAYBACK_LIVE;
     EXPECT_EQ(RunFlowStage(STAGE_RACE_ENTRY), STAGE_RACE_SETUP);
 }
 
 TEST_F(GameFlow, RaceSetUpPreparesTheRace) {
-    SWIDTH = 640, SHEIGHT = 480, PLAYERCOUNT = 3, PlaybackKind = 0;
+    SWIDTH = 640, SHEIGHT = 480, PLAYERCOUNT = 3, PlaybackKind = PLAYBACK_LIVE;
     GameSettings.SoftLighting = 1, GameSettings.MiniMap = 0;
     EXPECT_EQ(RunFlowStage(STAGE_RACE_SETUP), STAGE_RACE_START);
     EXPECT_EQ(
@@ -273,7 +278,7 @@ TEST_F(GameFlow, RaceSetUpPreparesTheRace) {
     EXPECT_EQ(ViewScaleY, 512);
 
     // A replay keeps the stream length it was recorded with.
-    PlaybackKind = 2, PLAYERCOUNT = 1, PadStreamLength = 16384;
+    PlaybackKind = PLAYBACK_REPLAY, PLAYERCOUNT = 1, PadStreamLength = 16384;
     RunFlowStage(STAGE_RACE_SETUP);
     EXPECT_EQ(PadStreamLength, 16384);
 }
@@ -290,7 +295,7 @@ TEST_F(GameFlow, HostsRaceDescriptionIsTakenAndCheckedBadInput) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.courseIndex);
-        NetworkGame = 1, NetHost = 0, PlaybackKind = 0;
+        NetworkGame = 1, NetHost = 0, PlaybackKind = PLAYBACK_LIVE;
         GameInfo = {};
         GameInfoIn = {};
         GameInfoIn.course = c.courseIndex, GameInfoIn.mode = c.mode, GameInfoIn.weather = c.weather;
@@ -303,7 +308,7 @@ TEST_F(GameFlow, HostsRaceDescriptionIsTakenAndCheckedBadInput) {
         EXPECT_EQ(Weather, c.weatherOut);
         EXPECT_EQ(LightVariant, c.light);
         EXPECT_EQ(NetSyncScheme, c.scheme);
-        EXPECT_EQ(FrontEndState[26], c.flags);
+        EXPECT_EQ(FrontEndState[FE_LOBBYFLAGS], c.flags);
         EXPECT_EQ(AllGo, c.scheme == 3 ? 0 : 1);
         EXPECT_EQ(Logged("DestroyThread"), c.scheme == 3);
         EXPECT_FALSE(Logged("ChooseWeather"));
@@ -327,13 +332,13 @@ TEST_F(GameFlow, RaceStartSetsMirrorAndLowersPlaybackEffects) {
         PlaybackKind = c.playback, TitleLogoAngle = c.titleAngle;
         GameSettings.CDMusic = c.cdMusic, GameSettings.SfxVolume = c.volume;
         SavedSfxVolume = -1;
-        EmeraldResultsShown = 1, Course = 1;
+        EmeraldResultsShown = 1, Course = COURSE_ISLAND;
         EXPECT_EQ(RunFlowStage(STAGE_RACE_START), STAGE_AFTER_RACE);
         EXPECT_EQ(MirrorMode, c.mirror);
         if (c.saved >= 0) {
             EXPECT_EQ(SavedSfxVolume, c.saved);
         }
-        EXPECT_EQ(FrontEndState[11], 2);
+        EXPECT_EQ(FrontEndState[FE_INTERLACEFILL], 2);
         EXPECT_EQ(ScreenClearFrames, 2);
         EXPECT_EQ(EmeraldResultsShown, c.playback == 0 ? 0 : 1);
         EXPECT_EQ(GameSettings.SfxVolume, c.volumeAfter);
@@ -344,7 +349,8 @@ TEST_F(GameFlow, AfterTheRace) {
     const Transition table[] = {
         {"attract demo", 0,
          [] {
-             PlaybackKind = 1, GameSettings.CDMusic = 1, GameSettings.SfxVolume = 6, SavedSfxVolume = 8;
+             PlaybackKind = PLAYBACK_DEMO, GameSettings.CDMusic = 1, GameSettings.SfxVolume = 6,
+             SavedSfxVolume = 8;
              SavedDifficulty = 2, GameSettings.Difficulty = 0;
          },
          0, STAGE_LOGOS,
@@ -354,7 +360,8 @@ TEST_F(GameFlow, AfterTheRace) {
              EXPECT_EQ(GameSettings.Difficulty, 2);
          }},
         {"grand prix with five tokens in the top three", 0,
-         [] { GameMode = 0, RaceEndCode = 1, TokenCount = 5, Players[0].position = 2; }, 0, STAGE_RACE_START,
+         [] { GameMode = MODE_GRANDPRIX, RaceEndCode = 1, TokenCount = 5, Players[0].position = 2; }, 0,
+         STAGE_RACE_START,
          [] {
              EXPECT_EQ(HiddenRacePlace, 2);
              EXPECT_EQ(RACERCOUNT, 2);
@@ -363,24 +370,27 @@ TEST_F(GameFlow, AfterTheRace) {
              EXPECT_TRUE(Logged("InitHiddenCharacterRace"));
          }},
         {"grand prix with five tokens in fourth place", 0,
-         [] { GameMode = 0, RaceEndCode = 2, TokenCount = 5, Players[0].position = 4; }, 0, STAGE_RACE_START,
+         [] { GameMode = MODE_GRANDPRIX, RaceEndCode = 2, TokenCount = 5, Players[0].position = 4; }, 0,
+         STAGE_RACE_START,
          [] {
              EXPECT_TRUE(Logged("InitPodium"));
              EXPECT_FALSE(Logged("InitHiddenCharacterRace"));
          }},
-        {"multiplayer race", 0, [] { GameMode = 1, SubMode = 0, RaceEndCode = 1; }, 0, STAGE_RACE_START,
+        {"multiplayer race", 0, [] { GameMode = MODE_MULTIPLAYER, SubMode = SUB_RACE, RaceEndCode = 1; }, 0,
+         STAGE_RACE_START, [] { EXPECT_TRUE(Logged("InitPodium")); }},
+        {"hidden-character race", 0, [] { GameMode = MODE_HIDDENRACE, RaceEndCode = 1; }, 0, STAGE_RACE_START,
          [] { EXPECT_TRUE(Logged("InitPodium")); }},
-        {"hidden-character race", 0, [] { GameMode = 4, RaceEndCode = 1; }, 0, STAGE_RACE_START,
-         [] { EXPECT_TRUE(Logged("InitPodium")); }},
-        {"after the podium", 0, [] { GameMode = 0, RaceEndCode = 4; }, 0, STAGE_RESULTS,
+        {"after the podium", 0, [] { GameMode = MODE_GRANDPRIX, RaceEndCode = 4; }, 0, STAGE_RESULTS,
          [] { EXPECT_FALSE(Logged("InitPodium")); }},
-        {"time attack", 0, [] { GameMode = 2, RaceEndCode = 1; }, 0, STAGE_RESULTS,
+        {"time attack", 0, [] { GameMode = MODE_TIMEATTACK, RaceEndCode = 1; }, 0, STAGE_RESULTS,
          [] { EXPECT_FALSE(Logged("InitPodium")); }},
-        {"multiplayer balloon hunt", 0, [] { GameMode = 1, SubMode = 3, RaceEndCode = 1; }, 0, STAGE_RESULTS,
+        {"multiplayer balloon hunt", 0,
+         [] { GameMode = MODE_MULTIPLAYER, SubMode = SUB_BALLOONS, RaceEndCode = 1; }, 0, STAGE_RESULTS,
          [] { EXPECT_FALSE(Logged("InitPodium")); }},
         {"replay", 0,
          [] {
-             PlaybackKind = 2, RaceEndCode = 1, GameSettings.CDMusic = 1, GameSettings.SfxVolume = 6;
+             PlaybackKind = PLAYBACK_REPLAY, RaceEndCode = 1, GameSettings.CDMusic = 1,
+             GameSettings.SfxVolume = 6;
              SavedSfxVolume = 8;
          },
          0, STAGE_RESULTS,
@@ -392,7 +402,8 @@ TEST_F(GameFlow, AfterTheRace) {
     for (const Transition& t : table) {
         SCOPED_TRACE(t.what);
         plat::StartCallLog();
-        PlaybackKind = 0, GameMode = 0, SubMode = 0, RaceEndCode = 0, TokenCount = 0, RACERCOUNT = 5;
+        PlaybackKind = PLAYBACK_LIVE, GameMode = MODE_GRANDPRIX, SubMode = SUB_RACE, RaceEndCode = 0,
+        TokenCount = 0, RACERCOUNT = 5;
         t.before();
         EXPECT_EQ(RunFlowStage(STAGE_AFTER_RACE), t.next);
         t.check();
@@ -400,7 +411,7 @@ TEST_F(GameFlow, AfterTheRace) {
 }
 
 TEST_F(GameFlow, EndMarkerGoesBehindTheRecordedWordsWhenThereIsRoom) {
-    PlaybackKind = 0, RaceEndCode = 4, PadStreamLength = 16384;
+    PlaybackKind = PLAYBACK_LIVE, RaceEndCode = 4, PadStreamLength = 16384;
     PadRecordCount = 100;
     PadBuffer[100] = 0x1234;
     RunFlowStage(STAGE_AFTER_RACE);
@@ -411,7 +422,7 @@ TEST_F(GameFlow, EndMarkerGoesBehindTheRecordedWordsWhenThereIsRoom) {
     RunFlowStage(STAGE_AFTER_RACE);
     EXPECT_EQ(PadBuffer[16384], 0x1234);
 
-    PlaybackKind = 2, PadRecordCount = 200; // a replay records nothing
+    PlaybackKind = PLAYBACK_REPLAY, PadRecordCount = 200; // a replay records nothing
     PadBuffer[200] = 0x1234;
     RunFlowStage(STAGE_AFTER_RACE);
     EXPECT_EQ(PadBuffer[200], 0x1234);
@@ -419,18 +430,19 @@ TEST_F(GameFlow, EndMarkerGoesBehindTheRecordedWordsWhenThereIsRoom) {
 
 TEST_F(GameFlow, ResultsScreenChoices) {
     const Transition table[] = {
-        {"multiplayer again", 0, [] { GameMode = 1, VIEWCOUNT = 1, SavedViewCount = 3; }, 1, STAGE_RACE_SETUP,
-         [] { EXPECT_EQ(VIEWCOUNT, 3); }},
-        {"multiplayer leave", 0, [] { GameMode = 1, RACERCOUNT = 3; }, 2, STAGE_MULTIPLAYER_MENU,
-         [] { EXPECT_EQ(FlowPlayerCount, 3); }},
-        {"multiplayer idle", 0, [] { GameMode = 1, RACERCOUNT = 2; }, SCREEN_IDLE, STAGE_MULTIPLAYER_MENU,
-         [] { EXPECT_EQ(FlowPlayerCount, 2); }},
-        {"lobby race leave", 0, [] { GameMode = 1, NetworkLobbyGame = 1; }, 2, STAGE_NETWORK_LOBBY,
-         [] { EXPECT_EQ(NetworkLobbyGame, 0); }},
-        {"multiplayer other", 0, [] { GameMode = 1; }, 0, STAGE_FRONT_END, Nothing},
+        {"multiplayer again", 0, [] { GameMode = MODE_MULTIPLAYER, VIEWCOUNT = 1, SavedViewCount = 3; }, 1,
+         STAGE_RACE_SETUP, [] { EXPECT_EQ(VIEWCOUNT, 3); }},
+        {"multiplayer leave", 0, [] { GameMode = MODE_MULTIPLAYER, RACERCOUNT = 3; }, 2,
+         STAGE_MULTIPLAYER_MENU, [] { EXPECT_EQ(FlowPlayerCount, 3); }},
+        {"multiplayer idle", 0, [] { GameMode = MODE_MULTIPLAYER, RACERCOUNT = 2; }, SCREEN_IDLE,
+         STAGE_MULTIPLAYER_MENU, [] { EXPECT_EQ(FlowPlayerCount, 2); }},
+        {"lobby race leave", 0, [] { GameMode = MODE_MULTIPLAYER, NetworkLobbyGame = 1; }, 2,
+         STAGE_NETWORK_LOBBY, [] { EXPECT_EQ(NetworkLobbyGame, 0); }},
+        {"multiplayer other", 0, [] { GameMode = MODE_MULTIPLAYER; }, 0, STAGE_FRONT_END, Nothing},
         {"time attack again with a ghost", 0,
          [] {
-             GameMode = 2, SubMode = 0, RACERCOUNT = 1, GhostLoaded = 1, GhostCharacter = 6;
+             GameMode = MODE_TIMEATTACK, SubMode = SUB_FORWARD, RACERCOUNT = 1, GhostLoaded = 1,
+             GhostCharacter = 6;
              PadRecordCount = 500, PadPlayPos = 400;
          },
          1, STAGE_RACE_SETUP,
@@ -440,16 +452,17 @@ TEST_F(GameFlow, ResultsScreenChoices) {
              EXPECT_EQ(PadRecordCount, 0);
              EXPECT_EQ(PadPlayPos, 0);
          }},
-        {"tag again", 0, [] { GameMode = 2, SubMode = 2, RACERCOUNT = 5, RacerCharacters[1] = 1; }, 1,
+        {"tag again", 0,
+         [] { GameMode = MODE_TIMEATTACK, SubMode = SUB_TAG, RACERCOUNT = 5, RacerCharacters[1] = 1; }, 1,
          STAGE_RACE_SETUP,
          [] {
              EXPECT_EQ(RacerCharacters[1], 1);
              EXPECT_EQ(RACERCOUNT, 5);
          }},
-        {"time attack leave", 0, [] { GameMode = 2; }, 2, STAGE_FRONT_END, Nothing},
+        {"time attack leave", 0, [] { GameMode = MODE_TIMEATTACK; }, 2, STAGE_FRONT_END, Nothing},
         {"action replay", 0,
          [] {
-             GameMode = 0, LapTimes[0][0] = 1800, LapTimes[0][1] = 1750, LapTimes[0][2] = 1790;
+             GameMode = MODE_GRANDPRIX, LapTimes[0][0] = 1800, LapTimes[0][1] = 1750, LapTimes[0][2] = 1790;
              RaceTotals[0] = 5340, Players[0].laps = 3, Players[0].position = 2;
          },
          0, STAGE_RACE_SETUP,
@@ -461,21 +474,24 @@ TEST_F(GameFlow, ResultsScreenChoices) {
              EXPECT_EQ(ReplayResultSave.laps, 3);
              EXPECT_EQ(ReplayResultSave.position, 2);
          }},
-        {"grand prix again", 0, [] { GameMode = 0, PlaybackKind = 2; }, 1, STAGE_RACE_SETUP,
-         [] { EXPECT_EQ(PlaybackKind, 0); }},
-        {"emerald course won, leave", 0, [] { GameMode = 0, Course = 5, Players[0].position = 1; }, 2,
-         STAGE_LOGOS, [] { EXPECT_TRUE(Logged("EndCreditsSequence")); }},
-        {"emerald course second, leave", 0, [] { GameMode = 0, Course = 5, Players[0].position = 2; }, 2,
+        {"grand prix again", 0, [] { GameMode = MODE_GRANDPRIX, PlaybackKind = PLAYBACK_REPLAY; }, 1,
+         STAGE_RACE_SETUP, [] { EXPECT_EQ(PlaybackKind, 0); }},
+        {"emerald course won, leave", 0,
+         [] { GameMode = MODE_GRANDPRIX, Course = COURSE_EMERALD, Players[0].position = 1; }, 2, STAGE_LOGOS,
+         [] { EXPECT_TRUE(Logged("EndCreditsSequence")); }},
+        {"emerald course second, leave", 0,
+         [] { GameMode = MODE_GRANDPRIX, Course = COURSE_EMERALD, Players[0].position = 2; }, 2,
          STAGE_FRONT_END, [] { EXPECT_FALSE(Logged("EndCreditsSequence")); }},
-        {"other course won, leave", 0, [] { GameMode = 0, Course = 3, Players[0].position = 1; }, 2,
+        {"other course won, leave", 0,
+         [] { GameMode = MODE_GRANDPRIX, Course = COURSE_FACTORY, Players[0].position = 1; }, 2,
          STAGE_FRONT_END, Nothing},
-        {"grand prix idle", 0, [] { GameMode = 0; }, SCREEN_IDLE, STAGE_FRONT_END, Nothing},
-        {"results lost", 0, [] { GameMode = 0; }, SCREEN_LOST, STAGE_EXIT, Nothing},
+        {"grand prix idle", 0, [] { GameMode = MODE_GRANDPRIX; }, SCREEN_IDLE, STAGE_FRONT_END, Nothing},
+        {"results lost", 0, [] { GameMode = MODE_GRANDPRIX; }, SCREEN_LOST, STAGE_EXIT, Nothing},
     };
     for (const Transition& t : table) {
         SCOPED_TRACE(t.what);
         plat::StartCallLog();
-        PlaybackKind = 0, NetworkLobbyGame = 0, Course = 1;
+        PlaybackKind = PLAYBACK_LIVE, NetworkLobbyGame = 0, Course = COURSE_ISLAND;
         t.before();
         EXPECT_EQ(FlowAfterScreen(STAGE_RESULTS, t.result), t.next);
         t.check();
@@ -483,7 +499,7 @@ TEST_F(GameFlow, ResultsScreenChoices) {
 }
 
 TEST_F(GameFlow, ResultsAfterANetworkRaceCloseTheSession) {
-    GameMode = 1, SubMode = 0, NetworkGame = 1, NetworkLobbyGame = 1;
+    GameMode = MODE_MULTIPLAYER, SubMode = SUB_RACE, NetworkGame = 1, NetworkLobbyGame = 1;
     int dummy = 0;
     lpDirectPlay3A = &dummy;
     EXPECT_EQ(RunFlowStage(STAGE_RESULTS), STAGE_NETWORK_LOBBY); // the stand-in results screen leaves
@@ -494,19 +510,20 @@ TEST_F(GameFlow, ResultsAfterANetworkRaceCloseTheSession) {
         LoggedAmong({"ChooseWeather", "CloseSession", "ReleaseDirectPlay", "ResultsScreen"}),
         (std::vector<std::string>{"ChooseWeather", "CloseSession", "ReleaseDirectPlay", "ResultsScreen"}));
 
-    GameMode = 0, NetworkResults = 1;
+    GameMode = MODE_GRANDPRIX, NetworkResults = 1;
     RunFlowStage(STAGE_RESULTS);
     EXPECT_EQ(NetworkResults, 0);
 }
 
 TEST_F(GameFlow, HiddenCharacterRaces) {
-    GameMode = 3, RaceEndCode = 4;
+    GameMode = MODE_HIDDENINTRO, RaceEndCode = 4;
     EXPECT_EQ(RunFlowStage(STAGE_RESULTS), STAGE_RACE_START);
     EXPECT_EQ(GameMode, 4);
     EXPECT_TRUE(Logged("StartHiddenCharacterRace"));
 
     EXPECT_EQ(RunFlowStage(STAGE_RESULTS), STAGE_HIDDEN_RACE_END);
-    GameMode = 4, EmeraldFlags = 2, Course = 2, HiddenRacePlace = 3, Players[0].position = 1;
+    GameMode = MODE_HIDDENRACE, EmeraldFlags = 2, Course = COURSE_CITY, HiddenRacePlace = 3,
+    Players[0].position = 1;
     for (int i = 0; i < 7; ++i) EmeraldWork[i] = i < 2 ? 2 : 0;
     EXPECT_EQ(RunFlowStage(STAGE_HIDDEN_RACE_END), STAGE_FRONT_END);
     EXPECT_EQ(Players[0].position, 3); // the emerald screen sees the grand-prix place
@@ -518,7 +535,7 @@ TEST_F(GameFlow, HiddenCharacterRaces) {
 
     // Without emeralds only the records are updated.
     plat::StartCallLog();
-    GameMode = 4, EmeraldFlags = 0;
+    GameMode = MODE_HIDDENRACE, EmeraldFlags = 0;
     EXPECT_EQ(RunFlowStage(STAGE_HIDDEN_RACE_END), STAGE_FRONT_END);
     EXPECT_FALSE(Logged("EmeraldResultsScreen"));
     EXPECT_TRUE(Logged("UpdateRaceRecords"));
@@ -527,7 +544,7 @@ TEST_F(GameFlow, HiddenCharacterRaces) {
 class TimeAttackGhost : public GameFlow {
   protected:
     void Race(uint32_t lap1, uint32_t lap2, uint32_t lap3, int laps = 3) {
-        GameMode = 2;
+        GameMode = MODE_TIMEATTACK;
         Players[0].lapTimes[0] = static_cast<int32_t>(lap1);
         Players[0].lapTimes[1] = static_cast<int32_t>(lap2);
         Players[0].lapTimes[2] = static_cast<int32_t>(lap3);
@@ -546,7 +563,7 @@ class TimeAttackGhost : public GameFlow {
     void SetUp() override {
         GameFlow::SetUp();
         GameSettings.GhostOn = 1;
-        SubMode = 1, Course = 4, Players[0].type = 3, Players[1].type = 3;
+        SubMode = SUB_REVERSE, Course = COURSE_RUIN, Players[0].type = 3, Players[1].type = 3;
         GhostLoaded = 0, GhostSampleCount = 0;
         PadRecordCount = 3000;
         for (int i = 0; i < GHOSTSAMPLES_SIZE; ++i) PadBuffer[i] = static_cast<uint16_t>(i);
@@ -608,7 +625,7 @@ TEST_F(TimeAttackGhost, NoGhostWithoutThreeLapsGhostsOnAndAForwardOrReverseRace)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         GameSettings.GhostOn = c.ghostOn;
-        SubMode = 1;
+        SubMode = SUB_REVERSE;
         StoreGhost(9000, 3000);
         SubMode = c.subMode;
         GhostResult = 5;
@@ -626,7 +643,7 @@ TEST_F(TimeAttackGhost, LongRaceKeepsTheFramesThatFit) {
 
 TEST_F(TimeAttackGhost, ResultsScreenOfATimeAttackRunsTheGhostRules) {
     StoreGhost(6000, 1700);
-    GameMode = 2, SubMode = 1;
+    GameMode = MODE_TIMEATTACK, SubMode = SUB_REVERSE;
     Players[0].lapTimes[0] = 1800, Players[0].lapTimes[1] = 1750, Players[0].lapTimes[2] = 1790;
     Players[0].laps = 3;
     EXPECT_EQ(RunFlowStage(STAGE_RESULTS), STAGE_FRONT_END); // the stand-in screen leaves
@@ -639,12 +656,12 @@ TEST_F(GameFlow, AllSevenEmeraldsUnlockTheTenthCharacterOnce) {
     for (int32_t& e : EmeraldWork) e = 2;
     TakeEmeraldResults();
     EXPECT_EQ(ProgressRecord.CharacterStatus[9], 2);
-    EXPECT_EQ(FrontEndState[21], 40);
+    EXPECT_EQ(FrontEndState[FE_TENTHCHARACTER], 40);
     for (int i = 0; i < 7; ++i) EXPECT_EQ(ProgressRecord.EmeraldStatus[i], 2);
 
-    FrontEndState[21] = 0;
+    FrontEndState[FE_TENTHCHARACTER] = 0;
     TakeEmeraldResults();
-    EXPECT_EQ(FrontEndState[21], 0);
+    EXPECT_EQ(FrontEndState[FE_TENTHCHARACTER], 0);
     EXPECT_EQ(ProgressRecord.CharacterStatus[9], 2);
 
     // Six of seven unlock nothing; a character shown but locked stays so.
@@ -658,12 +675,12 @@ TEST_F(GameFlow, AllSevenEmeraldsUnlockTheTenthCharacterOnce) {
     ProgressRecord.CharacterStatus[9] = 1;
     TakeEmeraldResults();
     EXPECT_EQ(ProgressRecord.CharacterStatus[9], 1);
-    EXPECT_EQ(FrontEndState[21], 0);
+    EXPECT_EQ(FrontEndState[FE_TENTHCHARACTER], 0);
 }
 
 TEST_F(GameFlow, GrandPrixResultsTakeTheEmeraldsWhenTheirScreenWasShown) {
     for (int32_t& e : EmeraldWork) e = 2;
-    GameMode = 0, PlaybackKind = 0, EmeraldFlags = 1, Course = 2;
+    GameMode = MODE_GRANDPRIX, PlaybackKind = PLAYBACK_LIVE, EmeraldFlags = 1, Course = COURSE_CITY;
     EXPECT_EQ(RunFlowStage(STAGE_RESULTS), STAGE_FRONT_END);
     EXPECT_EQ(EmeraldResultsShown, 1);
     EXPECT_EQ(ProgressRecord.CharacterStatus[9], 2);

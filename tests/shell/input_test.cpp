@@ -211,10 +211,10 @@ TEST_F(InputDevices, AltF4IsIgnoredRightAfterAModeChange) {
     InitDirectInput();
     Key(0x38, true);
     Key(0x3E, true);
-    FrontEndState[48] = 1;
+    FrontEndState[FE_ALTF4COOLDOWN] = 1;
     plat::StartCallLog();
     GetPads(); // the cooldown frame
-    EXPECT_EQ(FrontEndState[48], 0);
+    EXPECT_EQ(FrontEndState[FE_ALTF4COOLDOWN], 0);
     EXPECT_TRUE(plat::CallLog().empty());
     plat::StopCallLog();
 }

@@ -16,7 +16,8 @@ void LiveRaceTest::SetUp() {
     DefaultKeys();
     InitDirectInput();
     for (Player& p : Players) p = Player{};
-    GameMode = 0, SubMode = 0, Course = 1, PlaybackKind = 0, MirrorMode = 0, HostSimulates = 0;
+    GameMode = MODE_GRANDPRIX, SubMode = SUB_RACE, Course = COURSE_ISLAND, PlaybackKind = PLAYBACK_LIVE,
+    MirrorMode = 0, HostSimulates = 0;
     PLAYERCOUNT = 1, RACERCOUNT = 5, VIEWCOUNT = 1;
     NetworkGame = 0, NetworkLobbyGame = 0;
     Countdown = 0, PodiumCounter = 0, RaceEndCode = 0, StartTimer = 0, FrameCounter = 0, FinishCount = 0;

@@ -35,7 +35,7 @@ TEST_F(RacePadsTest, RecordingThenPlaybackGivesTheSameWordsFrameForFrame) {
         AnyPad = 0; // keeps START from opening the pause menu in this test
     }
     EXPECT_EQ(PadRecordCount, static_cast<int32_t>(frames.size()));
-    PlaybackKind = 2;
+    PlaybackKind = PLAYBACK_REPLAY;
     Keys({});
     for (size_t i = 0; i < live.size(); ++i) {
         ReadRacePads();
@@ -72,14 +72,14 @@ TEST_F(RacePadsTest, MirrorSwapsBeforeRecordingAndPlaybackDoesNotSwapAgain) {
     ReadRacePads();
     EXPECT_EQ(RacePads[0], PAD_RIGHT);
     EXPECT_EQ(PadBuffer[0], PAD_RIGHT);
-    PlaybackKind = 2;
+    PlaybackKind = PLAYBACK_REPLAY;
     Keys({});
     ReadRacePads();
     EXPECT_EQ(RacePads[0], PAD_RIGHT);
 }
 
 TEST_F(RacePadsTest, GhostFeedsItsWordsAndStopsAtItsEnd) {
-    GameMode = 2;
+    GameMode = MODE_TIMEATTACK;
     RACERCOUNT = 2;
     GhostLoaded = 1;
     GhostSampleCount = 3;
@@ -95,7 +95,7 @@ TEST_F(RacePadsTest, GhostFeedsItsWordsAndStopsAtItsEnd) {
 }
 
 TEST_F(RacePadsTest, DemoStartOnAnyDeviceReachesAnyPad) {
-    PlaybackKind = 1;
+    PlaybackKind = PLAYBACK_DEMO;
     PadStreamLength = 2;
     PadBuffer[0] = PAD_UP;
     Keys({0x0F /* set 2 start */});
@@ -165,12 +165,12 @@ TEST(PauseMenu, HiddenCharacterModesSkipRestartBothWays) {
         EXPECT_EQ(PauseSelection, c.to) << "mode " << c.mode << " from " << c.from;
     }
     // Holding the direction moves once.
-    GameMode = 0;
+    GameMode = MODE_GRANDPRIX;
     PauseSelection = 0;
     PauseNavLatch = 0;
     AnyPad = PAD_DOWN;
     PauseMenuInput();
     PauseMenuInput();
     EXPECT_EQ(PauseSelection, 1);
-    GameMode = 0;
+    GameMode = MODE_GRANDPRIX;
 }

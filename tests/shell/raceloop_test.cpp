@@ -60,7 +60,7 @@ TEST_F(RaceLoopTest, OnePassRunsItsStepsInOrder) {
 }
 
 TEST_F(RaceLoopTest, EmeraldCourseSkipsTheWeatherButNotTheParticles) {
-    Course = 5;
+    Course = COURSE_EMERALD;
     FinishCount = 4, FadeLevel = -256;
     plat::StartCallLog();
     RunRaceFrameLoop();
@@ -109,7 +109,7 @@ TEST_F(RaceLoopTest, PacingHoldsAFrameTo32MillisecondsAndDoesNotMakeUpASlowOne) 
 }
 
 TEST_F(RaceLoopTest, TheEndOfAnAttractDemoFadesOutToTheLogos) {
-    PlaybackKind = 1;
+    PlaybackKind = PLAYBACK_DEMO;
     PadStreamLength = 3;
     FrameCounter = -1000;
     GameSettings.CDMusic = 1;
@@ -122,7 +122,7 @@ TEST_F(RaceLoopTest, TheEndOfAnAttractDemoFadesOutToTheLogos) {
 }
 
 TEST_F(RaceLoopTest, StartDuringAReplayGoesBackToTheResults) {
-    PlaybackKind = 2;
+    PlaybackKind = PLAYBACK_REPLAY;
     FrameCounter = -1000;
     Backend().SetScript(plat::headless::ParseInputScript("3 RETURN down\n", nullptr));
     EXPECT_EQ(RunRaceFrameLoop(), RACELOOP_LEAVE_REPLAY);

@@ -26,7 +26,7 @@ class SoundEffects : public testing_support::HeadlessTest {
         testing_support::LinkProgramInto(folder_.Path());
         ResetShellState();
         DefaultGameSettings();
-        PlaybackKind = 0;
+        PlaybackKind = PLAYBACK_LIVE;
         GameWindow = plat::CreateGameWindow("BackBuffer", "BackBuffer");
         Backend().CaptureAudio(true);
     }
@@ -34,7 +34,7 @@ class SoundEffects : public testing_support::HeadlessTest {
         CloseDirectSound();
         plat::DestroyGameWindow(GameWindow);
         GameWindow = nullptr;
-        PlaybackKind = 0;
+        PlaybackKind = PLAYBACK_LIVE;
         HeadlessTest::TearDown();
     }
     // Puts a constant-valued effect of our own into slot (replacing the sample's).
@@ -122,7 +122,7 @@ TEST_F(SoundEffects, LoopFormulasAtTheirEnds) {
     EXPECT_EQ(SfxLoopVolume(63), -4);
     EXPECT_EQ(SfxLoopVolume(64), -2500 + 191 * 2496 / 255);
     EXPECT_EQ(SfxLoopVolume(255), -2500);
-    PlaybackKind = 2; // an action replay maps the full level to 255/300 of the range
+    PlaybackKind = PLAYBACK_REPLAY; // an action replay maps the full level to 255/300 of the range
     EXPECT_EQ(SfxLoopVolume(0), -2500 + 255 * 2496 / 300);
     EXPECT_EQ(SfxLoopVolume(255), -2500);
 }
@@ -250,7 +250,7 @@ TEST_F(SoundEffects, ReplayVoicesNeverStartWithTheFirstOrRepeat) {
     // During a replay the voice keeps the level it was loaded with.
     GameSettings.SfxVolume = 8;
     SetSfxVolume();
-    PlaybackKind = 2;
+    PlaybackKind = PLAYBACK_REPLAY;
     GameSettings.SfxVolume = 4;
     SetSfxVolume();
     int32_t voice = 0, other = 0;

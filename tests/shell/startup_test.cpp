@@ -92,12 +92,15 @@ TEST_F(StartUp, RunsItsStepsInOrderThenTheLogos) {
 TEST_F(StartUp, SetsTheSecondStageStartValues) {
     CloseAtFrame(Backend(), 1);
     ASSERT_EQ(RunWinMain().exitCode, 0);
-    EXPECT_EQ(FrontEndState[12], 1);
-    EXPECT_EQ((std::vector<int>{FrontEndState[16], FrontEndState[17], FrontEndState[18], FrontEndState[19]}),
+    EXPECT_EQ(FrontEndState[FE_PLAYERCOUNT], 1);
+    EXPECT_EQ((std::vector<int>{FrontEndState[FE_CHARCURSORS], FrontEndState[FE_CHARCURSORS + 1],
+                                FrontEndState[FE_CHARCURSORS + 2], FrontEndState[FE_CHARCURSORS + 3]}),
               (std::vector<int>{0, 1, 2, 3}));
-    EXPECT_EQ(FrontEndState[22], 3);
-    EXPECT_EQ((std::vector<int>{FrontEndState[42], FrontEndState[43], FrontEndState[44], FrontEndState[45]}),
-              (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(FrontEndState[FE_RETURNMENU], 3);
+    EXPECT_EQ(
+        (std::vector<int>{FrontEndState[FE_CHOSENCHARACTERS], FrontEndState[FE_CHOSENCHARACTERS + 1],
+                          FrontEndState[FE_CHOSENCHARACTERS + 2], FrontEndState[FE_CHOSENCHARACTERS + 3]}),
+        (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(EmblemModel[0].instance.radius, 190);
     EXPECT_EQ(EmblemModel[6].instance.radius, 146);
     EXPECT_EQ(TickRate, 30);

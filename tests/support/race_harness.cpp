@@ -305,10 +305,10 @@ void ResetRaceForTest() {
     RandomWordCursor = RandomTable;
     RandomByteCursor = 0;
     GameSettings = GameSettingsBlock{};
-    GameMode = 0;
-    SubMode = 0;
-    Course = 1;
-    PlaybackKind = 0;
+    GameMode = MODE_GRANDPRIX;
+    SubMode = SUB_RACE;
+    Course = COURSE_ISLAND;
+    PlaybackKind = PLAYBACK_LIVE;
     RACERCOUNT = 1;
     PLAYERCOUNT = 1;
     VIEWCOUNT = 1;
