@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "bench/synthetic_frame.h"
+#include "tests/support/synthetic_frame.h"
 
 namespace {
 

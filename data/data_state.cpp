@@ -1,10 +1,54 @@
 #include "data/data_state.h"
 
+#include <new>
+
 VisObjRecord* VisObj = nullptr;
 SceneVertex* TrackVertices = nullptr;
 ScenePolygon* TrackPolygons = nullptr;
 TrackRing* TrackRings = nullptr;
 TrackPoint* TrackPoints = nullptr;
+
+namespace {
+
+// The blocks behind the course arrays; only these are ever freed.
+struct CourseBlocks {
+    VisObjRecord* visObj = nullptr;
+    SceneVertex* vertices = nullptr;
+    ScenePolygon* polygons = nullptr;
+    TrackRing* rings = nullptr;
+    TrackPoint* points = nullptr;
+} Blocks;
+
+template <typename T> bool Claim(T*& table, T*& block, int count) {
+    if (!block) block = new (std::nothrow) T[count]();
+    table = block;
+    return block != nullptr;
+}
+
+template <typename T> void Release(T*& table, T*& block) {
+    delete[] block;
+    block = nullptr;
+    table = nullptr;
+}
+
+} // namespace
+
+bool AllocateCourseTables() {
+    bool ok = Claim(VisObj, Blocks.visObj, VISOBJ_CAPACITY);
+    ok = Claim(TrackVertices, Blocks.vertices, TRACKVERTEX_CAPACITY) && ok;
+    ok = Claim(TrackPolygons, Blocks.polygons, TRACKPOLYGON_CAPACITY) && ok;
+    ok = Claim(TrackRings, Blocks.rings, TRACKRING_CAPACITY) && ok;
+    ok = Claim(TrackPoints, Blocks.points, TRACKPOINT_CAPACITY) && ok;
+    return ok;
+}
+
+void FreeCourseTables() {
+    Release(VisObj, Blocks.visObj);
+    Release(TrackRings, Blocks.rings);
+    Release(TrackPolygons, Blocks.polygons);
+    Release(TrackVertices, Blocks.vertices);
+    Release(TrackPoints, Blocks.points);
+}
 
 int32_t TRACKOBJECTCOUNT = 0;
 int32_t TRACKVERTEXCOUNT = 0;

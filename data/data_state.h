@@ -68,6 +68,13 @@ extern ScenePolygon* TrackPolygons;
 extern TrackRing* TrackRings;
 extern TrackPoint* TrackPoints;
 
+// Points the course arrays at their own blocks, each allocated (zeroed) at its capacity on the first
+// call and kept for later ones: a pointer found set to anything else is taken back, never freed.
+// False when memory ran out.
+bool AllocateCourseTables();
+// Frees the blocks AllocateCourseTables made and clears the five pointers.
+void FreeCourseTables();
+
 // Running counts of the tables, zeroed at the start of every course load.
 extern int32_t TRACKOBJECTCOUNT;
 extern int32_t TRACKVERTEXCOUNT;

@@ -52,6 +52,12 @@ constexpr int FE_JOYSTICK = 56;   // the joystick being redefined
 constexpr int FE_BUTTONHELD = 57; // a button is still held
 extern int32_t FrontEndState[FRONTENDSTATE_WORDS];
 
+// The words start-up gives their start values: menu and character cursors, the menu character
+// select returns to, the chosen characters.
+void SetFrontEndDefaults();
+// Every front-end global back to its value at program start (before start-up's words above).
+void ResetFrontEndState();
+
 // Angle of the title logo, 0..4095; 2048 at start-up.
 extern int32_t TitleLogoAngle;
 

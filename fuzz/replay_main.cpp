@@ -1,4 +1,6 @@
 // Replays fuzz inputs without libFuzzer: every file named, or every file in a named folder, once.
+// A name that is missing, or a folder without a file in it, fails the run: a corpus that is not
+// there tests nothing.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -25,12 +27,19 @@ int main(int argc, char** argv) {
             std::vector<fs::path> files;
             for (auto& e : fs::directory_iterator(p))
                 if (e.is_regular_file()) files.push_back(e.path());
+            if (files.empty()) {
+                std::fprintf(stderr, "no inputs in %s\n", argv[i]);
+                return 1;
+            }
             std::sort(files.begin(), files.end());
             for (auto& f : files) RunOne(f), ++count;
         } else if (fs::is_regular_file(p)) {
             RunOne(p), ++count;
+        } else {
+            std::fprintf(stderr, "no such input %s\n", argv[i]);
+            return 1;
         }
     }
     std::printf("replayed %d inputs\n", count);
-    return 0;
+    return count > 0 ? 0 : 1;
 }

@@ -24,7 +24,7 @@ AudioSession& Session() {
 
 AudioOutput* CurrentAudioOutput() {
     if (!HasBackend()) return nullptr;
-    return dynamic_cast<AudioOutput*>(&CurrentBackend());
+    return CurrentBackend().Audio();
 }
 
 int AcquireAudio(int device) {

@@ -7,6 +7,11 @@
 
 namespace plat {
 
+class AudioOutput;
+class DisplayHost;
+class FaultSource;
+class InputSource;
+
 struct WindowMessage {
     uint32_t message = 0;
     uintptr_t wParam = 0;
@@ -54,6 +59,14 @@ class Backend {
 
     // Called after every presented frame with the count so far.
     virtual void FramePresented(uint64_t count) { (void)count; }
+
+    // What else the backend offers; null where it offers nothing of the kind. Sound output, the
+    // joysticks and input focus, a display machine of its own (without one the display builds the
+    // default machine), and faults injected into device calls.
+    virtual AudioOutput* Audio() { return nullptr; }
+    virtual InputSource* Input() { return nullptr; }
+    virtual DisplayHost* Display() { return nullptr; }
+    virtual FaultSource* FaultInjection() { return nullptr; }
 };
 
 // The backend chosen at start-up. InstallBackend replaces any earlier one.

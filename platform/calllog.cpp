@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/run_config.h"
+
 namespace plat {
 namespace {
 
@@ -60,8 +62,8 @@ std::vector<std::string> CallLog() {
 }
 
 void StartCallLogFromEnvironment() {
-    const char* file = std::getenv("ZARVOR_CALL_LOG");
-    if (!file || !*file) return;
+    const std::string& file = Config().callLogFile;
+    if (file.empty()) return;
     StartCallLog();
     std::lock_guard<std::mutex> g(State().lock);
     State().file = file;

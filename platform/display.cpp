@@ -9,6 +9,7 @@
 #include "platform/backend.h"
 #include "platform/display_internal.h"
 #include "platform/raster3d.h"
+#include "platform/run_config.h"
 
 namespace plat {
 
@@ -76,16 +77,14 @@ DisplaySystem& System() {
 const DisplayMachineConfig& Machine() {
     DisplaySystem& s = System();
     if (!s.configured) {
-        DisplayHost* host = HasBackend() ? dynamic_cast<DisplayHost*>(&CurrentBackend()) : nullptr;
+        DisplayHost* host = HasBackend() ? CurrentBackend().Display() : nullptr;
         if (host) {
             s.machine = host->DescribeDisplayMachine();
         } else {
-            const char* env = std::getenv("ZARVOR_3D");
-            s.machine = DefaultDisplayMachine(env && std::strcmp(env, "1") == 0);
+            s.machine = DefaultDisplayMachine(Config().device3D == 1);
         }
-        // ZARVOR_555=1: the 16-bit display modes are 5-5-5, as on some display cards.
-        const char* layout = std::getenv("ZARVOR_555");
-        if (layout && std::strcmp(layout, "1") == 0) s.machine.modes555 = true;
+        // The 16-bit display modes can be 5-5-5, as on some display cards.
+        if (Config().modes555) s.machine.modes555 = true;
         s.configured = true;
         s.videoMemoryUsed.assign(s.machine.drivers.size(), 0);
     }
@@ -212,7 +211,7 @@ void RefreshShownScreen() {
     DisplaySystem& s = System();
     if (!s.shownFront || !s.screenValid) return;
     ConvertShownFront();
-    if (DisplayHost* host = HasBackend() ? dynamic_cast<DisplayHost*>(&CurrentBackend()) : nullptr)
+    if (DisplayHost* host = HasBackend() ? CurrentBackend().Display() : nullptr)
         host->RefreshScreen(s.screen.data(), s.screenWidth, s.screenHeight);
 }
 

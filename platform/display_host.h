@@ -45,9 +45,10 @@ Device3DConfig DefaultDevice3D();
 std::vector<PixelFormat> DefaultTextureFormats();
 
 // Implemented by a backend that wants more than the default: a machine description of its own and
-// showing the screen again when it changed without a flip (a palette change). Found on the
-// installed backend by dynamic_cast. Without it the machine offers a 3D device only when the
-// environment has ZARVOR_3D=1, and palette changes reach the backend at the next flip.
+// showing the screen again when it changed without a flip (a palette change). The installed
+// backend hands it out through Backend::Display(). Without it the machine offers a 3D device only
+// when the run settings ask for one (ZARVOR_3D=1), and palette changes reach the backend at the
+// next flip.
 class DisplayHost {
   public:
     virtual ~DisplayHost() = default;

@@ -8,13 +8,9 @@
 #include "platform/device3d.h"
 #include "platform/display.h"
 #include "platform/display_host.h"
-#include "platform/headless/headless_display.h"
+#include "platform/faults.h"
 
 namespace plat::detail {
-
-using headless::DeviceCallKind;
-using headless::DeviceCallRecord;
-using headless::DisplayCall;
 
 class SurfaceImpl;
 class PaletteImpl;

@@ -20,7 +20,7 @@ namespace {
 
 InputSource* Source() {
     if (!HasBackend()) return nullptr;
-    return dynamic_cast<InputSource*>(&CurrentBackend());
+    return CurrentBackend().Input();
 }
 
 void CopyName(char (&dst)[260], const char* src) {

@@ -8,17 +8,17 @@
 #include "platform/files.h"
 #include "platform/headless/headless.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/run_config.h"
 #include "shell/winmain.h"
 
 int main(int argc, char** argv) {
     plat::SetExecutablePath(argc > 0 ? argv[0] : nullptr);
     plat::StartCallLogFromEnvironment();
-    const char* which = std::getenv("ZARVOR_PLATFORM");
-    std::string kind = which ? which : "";
+    const std::string& kind = plat::Config().platform;
     if (kind == "headless") {
         plat::InstallBackend(plat::headless::CreateHeadlessBackend());
     } else if (kind.empty() || kind == "sdl") {
-        bool haveDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+        bool haveDisplay = plat::Config().haveDisplay;
         std::string error = "no DISPLAY or WAYLAND_DISPLAY is set";
         std::unique_ptr<plat::Backend> sdl = haveDisplay ? plat::sdl::CreateSdlBackend(&error) : nullptr;
         if (!sdl) {

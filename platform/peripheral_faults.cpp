@@ -30,7 +30,7 @@ int32_t FaultPlan::TakeFault(PeripheralCall call, int unit) {
 
 int32_t InjectedFault(PeripheralCall call, int unit) {
     if (!HasBackend()) return 0;
-    FaultSource* faults = dynamic_cast<FaultSource*>(&CurrentBackend());
+    FaultSource* faults = CurrentBackend().FaultInjection();
     return faults ? faults->TakeFault(call, unit) : 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/calllog.h"
 #include "platform/png_writer.h"
+#include "platform/run_config.h"
 
 namespace plat {
 namespace {
@@ -42,8 +43,8 @@ void ReadRunContract() {
     WindowState& s = State();
     if (s.envRead) return;
     s.envRead = true;
-    if (const char* dir = std::getenv("ZARVOR_FRAMES")) s.framesDir = dir;
-    if (const char* max = std::getenv("ZARVOR_MAX_FRAMES")) s.maxFrames = std::strtoull(max, nullptr, 10);
+    s.framesDir = Config().framesDir;
+    s.maxFrames = Config().maxFrames;
 }
 
 GameWindowTag* const kTheWindow = reinterpret_cast<GameWindowTag*>(1);

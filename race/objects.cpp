@@ -6,7 +6,6 @@
 #include "race/fixed.h"
 #include "race/particles.h"
 #include "race/random.h"
-#include "race/scenery.h"
 #include "raster/raster_state.h"
 #include "shell/shell_state.h"
 #include "shell/sound.h"
@@ -336,52 +335,5 @@ void ShowItemPhases(int32_t course) {
     if (VisObjRecord* w = CourseObject(items.warp)) {
         w->pivotY = c.WarpBaseHeight + (SinTable[c.WarpPhase & 4095] >> 10);
         w->angleY = static_cast<int16_t>(WrapAngle(SinTable[c.WarpPhase / 2] >> 6));
-    }
-}
-
-void UpdateCourseObjects() {
-    plat::LogCall("UpdateCourseObjects");
-    switch (Course) {
-    case COURSE_ISLAND:
-        IslandLogic(1);
-        break;
-    case COURSE_CITY:
-        CityLogic(1);
-        break;
-    case COURSE_FACTORY:
-        FactoryLogic(1);
-        break;
-    case COURSE_RUIN:
-        RuinLogic(1);
-        break;
-    case COURSE_EMERALD:
-        EmeraldLogic(1);
-        break;
-    default:
-        break;
-    }
-}
-
-void AnimateCourseObjects() {
-    plat::LogCall("AnimateCourseObjects");
-    StepCoursePhases();
-    switch (Course) {
-    case COURSE_ISLAND:
-        IslandPhases();
-        break;
-    case COURSE_CITY:
-        CityPhases();
-        break;
-    case COURSE_FACTORY:
-        FactoryPhases();
-        break;
-    case COURSE_RUIN:
-        RuinPhases();
-        break;
-    case COURSE_EMERALD:
-        EmeraldPhases();
-        break;
-    default:
-        break;
     }
 }

@@ -1,6 +1,6 @@
 // Course objects: the items every course carries (capsules, warp, tokens, special pick-ups), the
 // trigger spheres through which racers take or touch them, the warp ride and its trail, the shared
-// item phases, and the per-course dispatch of the scenery.
+// item phases.
 #pragma once
 #include <cstdint>
 
@@ -83,6 +83,3 @@ int32_t FindTrigger(const TriggerEntry* list, int32_t x, int32_t height, int32_t
 void UpdateWarpLight(int32_t warp);
 // Shows the item phases on the objects: capsule and token spin, the bobbing warp.
 void ShowItemPhases(int32_t course);
-
-void UpdateCourseObjects();
-void AnimateCourseObjects();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "data/data_state.h"
+#include "platform/calllog.h"
 #include "race/fixed.h"
 #include "race/objects.h"
 #include "race/particles.h"
@@ -598,3 +599,74 @@ void UpdateCrates() {
         if (o != nullptr && o->angleX != 0) UpdateCrate(k, *o);
     }
 }
+
+void UpdateCourseObjects() {
+    plat::LogCall("UpdateCourseObjects");
+    switch (Course) {
+    case COURSE_ISLAND:
+        IslandLogic(1);
+        break;
+    case COURSE_CITY:
+        CityLogic(1);
+        break;
+    case COURSE_FACTORY:
+        FactoryLogic(1);
+        break;
+    case COURSE_RUIN:
+        RuinLogic(1);
+        break;
+    case COURSE_EMERALD:
+        EmeraldLogic(1);
+        break;
+    default:
+        break;
+    }
+}
+
+void AnimateCourseObjects() {
+    plat::LogCall("AnimateCourseObjects");
+    StepCoursePhases();
+    switch (Course) {
+    case COURSE_ISLAND:
+        IslandPhases();
+        break;
+    case COURSE_CITY:
+        CityPhases();
+        break;
+    case COURSE_FACTORY:
+        FactoryPhases();
+        break;
+    case COURSE_RUIN:
+        RuinPhases();
+        break;
+    case COURSE_EMERALD:
+        EmeraldPhases();
+        break;
+    default:
+        break;
+    }
+}
+
+void AnimateIslandTextures() {
+    StepAnimRow(1);
+    StepAnimRow(2);
+    ApplyAnimRows();
+}
+
+void AnimateCityTextures() {
+    SpinReels();
+    for (int32_t row = 3; row <= 6; ++row) StepAnimRow(row);
+    ApplyAnimRows();
+}
+
+void AnimateFactoryTextures() {
+    for (int32_t row = 8; row <= 11; ++row) StepAnimRow(row);
+    ApplyAnimRows();
+}
+
+void AnimateRuinTextures() {
+    StepAnimRow(7);
+    ApplyAnimRows();
+}
+
+void AnimateEmeraldTextures() {}

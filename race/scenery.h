@@ -21,6 +21,18 @@ void FactoryPhases();
 void RuinPhases();
 void EmeraldPhases();
 
+// The per-course texture ticks, also run by the results screens behind the course.
+void AnimateIslandTextures();
+void AnimateCityTextures();
+void AnimateFactoryTextures();
+void AnimateRuinTextures();
+void AnimateEmeraldTextures();
+
+// The race frame's course logic and object phases: the current course's routines (the shared item
+// phases first).
+void UpdateCourseObjects();
+void AnimateCourseObjects();
+
 // The city's three reels: they spin up one after another, stop on a symbol, wait and start again.
 void SpinReels();
 // The factory crates that a racer knocked loose: flight, bounces, tilt and bobbing on water.

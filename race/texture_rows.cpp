@@ -3,7 +3,6 @@
 #include "data/data_state.h"
 #include "race/race_state.h"
 #include "race/objects.h"
-#include "race/scenery.h"
 #include "race/terrain.h"
 #include "raster/raster_state.h"
 #include "shell/sound.h"
@@ -187,27 +186,3 @@ void AnimateGateDoor(int32_t gate, int32_t& state) {
         state += 1;
     }
 }
-
-void AnimateIslandTextures() {
-    StepAnimRow(1);
-    StepAnimRow(2);
-    ApplyAnimRows();
-}
-
-void AnimateCityTextures() {
-    SpinReels();
-    for (int32_t row = 3; row <= 6; ++row) StepAnimRow(row);
-    ApplyAnimRows();
-}
-
-void AnimateFactoryTextures() {
-    for (int32_t row = 8; row <= 11; ++row) StepAnimRow(row);
-    ApplyAnimRows();
-}
-
-void AnimateRuinTextures() {
-    StepAnimRow(7);
-    ApplyAnimRows();
-}
-
-void AnimateEmeraldTextures() {}

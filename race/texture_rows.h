@@ -16,10 +16,3 @@ void ApplyAnimRows();
 void AnimateGateDoor(int32_t gate, int32_t& state);
 // True when the terrain has ring gate `gate` and it has opened.
 bool RingGateOpen(int32_t gate);
-
-// The per-course texture ticks, also run by the results screens behind the course.
-void AnimateIslandTextures();
-void AnimateCityTextures();
-void AnimateFactoryTextures();
-void AnimateRuinTextures();
-void AnimateEmeraldTextures();

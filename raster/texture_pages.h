@@ -1,5 +1,5 @@
 // Software texture page storage: separate 16-bit pages at 15 and 16 bits per pixel, one block of
-// 32 palette-index pages at 8 bits, and the switch between the two when the depth changes.
+// 32 palette-index pages at 8 bits.
 #pragma once
 #include <cstdint>
 
@@ -11,9 +11,3 @@ uint8_t* AllocateSoftTPage(int page);
 void FreeSoftTPages();
 // Replaces the 8-bit block by a new one and points all 32 entries into it.
 void Allocate8BitTextureArea();
-// Depth changes of the software screen: the storage switches, then the front-end pages are
-// loaded again in the new depth.
-void S3D_Textures8to16();
-void S3D_Textures16to8();
-// Reloads the pages of the front-end screens in the current depth, with the backdrop tinted.
-void S3D_ReLoadOptionTPages();

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <initializer_list>
+#include <new>
 
 int32_t ScreenCentreX = 0, ScreenCentreY = 0;
 int32_t MainViewLeft = 0, MainViewTop = 0, MainViewWidth = 0, MainViewHeight = 0;
@@ -20,6 +21,22 @@ DrawListPrim** OrderTableBase = nullptr;
 DrawListPrim ImmediatePrim;
 
 DrawListPrim* DrawList = nullptr;
+
+namespace {
+DrawListPrim* DrawListBlock = nullptr; // the block behind DrawList; only this is ever freed
+} // namespace
+
+bool AllocateDrawList() {
+    if (!DrawListBlock) DrawListBlock = new (std::nothrow) DrawListPrim[DRAWLIST_SIZE]();
+    DrawList = DrawListBlock;
+    return DrawList != nullptr;
+}
+
+void FreeDrawList() {
+    delete[] DrawListBlock;
+    DrawListBlock = nullptr;
+    DrawList = nullptr;
+}
 int32_t DrawListCapacity = 0;
 int32_t DrawListCount = 0;
 

@@ -82,6 +82,11 @@ extern DrawListPrim ImmediatePrim;
 
 // The software draw list: allocated at start-up on the software back end.
 extern DrawListPrim* DrawList;
+// Points DrawList at its own block of DRAWLIST_SIZE records, allocated on the first call and kept
+// for later ones (a pointer found set to anything else is taken back, never freed). False when
+// memory ran out. FreeDrawList frees that block and clears the pointer.
+bool AllocateDrawList();
+void FreeDrawList();
 extern int32_t DrawListCapacity;
 extern int32_t DrawListCount;
 

@@ -231,10 +231,3 @@ void LoadViewGlobals(const ViewportRecord* viewport) {
     ViewRowGap = r.rowGap;
     ViewRowGap2 = r.rowGap2;
 }
-
-void ReleaseChooserDisplay() {
-    plat::LogCall("ReleaseChooserDisplay");
-    ReleaseObject(ChooserBack);
-    ReleaseObject(ChooserFront);
-    ReleaseObject(ChooserDD);
-}

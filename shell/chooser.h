@@ -16,5 +16,3 @@ void DrawSwitchScreen();
 void DrawSwitchSprite(int x, int y, int w, int h, int u, int v, int tw, int th);
 // Copies a view record into the current-view globals, leaving the order table alone.
 void LoadViewGlobals(const ViewportRecord* viewport);
-// Releases the chooser's back buffer, front buffer and display object, in that order.
-void ReleaseChooserDisplay();

@@ -6,7 +6,7 @@
 #include "raster/palette.h"
 #include "raster/polygon_tables.h"
 #include "raster/raster_state.h"
-#include "raster/texture_pages.h"
+#include "frontend/option_pages.h"
 #include "scene/scene.h"
 #include "shell/d3dapp.h"
 #include "shell/debug.h"

@@ -1,27 +1,13 @@
-// Input devices: the keyboard and up to four joysticks, each reduced once a frame to a pad word.
+// The pads: the keyboard and up to four joysticks, each reduced once a frame to a pad word.
 #pragma once
 #include <cstdint>
 
 #include "platform/bytes.h"
+#include "shell/input_devices.h"
 #include "shell/shell_state.h"
 
 // The default keys of the two keyboard sets.
 void DefaultKeys();
-// Opens the keyboard and joysticks; without them the game runs with no pads.
-void InitDirectInput();
-void CloseDirectInput();
-
-// The joystick maps: the template in all four records, "joystick.inf" over them, and the records
-// of attached joysticks whose product names differ put back to the template.
-void DefaultPadTypes();
-void LoadPadTypes();
-// Reads up to four 282-byte records from r over PadTypes; the records read whole stay. Returns
-// how many were read.
-int ReadPadTypes(plat::ByteReader& r);
-// Writes the four records to "joystick.inf".
-void SavePadTypes();
-void MatchPadTypes();
-
 // KeyState from the keyboard device (all up when it can't be read).
 void ReadKeyboard();
 // Rebuilds PadWords from every device; also the Alt+F4 exit.

@@ -12,6 +12,7 @@
 #include "race/laps.h"
 #include "race/movement.h"
 #include "race/objects.h"
+#include "race/scenery.h"
 #include "race/particles.h"
 #include "race/physics.h"
 #include "race/pickups.h"

@@ -9,9 +9,8 @@
 #include "raster/texture_pages.h"
 #include "scene/scene_state.h"
 #include "shell/cdaudio.h"
-#include "shell/chooser.h"
 #include "shell/d3dapp.h"
-#include "shell/input.h"
+#include "shell/input_devices.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 #include "shell/sound.h"
@@ -23,13 +22,16 @@ template <typename T> void FreeArray(T*& p) {
 }
 } // namespace
 
+void ReleaseChooserDisplay() {
+    plat::LogCall("ReleaseChooserDisplay");
+    ReleaseObject(ChooserBack);
+    ReleaseObject(ChooserFront);
+    ReleaseObject(ChooserDD);
+}
+
 void FreeTrackArrays() {
     plat::LogCall("FreeTrackArrays");
-    FreeArray(VisObj);
-    FreeArray(TrackRings);
-    FreeArray(TrackPolygons);
-    FreeArray(TrackVertices);
-    FreeArray(TrackPoints);
+    FreeCourseTables();
 }
 
 void FreeTextures() {
@@ -59,7 +61,7 @@ void ShutDown() {
     FreeArray(ParallaxWork);
     FreeArray(Parallax2);
     Parallax2Ready = 0;
-    FreeArray(DrawList);
+    FreeDrawList();
     FreeTextures();
 
     CloseDirectInput();

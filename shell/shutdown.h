@@ -8,4 +8,6 @@
 // renderer chooser runs, when only what exists then is torn down and nothing is saved.
 [[noreturn]] void QuitZarvoR();
 void FreeTrackArrays();
+// Releases the renderer chooser's back buffer, front buffer and display object, in that order.
+void ReleaseChooserDisplay();
 void FreeTextures();

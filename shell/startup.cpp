@@ -91,26 +91,7 @@ void EmptyInputHook() {
 
 namespace {
 
-// Allocates a start-up array once; a later start-up reuses it.
-template <typename T> bool AllocateOnce(T*& p, int count) {
-    if (!p) p = new (std::nothrow) T[count]();
-    return p != nullptr;
-}
-
 constexpr int16_t kEmblemRadii[EMBLEMMODEL_COUNT] = {190, 42, 44, 43, 43, 46, 146};
-
-void SetFrontEndDefaults() {
-    int32_t* f = FrontEndState;
-    f[12] = 1;
-    f[13] = f[14] = f[15] = 0;
-    for (int i = 0; i < 4; ++i) f[16 + i] = i; // character cursors
-    f[20] = 0;
-    f[21] = 0;
-    f[22] = 3; // the menu the character select returns to
-    f[23] = f[24] = f[25] = f[26] = 0;
-    f[39] = f[40] = f[41] = 0;
-    for (int i = 0; i < 4; ++i) f[42 + i] = i; // chosen characters
-}
 
 } // namespace
 
@@ -154,7 +135,7 @@ int InitZarvoR_B() {
 
     bool allocated = true;
     if (RenderMode == RENDER_SOFT)
-        allocated = AllocateOnce(DrawList, DRAWLIST_SIZE);
+        allocated = AllocateDrawList();
     else
         D3D_InitUVTable();
 
@@ -182,10 +163,6 @@ int InitZarvoR_B() {
     TextureMemoryClass = lowMemory ? 4 : 8;
     TPageRoles[TPAGEROLE_PARALLAXPAGES] = lowMemory ? 1 : 4;
 
-    allocated = AllocateOnce(VisObj, VISOBJ_CAPACITY) && allocated;
-    allocated = AllocateOnce(TrackVertices, TRACKVERTEX_CAPACITY) && allocated;
-    allocated = AllocateOnce(TrackPolygons, TRACKPOLYGON_CAPACITY) && allocated;
-    allocated = AllocateOnce(TrackRings, TRACKRING_CAPACITY) && allocated;
-    allocated = AllocateOnce(TrackPoints, TRACKPOINT_CAPACITY) && allocated;
+    allocated = AllocateCourseTables() && allocated;
     return allocated ? 1 : 0;
 }

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Set-up, build and run, or set-up, build and test. Installs only what is missing.
 #   bash tools/dev.sh run    build, write the sample data, start the game
-#   bash tools/dev.sh test   build with gcc and run every test; then a clang build with address and
-#                            undefined-behaviour sanitizers runs the reader, bad-input and state-hash
-#                            tests and replays every fuzz corpus once
+#   bash tools/dev.sh test   check the formatting of every source file; build with gcc and run every
+#                            test, one process per test and then all in one process in shuffled order;
+#                            then a clang build with address and undefined-behaviour sanitizers runs the
+#                            whole test binary in one process the same way, the reader, bad-input and
+#                            state-hash tests and replays every fuzz corpus once
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 packages=(cmake ninja-build pkg-config g++ clang libclang-rt-14-dev lld libsdl2-dev libpng-dev
-          libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth)
+          libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang-format)
 
 install_missing() {
     local missing=()
@@ -32,6 +34,29 @@ build() { # build folder, compiler, extra cmake arguments
     cmake --build "$dir" -j "$jobs"
 }
 
+# Every tracked C++ file must be as clang-format (the repository's .clang-format) leaves it.
+check_format() {
+    local files
+    if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        files=$(git ls-files '*.cpp' '*.h')
+    else
+        files=$(find . -path ./build\* -prune -o \( -name '*.cpp' -o -name '*.h' \) -print)
+    fi
+    if ! echo "$files" | xargs clang-format --dry-run --Werror 2>/dev/null; then
+        echo "Not formatted (run clang-format -i on them):" >&2
+        echo "$files" | xargs clang-format --dry-run 2>&1 | grep -o '^[^:]*\.\(cpp\|h\)' | sort -u >&2
+        exit 1
+    fi
+}
+
+# The whole test binary in one process, shuffled and twice over: once with a fixed seed, once with a
+# seed of the clock (Google Test prints it). Tests must leave nothing behind for the next one.
+one_process() { # build folder
+    local dir=$1
+    (cd "$dir" && ./zarvor_tests --gtest_shuffle --gtest_repeat=2 --gtest_random_seed=1 --gtest_brief=1 &&
+        ./zarvor_tests --gtest_shuffle --gtest_repeat=2 --gtest_random_seed=0 --gtest_brief=1)
+}
+
 case "${1:-}" in
 run)
     install_missing
@@ -40,12 +65,15 @@ run)
     ;;
 test)
     install_missing
+    check_format
     build build g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
     # Tests that open a real window get a virtual display.
     xvfb-run -a -s "-screen 0 1280x960x24" ctest --test-dir build --output-on-failure -j "$jobs"
+    xvfb-run -a -s "-screen 0 1280x960x24" bash -c "$(declare -f one_process); one_process build"
     build build-asan clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DZARVOR_SANITIZE=ON \
         -DZARVOR_FUZZ=ON -DZARVOR_BENCH=OFF
     export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    xvfb-run -a -s "-screen 0 1280x960x24" bash -c "$(declare -f one_process); one_process build-asan"
     ctest --test-dir build-asan --output-on-failure -j "$jobs" -R 'Reader|BadInput|StateHash|^Fuzz\.'
     ;;
 *)

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/scancodes.h"
+#include "platform/run_config.h"
 
 namespace plat::headless {
 
@@ -132,7 +133,8 @@ std::vector<ScriptEvent> ParseInputScript(const std::string& text, std::vector<s
 }
 
 HeadlessBackend::HeadlessBackend() {
-    if (const char* path = std::getenv("ZARVOR_INPUT")) {
+    if (const std::string& script = Config().inputScript; !script.empty()) {
+        const char* path = script.c_str();
         std::ifstream f(path);
         if (!f) {
             std::fprintf(stderr, "zarvor: cannot read input script %s\n", path);

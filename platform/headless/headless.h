@@ -47,6 +47,9 @@ class HeadlessBackend : public Backend, public HeadlessAudio, public HeadlessInp
   public:
     HeadlessBackend();
     const char* Name() const override { return "headless"; }
+    AudioOutput* Audio() override { return this; }
+    InputSource* Input() override { return this; }
+    FaultSource* FaultInjection() override { return this; }
 
     uint32_t Milliseconds() override;
     void DesktopSize(int& width, int& height) override;

@@ -4,11 +4,12 @@
 #include <cstring>
 
 #include "platform/mixer.h"
+#include "platform/run_config.h"
 
 namespace plat::headless {
 
 HeadlessAudio::HeadlessAudio() {
-    if (const char* path = std::getenv("ZARVOR_AUDIO")) filePath_ = path;
+    filePath_ = Config().audioFile;
 }
 
 HeadlessAudio::~HeadlessAudio() {

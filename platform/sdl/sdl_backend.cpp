@@ -11,6 +11,7 @@
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/run_config.h"
 
 namespace plat::sdl {
 namespace {
@@ -22,6 +23,9 @@ class SdlBackend : public Backend, public DisplayHost, public SdlAudio, public S
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
     const char* Name() const override { return "sdl"; }
+    AudioOutput* Audio() override { return this; }
+    InputSource* Input() override { return this; }
+    DisplayHost* Display() override { return this; }
 
     uint32_t Milliseconds() override {
         uint32_t now = SDL_GetTicks();
@@ -166,8 +170,7 @@ class SdlBackend : public Backend, public DisplayHost, public SdlAudio, public S
     // The desktop machine offers the 3D device, so the player can choose either renderer;
     // ZARVOR_3D=0 takes it away, and the software renderer starts directly.
     DisplayMachineConfig DescribeDisplayMachine() override {
-        const char* env = std::getenv("ZARVOR_3D");
-        return DefaultDisplayMachine(!(env && std::strcmp(env, "0") == 0));
+        return DefaultDisplayMachine(Config().device3D != 0);
     }
     // A palette change shows by the next message check, unless a flip shows it first: a fade then
     // costs no second wait for the display's refresh in the same frame.

@@ -15,7 +15,8 @@
 #include "platform/headless/headless.h"
 #include "race/race_state.h"
 #include "shell/shell_state.h"
-#include "tests/shell/program_fixture.h"
+#include "tests/support/program_fixture.h"
+#include "tests/support/state_hash.h"
 #include "tests/support/harness.h"
 #include "tests/support/race_harness.h"
 
@@ -27,39 +28,13 @@ using testing_support::HashCombine;
 struct DemoPlay {
     int32_t demo = -1;
     int32_t course = 0;
-    std::vector<uint64_t> hashes; // race state after each presented frame
+    testing_support::FrameHashes hashes; // race state after each presented frame, by frame of the play
     int32_t lastPadPos = 0, streamLength = 0;
     int32_t laps = 0, position = 0;
     int32_t particles = 0, footprints = 0; // most live at once
     int32_t distance = 0;                  // racer 0's straight distance from its start, units
     int32_t startX = 0, startZ = 0;
 };
-
-// The simulated race state. The blinks are left out: they are drawn from the game's generator,
-// which nothing restarts for a race, and they change only the faces drawn.
-uint64_t RaceStateHash() {
-    uint64_t h = 14695981039346656037ull;
-    for (const Player& p : Players) {
-        Player q = p;
-        q.flash = 0;
-        h = HashCombine(h, testing_support::HashRacer(q));
-        h = HashCombine(h, static_cast<uint64_t>(p.animFrame) << 32 | static_cast<uint16_t>(p.animSequence));
-        h = HashCombine(h, static_cast<uint64_t>(p.progress) << 32 | static_cast<uint32_t>(p.footprintIndex));
-    }
-    for (int32_t c : RaceCounters) h = HashCombine(h, static_cast<uint32_t>(c));
-    h = HashCombine(h, static_cast<uint64_t>(static_cast<uint32_t>(Countdown)) << 32 |
-                           static_cast<uint32_t>(PadPlayPos));
-    h = HashCombine(h, static_cast<uint64_t>(RandomWordCursor - RandomTable) << 32 |
-                           static_cast<uint32_t>(RandomByteCursor));
-    for (const RacerParticle& q : RacerParticles)
-        if (q.life > 0)
-            h = HashCombine(HashCombine(h, static_cast<uint32_t>(q.x) ^ uint64_t(q.y) << 32),
-                            q.z ^ uint64_t(q.life) << 32);
-    for (const Footprint& f : Footprints)
-        if (f.life > 0)
-            h = HashCombine(h, static_cast<uint32_t>(f.x) ^ uint64_t(static_cast<uint32_t>(f.z)) << 32);
-    return h;
-}
 
 // The headless backend, recording the race state of every frame an attract demo presents, and
 // ending the program once `plays` demos have been played through.
@@ -79,7 +54,8 @@ class RecordingBackend : public plat::headless::HeadlessBackend {
                 plays.back().startX = Players[0].x >> 12, plays.back().startZ = Players[0].z >> 12;
             }
             DemoPlay& p = plays.back();
-            p.hashes.push_back(RaceStateHash());
+            p.hashes[static_cast<int32_t>(p.hashes.size())] =
+                HashCombine(testing_support::RaceStateHash(), static_cast<uint32_t>(PadPlayPos));
             p.lastPadPos = PadPlayPos;
             p.streamLength = PadStreamLength;
             p.laps = Players[0].laps;
@@ -150,7 +126,5 @@ TEST_F(AttractDemos, NineDemosPlayToTheirEndsInOrderAndReplayAlike) {
 
     // The first demo again, after eight other races: the same state every frame.
     const DemoPlay &first = plays[0], &again = plays[9];
-    ASSERT_EQ(first.hashes.size(), again.hashes.size());
-    for (size_t k = 0; k < first.hashes.size(); ++k)
-        ASSERT_EQ(first.hashes[k], again.hashes[k]) << "first different frame " << k;
+    EXPECT_TRUE(testing_support::SameFrameHashes(first.hashes, again.hashes));
 }

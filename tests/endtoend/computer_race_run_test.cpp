@@ -27,14 +27,15 @@
 #include "shell/raceloop.h"
 #include "shell/shell_state.h"
 #include "shell/tables.h"
-#include "tests/shell/device_fixture.h"
+#include "tests/support/device_fixture.h"
+#include "tests/support/state_hash.h"
 #include "tests/support/harness.h"
 #include "tests/support/race_harness.h"
 
 namespace {
 
 // FNV-1a of the five racer records, per presented frame, keyed by the frame counter.
-using FrameHashes = std::map<int32_t, uint64_t>;
+using testing_support::FrameHashes;
 
 // The headless backend with a hook at every presented frame: it hashes the race and, in a live
 // race, steers player 1 through the keyboard for the next frame.
@@ -46,15 +47,7 @@ class RaceWatchBackend : public plat::headless::HeadlessBackend {
 
     void FramePresented(uint64_t count) override {
         HeadlessBackend::FramePresented(count);
-        uint64_t h = 14695981039346656037ull;
-        // The blinks come from the cosmetic generator, which nothing restarts for a race.
-        for (Player p : Players) {
-            p.flash = 0;
-            h = testing_support::HashCombine(h, testing_support::HashRacer(p));
-        }
-        for (const Player& p : Players)
-            h = testing_support::HashCombine(h, static_cast<uint64_t>(p.aiBudget));
-        hashes[FrameCounter] = h;
+        hashes[FrameCounter] = testing_support::RacersHash();
         for (int i = 0; i < cosmeticRands; ++i) Rand();
         if (drive) Steer();
     }
@@ -161,16 +154,7 @@ TEST_F(ComputerRaceRun, ALiveRaceReplaysFrameForFrameWithFrameSkipAndCosmeticRan
     EXPECT_EQ(RunRace(1, 2, 0), RACELOOP_END);
     const FrameHashes replay = AfterCountdownPoint(watch_->hashes);
     ASSERT_EQ(replay.size(), live.size());
-    int mismatches = 0;
-    for (auto [frame, hash] : live) {
-        auto it = replay.find(frame);
-        if (it == replay.end() || it->second != hash) {
-            ADD_FAILURE() << "first different frame " << frame;
-            ++mismatches;
-            break;
-        }
-    }
-    EXPECT_EQ(mismatches, 0);
+    EXPECT_TRUE(testing_support::SameFrameHashes(live, replay));
 
     // Again with frame skip and with cosmetic random numbers drawn after every frame: the frames
     // that are drawn match.
@@ -182,11 +166,7 @@ TEST_F(ComputerRaceRun, ALiveRaceReplaysFrameForFrameWithFrameSkipAndCosmeticRan
     const FrameHashes skipped = AfterCountdownPoint(watch_->hashes);
     EXPECT_GT(skipped.size(), live.size() / 3);
     EXPECT_LT(skipped.size(), live.size() * 2 / 3);
-    for (auto [frame, hash] : skipped) {
-        auto it = live.find(frame);
-        ASSERT_NE(it, live.end()) << frame;
-        ASSERT_EQ(it->second, hash) << "frame " << frame;
-    }
+    EXPECT_TRUE(testing_support::SameFrameHashes(live, skipped, false));
     for (int i = 0; i < PLAYERS; ++i)
         for (int lap = 0; lap < 3; ++lap) EXPECT_EQ(Players[i].lapTimes[lap], lapTimes[i][lap]) << i;
 }

@@ -21,6 +21,7 @@
 #include "race/movement.h"
 #include "race/nearest.h"
 #include "race/objects.h"
+#include "race/scenery.h"
 #include "race/particles.h"
 #include "race/physics.h"
 #include "race/pickups.h"

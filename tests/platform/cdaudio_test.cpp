@@ -9,7 +9,7 @@
 #include "platform/files.h"
 #include "platform/wave_track.h"
 #include "platform/window.h"
-#include "tests/platform/wave_fixtures.h"
+#include "tests/support/wave_fixtures.h"
 #include "tests/support/harness.h"
 
 using namespace plat;
@@ -276,9 +276,10 @@ TEST(HeadlessAudioFile, WritesWhatWasMixedAsAWaveFile) {
     testing_support::WriteBytes(folder / "cdaudio/track02.wav", ConstantWave(1, 16, 22050, 2205, 1200));
     testing_support::WriteBytes(folder / "cdaudio/track03.wav", ConstantWave(1, 16, 22050, 22050, -1200));
     std::string out = folder / "mixed.wav";
-    setenv("ZARVOR_AUDIO", out.c_str(), 1);
-    InstallBackend(headless::CreateHeadlessBackend());
-    unsetenv("ZARVOR_AUDIO");
+    {
+        testing_support::ScopedRunConfig audio([&](RunConfig& c) { c.audioFile = out; });
+        InstallBackend(headless::CreateHeadlessBackend());
+    }
     SetProgramFolder(folder.Path());
     MediaDeviceId id = 0;
     ASSERT_EQ(OpenMediaDevice("cdaudio", MEDIA_OPEN_TYPE, &id), MEDIA_OK);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/display_host.h"
-#include "tests/platform/display_fixture.h"
+#include "tests/support/display_fixture.h"
 
 using namespace plat;
 using namespace display_testing;
@@ -47,10 +47,12 @@ uint16_t Rgb565(uint32_t r, uint32_t g, uint32_t b) {
 class Device3DTest : public DisplayTest {};
 
 TEST_F(Device3DTest, EnvironmentOffersTheDeviceAsHardware) {
-    setenv("ZARVOR_3D", "1", 1);
-    headless::ResetDisplay();
-    std::vector<DeviceSeen> devices = ListDevices();
-    unsetenv("ZARVOR_3D");
+    std::vector<DeviceSeen> devices;
+    {
+        testing_support::ScopedRunConfig offer3D([](RunConfig& c) { c.device3D = 1; });
+        headless::ResetDisplay();
+        devices = ListDevices();
+    }
     ASSERT_EQ(devices.size(), 1u);
     const DeviceDesc& hw = devices[0].hardware;
     EXPECT_NE(hw.colourModel, 0u);

@@ -8,7 +8,7 @@
 
 #include "platform/display_host.h"
 #include "platform/window.h"
-#include "tests/platform/display_fixture.h"
+#include "tests/support/display_fixture.h"
 
 using namespace plat;
 using namespace display_testing;

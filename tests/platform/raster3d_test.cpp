@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/raster3d.h"
-#include "tests/platform/display_fixture.h"
+#include "tests/support/display_fixture.h"
+#include "tests/support/golden.h"
 
 using namespace plat;
 using namespace display_testing;
@@ -42,7 +43,7 @@ TEST_F(Raster3DTest, TexturedPerspectiveQuad) {
     // Above the far edge and beside the floor the clear colour stays.
     EXPECT_EQ(s.Pixel(32, 14), Rgb565(0, 0, 64));
     EXPECT_EQ(s.Pixel(2, 20), Rgb565(0, 0, 64));
-    ExpectGolden("perspective_quad", s.Image(), s.width, s.height);
+    testing_support::ExpectGolden("raster3d/perspective_quad", s.Image(), s.width, s.height);
 }
 
 // An 8-bit palette sprite whose outside is the key index: keyed texels draw nothing and write no
@@ -66,7 +67,7 @@ TEST_F(Raster3DTest, KeyedSpriteWritesNoDepthWhereKeyed) {
     EXPECT_EQ(s.Pixel(10, 10), Rgb565(0xC0, 0, 0));  // keyed corner of the sprite
     EXPECT_EQ(s.Pixel(32, 32), Rgb565(255, 255, 0)); // disc
     EXPECT_EQ(s.Pixel(32, 12), Rgb565(160, 0, 160)); // ring
-    ExpectGolden("keyed_sprite", s.Image(), s.width, s.height);
+    testing_support::ExpectGolden("raster3d/keyed_sprite", s.Image(), s.width, s.height);
 }
 
 // A Gouraud fan, then a translucent white fan (alpha 128) over part of it.
@@ -96,7 +97,7 @@ TEST_F(Raster3DTest, TranslucentFanOverOpaqueFan) {
     EXPECT_EQ(s.Pixel(50, 5), (28 << 11) | (37 << 5) | 18);
     // Outside the glass the patch is untouched.
     EXPECT_EQ(s.Pixel(60, 5), (25 << 11) | (10 << 5) | 5);
-    ExpectGolden("translucent_fan", s.Image(), s.width, s.height);
+    testing_support::ExpectGolden("raster3d/translucent_fan", s.Image(), s.width, s.height);
 }
 
 // Overlapping triangles drawn nearest first: depth decides, and two of them cut through each other.
@@ -122,7 +123,7 @@ TEST_F(Raster3DTest, DepthOrdersOverlappingTriangles) {
     EXPECT_EQ(s.Pixel(40, 18), Rgb565(0xFF, 0x40, 0x20)); // red alone
     EXPECT_EQ(s.Pixel(40, 40), Rgb565(0x40, 0xFF, 0x40)); // green at depth 0.54 over red
     EXPECT_EQ(s.Pixel(50, 35), Rgb565(0xFF, 0x40, 0x20)); // green at depth 0.74 behind red
-    ExpectGolden("depth_order", s.Image(), s.width, s.height);
+    testing_support::ExpectGolden("raster3d/depth_order", s.Image(), s.width, s.height);
 }
 
 // The viewport rectangle cuts a triangle that reaches past it.
@@ -143,7 +144,7 @@ TEST_F(Raster3DTest, TriangleCrossingViewportEdgeIsClipped) {
     EXPECT_EQ(s.Pixel(48, 35), clear);
     EXPECT_NE(s.Pixel(30, 51), clear); // its last row
     EXPECT_EQ(s.Pixel(30, 52), clear);
-    ExpectGolden("viewport_clip", s.Image(), s.width, s.height);
+    testing_support::ExpectGolden("raster3d/viewport_clip", s.Image(), s.width, s.height);
 }
 
 // A 4x4 texture stretched over the target with bilinear filtering, drawn to a 5-5-5 target.
@@ -165,7 +166,7 @@ TEST_F(Raster3DTest, BilinearMagnificationInto555) {
     // Pixel (16, 8) lies halfway between texels (0, 0) black and (1, 0) white: 127 or 128 per channel,
     // stored as 5-bit 15.
     EXPECT_EQ(s.Pixel(16, 8), (15 << 10) | (15 << 5) | 15);
-    ExpectGolden("bilinear_555", s.Image(), s.width, s.height);
+    testing_support::ExpectGolden("raster3d/bilinear_555", s.Image(), s.width, s.height);
 }
 
 // Two triangles sharing an edge cover every pixel once: drawn translucent over black, no pixel of

@@ -10,7 +10,7 @@
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sound.h"
 #include "platform/window.h"
-#include "tests/platform/wave_fixtures.h"
+#include "tests/support/wave_fixtures.h"
 #include "tests/support/harness.h"
 
 using namespace plat;

@@ -12,7 +12,7 @@
 #include "platform/headless/headless.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/window.h"
-#include "tests/platform/display_fixture.h"
+#include "tests/support/display_fixture.h"
 
 using namespace plat;
 using namespace display_testing;
@@ -103,16 +103,12 @@ TEST(SdlDisplay, TheThreeDDeviceCanBeTakenAway) {
     std::string error;
     std::unique_ptr<Backend> sdl = sdl::CreateSdlBackend(&error);
     if (!sdl) GTEST_SKIP() << error;
-    auto* host = dynamic_cast<DisplayHost*>(sdl.get());
+    DisplayHost* host = sdl->Display();
     ASSERT_NE(host, nullptr);
-    const char* before = std::getenv("ZARVOR_3D");
-    std::string saved = before ? before : "";
-    unsetenv("ZARVOR_3D");
-    EXPECT_EQ(host->DescribeDisplayMachine().drivers[0].devices.size(), 1u);
-    setenv("ZARVOR_3D", "0", 1);
+    {
+        testing_support::ScopedRunConfig unset([](RunConfig& c) { c.device3D = -1; });
+        EXPECT_EQ(host->DescribeDisplayMachine().drivers[0].devices.size(), 1u);
+    }
+    testing_support::ScopedRunConfig off([](RunConfig& c) { c.device3D = 0; });
     EXPECT_TRUE(host->DescribeDisplayMachine().drivers[0].devices.empty());
-    if (before)
-        setenv("ZARVOR_3D", saved.c_str(), 1);
-    else
-        unsetenv("ZARVOR_3D");
 }

@@ -6,7 +6,7 @@
 
 #include "platform/sound.h"
 #include "platform/window.h"
-#include "tests/platform/wave_fixtures.h"
+#include "tests/support/wave_fixtures.h"
 #include "tests/support/harness.h"
 
 using namespace plat;

@@ -8,11 +8,7 @@
 
 void CourseObjectsTest::SetUp() {
     testing_support::ResetRaceForTest();
-    if (!VisObj) VisObj = new VisObjRecord[VISOBJ_CAPACITY]();
-    if (!TrackVertices) TrackVertices = new SceneVertex[TRACKVERTEX_CAPACITY]();
-    if (!TrackPolygons) TrackPolygons = new ScenePolygon[TRACKPOLYGON_CAPACITY]();
-    if (!TrackRings) TrackRings = new TrackRing[TRACKRING_CAPACITY]();
-    if (!TrackPoints) TrackPoints = new TrackPoint[TRACKPOINT_CAPACITY]();
+    AllocateCourseTables();
     std::fill(VisObj, VisObj + VISOBJ_CAPACITY, VisObjRecord{});
     TRACKOBJECTCOUNT = TRACKPOLYGONCOUNT = TRACKRINGCOUNT = TRACKVERTEXCOUNT = 0;
     testing_support::InstallTerrainBytes({});

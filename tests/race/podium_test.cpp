@@ -2,6 +2,7 @@
 // decides, and how long each scene runs by the race-end rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "data/data_state.h"
@@ -16,16 +17,19 @@ namespace {
 
 class PodiumTest : public ::testing::Test {
   protected:
-    void SetUp() override {
+    void SetUp() override { Arrange(); }
+    // The scene before the podium: five racers who finished, every object of the course shown.
+    // Test bodies that try several cases call it again before each one.
+    void Arrange() {
         testing_support::ResetRaceForTest();
         TickRate = 30;
         points_.resize(11);
         for (int k = 0; k < 11; ++k) points_[k] = {100 * k, 10 + k, -50 * k};
         PodiumPoints = points_.data(), PODIUMPOINTCOUNT = 11;
-        objects_.assign(VISOBJ_CAPACITY, VisObjRecord{});
-        for (VisObjRecord& o : objects_) o.radius = 50;
-        savedVisObj_ = VisObj, savedObjects_ = TRACKOBJECTCOUNT;
-        VisObj = objects_.data(), TRACKOBJECTCOUNT = VISOBJ_CAPACITY;
+        ASSERT_TRUE(AllocateCourseTables());
+        std::fill(VisObj, VisObj + VISOBJ_CAPACITY, VisObjRecord{});
+        for (int k = 0; k < VISOBJ_CAPACITY; ++k) VisObj[k].radius = 50;
+        TRACKOBJECTCOUNT = VISOBJ_CAPACITY;
         RACERCOUNT = 5;
         for (int i = 0; i < PLAYERS; ++i) {
             Player& r = testing_support::PlaceRacer(i, i, 0, 0, 0, 0);
@@ -39,7 +43,8 @@ class PodiumTest : public ::testing::Test {
     }
     void TearDown() override {
         PodiumPoints = nullptr, PODIUMPOINTCOUNT = 0;
-        VisObj = savedVisObj_, TRACKOBJECTCOUNT = savedObjects_;
+        std::fill(VisObj, VisObj + VISOBJ_CAPACITY, VisObjRecord{});
+        TRACKOBJECTCOUNT = 0;
         PodiumCounter = 0, RaceEndCode = 0, GameMode = MODE_GRANDPRIX, FadeState = 0, FadeLevel = 0;
     }
     static void ExpectOn(const Player& r, int k) {
@@ -57,9 +62,6 @@ class PodiumTest : public ::testing::Test {
         return frames;
     }
     std::vector<TrackPoint> points_;
-    std::vector<VisObjRecord> objects_;
-    VisObjRecord* savedVisObj_ = nullptr;
-    int32_t savedObjects_ = 0;
 };
 
 } // namespace
@@ -102,7 +104,7 @@ TEST_F(PodiumTest, AHiddenRaceDecidesTheHiddenCharactersStatus) {
     } cases[] = {{1, 2, 0, 2, 0}, {2, 1, 0, 1, 4}, {2, 1, 2, 1, 4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.player);
-        SetUp();
+        Arrange();
         GameMode = MODE_HIDDENRACE, RACERCOUNT = 2;
         Players[1].type = 7;
         ProgressRecord.CharacterStatus[7] = c.statusBefore;
@@ -123,7 +125,7 @@ TEST_F(PodiumTest, TheHiddenRaceIntroductionThenTheRaceItself) {
     const std::vector<std::vector<int>> objects = {{498}, {896, 897}, {781, 777}, {807, 808}};
     for (int course = 1; course <= 4; ++course) {
         SCOPED_TRACE(course);
-        SetUp();
+        Arrange();
         Course = course;
         InitHiddenCharacterRace();
         EXPECT_EQ(GameMode, 3);

@@ -7,6 +7,7 @@
 #include "race/race_state.h"
 #include "tests/support/harness.h"
 #include "tests/support/race_harness.h"
+#include "tests/support/state_hash.h"
 
 using testing_support::HashCombine;
 using testing_support::HashRacer;
@@ -108,19 +109,46 @@ TEST(RacerStateHash, PadScriptPerCharacterMatchesTheRecordedRun) {
     }
 }
 
+// Two runs compared frame by frame: the failure names the earliest frame where they part, whether
+// a hash differs or a frame is missing from either run.
+TEST(FrameHashCompare, NamesTheFirstDifferentFrame) {
+    using testing_support::FrameHashes;
+    const FrameHashes first = {{1, 10}, {2, 20}, {3, 30}, {4, 40}};
+    const struct {
+        FrameHashes second;
+        bool sameFrames;
+        const char* message; // null: the runs agree
+    } cases[] = {
+        {first, true, nullptr},
+        {{{2, 20}, {4, 40}}, false, nullptr},
+        {{{1, 10}, {2, 21}, {3, 31}, {4, 40}}, true, "first different frame 2: the state differs"},
+        {{{1, 10}, {3, 30}, {4, 41}}, true, "first different frame 2: only in the first run"},
+        {{{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}},
+         false,
+         "first different frame 5: only in the second run"},
+        {{{2, 20}, {4, 41}}, false, "first different frame 4: the state differs"},
+    };
+    for (const auto& c : cases) {
+        const ::testing::AssertionResult r = testing_support::SameFrameHashes(first, c.second, c.sameFrames);
+        if (!c.message)
+            EXPECT_TRUE(r);
+        else
+            EXPECT_EQ(std::string(r.message()), c.message);
+    }
+}
+
 } // namespace
 
 namespace {
 
-// The generated courses of the sample data, when the build has written them: every character runs
-// the script from the middle of the grid twice with the same result, and stays inside the grid.
+// The generated courses of the sample data, which the build writes beside the program: every
+// character runs the script from the middle of the grid twice with the same result, and stays inside
+// the grid. A missing course is a failure: the build did not write what the game needs.
 TEST(RacerStateHash, GeneratedCoursesReplayAlike) {
     const char* names[] = {"island", "city", "factory", "ruin", "emerald"};
-    int found = 0;
     for (const char* name : names) {
         std::string path = testing_support::BuildDir() + "/bin/extras/" + name + ".ter";
-        if (!std::filesystem::exists(path)) continue;
-        ++found;
+        ASSERT_TRUE(std::filesystem::exists(path)) << "no generated course " << path;
         auto course = [&] { ASSERT_TRUE(testing_support::LoadTerrainFile(path)); };
         course();
         int32_t midX = GridOriginX + 16 * GridCellWidth, midZ = GridOriginZ + 16 * GridCellDepth;
@@ -131,7 +159,6 @@ TEST(RacerStateHash, GeneratedCoursesReplayAlike) {
             EXPECT_LE(Players[0].y, 0);
         }
     }
-    if (!found) GTEST_SKIP() << "no generated course files in the build yet";
 }
 
 } // namespace

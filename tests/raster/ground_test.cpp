@@ -43,6 +43,7 @@ class GroundTest : public RasterTest {
   protected:
     void SetUp() override {
         RasterTest::SetUp();
+        std::memset(PlayfieldMap, 0, sizeof PlayfieldMap); // a course loaded earlier leaves its map
         Course = COURSE_ISLAND;
         MirrorMode = 0;
         ParallaxWidth = 1664;

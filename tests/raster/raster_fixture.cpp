@@ -9,6 +9,7 @@
 #include "raster/palette.h"
 #include "shell/shell_state.h"
 #include "tests/support/raster_fillers.h"
+#include "tests/support/golden.h"
 
 namespace raster_test {
 
@@ -134,8 +135,8 @@ std::string Canvas::Mask(uint32_t background) const {
 }
 
 void Canvas::SavePng(const std::string& name) const {
-    const char* dir = std::getenv("ZARVOR_TEST_PNG_DIR");
-    if (!dir) return;
+    const std::string dir = testing_support::TestPictureDir();
+    if (dir.empty()) return;
     std::vector<uint32_t> rgb(size_t(width_) * height_);
     for (int y = 0; y < height_; ++y)
         for (int x = 0; x < width_; ++x) {
@@ -150,7 +151,7 @@ void Canvas::SavePng(const std::string& name) const {
             }
             rgb[size_t(y) * width_ + x] = r << 16 | g << 8 | b;
         }
-    plat::WritePng(std::string(dir) + "/" + name + ".png", rgb.data(), width_, height_);
+    plat::WritePng(dir + "/" + name + ".png", rgb.data(), width_, height_);
 }
 
 TestPage::TestPage(int depth, int page) : depth_(depth), page_(page) {

@@ -6,21 +6,22 @@
 #include <cstdlib>
 #include <string>
 
-#include "bench/synthetic_frame.h"
+#include "tests/support/synthetic_frame.h"
 #include "platform/png_writer.h"
+#include "tests/support/golden.h"
 
 namespace {
 
 void SavePng(const synthetic::Frame& f, const std::string& name) {
-    const char* dir = std::getenv("ZARVOR_TEST_PNG_DIR");
-    if (!dir) return;
+    const std::string dir = testing_support::TestPictureDir();
+    if (dir.empty()) return;
     std::vector<uint32_t> xrgb(f.pixels.size());
     for (size_t i = 0; i < xrgb.size(); ++i) {
         const uint32_t p = f.pixels[i];
         const uint32_t r = (p >> 11) << 3, g = ((p >> 5) & 63) << 2, b = (p & 31) << 3;
         xrgb[i] = r << 16 | g << 8 | b;
     }
-    plat::WritePng(std::string(dir) + "/" + name, xrgb.data(), synthetic::W, synthetic::H);
+    plat::WritePng(dir + "/" + name, xrgb.data(), synthetic::W, synthetic::H);
 }
 
 TEST(SyntheticFrame, OneAndFourViewsDrawEveryPass) {

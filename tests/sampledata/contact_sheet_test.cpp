@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/png_writer.h"
+#include "tests/support/golden.h"
 #include "tests/support/harness.h"
 #include "tools/sampledata/image.h"
 
@@ -161,7 +162,7 @@ TEST(SampleDataContactSheet, ShowsEveryPictureKind) {
     for (const char* strip :
          {"general\\plop.raw", "general\\flake.raw", "general\\plop2.raw", "general\\flake2.raw"})
         add(strip, 32, 224);
-    std::string out = testing_support::BuildDir() + "/sampledata-contact.png";
+    std::string out = testing_support::TestOutputDir() + "/sampledata-contact.png";
     EXPECT_TRUE(missing.empty()) << "missing or short: " << missing.front();
     ASSERT_TRUE(sheet.Write(out));
     std::printf("contact sheet: %s\n", out.c_str());

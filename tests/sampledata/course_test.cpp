@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "tests/sampledata/course_plot.h"
+#include "tests/support/golden.h"
 #include "tests/support/harness.h"
 #include "tools/sampledata/course_build.h"
 #include "tools/sampledata/course_check.h"
@@ -40,7 +41,7 @@ TEST_P(CourseFilesTest, PassSelfChecksAndArePlotted) {
     EXPECT_EQ(CheckCourseFiles(spec, b.files), std::vector<std::string>{});
     EXPECT_EQ(b.files.route.size(), RouteFileLength(GetParam()));
     EXPECT_LE(b.files.terrain.size(), 87040u);
-    std::string png = testing_support::BuildDir() + "/course_" + spec.name + ".png";
+    std::string png = testing_support::TestOutputDir() + "/course_" + spec.name + ".png";
     EXPECT_TRUE(testing_support::PlotCourse(spec, b.files, png));
 }
 

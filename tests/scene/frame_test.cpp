@@ -19,7 +19,7 @@
 #include "scene/scene.h"
 #include "shell/shell_state.h"
 #include "shell/tables.h"
-#include "tests/shell/device_fixture.h"
+#include "tests/support/device_fixture.h"
 
 namespace {
 

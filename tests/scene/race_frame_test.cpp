@@ -22,7 +22,7 @@
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 #include "shell/winmain.h"
-#include "tests/shell/device_fixture.h"
+#include "tests/support/device_fixture.h"
 
 namespace {
 

@@ -26,36 +26,11 @@
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 #include "shell/winmain.h"
-#include "tests/shell/device_fixture.h"
+#include "tests/support/device_fixture.h"
+#include "tests/support/golden.h"
 #include "tests/support/harness.h"
 
 namespace {
-
-// Compares a frame with its reference image; ZARVOR_UPDATE_GOLDEN=1 writes the reference instead.
-// A few pixels may differ (rounding of the 3D device's interpolation), no more.
-void ExpectRaceGolden(const std::string& name, const std::vector<uint32_t>& xrgb, int w, int h) {
-    const std::string golden = testing_support::SourceDir() + "/tests/golden/race/" + name + ".png";
-    const char* update = std::getenv("ZARVOR_UPDATE_GOLDEN");
-    if (update && std::strcmp(update, "1") == 0) {
-        std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
-        ASSERT_TRUE(plat::WritePng(golden, xrgb.data(), w, h));
-        return;
-    }
-    std::vector<uint32_t> expected;
-    int ew = 0, eh = 0;
-    ASSERT_TRUE(plat::ReadPng(golden, expected, ew, eh)) << "missing reference image " << golden;
-    ASSERT_EQ(ew, w);
-    ASSERT_EQ(eh, h);
-    size_t differ = 0;
-    for (size_t i = 0; i < expected.size(); ++i) differ += (expected[i] & 0xFFFFFF) != (xrgb[i] & 0xFFFFFF);
-    if (differ > expected.size() / 1000) {
-        const std::string actual = testing_support::BuildDir() + "/golden-actual/" + name + ".png";
-        std::filesystem::create_directories(std::filesystem::path(actual).parent_path());
-        plat::WritePng(actual, xrgb.data(), w, h);
-        ADD_FAILURE() << name << ": " << differ << " pixels differ from " << golden << " (see " << actual
-                      << ")";
-    }
-}
 
 class RaceGolden : public device_testing::DeviceTest {
   protected:
@@ -133,17 +108,20 @@ class RaceGolden : public device_testing::DeviceTest {
 
 TEST_F(RaceGolden, SoftwareSixteenBits) {
     const auto& frame = DrawGrid(false, 16);
-    ExpectRaceGolden("grid_soft16", frame, Backend().LastFrameWidth(), Backend().LastFrameHeight());
+    testing_support::ExpectGolden("race/grid_soft16", frame, Backend().LastFrameWidth(),
+                                  Backend().LastFrameHeight());
 }
 
 TEST_F(RaceGolden, SoftwareEightBits) {
     const auto& frame = DrawGrid(false, 8);
-    ExpectRaceGolden("grid_soft8", frame, Backend().LastFrameWidth(), Backend().LastFrameHeight());
+    testing_support::ExpectGolden("race/grid_soft8", frame, Backend().LastFrameWidth(),
+                                  Backend().LastFrameHeight());
 }
 
 TEST_F(RaceGolden, Direct3D) {
     const auto& frame = DrawGrid(true, 16);
-    ExpectRaceGolden("grid_d3d", frame, Backend().LastFrameWidth(), Backend().LastFrameHeight());
+    testing_support::ExpectGolden("race/grid_d3d", frame, Backend().LastFrameWidth(),
+                                  Backend().LastFrameHeight());
 }
 
 } // namespace

@@ -13,7 +13,7 @@
 #include "shell/shell_state.h"
 #include "shell/tables.h"
 #include "shell/tpages.h"
-#include "tests/shell/device_fixture.h"
+#include "tests/support/device_fixture.h"
 
 namespace {
 

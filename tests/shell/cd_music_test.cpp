@@ -6,7 +6,7 @@
 #include "shell/cdaudio.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
-#include "tests/platform/wave_fixtures.h"
+#include "tests/support/wave_fixtures.h"
 #include "tests/support/harness.h"
 
 namespace {

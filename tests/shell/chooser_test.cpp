@@ -18,8 +18,8 @@
 #include "shell/shutdown.h"
 #include "shell/sound.h"
 #include "shell/winmain.h"
-#include "tests/shell/device_fixture.h"
-#include "tests/shell/program_fixture.h"
+#include "tests/support/device_fixture.h"
+#include "tests/support/program_fixture.h"
 
 namespace {
 

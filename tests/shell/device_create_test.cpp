@@ -9,7 +9,7 @@
 #include "shell/d3dapp.h"
 #include "shell/errors.h"
 #include "shell/shell_state.h"
-#include "tests/shell/device_fixture.h"
+#include "tests/support/device_fixture.h"
 
 using namespace plat;
 using device_testing::DeviceTest;

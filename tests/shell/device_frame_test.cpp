@@ -13,7 +13,7 @@
 #include "shell/errors.h"
 #include "shell/shell_state.h"
 #include "shell/tpages.h"
-#include "tests/shell/device_fixture.h"
+#include "tests/support/device_fixture.h"
 
 using namespace plat;
 using device_testing::DeviceTest;

@@ -6,7 +6,7 @@
 #include "platform/window.h"
 #include "shell/machine.h"
 #include "shell/shell_state.h"
-#include "tests/shell/device_fixture.h"
+#include "tests/support/device_fixture.h"
 
 using namespace plat;
 using device_testing::DeviceTest;

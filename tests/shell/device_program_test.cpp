@@ -7,7 +7,7 @@
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_display.h"
 #include "shell/shell_state.h"
-#include "tests/shell/program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 using testing_support::ProgramTest;
 

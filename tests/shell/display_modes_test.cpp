@@ -18,7 +18,7 @@
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 #include "shell/sound.h"
-#include "tests/shell/device_fixture.h"
+#include "tests/support/device_fixture.h"
 
 namespace {
 

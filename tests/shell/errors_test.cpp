@@ -8,7 +8,7 @@
 #include "platform/window.h"
 #include "shell/errors.h"
 #include "shell/shell_state.h"
-#include "tests/shell/program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 namespace {
 const std::string kUnrecognized = "Unrecognized error value.";

@@ -17,7 +17,7 @@
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 #include "shell/winmain.h"
-#include "tests/shell/program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "shell/raceloop.h"
 #include "shell/racepads.h"
 #include "shell/shell_state.h"
-#include "tests/shell/live_race_fixture.h"
+#include "tests/support/live_race_fixture.h"
 
 namespace {
 

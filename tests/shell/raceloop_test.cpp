@@ -17,7 +17,7 @@
 #include "shell/input.h"
 #include "shell/raceloop.h"
 #include "shell/shell_state.h"
-#include "tests/shell/live_race_fixture.h"
+#include "tests/support/live_race_fixture.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "shell/shell_state.h"
 #include "shell/shutdown.h"
 #include "shell/winmain.h"
-#include "tests/shell/program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 class ExitPaths : public testing_support::ProgramTest {
   protected:

@@ -13,7 +13,7 @@
 #include "shell/shell_state.h"
 #include "shell/sound.h"
 #include "shell/tables.h"
-#include "tests/platform/wave_fixtures.h"
+#include "tests/support/wave_fixtures.h"
 #include "tests/support/harness.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "shell/machine.h"
 #include "shell/shell_state.h"
 #include "shell/tpages.h"
-#include "tests/platform/display_fixture.h"
-#include "tests/shell/device_fixture.h"
+#include "tests/support/display_fixture.h"
+#include "tests/support/device_fixture.h"
 
 using namespace plat;
 using device_testing::DeviceTest;

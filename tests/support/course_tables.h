@@ -4,13 +4,9 @@
 
 namespace testing_support {
 
-// Allocates each course array once (zeroed) when start-up has not.
+// The course arrays as start-up leaves them: their own blocks, allocated once.
 inline void AllocateTrackTables() {
-    if (!VisObj) VisObj = new VisObjRecord[VISOBJ_CAPACITY]();
-    if (!TrackVertices) TrackVertices = new SceneVertex[TRACKVERTEX_CAPACITY]();
-    if (!TrackPolygons) TrackPolygons = new ScenePolygon[TRACKPOLYGON_CAPACITY]();
-    if (!TrackRings) TrackRings = new TrackRing[TRACKRING_CAPACITY]();
-    if (!TrackPoints) TrackPoints = new TrackPoint[TRACKPOINT_CAPACITY]();
+    AllocateCourseTables();
 }
 
 } // namespace testing_support

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "platform/run_config.h"
 
 namespace testing_support {
 
@@ -46,6 +47,23 @@ std::vector<std::string> ListFiles(const std::string& folder);
 
 void WriteBytes(const std::string& hostPath, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadBytes(const std::string& hostPath);
+
+// Run settings for one scope, as the environment would have given them; the earlier ones come back
+// at the end of the scope.
+class ScopedRunConfig {
+  public:
+    template <typename Change> explicit ScopedRunConfig(Change change) : saved_(plat::Config()) {
+        plat::RunConfig c = saved_;
+        change(c);
+        plat::SetConfig(c);
+    }
+    ~ScopedRunConfig() { plat::SetConfig(saved_); }
+    ScopedRunConfig(const ScopedRunConfig&) = delete;
+    ScopedRunConfig& operator=(const ScopedRunConfig&) = delete;
+
+  private:
+    plat::RunConfig saved_;
+};
 
 // In-process tests: a fresh headless backend and an empty program folder of their own.
 class HeadlessTest : public ::testing::Test {

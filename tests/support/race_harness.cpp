@@ -282,11 +282,7 @@ const char* const CourseFiles[5][3] = {{"island/island_e.bin", "bin/extras/islan
 bool LoadGeneratedCourse(const std::string& folder, int course) {
     const char* const* files = CourseFiles[course >= 1 && course <= 5 ? course - 1 : 0];
     if (course < 1 || course > 5) return false;
-    if (!VisObj) VisObj = new VisObjRecord[VISOBJ_CAPACITY]();
-    if (!TrackVertices) TrackVertices = new SceneVertex[TRACKVERTEX_CAPACITY]();
-    if (!TrackPolygons) TrackPolygons = new ScenePolygon[TRACKPOLYGON_CAPACITY]();
-    if (!TrackRings) TrackRings = new TrackRing[TRACKRING_CAPACITY]();
-    if (!TrackPoints) TrackPoints = new TrackPoint[TRACKPOINT_CAPACITY]();
+    AllocateCourseTables();
     const std::string dir = folder + "/";
     std::vector<uint8_t> track, terrain, route;
     if (!ReadHostFile(dir + files[0], track) || !ReadHostFile(dir + files[1], terrain) ||

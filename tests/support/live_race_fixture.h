@@ -4,7 +4,7 @@
 #pragma once
 #include <initializer_list>
 
-#include "tests/shell/device_fixture.h"
+#include "tests/support/device_fixture.h"
 
 class LiveRaceTest : public device_testing::DeviceTest {
   protected:

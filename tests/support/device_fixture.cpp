@@ -1,4 +1,4 @@
-#include "tests/shell/device_fixture.h"
+#include "tests/support/device_fixture.h"
 
 #include "platform/window.h"
 #include "shell/shell_state.h"

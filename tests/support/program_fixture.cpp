@@ -1,4 +1,4 @@
-#include "tests/shell/program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -8,7 +8,7 @@
 #include "platform/display_host.h"
 #include "shell/d3dapp.h"
 #include "shell/machine.h"
-#include "tests/platform/display_fixture.h"
+#include "tests/support/display_fixture.h"
 
 namespace device_testing {
 

@@ -1,4 +1,4 @@
-#include "tests/platform/display_fixture.h"
+#include "tests/support/display_fixture.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -269,30 +269,6 @@ TextureHandle Scene3D::MakeDiscSprite(int inner, int outer, PALETTEENTRY disc, P
             return d < inner * inner ? 1u : d < outer * outer ? 2u : 0u;
         },
         palette, true, 0);
-}
-
-void ExpectGolden(const std::string& name, const std::vector<uint32_t>& xrgb, int w, int h) {
-    std::string golden = testing_support::SourceDir() + "/tests/golden/raster3d/" + name + ".png";
-    const char* update = std::getenv("ZARVOR_UPDATE_GOLDEN");
-    if (update && std::strcmp(update, "1") == 0) {
-        std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
-        ASSERT_TRUE(WritePng(golden, xrgb.data(), w, h));
-        return;
-    }
-    std::vector<uint32_t> expected;
-    int ew = 0, eh = 0;
-    ASSERT_TRUE(ReadPng(golden, expected, ew, eh)) << "missing reference image " << golden;
-    ASSERT_EQ(ew, w);
-    ASSERT_EQ(eh, h);
-    size_t differ = 0;
-    for (size_t i = 0; i < expected.size(); ++i) differ += (expected[i] & 0xFFFFFF) != (xrgb[i] & 0xFFFFFF);
-    if (differ) {
-        std::string actual = testing_support::BuildDir() + "/golden-actual/" + name + ".png";
-        std::filesystem::create_directories(std::filesystem::path(actual).parent_path());
-        WritePng(actual, xrgb.data(), w, h);
-        ADD_FAILURE() << name << ": " << differ << " pixels differ from " << golden << " (see " << actual
-                      << ")";
-    }
 }
 
 } // namespace display_testing

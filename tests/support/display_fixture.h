@@ -86,8 +86,4 @@ plat::PixelFormat Format565();
 plat::PixelFormat Format555();
 plat::PixelFormat FormatIndexed8();
 
-// Compares an image with tests/golden/raster3d/NAME.png; with ZARVOR_UPDATE_GOLDEN=1 writes it
-// instead. A mismatch writes the image beside the build as golden-actual/NAME.png for review.
-void ExpectGolden(const std::string& name, const std::vector<uint32_t>& xrgb, int w, int h);
-
 } // namespace display_testing

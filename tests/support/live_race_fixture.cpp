@@ -1,4 +1,4 @@
-#include "tests/shell/live_race_fixture.h"
+#include "tests/support/live_race_fixture.h"
 
 #include "data/data_state.h"
 #include "net/net_state.h"

@@ -1,0 +1,56 @@
+#include "platform/run_config.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace plat {
+
+namespace {
+
+std::string Text(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+struct ConfigState {
+    std::once_flag read;
+    RunConfig config;
+};
+
+ConfigState& State() {
+    static ConfigState state; // platform bookkeeping, not game state
+    return state;
+}
+
+} // namespace
+
+RunConfig ReadRunConfig() {
+    RunConfig c;
+    c.platform = Text("ZARVOR_PLATFORM");
+    const std::string device3D = Text("ZARVOR_3D");
+    if (device3D == "1") c.device3D = 1;
+    if (device3D == "0") c.device3D = 0;
+    c.modes555 = Text("ZARVOR_555") == "1";
+    c.framesDir = Text("ZARVOR_FRAMES");
+    c.maxFrames = std::strtoull(Text("ZARVOR_MAX_FRAMES").c_str(), nullptr, 10);
+    c.inputScript = Text("ZARVOR_INPUT");
+    c.audioFile = Text("ZARVOR_AUDIO");
+    c.callLogFile = Text("ZARVOR_CALL_LOG");
+    c.haveDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    return c;
+}
+
+const RunConfig& Config() {
+    ConfigState& s = State();
+    std::call_once(s.read, [&s] { s.config = ReadRunConfig(); });
+    return s.config;
+}
+
+void SetConfig(const RunConfig& config) {
+    ConfigState& s = State();
+    std::call_once(s.read, [] {});
+    s.config = config;
+}
+
+} // namespace plat

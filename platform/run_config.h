@@ -1,0 +1,31 @@
+// The run settings: every ZARVOR_* variable of the environment is read here and nowhere else, once,
+// on first use. A new setting is one field of RunConfig and one line in ReadRunConfig; the code that
+// needs it reads Config().
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+struct RunConfig {
+    std::string platform;     // ZARVOR_PLATFORM: "" or "sdl" (a window), "headless" (memory only)
+    int device3D = -1;        // ZARVOR_3D: 1 offer the 3D device, 0 do not, -1 unset (backend default)
+    bool modes555 = false;    // ZARVOR_555=1: the 16-bit display modes are 5-5-5
+    std::string framesDir;    // ZARVOR_FRAMES: every presented frame is written there as PNG
+    uint64_t maxFrames = 0;   // ZARVOR_MAX_FRAMES: the process ends after that many frames; 0 never
+    std::string inputScript;  // ZARVOR_INPUT: the headless backend's input script
+    std::string audioFile;    // ZARVOR_AUDIO: the headless backend writes what it mixed there
+    std::string callLogFile;  // ZARVOR_CALL_LOG: the whole run's call log is written there at exit
+    bool haveDisplay = false; // DISPLAY or WAYLAND_DISPLAY is set
+};
+
+// The settings from the environment as it is now.
+RunConfig ReadRunConfig();
+
+// The settings of this run: read from the environment on the first call, the same ever after.
+const RunConfig& Config();
+
+// For tests: the settings the rest of the process sees from now on, in place of the environment's.
+void SetConfig(const RunConfig& config);
+
+} // namespace plat

@@ -1,0 +1,35 @@
+#include "tests/support/game_state.h"
+
+#include <filesystem>
+
+#include "data/data_state.h"
+#include "frontend/frontend_state.h"
+#include "platform/files.h"
+#include "race/race_setup.h"
+#include "shell/cdaudio.h"
+#include "shell/input_devices.h"
+#include "shell/shell_state.h"
+#include "shell/sound.h"
+#include "tests/support/golden.h"
+
+namespace testing_support {
+
+void ResetGameState() {
+    // What the previous test left open (the CD device, the sound device and its effects, the input
+    // devices) is closed as the game closes it, while the backend it was opened on is still there.
+    if (MciDeviceId) CloseCDDevice();
+    CloseDirectSound();
+    CloseDirectInput();
+    ResetShellState();
+    ResetFrontEndState();
+    ResetRaceState();
+    AllocateCourseTables();
+    // Game files a test writes without a folder of its own (settings, saves, ghosts, demos) land in
+    // an empty folder of the test output, never in the program's data tree beside the build.
+    const std::filesystem::path scratch = TestOutputDir() + "/program";
+    std::filesystem::remove_all(scratch);
+    std::filesystem::create_directories(scratch);
+    plat::SetProgramFolder(scratch.string());
+}
+
+} // namespace testing_support

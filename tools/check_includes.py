@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""Checks the include graph of the game and platform code.
+
+Fails on an include circle between files, and on a circle between modules (a header and its .cpp
+taken as one node), except the module circles listed in KNOWN, each inside one folder, which are
+still to be taken apart. Run from anywhere: python3 tools/check_includes.py [SOURCE_DIR]
+"""
+import os
+import re
+import sys
+
+FOLDERS = ("platform", "shell", "data", "race", "raster", "scene", "frontend", "net")
+# Modules that still include each other; a circle that is not one of these (or part of one) fails.
+KNOWN = [
+    {"platform/backend", "platform/window"},
+    {"platform/device3d", "platform/display", "platform/display_host", "platform/display_internal",
+     "platform/faults", "platform/raster3d"},
+    {"platform/input", "platform/input_source"},
+    {"raster/fillers", "raster/raster_state"},
+    {"shell/cdaudio", "shell/d3dapp", "shell/errors", "shell/machine", "shell/shell_state", "shell/tpages"},
+    {"shell/raceloop", "shell/racepads"},
+]
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+
+
+def sources(root):
+    out = []
+    for folder in FOLDERS:
+        for base, _, names in os.walk(os.path.join(root, folder)):
+            for n in names:
+                if n.endswith((".cpp", ".h")):
+                    out.append(os.path.relpath(os.path.join(base, n), root).replace(os.sep, "/"))
+    return sorted(out)
+
+
+def graph(root, files, node):
+    known = set(files)
+    g = {}
+    for f in files:
+        with open(os.path.join(root, f), encoding="utf-8", errors="replace") as text:
+            for line in text:
+                m = INCLUDE.match(line)
+                if m and m.group(1) in known and node(f) != node(m.group(1)):
+                    g.setdefault(node(f), set()).add(node(m.group(1)))
+        g.setdefault(node(f), set())
+    return g
+
+
+def circles(g):
+    """Strongly connected components of more than one node (iterative Tarjan)."""
+    index, low, on, stack, out, counter = {}, {}, set(), [], [], [0]
+    for start in sorted(g):
+        if start in index:
+            continue
+        work = [(start, iter(sorted(g[start])))]
+        index[start] = low[start] = counter[0]
+        counter[0] += 1
+        stack.append(start)
+        on.add(start)
+        while work:
+            v, it = work[-1]
+            advanced = False
+            for w in it:
+                if w not in index:
+                    index[w] = low[w] = counter[0]
+                    counter[0] += 1
+                    stack.append(w)
+                    on.add(w)
+                    work.append((w, iter(sorted(g[w]))))
+                    advanced = True
+                    break
+                if w in on:
+                    low[v] = min(low[v], index[w])
+            if advanced:
+                continue
+            work.pop()
+            if work:
+                low[work[-1][0]] = min(low[work[-1][0]], low[v])
+            if low[v] == index[v]:
+                comp = []
+                while True:
+                    w = stack.pop()
+                    on.discard(w)
+                    comp.append(w)
+                    if w == v:
+                        break
+                if len(comp) > 1:
+                    out.append(sorted(comp))
+    return out
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
+    files = sources(root)
+    failed = False
+    for c in circles(graph(root, files, lambda f: f)):
+        print("include circle between files:", " ".join(c))
+        failed = True
+    for c in circles(graph(root, files, lambda f: os.path.splitext(f)[0])):
+        if any(set(c) <= known for known in KNOWN):
+            print("known, still to be taken apart:", " ".join(c))
+        else:
+            print("include circle between modules:", " ".join(c))
+            failed = True
+    print("include graph checked:", len(files), "files")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
