@@ -107,6 +107,8 @@ extern uint8_t* TPageArea8; // the allocation behind all 32 pages at 8 bits, nul
 // words are entries TPAGEROLES_FIRST..TPAGEROLES_END-1 (effects 32, characters 34 and 35, ...).
 constexpr int TPAGEROLES_FIRST = 32;
 constexpr int TPAGEROLES_END = 45;
+constexpr int TPAGEROLE_EFFECTS = 32;
+constexpr int TPAGEROLE_HUD2 = 37; // the second race-display page: maps and the weather strip
 constexpr int TPAGEROLE_BACKDROP = 40;
 extern int32_t TPageRoles[TPAGEROLES_END];
 

@@ -1,4 +1,4 @@
-// The item, effect, weather, emblem and race display drawers of the scene build.
+// The item, effect, emblem and race display drawers of the scene build.
 #include "platform/calllog.h"
 #include "scene/scene.h"
 
@@ -40,26 +40,6 @@ void S3D_DrawObjectShadows() {
 void D3D_DrawObjectShadows() {
     // Not yet built: the ground quads and object shadows, Direct3D.
     plat::LogCall("D3D_DrawObjectShadows");
-}
-
-void S3D_DrawGroundDecals() {
-    // Not yet built: the ground decals, software.
-    plat::LogCall("S3D_DrawGroundDecals");
-}
-
-void D3D_DrawGroundDecals() {
-    // Not yet built: the ground decals, Direct3D.
-    plat::LogCall("D3D_DrawGroundDecals");
-}
-
-void S3D_DrawWeatherPass(int) {
-    // Not yet built: the weather of a view, software.
-    plat::LogCall("S3D_DrawWeatherPass");
-}
-
-void D3D_DrawWeatherPass(int) {
-    // Not yet built: the weather of a view, Direct3D.
-    plat::LogCall("D3D_DrawWeatherPass");
 }
 
 void S3D_DrawFootprints() {
