@@ -9,14 +9,18 @@
 #include <vector>
 
 #include "net/net_state.h"
+#include "platform/window.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "scene/weather.h"
 #include "shell/d3dapp.h"
 #include "shell/shell_state.h"
+#include "shell/settings.h"
+#include "shell/sound.h"
 #include "shell/tables.h"
 #include "tests/scene/course_fixture.h"
+#include "tests/support/harness.h"
 
 namespace {
 
@@ -480,6 +484,41 @@ TEST_F(WeatherBatchTest, NothingChangesWhileTheEffectsPageIsNotReady) {
     D3D_DrawWeatherPass(0);
     EXPECT_EQ(IndexCount[EFFECTS_PAGE], 6);
     EXPECT_EQ(WeatherParticles[0].visible, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The thunder clap on the headless sound output with the sample data's effects.
+class ThunderSound : public testing_support::HeadlessTest {
+  protected:
+    void SetUp() override {
+        HeadlessTest::SetUp();
+        testing_support::LinkProgramInto(folder_.Path());
+        ResetShellState();
+        DefaultGameSettings();
+        PlaybackKind = 0;
+        GameWindow = plat::CreateGameWindow("BackBuffer", "BackBuffer");
+        Backend().CaptureAudio(true);
+    }
+    void TearDown() override {
+        CloseDirectSound();
+        plat::DestroyGameWindow(GameWindow);
+        GameWindow = nullptr;
+        FlashFrames = 0;
+        for (Player& p : Players) p.flash = 0;
+        HeadlessTest::TearDown();
+    }
+};
+
+TEST_F(ThunderSound, ThunderPlaysItsClap) {
+    InitDirectSound();
+    ASSERT_EQ(SfxLoaded[45], 1);
+    EXPECT_EQ(IsSfxPlaying(45), 0);
+    StartThunder();
+    Backend().AdvanceClock(100);
+    EXPECT_EQ(IsSfxPlaying(45), 1);
 }
 
 } // namespace
