@@ -2,6 +2,9 @@
 // and the race results the screens show.
 #pragma once
 #include <cstdint>
+#include <memory>
+
+#include "data/data_state.h"
 
 // What a screen returns.
 constexpr int SCREEN_LOST = -1;
@@ -66,6 +69,18 @@ extern int32_t BackdropTint[3];
 // Per human player: the three lap times and their sum, as the results screens show them.
 extern int32_t LapTimes[4][3];
 extern int32_t RaceTotals[4];
+// What the last records update found: per human player whether one of its times replaced a course
+// record or a record of its character; in the grand prix whether player 0 reached the podium and
+// whether every character and emerald is now open.
+extern int32_t NewCourseRecord[4];
+extern int32_t NewCharacterRecord[4];
+extern int32_t PodiumFinish;
+extern int32_t AllUnlocked;
+
+// The ten save slots as the load and save screen read them when it opened: a copy of each slot
+// file's record, or null for an empty slot. They exist only while that screen runs.
+constexpr int SAVESLOTS = 10;
+extern std::unique_ptr<ProgressRecordBlock> SaveSlotBuffers[SAVESLOTS];
 
 // The multiplayer join screen: the controller of each joined player in join order (0 keyboard set 1,
 // 1 keyboard set 2, 0x10000 + j joystick j).
