@@ -91,9 +91,9 @@ struct Node {
     }
 
     // Hosts a session on a free port and creates the server player; returns the port.
-    uint16_t Host(const char* name = "Game", uint32_t maxPlayers = 4) {
+    uint16_t Host(const char* name = "Game", uint32_t maxPlayers = 4, const plat::NetGuid& app = TestApp()) {
         plat::NetSessionDesc d;
-        d.application = TestApp();
+        d.application = app;
         d.maxPlayers = maxPlayers;
         std::strncpy(d.name, name, sizeof d.name - 1);
         if (session->Open(&d, plat::NET_OPEN_CREATE) != plat::NET_OK) return 0;
