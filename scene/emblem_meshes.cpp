@@ -179,8 +179,9 @@ Mesh Figure(const std::vector<Point>& coarse, size_t m, bool closed, int vertice
         }
         // The centre point joins the outline points as a face point of its own.
         const std::array<int, 3> t = face[largest];
-        const Vec centre{(poly[t[0]].x + poly[t[1]].x + poly[t[2]].x) / 3,
-                         (poly[t[0]].y + poly[t[1]].y + poly[t[2]].y) / 3, -1};
+        const Vec &p0 = mesh.points[front[t[0]]], &p1 = mesh.points[front[t[1]]],
+                  &p2 = mesh.points[front[t[2]]];
+        const Vec centre{(p0.x + p1.x + p2.x) / 3, (p0.y + p1.y + p2.y) / 3, -1};
         const int c = int(front.size()); // a face point beyond the outline points
         front.push_back(mesh.Add(centre));
         face.erase(face.begin() + long(largest));
