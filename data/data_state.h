@@ -183,9 +183,9 @@ constexpr int32_t PROGRESS_WINS_MAX = 99;
 
 // CourseStatus values (1 open; 0 locked), CharacterStatus values (0 hidden, 1 shown but locked)
 // and the owned value of EmeraldStatus.
-constexpr int32_t COURSE_OPEN = 1;
-constexpr int32_t COURSE_WON = 2;
-constexpr int32_t CHARACTER_SELECTABLE = 2;
+constexpr int32_t COURSESTATUS_OPEN = 1;
+constexpr int32_t COURSESTATUS_WON = 2;
+constexpr int32_t CHARSTATUS_SELECTABLE = 2;
 constexpr int32_t EMERALD_OWNED = 2;
 
 struct ProgressRecordBlock {

@@ -14,8 +14,8 @@ constexpr int SCREEN_LOADSAVE = 10000;
 constexpr int SCREEN_RANKING = 10001;
 constexpr int SCREEN_QUIT = 99999;
 
-// FrontEndState slots. Words 0..9 are the save-slot buffers; a slot that starts a run (a "FIRST")
-// is followed by one word per player or per entry.
+// FrontEndState slots. Words 0..9 once held the save-slot buffers, which live in SaveSlotBuffers
+// now; a slot that starts a run (a "FIRST") is followed by one word per player or per entry.
 constexpr int FRONTENDSTATE_WORDS = 59;
 constexpr int FE_SLOTBUFFERS = 0;       // ten words
 constexpr int FE_INTERLACE = 10;        // a copy of the interlace option
