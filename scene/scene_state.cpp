@@ -49,11 +49,15 @@ constexpr EmblemModelEntry EmblemRow(int r) {
 EmblemModelEntry EmblemModel[EMBLEMMODEL_COUNT] = {EmblemRow(0), EmblemRow(1), EmblemRow(2), EmblemRow(3),
                                                    EmblemRow(4), EmblemRow(5), EmblemRow(6)};
 
-int32_t GroundDecalLife[GROUNDDECAL_COUNT];
-int32_t GroundDecalFrame[GROUNDDECAL_COUNT];
-int32_t GroundDecalLastFrame[GROUNDDECAL_COUNT];
-int32_t GroundDecalView[GROUNDDECAL_COUNT];
+GroundDecal GroundDecals[GROUNDDECAL_COUNT];
+int32_t DecalLife[GROUNDDECAL_COUNT];
+int32_t DecalFrame[GROUNDDECAL_COUNT];
+int32_t DecalFinalFrame[GROUNDDECAL_COUNT];
+int32_t DecalOwner[GROUNDDECAL_COUNT];
 int32_t DecalNext = 0;
+
+WeatherParticle WeatherParticles[WEATHERPARTICLE_COUNT];
+int32_t WeatherBudget[WEATHERBUDGET_WORDS];
 
 int32_t MaxDrawDistance = 1023;
 int32_t MinDrawDistance = 255;

@@ -25,6 +25,7 @@
 #include "shell/gameflow.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
+#include "shell/tables.h"
 #include "shell/winmain.h"
 #include "tests/shell/device_fixture.h"
 #include "tests/support/harness.h"
@@ -65,8 +66,9 @@ class RaceGolden : public device_testing::DeviceTest {
         DeviceTest::TearDown();
     }
     // Creates the display in the given mode, sets up a grand-prix race on the island with
-    // characters 0..4 and draws one frame from the fixed camera; returns the frame shown.
-    const std::vector<uint32_t>& DrawGrid(bool with3D, int bpp) {
+    // characters 0..4 and draws one frame from the fixed camera; returns the frame shown. With a
+    // weather setting (2 rain, 3 snow) the weather and the water decals run a few frames first.
+    const std::vector<uint32_t>& DrawGrid(bool with3D, int bpp, int weatherMode = 1) {
         testing_support::LinkProgramInto(folder_.Path());
         DefaultGameSettings();
         const DisplayModeRecord mode{640, 480, bpp};
@@ -86,7 +88,7 @@ class RaceGolden : public device_testing::DeviceTest {
         Course = 1, GameMode = 0, SubMode = 0, PlaybackKind = 0;
         PLAYERCOUNT = 1, RACERCOUNT = 5, VIEWCOUNT = 1;
         for (int i = 0; i < PLAYERS; ++i) Players[i].type = int16_t(i); // as character select leaves them
-        GameSettings.WeatherMode = 1;                                   // no rain or snow
+        GameSettings.WeatherMode = weatherMode;
         RunFlowStage(STAGE_RACE_SETUP);
         RaceStart();
         while (FadeState != 0) StepFade(); // the fade-in, which also shows the palette at 8 bits
@@ -95,6 +97,7 @@ class RaceGolden : public device_testing::DeviceTest {
         // Each racer in a different frame of its running cycle.
         for (int i = 0; i < PLAYERS; ++i) Players[i].animRecordFrame = 2 * i;
         PlaceCameraAheadOfTheGrid();
+        if (weatherMode != 1) RunWeather();
         InitPlayfieldQuads();
         DrawListCount = 0;
         BuildScene();
@@ -107,6 +110,18 @@ class RaceGolden : public device_testing::DeviceTest {
         return Backend().LastFrame();
     }
 
+    // Every particle respawns around the camera, then falls for a few frames while decals are
+    // offered on the water.
+    static void RunWeather() {
+        SRand(4321);
+        for (WeatherParticle& p : WeatherParticles) p.visible = 0;
+        for (int f = 0; f < 12; ++f) {
+            UpdateWeather();
+            AgeWeatherDecals();
+            SpawnWeatherDecal(0);
+        }
+    }
+
     // 380 units ahead of the grid's middle along racer 0's heading, 20 to its side and 45 up,
     // looking back at the middle of the grid.
     static void PlaceCameraAheadOfTheGrid() {
@@ -115,16 +130,19 @@ class RaceGolden : public device_testing::DeviceTest {
             mx += Players[i].x / 4096.0 / PLAYERS, mz += Players[i].z / 4096.0 / PLAYERS;
         const double h = Players[0].heading * 2 * M_PI / 4096;
         const double fx = std::sin(h), fz = std::cos(h);
-        const double cx = mx + 380 * fx + 20 * fz, cz = mz + 380 * fz - 20 * fx,
-                     cy = 45 - Players[0].y / 4096.0;
+        PlaceCamera(mx + 380 * fx + 20 * fz, 45 - Players[0].y / 4096.0, mz + 380 * fz - 20 * fx, mx, mz, 30);
+    }
+
+    // The camera at c looking toward (tx, tz) and down by atan(drop / distance).
+    static void PlaceCamera(double cx, double cy, double cz, double tx, double tz, double drop) {
         ViewCameraRecord& v = ViewCamera[0];
         v = ViewCameraRecord{};
         v.x = int32_t(cx * 4096), v.y = int32_t(cy * 4096), v.z = int32_t(cz * 4096);
         v.ix = v.x >> 12, v.iy = v.y >> 12, v.iz = v.z >> 12;
         v.fx = float(cx), v.fy = float(cy), v.fz = float(cz);
-        const double dx = mx - cx, dz = mz - cz;
+        const double dx = tx - cx, dz = tz - cz;
         v.yaw = int32_t(std::lround(std::atan2(-dx, dz) * 4096 / (2 * M_PI))) & 4095;
-        v.pitch = int32_t(std::lround(-std::atan2(30.0, std::hypot(dx, dz)) * 4096 / (2 * M_PI))) & 4095;
+        v.pitch = int32_t(std::lround(-std::atan2(drop, std::hypot(dx, dz)) * 4096 / (2 * M_PI))) & 4095;
         CameraMatrixFixed(&v);
         CameraViewVector(&v);
         CameraMatrixFloat(&v);
@@ -144,6 +162,26 @@ TEST_F(RaceGolden, SoftwareEightBits) {
 TEST_F(RaceGolden, Direct3D) {
     const auto& frame = DrawGrid(true, 16);
     ExpectRaceGolden("grid_d3d", frame, Backend().LastFrameWidth(), Backend().LastFrameHeight());
+}
+
+TEST_F(RaceGolden, RainSoftwareSixteenBits) {
+    const auto& frame = DrawGrid(false, 16, 2);
+    ExpectRaceGolden("rain_soft16", frame, Backend().LastFrameWidth(), Backend().LastFrameHeight());
+}
+
+TEST_F(RaceGolden, SnowSoftwareSixteenBits) {
+    const auto& frame = DrawGrid(false, 16, 3);
+    ExpectRaceGolden("snow_soft16", frame, Backend().LastFrameWidth(), Backend().LastFrameHeight());
+}
+
+TEST_F(RaceGolden, RainDirect3D) {
+    const auto& frame = DrawGrid(true, 16, 2);
+    ExpectRaceGolden("rain_d3d", frame, Backend().LastFrameWidth(), Backend().LastFrameHeight());
+}
+
+TEST_F(RaceGolden, SnowDirect3D) {
+    const auto& frame = DrawGrid(true, 16, 3);
+    ExpectRaceGolden("snow_d3d", frame, Backend().LastFrameWidth(), Backend().LastFrameHeight());
 }
 
 } // namespace
