@@ -221,14 +221,19 @@ SpanFunction PickSpan(bool textured, bool blend, int bits) {
 
 } // namespace
 
-bool DrawTriangle(const Target& target, const Depth& depth, const State& state, const TLVertex& va,
-                  const TLVertex& vb, const TLVertex& vc) {
-    const TLVertex* v[3] = {&va, &vb, &vc};
-    const Texture* tex =
-        state.texture && state.texture->argb && state.texture->width > 0 && state.texture->height > 0
-            ? state.texture
-            : nullptr;
-    for (const TLVertex* p : v) {
+namespace {
+
+const Texture* UsableTexture(const State& state) {
+    return state.texture && state.texture->argb && state.texture->width > 0 && state.texture->height > 0
+               ? state.texture
+               : nullptr;
+}
+
+// The attribute planes of a triangle; false when it is not drawn at all.
+bool SetUp(const State& state, const Texture* tex, const TLVertex* const v[3], Plane& plane) {
+    const TLVertex &va = *v[0], &vb = *v[1], &vc = *v[2];
+    for (int k = 0; k < 3; ++k) {
+        const TLVertex* p = v[k];
         if (!std::isfinite(p->sx) || !std::isfinite(p->sy)) return false;
         if (tex &&
             (!(p->rhw > 0) || !std::isfinite(p->rhw) || !std::isfinite(p->tu) || !std::isfinite(p->tv)))
@@ -240,7 +245,6 @@ bool DrawTriangle(const Target& target, const Depth& depth, const State& state, 
     if (area == 0 || !std::isfinite(area)) return false;
     if ((state.cull == D3DCULL_CW && area > 0) || (state.cull == D3DCULL_CCW && area < 0)) return false;
 
-    Plane plane;
     plane.x0 = x0;
     plane.y0 = y0;
     double values[3][ATTRIBUTES];
@@ -279,6 +283,26 @@ bool DrawTriangle(const Target& target, const Depth& depth, const State& state, 
         }
         plane.bilinear = filter == D3DFILTER_LINEAR;
     }
+    return true;
+}
+
+} // namespace
+
+bool TriangleShown(const State& state, const TLVertex& a, const TLVertex& b, const TLVertex& c,
+                   bool* bilinear) {
+    const TLVertex* v[3] = {&a, &b, &c};
+    Plane plane;
+    if (!SetUp(state, UsableTexture(state), v, plane)) return false;
+    if (bilinear) *bilinear = plane.bilinear;
+    return true;
+}
+
+bool DrawTriangle(const Target& target, const Depth& depth, const State& state, const TLVertex& va,
+                  const TLVertex& vb, const TLVertex& vc) {
+    const TLVertex* v[3] = {&va, &vb, &vc};
+    const Texture* tex = UsableTexture(state);
+    Plane plane;
+    if (!SetUp(state, tex, v, plane)) return false;
 
     Rect clip = state.clip;
     clip.left = std::max(clip.left, 0);
