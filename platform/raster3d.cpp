@@ -177,7 +177,10 @@ inline bool SampleBilinear(const Texture& t, bool key, bool clamp, float u, floa
     return true;
 }
 
-template <bool Textured, bool Blend, int DepthBits>
+// How a textured span samples: nearest or bilinear, with or without the colour key.
+enum Sampling { SAMPLE_NEAREST, SAMPLE_NEAREST_KEYED, SAMPLE_BILINEAR, SAMPLE_BILINEAR_KEYED };
+
+template <bool Textured, bool Blend, int DepthBits, int Sample>
 void DrawSpan(const Span& c, int32_t y, int32_t xs, int32_t xe) {
     const Plane& p = *c.plane;
     const State& st = *c.state;
@@ -208,9 +211,9 @@ void DrawSpan(const Span& c, int32_t y, int32_t xs, int32_t xe) {
     const bool zTest = st.zTest, zWrite = st.zWrite;
     const uint32_t zFunc = st.zFunc;
     const Texture* tex = c.texture;
-    const bool key = Textured && st.colourKey && tex->keyed;
+    constexpr bool key = Textured && (Sample == SAMPLE_NEAREST_KEYED || Sample == SAMPLE_BILINEAR_KEYED);
+    constexpr bool bilinear = Textured && (Sample == SAMPLE_BILINEAR || Sample == SAMPLE_BILINEAR_KEYED);
     const bool clamp = st.clampAddress;
-    const bool bilinear = p.bilinear;
     const uint32_t tblend = st.textureBlend;
     const bool texAlpha = Textured && tex->hasAlpha;
     const bool alphaTest = st.alphaTest;
@@ -273,15 +276,32 @@ void DrawSpan(const Span& c, int32_t y, int32_t xs, int32_t xe) {
 
 using SpanFunction = void (*)(const Span&, int32_t, int32_t, int32_t);
 
-template <bool Textured, bool Blend> SpanFunction PickDepth(int bits) {
-    if (bits == 16) return DrawSpan<Textured, Blend, 16>;
-    if (bits == 32) return DrawSpan<Textured, Blend, 32>;
-    return DrawSpan<Textured, Blend, 0>;
+template <bool Textured, bool Blend, int Sample> SpanFunction PickDepth(int bits) {
+    if (bits == 16) return DrawSpan<Textured, Blend, 16, Sample>;
+    if (bits == 32) return DrawSpan<Textured, Blend, 32, Sample>;
+    return DrawSpan<Textured, Blend, 0, Sample>;
 }
 
-SpanFunction PickSpan(bool textured, bool blend, int bits) {
-    if (textured) return blend ? PickDepth<true, true>(bits) : PickDepth<true, false>(bits);
-    return blend ? PickDepth<false, true>(bits) : PickDepth<false, false>(bits);
+template <bool Blend> SpanFunction PickSampling(int sample, int bits) {
+    switch (sample) {
+    case SAMPLE_NEAREST_KEYED:
+        return PickDepth<true, Blend, SAMPLE_NEAREST_KEYED>(bits);
+    case SAMPLE_BILINEAR:
+        return PickDepth<true, Blend, SAMPLE_BILINEAR>(bits);
+    case SAMPLE_BILINEAR_KEYED:
+        return PickDepth<true, Blend, SAMPLE_BILINEAR_KEYED>(bits);
+    default:
+        return PickDepth<true, Blend, SAMPLE_NEAREST>(bits);
+    }
+}
+
+SpanFunction PickSpan(bool textured, bool blend, int bits, bool bilinear, bool key) {
+    if (textured) {
+        int sample = (bilinear ? SAMPLE_BILINEAR : SAMPLE_NEAREST) + (key ? 1 : 0);
+        return blend ? PickSampling<true>(sample, bits) : PickSampling<false>(sample, bits);
+    }
+    return blend ? PickDepth<false, true, SAMPLE_NEAREST>(bits)
+                 : PickDepth<false, false, SAMPLE_NEAREST>(bits);
 }
 
 } // namespace
@@ -377,7 +397,8 @@ bool DrawTriangle(const Target& target, const Depth& depth, const State& state, 
     if (clip.left >= clip.right || clip.top >= clip.bottom) return true;
 
     int depthBits = depth.pixels && (state.zTest || state.zWrite) ? (depth.bits == 16 ? 16 : 32) : 0;
-    SpanFunction span = PickSpan(tex != nullptr, state.blend, depthBits);
+    SpanFunction span = PickSpan(tex != nullptr, state.blend, depthBits, plane.bilinear,
+                                 tex && state.colourKey && tex->keyed);
     Span ctx{&target, &depth, &state, tex, &plane};
 
     // Rows from the top vertex down; each row's pixels between the two edges it crosses. A pixel
