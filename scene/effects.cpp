@@ -6,11 +6,6 @@ void SetEmblemColours(int, int, int, int, int, int) {
     plat::LogCall("SetEmblemColours");
 }
 
-void MakePlayfieldUVTable() {
-    // Not yet built: the ground texture-coordinate table.
-    plat::LogCall("MakePlayfieldUVTable");
-}
-
 void InitParticles() {
     // Not yet built: the ambient particles.
 }
