@@ -2,6 +2,7 @@
 #pragma once
 
 #include "frontend/frontend_state.h"
+#include "frontend/race_records.h"
 
 int KobuLogoScreen();
 int QuenwickLogoScreen();
@@ -21,7 +22,5 @@ int TimeRankingScreen();
 // reverse, balloon hunt and tag.
 int ResultsScreen(int kind);
 int EmeraldResultsScreen();
-// Best times, win counts and unlocks from the race just run.
-void UpdateRaceRecords();
 void EndCreditsSequence();
 void S3D_TintBackdropPage(int red, int green, int blue);
