@@ -89,6 +89,7 @@ int32_t FlashRGB[3];
 int32_t FlashFade[3];
 
 float UVTable[UVTABLE_ENTRIES];
+float PlayfieldUVTable[PLAYFIELDUV_ENTRIES][8];
 
 int32_t SeaPhase[SEAPHASE_COUNT] = {75, 938, 2023, 1110, 3579};
 const uint32_t SeaColours[9] = {0xFF3F5F7F, 0xFF4F6F8F, 0xFF5F7F9F, 0xFF6F8FAF, 0xFF7F9FBF,

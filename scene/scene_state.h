@@ -231,6 +231,9 @@ constexpr int32_t LIGHT13_MAX = 0x1FFFFF; // the brightest 8.13 light level
 // Texel number to texture coordinate, just inside the texel's near (even) or far (odd) edge.
 constexpr int UVTABLE_ENTRIES = 256;
 extern float UVTable[UVTABLE_ENTRIES];
+// Per ground tile code, the (u, v) of its cell's four corners, clockwise from the top left.
+constexpr int PLAYFIELDUV_ENTRIES = 128;
+extern float PlayfieldUVTable[PLAYFIELDUV_ENTRIES][8];
 
 // --- Course, sky, sea, ground and racer drawing ---------------------------------------------------
 
