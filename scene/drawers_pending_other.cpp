@@ -2,16 +2,6 @@
 #include "platform/calllog.h"
 #include "scene/scene.h"
 
-void S3D_DrawItems() {
-    // Not yet built: the balloon-hunt items, software.
-    plat::LogCall("S3D_DrawItems");
-}
-
-void D3D_DrawItems() {
-    // Not yet built: the balloon-hunt items, Direct3D.
-    plat::LogCall("D3D_DrawItems");
-}
-
 void S3D_DrawPickupEffects() {
     // Not yet built: the flying ring effects, software.
     plat::LogCall("S3D_DrawPickupEffects");
@@ -32,16 +22,6 @@ void D3D_DrawRacerParticles() {
     plat::LogCall("D3D_DrawRacerParticles");
 }
 
-void S3D_DrawObjectShadows() {
-    // Not yet built: the ground quads and object shadows, software.
-    plat::LogCall("S3D_DrawObjectShadows");
-}
-
-void D3D_DrawObjectShadows() {
-    // Not yet built: the ground quads and object shadows, Direct3D.
-    plat::LogCall("D3D_DrawObjectShadows");
-}
-
 void S3D_DrawFootprints() {
     // Not yet built: the footprints, software.
     plat::LogCall("S3D_DrawFootprints");
@@ -60,16 +40,6 @@ void S3D_DrawParticles() {
 void D3D_DrawParticles() {
     // Not yet built: the ambient particles, Direct3D.
     plat::LogCall("D3D_DrawParticles");
-}
-
-void S3D_DrawEmblemModel(int, int, int, int, int, int, int, int) {
-    // Not yet built: the emblem model, software.
-    plat::LogCall("S3D_DrawEmblemModel");
-}
-
-void D3D_DrawEmblemModel(int, int, int, int, int, int, int, int) {
-    // Not yet built: the emblem model, Direct3D.
-    plat::LogCall("D3D_DrawEmblemModel");
 }
 
 void S3D_DrawWarning(Player*) {

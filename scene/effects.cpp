@@ -1,16 +1,6 @@
 #include "platform/calllog.h"
 #include "scene/scene.h"
 
-void SetEmblemColours(int, int, int, int, int, int) {
-    // Not yet built: the emblem colours.
-    plat::LogCall("SetEmblemColours");
-}
-
-void MakePlayfieldUVTable() {
-    // Not yet built: the ground texture-coordinate table.
-    plat::LogCall("MakePlayfieldUVTable");
-}
-
 void InitParticles() {
     // Not yet built: the ambient particles.
 }

@@ -145,14 +145,14 @@ void S3D_DrawGroundDecals() {
             prim->v[k].V = vs[k];
         }
         prim->flags = DECAL_FLAGS;
-        prim->page = static_cast<uint8_t>(TPageRoles[TPAGEROLE_HUD2]);
+        prim->page = static_cast<uint8_t>(TPageRoles[TPAGEROLE_RACEDISPLAY2]);
         S3D_LinkPrim(prim, static_cast<int32_t>(bucket));
     }
 }
 
 void D3D_DrawGroundDecals() {
     plat::LogCall("D3D_DrawGroundDecals");
-    const int page = TPageRoles[TPAGEROLE_HUD2];
+    const int page = TPageRoles[TPAGEROLE_RACEDISPLAY2];
     if (page < 0 || page >= TPAGE_COUNT || d3dappi.TPageStatus[page] != D3DTEXTURE_STATUS_READY) return;
     for (int i = 0; i < GROUNDDECAL_COUNT; ++i) {
         if (DecalLife[i] == 0) continue;

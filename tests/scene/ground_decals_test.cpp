@@ -26,7 +26,7 @@ struct DecalState {
     std::vector<uint8_t> tiles{PlayfieldTiles, PlayfieldTiles + sizeof PlayfieldTiles};
     float extents[4] = {PlayfieldExtents[0], PlayfieldExtents[1], PlayfieldExtents[2], PlayfieldExtents[3]};
     float scale = PlayfieldScale;
-    int depth = SBPP, mode = RenderMode, hud2 = TPageRoles[TPAGEROLE_HUD2];
+    int depth = SBPP, mode = RenderMode, hud2 = TPageRoles[TPAGEROLE_RACEDISPLAY2];
     void Restore() const {
         std::copy(map.begin(), map.end(), PlayfieldMap);
         std::copy(tiles.begin(), tiles.end(), PlayfieldTiles);
@@ -34,7 +34,7 @@ struct DecalState {
         PlayfieldScale = scale;
         SBPP = depth;
         RenderMode = mode;
-        TPageRoles[TPAGEROLE_HUD2] = hud2;
+        TPageRoles[TPAGEROLE_RACEDISPLAY2] = hud2;
         std::fill_n(DecalLife, GROUNDDECAL_COUNT, 0);
         DecalNext = 0;
         Weather = 0;
@@ -175,7 +175,7 @@ class DecalDrawing : public course_testing::BatchTest {
         ClearDecals();
         CameraIntY = 50;
         CurrentView = 0;
-        TPageRoles[TPAGEROLE_HUD2] = HUD2_PAGE;
+        TPageRoles[TPAGEROLE_RACEDISPLAY2] = HUD2_PAGE;
     }
     void TearDown() override {
         ClearDecals();
