@@ -41,10 +41,10 @@ void DrawFixtureModel() {
     const int32_t x = (ScreenWork.cursorX * 2 - 320) * FIXTURE_MODEL_DEPTH / 512;
     const VisObjRecord* model = &VisObj[FIXTURE_FIRST_MODEL + ScreenWork.cursor];
     if (RenderMode == RENDER_SOFT)
-        S3D_DrawSectionModel(x, -40, FIXTURE_MODEL_DEPTH, FIXTURE_MODEL_TILT, ScreenWork.modelAngle, 0, model,
+        S3D_DrawSectionModel(x, 40, FIXTURE_MODEL_DEPTH, FIXTURE_MODEL_TILT, ScreenWork.modelAngle, 0, model,
                              0, 0, 0);
     else
-        D3D_DrawSectionModel(x, -40, FIXTURE_MODEL_DEPTH, FIXTURE_MODEL_TILT, ScreenWork.modelAngle, 0, model,
+        D3D_DrawSectionModel(x, 40, FIXTURE_MODEL_DEPTH, FIXTURE_MODEL_TILT, ScreenWork.modelAngle, 0, model,
                              0, 0, 0);
 }
 
@@ -189,10 +189,15 @@ TEST_F(ScreenFrame, WholeSecondsAreCountedAcrossTheClockWrap) {
 }
 
 TEST_F(ScreenFrame, TheIdleLimitFiresAtThirtyOneWholeSecondsAndNotAtTheWrap) {
+    // The clock is set before anything plays, so no sound is mixed for the jump: the first visit
+    // starts 9.5 s before the 32-bit millisecond clock wraps, the second one after it.
+    Backend().AdvanceClock(4294967295u - 9500u - Backend().PeekClock());
     OpenScreens(ScreenBackEnd::Soft16);
-    for (const uint32_t entry : {100000u, 4294967295u - 9500u}) {
-        SCOPED_TRACE(entry);
-        Backend().AdvanceClock(entry - Backend().PeekClock());
+    for (const char* visit : {"across the wrap", "after it"}) {
+        SCOPED_TRACE(visit);
+        // Most of the wait passes at once, the rest frame by frame.
+        ClearInput();
+        AtFrame(AFTER_FADE_IN, [&] { Backend().AdvanceClock(28000); });
         const ScreenRun run = RunScreen(FixtureScreen, 2000);
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.result, SCREEN_IDLE);
@@ -208,6 +213,7 @@ TEST_F(ScreenFrame, TheIdleLimitFiresAtThirtyOneWholeSecondsAndNotAtTheWrap) {
         EXPECT_GE(WholeSecondsBetween(start, out->clock), 31);
         EXPECT_LE(WholeSecondsBetween(start, out->clock), 32);
     }
+    EXPECT_LT(Backend().PeekClock(), 4294967295u - 9500u); // the clock did wrap
 }
 
 TEST_F(ScreenFrame, AFailedFlipDestroysTheWindowAndEndsTheScreen) {
@@ -319,5 +325,43 @@ TEST_F(ScreenFrame, WhatAFrameQueues) {
     // Higher buckets are drawn first: the sheet lies behind the banner.
     EXPECT_GT(backdropBucket, DistanceFadeSteps[12]);
 }
+
+} // namespace
+
+namespace {
+
+// The fraction of pixels brighter than dark grey.
+double LitShare(const std::vector<uint32_t>& xrgb) {
+    size_t lit = 0;
+    for (uint32_t p : xrgb)
+        if (((p >> 16) & 0xFF) > 16 || ((p >> 8) & 0xFF) > 16 || (p & 0xFF) > 16) ++lit;
+    return double(lit) / double(xrgb.size());
+}
+
+class ScreenFrameBackEnds : public ScreenFrame, public ::testing::WithParamInterface<ScreenBackEnd> {};
+
+// From black to the full picture and back: the iris on the 3D device and at 15 and 16 bits, the
+// palette at 8. ZARVOR_SCREEN_FRAMES=DIR keeps the frames for review.
+TEST_P(ScreenFrameBackEnds, TheScreenFadesInAndOut) {
+    OpenScreens(GetParam());
+    keepPictures = true;
+    FixtureCursor() = 1;
+    PadsAt({{10, ACCEPT}});
+    const ScreenRun run = RunScreen(FixtureScreen);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.result, 2);
+    ASSERT_GT(run.pictures.size(), size_t(AFTER_FADE_IN + 20));
+    EXPECT_LT(LitShare(run.pictures.front()), 0.02);
+    // The 8-bit sheet keeps its darkest level black.
+    EXPECT_GT(LitShare(run.pictures[AFTER_FADE_IN]), GetParam() == ScreenBackEnd::Soft8 ? 0.8 : 0.95);
+    EXPECT_LT(LitShare(run.pictures.back()), 0.02);
+    // The sheet waves and the model spins: no two frames at rest are alike.
+    EXPECT_NE(run.frames[AFTER_FADE_IN].hash, run.frames[AFTER_FADE_IN + 1].hash);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ScreenFrameBackEnds,
+                         ::testing::Values(ScreenBackEnd::Soft8, ScreenBackEnd::Soft15, ScreenBackEnd::Soft16,
+                                           ScreenBackEnd::Device3D),
+                         [](const auto& info) { return testing_support::BackEndName(info.param); });
 
 } // namespace
