@@ -90,11 +90,6 @@ int EmeraldResultsScreen() {
     return ShowPlaceholderScreen("EmeraldResultsScreen", 1);
 }
 
-void UpdateRaceRecords() {
-    // Not yet built: the race records update.
-    plat::LogCall("UpdateRaceRecords");
-}
-
 void EndCreditsSequence() {
     // Not yet built: the ending and the credits.
     ShowPlaceholderScreen("EndCreditsSequence", 0);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "frontend/frontend_state.h"
+#include "frontend/race_records.h"
 #include "frontend/screen_frame.h"
 
 int KobuLogoScreen();
@@ -21,6 +22,4 @@ int TimeRankingScreen();
 // reverse, balloon hunt and tag.
 int ResultsScreen(int kind);
 int EmeraldResultsScreen();
-// Best times, win counts and unlocks from the race just run.
-void UpdateRaceRecords();
 void EndCreditsSequence();
