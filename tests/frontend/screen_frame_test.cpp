@@ -33,7 +33,7 @@ constexpr int32_t FIXTURE_MODEL_DEPTH = 768;
 constexpr int32_t FIXTURE_MODEL_TILT = 3840;
 
 int32_t& FixtureCursor() {
-    return FrontEndState[FES_MULTIPLAYER_MODE_CURSOR];
+    return FrontEndState[FE_MULTIPLAYERMENU];
 }
 
 void DrawFixtureModel() {
@@ -98,7 +98,7 @@ TEST_F(ScreenFrame, InputRulesOfOneFrame) {
         int result;
         int32_t kept;
         std::vector<int> sounds;
-        int32_t returnMenu; // FES_RETURN_MENU after the visit: 3 before, 7 after an accept
+        int32_t returnMenu; // FE_RETURNMENU after the visit: 3 before, 7 after an accept
     };
     const Case cases[] = {
         {"accept", 1, {{0, ACCEPT}}, 2, 1, {SFX_MENU_ACCEPT}, 7},
@@ -131,14 +131,14 @@ TEST_F(ScreenFrame, InputRulesOfOneFrame) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FixtureCursor() = c.startCursor;
-        FrontEndState[FES_RETURN_MENU] = 3;
+        FrontEndState[FE_RETURNMENU] = 3;
         PadsAt(c.presses);
         const ScreenRun run = RunScreen(FixtureScreen);
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.result, c.result);
         EXPECT_EQ(FixtureCursor(), c.kept);
         EXPECT_EQ(run.sounds, c.sounds);
-        EXPECT_EQ(FrontEndState[FES_RETURN_MENU], c.returnMenu);
+        EXPECT_EQ(FrontEndState[FE_RETURNMENU], c.returnMenu);
         // The screen came in from black and went out to it.
         ASSERT_GT(run.frames.size(), 2u);
         EXPECT_GT(run.frames.front().fadeLevel, -256);
@@ -152,7 +152,7 @@ TEST_F(ScreenFrame, MusicIsAskedForEveryFrameWhileItIsOff) {
     PadsAt({{0, BACK}});
     const ScreenRun run = RunScreen(FixtureScreen);
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(FrontEndState[FES_CD_TRACK], 5);
+    EXPECT_EQ(FrontEndState[FE_MUSICTRACK], 5);
     // One PlayCD(5) a frame (the last frame returns before drawing), and nothing waited for it.
     ASSERT_FALSE(run.music.empty());
     EXPECT_EQ(run.music.size(), run.frames.size() + 1);
@@ -261,7 +261,7 @@ TEST_F(ScreenFrame, ABackBufferThatCannotBeLockedLeavesOnlyThatFrameUndrawn) {
 
 TEST_F(ScreenFrame, TheMenuSceneSetUp) {
     OpenScreens(ScreenBackEnd::Soft16, false);
-    FrontEndState[FES_CD_TRACK] = 5;
+    FrontEndState[FE_MUSICTRACK] = 5;
     FlashFrames = 3;
     plat::ClearOpenedPaths();
     InitOptionStuff();
@@ -291,7 +291,7 @@ TEST_F(ScreenFrame, TheMenuSceneSetUp) {
                   std::vector<int32_t>({0, 0, 768, 0, 0, 768}));
         EXPECT_EQ(o.angleX | o.angleY | o.angleZ, 0);
     }
-    EXPECT_EQ(FrontEndState[FES_CD_TRACK], -1);
+    EXPECT_EQ(FrontEndState[FE_MUSICTRACK], -1);
     EXPECT_EQ(FlashFrames, 0);
 }
 
