@@ -146,7 +146,8 @@ void LoadScreenPictures(const ScreenTableEntry& screen, const int32_t tint[3]) {
 }
 
 void SetUpMenuScreen(const ScreenTableEntry& screen, int32_t cursor, int32_t cursorX) {
-    if (screen.music == ScreenMusic::Loops) FrontEndState[FES_CD_TRACK] = screen.cdTrack;
+    plat::LogCall(screen.name);
+    if (screen.music == ScreenMusic::Loops) FrontEndState[FE_MUSICTRACK] = screen.cdTrack;
     for (int k = 0; k < 3; ++k) BackdropTint[k] = screen.tintRGB[k];
     LoadScreenPictures(screen, BackdropTint);
     FrameCounter = 0;
@@ -176,7 +177,7 @@ bool StepScreenFade() {
 
 MenuCursorRules MenuRulesFor(const ScreenTableEntry& screen, int32_t lowest, int32_t highest,
                              const int32_t* slotX, int32_t* keptCursor, int32_t returnCode) {
-    return {lowest, highest, slotX, keptCursor, returnCode, screen.idleLimit, screen.idleResult};
+    return {lowest, highest, slotX, keptCursor, returnCode, screen.idleLimit, screen.idleResult, -1, true};
 }
 
 void MenuCursorInput(const MenuCursorRules& rules) {
@@ -186,7 +187,7 @@ void MenuCursorInput(const MenuCursorRules& rules) {
         PlaySfx(SFX_MENU_ACCEPT, 0, 0, 0);
         PendingResult = w.cursor + 1;
         if (rules.keptCursor) *rules.keptCursor = w.cursor;
-        if (rules.returnCode) FrontEndState[FES_RETURN_MENU] = rules.returnCode;
+        if (rules.returnCode) FrontEndState[FE_RETURNMENU] = rules.returnCode;
         FadeState = 2;
     }
     if (AnyPad & PAD_MENU_BACK) {
@@ -201,14 +202,16 @@ void MenuCursorInput(const MenuCursorRules& rules) {
     }
     if (!atRest) return;
     const bool left = AnyPad & PAD_MENU_LEFT, right = AnyPad & PAD_MENU_RIGHT;
-    if (left && !right && w.cursor > rules.lowest) {
-        w.cursor -= 1;
+    int32_t step = 0;
+    if (left && !right && w.cursor > rules.lowest)
+        step = -1;
+    else if (right && !left && w.cursor < rules.highest)
+        step = 1;
+    if (step != 0) {
+        w.cursor += step;
+        if (w.cursor == rules.skipped) w.cursor += step;
         PlaySfx(SFX_MENU_MOVE, 0, 0, 0);
-        RestartIdleTime();
-    } else if (right && !left && w.cursor < rules.highest) {
-        w.cursor += 1;
-        PlaySfx(SFX_MENU_MOVE, 0, 0, 0);
-        RestartIdleTime();
+        if (rules.movesRestartIdle) RestartIdleTime();
     }
     if (rules.slotX && w.cursor >= rules.lowest && w.cursor <= rules.highest)
         w.targetX = rules.slotX[w.cursor - rules.lowest];
@@ -278,6 +281,11 @@ void DrawMenuBanner() {
     AddSheetSprite(BANNER_RIGHT, BANNER_RIGHT.v, BANNER_RIGHT.u, bucket, BANNER_Z);
 }
 
+void DrawSheetSprite(int32_t x, int32_t y, int32_t w, int32_t h, int32_t u, int32_t v, int32_t tw, int32_t th,
+                     int bucket, float z) {
+    AddSheetSprite({x, y, w, h, u, v, tw, th}, v, u, bucket, z);
+}
+
 void DrawMenuCaption(int32_t u, int32_t row, float z) {
     AddSheetSprite(CAPTION, CAPTION.v + CAPTION_ROW_TEXELS * row, u, 0, z);
 }
@@ -311,7 +319,7 @@ void InitOptionStuff() {
     SetBalloonModelTPage();
     SetEmeraldModelTPage();
     SetCharacterTPages();
-    FrontEndState[FES_CD_TRACK] = -1;
+    FrontEndState[FE_MUSICTRACK] = -1;
     FlashFrames = 0;
     LoadCharacterGouraudTables();
     TintCharacterGouraudTables(0, 0, 0);

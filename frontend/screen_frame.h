@@ -22,15 +22,6 @@
 
 #include "frontend/frontend_state.h"
 
-// Words of FrontEndState the frame and the menus use.
-constexpr int FES_INTERLACE_SEEN = 10;
-constexpr int FES_INTERLACE_FILL = 11;
-constexpr int FES_MODE_CURSOR = 13;
-constexpr int FES_TIME_ATTACK_CURSOR = 14;
-constexpr int FES_MULTIPLAYER_MODE_CURSOR = 15;
-constexpr int FES_RETURN_MENU = 22;
-constexpr int FES_CD_TRACK = 33;
-
 // The menus' sound effects.
 constexpr int SFX_MENU_BACK = 0;
 constexpr int SFX_MENU_MOVE = 1;
@@ -125,7 +116,7 @@ void KeepMenuMusic();
 bool StepScreenFade();
 
 // The cursor rules of a menu whose entries lie side by side: lowest..highest, each entry's x in
-// slotX, the FrontEndState word that keeps the cursor, the menu code for FES_RETURN_MENU (0 none)
+// slotX, the FrontEndState word that keeps the cursor, the menu code for FE_RETURNMENU (0 none)
 // and the idle limit and its result.
 struct MenuCursorRules {
     int32_t lowest, highest;
@@ -134,6 +125,8 @@ struct MenuCursorRules {
     int32_t returnCode;
     int32_t idleLimit;
     int32_t idleResult;
+    int32_t skipped = -1;         // an entry the cursor steps over, -1 none
+    bool movesRestartIdle = true; // false: the idle limit counts from the screen's entry
 };
 MenuCursorRules MenuRulesFor(const ScreenTableEntry& screen, int32_t lowest, int32_t highest,
                              const int32_t* slotX, int32_t* keptCursor, int32_t returnCode);
@@ -163,6 +156,10 @@ void EndScreenFrame();
 
 // The two banner halves across the top of the screen.
 void DrawMenuBanner();
+// A cell of the screen's first sheet at (x, y, w, h) in the 640 x 480 space: software bucket or
+// 3D device depth z, colour 0xFFE0E0E0.
+void DrawSheetSprite(int32_t x, int32_t y, int32_t w, int32_t h, int32_t u, int32_t v, int32_t tw, int32_t th,
+                     int bucket, float z);
 // The caption row of entry `row`, taken from sheet column u; z for the 3D device.
 void DrawMenuCaption(int32_t u, int32_t row, float z);
 

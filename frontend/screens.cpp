@@ -35,24 +35,9 @@ int TitleScreen() {
     return ShowPlaceholderScreen("TitleScreen", 2);
 }
 
-int ModeSelectScreen() {
-    // Not yet built: the mode menu.
-    return ShowPlaceholderScreen("ModeSelectScreen", SCREEN_BACK);
-}
-
-int TimeAttackModeSelectScreen() {
-    // Not yet built: the time-attack menu.
-    return ShowPlaceholderScreen("TimeAttackModeSelectScreen", SCREEN_BACK);
-}
-
 int MultiPlayerScreen() {
     // Not yet built: the join screen.
     return ShowPlaceholderScreen("MultiPlayerScreen", SCREEN_BACK);
-}
-
-int MultiPlayerModeSelectScreen() {
-    // Not yet built: the multiplayer menu.
-    return ShowPlaceholderScreen("MultiPlayerModeSelectScreen", SCREEN_BACK);
 }
 
 int CharacterSelectScreen() {

@@ -33,7 +33,7 @@ constexpr int32_t FIXTURE_MODEL_DEPTH = 768;
 constexpr int32_t FIXTURE_MODEL_TILT = 3840;
 
 int32_t& FixtureCursor() {
-    return FrontEndState[FES_MULTIPLAYER_MODE_CURSOR];
+    return FrontEndState[FE_MULTIPLAYERMENU];
 }
 
 void DrawFixtureModel() {
@@ -41,10 +41,10 @@ void DrawFixtureModel() {
     const int32_t x = (ScreenWork.cursorX * 2 - 320) * FIXTURE_MODEL_DEPTH / 512;
     const VisObjRecord* model = &VisObj[FIXTURE_FIRST_MODEL + ScreenWork.cursor];
     if (RenderMode == RENDER_SOFT)
-        S3D_DrawSectionModel(x, -40, FIXTURE_MODEL_DEPTH, FIXTURE_MODEL_TILT, ScreenWork.modelAngle, 0, model,
+        S3D_DrawSectionModel(x, 40, FIXTURE_MODEL_DEPTH, FIXTURE_MODEL_TILT, ScreenWork.modelAngle, 0, model,
                              0, 0, 0);
     else
-        D3D_DrawSectionModel(x, -40, FIXTURE_MODEL_DEPTH, FIXTURE_MODEL_TILT, ScreenWork.modelAngle, 0, model,
+        D3D_DrawSectionModel(x, 40, FIXTURE_MODEL_DEPTH, FIXTURE_MODEL_TILT, ScreenWork.modelAngle, 0, model,
                              0, 0, 0);
 }
 
@@ -98,7 +98,7 @@ TEST_F(ScreenFrame, InputRulesOfOneFrame) {
         int result;
         int32_t kept;
         std::vector<int> sounds;
-        int32_t returnMenu; // FES_RETURN_MENU after the visit: 3 before, 7 after an accept
+        int32_t returnMenu; // FE_RETURNMENU after the visit: 3 before, 7 after an accept
     };
     const Case cases[] = {
         {"accept", 1, {{0, ACCEPT}}, 2, 1, {SFX_MENU_ACCEPT}, 7},
@@ -131,14 +131,14 @@ TEST_F(ScreenFrame, InputRulesOfOneFrame) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FixtureCursor() = c.startCursor;
-        FrontEndState[FES_RETURN_MENU] = 3;
+        FrontEndState[FE_RETURNMENU] = 3;
         PadsAt(c.presses);
         const ScreenRun run = RunScreen(FixtureScreen);
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.result, c.result);
         EXPECT_EQ(FixtureCursor(), c.kept);
         EXPECT_EQ(run.sounds, c.sounds);
-        EXPECT_EQ(FrontEndState[FES_RETURN_MENU], c.returnMenu);
+        EXPECT_EQ(FrontEndState[FE_RETURNMENU], c.returnMenu);
         // The screen came in from black and went out to it.
         ASSERT_GT(run.frames.size(), 2u);
         EXPECT_GT(run.frames.front().fadeLevel, -256);
@@ -152,7 +152,7 @@ TEST_F(ScreenFrame, MusicIsAskedForEveryFrameWhileItIsOff) {
     PadsAt({{0, BACK}});
     const ScreenRun run = RunScreen(FixtureScreen);
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(FrontEndState[FES_CD_TRACK], 5);
+    EXPECT_EQ(FrontEndState[FE_MUSICTRACK], 5);
     // One PlayCD(5) a frame (the last frame returns before drawing), and nothing waited for it.
     ASSERT_FALSE(run.music.empty());
     EXPECT_EQ(run.music.size(), run.frames.size() + 1);
@@ -189,10 +189,15 @@ TEST_F(ScreenFrame, WholeSecondsAreCountedAcrossTheClockWrap) {
 }
 
 TEST_F(ScreenFrame, TheIdleLimitFiresAtThirtyOneWholeSecondsAndNotAtTheWrap) {
+    // The clock is set before anything plays, so no sound is mixed for the jump: the first visit
+    // starts 9.5 s before the 32-bit millisecond clock wraps, the second one after it.
+    Backend().AdvanceClock(4294967295u - 9500u - Backend().PeekClock());
     OpenScreens(ScreenBackEnd::Soft16);
-    for (const uint32_t entry : {100000u, 4294967295u - 9500u}) {
-        SCOPED_TRACE(entry);
-        Backend().AdvanceClock(entry - Backend().PeekClock());
+    for (const char* visit : {"across the wrap", "after it"}) {
+        SCOPED_TRACE(visit);
+        // Most of the wait passes at once, the rest frame by frame.
+        ClearInput();
+        AtFrame(AFTER_FADE_IN, [&] { Backend().AdvanceClock(28000); });
         const ScreenRun run = RunScreen(FixtureScreen, 2000);
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.result, SCREEN_IDLE);
@@ -208,6 +213,7 @@ TEST_F(ScreenFrame, TheIdleLimitFiresAtThirtyOneWholeSecondsAndNotAtTheWrap) {
         EXPECT_GE(WholeSecondsBetween(start, out->clock), 31);
         EXPECT_LE(WholeSecondsBetween(start, out->clock), 32);
     }
+    EXPECT_LT(Backend().PeekClock(), 4294967295u - 9500u); // the clock did wrap
 }
 
 TEST_F(ScreenFrame, AFailedFlipDestroysTheWindowAndEndsTheScreen) {
@@ -255,7 +261,7 @@ TEST_F(ScreenFrame, ABackBufferThatCannotBeLockedLeavesOnlyThatFrameUndrawn) {
 
 TEST_F(ScreenFrame, TheMenuSceneSetUp) {
     OpenScreens(ScreenBackEnd::Soft16, false);
-    FrontEndState[FES_CD_TRACK] = 5;
+    FrontEndState[FE_MUSICTRACK] = 5;
     FlashFrames = 3;
     plat::ClearOpenedPaths();
     InitOptionStuff();
@@ -285,7 +291,7 @@ TEST_F(ScreenFrame, TheMenuSceneSetUp) {
                   std::vector<int32_t>({0, 0, 768, 0, 0, 768}));
         EXPECT_EQ(o.angleX | o.angleY | o.angleZ, 0);
     }
-    EXPECT_EQ(FrontEndState[FES_CD_TRACK], -1);
+    EXPECT_EQ(FrontEndState[FE_MUSICTRACK], -1);
     EXPECT_EQ(FlashFrames, 0);
 }
 
@@ -319,5 +325,43 @@ TEST_F(ScreenFrame, WhatAFrameQueues) {
     // Higher buckets are drawn first: the sheet lies behind the banner.
     EXPECT_GT(backdropBucket, DistanceFadeSteps[12]);
 }
+
+} // namespace
+
+namespace {
+
+// The fraction of pixels brighter than dark grey.
+double LitShare(const std::vector<uint32_t>& xrgb) {
+    size_t lit = 0;
+    for (uint32_t p : xrgb)
+        if (((p >> 16) & 0xFF) > 16 || ((p >> 8) & 0xFF) > 16 || (p & 0xFF) > 16) ++lit;
+    return double(lit) / double(xrgb.size());
+}
+
+class ScreenFrameBackEnds : public ScreenFrame, public ::testing::WithParamInterface<ScreenBackEnd> {};
+
+// From black to the full picture and back: the iris on the 3D device and at 15 and 16 bits, the
+// palette at 8. ZARVOR_SCREEN_FRAMES=DIR keeps the frames for review.
+TEST_P(ScreenFrameBackEnds, TheScreenFadesInAndOut) {
+    OpenScreens(GetParam());
+    keepPictures = true;
+    FixtureCursor() = 1;
+    PadsAt({{10, ACCEPT}});
+    const ScreenRun run = RunScreen(FixtureScreen);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.result, 2);
+    ASSERT_GT(run.pictures.size(), size_t(AFTER_FADE_IN + 20));
+    EXPECT_LT(LitShare(run.pictures.front()), 0.02);
+    // The 8-bit sheet keeps its darkest level black.
+    EXPECT_GT(LitShare(run.pictures[AFTER_FADE_IN]), GetParam() == ScreenBackEnd::Soft8 ? 0.8 : 0.95);
+    EXPECT_LT(LitShare(run.pictures.back()), 0.02);
+    // The sheet waves and the model spins: no two frames at rest are alike.
+    EXPECT_NE(run.frames[AFTER_FADE_IN].hash, run.frames[AFTER_FADE_IN + 1].hash);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ScreenFrameBackEnds,
+                         ::testing::Values(ScreenBackEnd::Soft8, ScreenBackEnd::Soft15, ScreenBackEnd::Soft16,
+                                           ScreenBackEnd::Device3D),
+                         [](const auto& info) { return testing_support::BackEndName(info.param); });
 
 } // namespace

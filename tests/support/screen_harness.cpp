@@ -149,7 +149,7 @@ ScreenRun ScreenTest::RunScreen(int (*screen)(), int maxFrames) {
     const uint64_t base = Backend().FramesShown();
     const char* dir = std::getenv("ZARVOR_SCREEN_FRAMES");
     std::string framesDir;
-    if (dir && *dir && keepPictures) {
+    if (dir && *dir) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         framesDir = std::string(dir) + "/" + info->test_suite_name() + "." + info->name();
         std::filesystem::create_directories(framesDir);

@@ -64,8 +64,8 @@ class ScreenTest : public device_testing::DeviceTest {
     // at 0, so that runs given the same input present the same pictures.
     ScreenRun RunScreen(int (*screen)(), int maxFrames = 3000);
 
-    // Every presented frame is also kept in the run (and written as PNG to the folder named by
-    // ZARVOR_SCREEN_FRAMES, when set, under the test's name).
+    // Every presented frame is also kept in the run. With ZARVOR_SCREEN_FRAMES=DIR set, every run
+    // writes its frames as PNG under DIR/<suite>.<test>/ for review.
     bool keepPictures = false;
 
   private:

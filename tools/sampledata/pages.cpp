@@ -444,11 +444,48 @@ Image ChooserPage() {
     return page;
 }
 
+// The entry icons and the cursor frame of a mode menu sheet.
+struct MenuCells {
+    std::vector<std::string> icons;
+    std::vector<std::array<int, 4>> iconCells; // u, v, w, h
+    std::array<int, 4> cursor;                 // u, v, w, h
+    int captionU;
+    std::vector<std::string> captions;
+};
+
+// The main menu: captions in column 0, icons of grand prix, time attack and multiplayer side by
+// side and options below them, the cursor frame at the right. The submenus: captions from column
+// 64, icons stacked in column 0, the cursor beside the banner.
+const MenuCells* CellsOfSheet(const std::string& title) {
+    static const MenuCells mode = {
+        {"GP", "TIME", "MULTI", "OPTIONS"},
+        {{0, 160, 56, 48}, {56, 160, 56, 48}, {112, 160, 56, 48}, {0, 208, 56, 48}},
+        {192, 192, 64, 64},
+        0,
+        {"GRAND PRIX", "TIME ATTACK", "MULTIPLAYER", "NETWORK", "OPTIONS"}};
+    static const MenuCells timeAttack = {
+        {"FWD", "REV", "BALLOON", "TAG"},
+        {{0, 64, 64, 48}, {0, 112, 64, 48}, {0, 160, 64, 48}, {0, 208, 64, 48}},
+        {160, 0, 72, 64},
+        64,
+        {"FORWARD", "REVERSE", "BALLOON HUNT", "TAG"}};
+    static const MenuCells multiMode = {{"RACE", "BALLOON"},
+                                        {{0, 64, 64, 48}, {0, 112, 64, 48}},
+                                        {160, 0, 72, 64},
+                                        64,
+                                        {"RACE", "BALLOON HUNT"}};
+    if (title == "SELECT MODE") return &mode;
+    if (title == "TIME ATTACK") return &timeAttack;
+    if (title == "MULTIPLAYER") return &multiMode;
+    return nullptr;
+}
+
 // Menu and results sheets: the banner in two halves (0, 0) and (0, 32), 160 x 32 each, and
-// captions 16 texels high from row 64.
+// captions 16 texels high from row 64; the mode menus also their icons and cursor frame.
 Image MenuSheet(const std::string& label, const std::string& title, uint32_t seed) {
     Image page(kPageSize, kPageSize, kKey);
-    DrawGlyphGrid(page, 160, 0, 96, 64, 16, seed, true);
+    const MenuCells* cells = CellsOfSheet(title);
+    if (!cells) DrawGlyphGrid(page, 160, 0, 96, 64, 16, seed, true);
     Image banner(320, 32);
     Rgb colour = PaletteColour(static_cast<int>(seed % 13));
     for (int y = 0; y < 32; ++y)
@@ -457,12 +494,23 @@ Image MenuSheet(const std::string& label, const std::string& title, uint32_t see
     DrawLabel(banner, 4, 2, 312, 28, title, {255, 255, 255}, 3);
     page.Blit(banner.Crop(0, 0, 160, 32), 0, 0);
     page.Blit(banner.Crop(160, 0, 160, 32), 0, 32);
-    for (int k = 0; k < 12; ++k) {
+    const int captionU = cells ? cells->captionU : 0, captions = cells ? int(cells->captions.size()) : 12;
+    const int captionW = cells ? 192 : kPageSize;
+    for (int k = 0; k < captions; ++k) {
         int v = 64 + 16 * k;
         Rgb row = Scale(PaletteColour(k + static_cast<int>(seed % 7)), 150);
-        page.FillRect(0, v, kPageSize, 16, row);
-        page.Frame(0, v, kPageSize, 16, Scale(row, 180));
-        DrawLabel(page, 64, v, 128, 16, label + " " + std::to_string(k + 1), {255, 255, 240}, 1);
+        page.FillRect(captionU, v, captionW, 16, row);
+        page.Frame(captionU, v, captionW, 16, Scale(row, 180));
+        const std::string text = cells ? cells->captions[size_t(k)] : label + " " + std::to_string(k + 1);
+        DrawLabel(page, captionU + 32, v, 128, 16, text, {255, 255, 240}, 1);
+    }
+    if (cells) {
+        for (size_t e = 0; e < cells->icons.size(); ++e) {
+            const auto& c = cells->iconCells[e];
+            DrawCell(page, c[0], c[1], c[2], c[3], cells->icons[e], Hsv(int(300 * e + seed % 300), 170, 200));
+        }
+        const auto& c = cells->cursor;
+        page.Frame(c[0], c[1], c[2], c[3], {255, 230, 60}, 4);
     }
     return page;
 }
