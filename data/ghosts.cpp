@@ -74,7 +74,11 @@ int SaveGhost() {
     w.U32(best);
     w.U32(static_cast<uint32_t>(count));
     for (int32_t i = 0; i < count; ++i) w.U16(GhostSamples[i]);
-    return plat::WriteWholeFile(name.c_str(), w.Bytes().data(), w.Size()) ? 0 : -1;
+    // A file that cannot be created gives 0; otherwise the close result, EOF when the write failed.
+    plat::File f;
+    if (!f.Open(name.c_str(), "wb")) return 0;
+    f.Write(w.Bytes().data(), w.Size());
+    return f.Close();
 }
 
 void ScanGhostTimes() {

@@ -55,6 +55,23 @@ constexpr int FE_JOYSTICK = 56;   // the joystick being redefined
 constexpr int FE_BUTTONHELD = 57; // a button is still held
 extern int32_t FrontEndState[FRONTENDSTATE_WORDS];
 
+// The code the current screen returns once its fade-out has reached black.
+extern int32_t PendingResult;
+
+// The working state of one screen visit: the cursor, where it is drawn and where it slides to (in
+// 320-wide units), the spinning model's angle, the millisecond the idle time started and the
+// whole seconds counted since, and words each screen uses in its own way.
+constexpr int SCREENWORK_EXTRA_WORDS = 32;
+struct ScreenWorkState {
+    int32_t cursor;
+    int32_t cursorX, targetX;
+    int32_t modelAngle;
+    uint32_t idleStartMs;
+    int32_t idleSeconds;
+    int32_t extra[SCREENWORK_EXTRA_WORDS];
+};
+extern ScreenWorkState ScreenWork;
+
 // Angle of the title logo, 0..4095; 2048 at start-up.
 extern int32_t TitleLogoAngle;
 
