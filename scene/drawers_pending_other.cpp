@@ -42,11 +42,6 @@ void D3D_DrawParticles() {
     plat::LogCall("D3D_DrawParticles");
 }
 
-void S3D_DrawWarning(Player*) {
-    // Not yet built: the wrong-way warning.
-    plat::LogCall("S3D_DrawWarning");
-}
-
 void S3D_DrawHUD(Player*) {
     // Not yet built: the software race display.
     plat::LogCall("S3D_DrawHUD");

@@ -125,3 +125,5 @@ const uint16_t PimloTubeRings[4][12] = {
 };
 const uint8_t PimloTubeQuads[6][4] = {{0, 1, 7, 6},  {1, 2, 8, 7},   {2, 3, 9, 8},
                                       {3, 4, 10, 9}, {4, 5, 11, 10}, {5, 0, 6, 11}};
+
+const int8_t MiniMapOffsets[5][2] = {{-3, -7}, {2, 2}, {4, -2}, {-16, -7}, {-4, 1}};

@@ -253,3 +253,6 @@ extern const std::array<std::array<uint8_t, GROUNDTILE_CODES>, 4> GroundTileDraw
 // ring positions of the six quads of every tube.
 extern const uint16_t PimloTubeRings[4][12];
 extern const uint8_t PimloTubeQuads[6][4];
+
+// The mini-map panel's shift (dx, dy) in two side-by-side views, by course 1..5.
+extern const int8_t MiniMapOffsets[5][2];
