@@ -42,6 +42,7 @@ uint8_t PlayfieldTiles[PLAYFIELDTILE_COUNT * PLAYFIELDTILE_TEXELS * 2];
 uint8_t PlayfieldMap[PLAYFIELDMAP_SIZE];
 
 ProgressRecordBlock ProgressRecord;
+const int8_t CourseEmeralds[PROGRESS_COURSES][2] = {{0, -1}, {2, 1}, {5, 6}, {3, 4}, {-1, -1}};
 
 uint8_t GhostPresent[2][5][10];
 uint32_t GhostRaceTime[2][5][10];

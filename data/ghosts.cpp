@@ -13,11 +13,8 @@ constexpr const char* kCharacterFiles[10] = {"Zarvo.gho",    "Pimlo.gho",  "Dobr
                                              "Helvarth.gho", "MZarvo.gho", "DPimlo.gho",   "MDobre.gho",
                                              "MHelva.gho",   "SZarvo.gho"};
 
-// Character block tables of the time-attack bests.
-enum { CHAR_TARACE = 2, CHAR_TALAP = 3, CHAR_TA1RACE = 4, CHAR_TA1LAP = 5 };
-
 int32_t& CharacterBest(int character, int table, int course) {
-    return ProgressRecord.CharacterRecords[character][5 * table + course];
+    return ProgressRecord.CharacterRecords[character][PROGRESS_COURSES * table + course];
 }
 
 void LowerBest(int32_t& best, uint32_t time) {
@@ -77,7 +74,11 @@ int SaveGhost() {
     w.U32(best);
     w.U32(static_cast<uint32_t>(count));
     for (int32_t i = 0; i < count; ++i) w.U16(GhostSamples[i]);
-    return plat::WriteWholeFile(name.c_str(), w.Bytes().data(), w.Size()) ? 0 : -1;
+    // A file that cannot be created gives 0; otherwise the close result, EOF when the write failed.
+    plat::File f;
+    if (!f.Open(name.c_str(), "wb")) return 0;
+    f.Write(w.Bytes().data(), w.Size());
+    return f.Close();
 }
 
 void ScanGhostTimes() {
@@ -100,7 +101,9 @@ void ScanGhostTimes() {
         for (int c = 0; c < 5; ++c)
             for (int k = 0; k < 10; ++k) {
                 if (!GhostPresent[d][c][k]) continue;
-                LowerBest(CharacterBest(k, d == 0 ? CHAR_TARACE : CHAR_TA1RACE, c), GhostRaceTime[d][c][k]);
-                LowerBest(CharacterBest(k, d == 0 ? CHAR_TALAP : CHAR_TA1LAP, c), GhostBestLap[d][c][k]);
+                LowerBest(CharacterBest(k, d == 0 ? CHAR_TARACEBEST : CHAR_TA1RACEBEST, c),
+                          GhostRaceTime[d][c][k]);
+                LowerBest(CharacterBest(k, d == 0 ? CHAR_TALAPBEST : CHAR_TA1LAPBEST, c),
+                          GhostBestLap[d][c][k]);
             }
 }

@@ -2,6 +2,9 @@
 // and the race results the screens show.
 #pragma once
 #include <cstdint>
+#include <memory>
+
+#include "data/data_state.h"
 
 // What a screen returns.
 constexpr int SCREEN_LOST = -1;
@@ -11,8 +14,63 @@ constexpr int SCREEN_LOADSAVE = 10000;
 constexpr int SCREEN_RANKING = 10001;
 constexpr int SCREEN_QUIT = 99999;
 
+// FrontEndState slots. Words 0..9 once held the save-slot buffers, which live in SaveSlotBuffers
+// now; a slot that starts a run (a "FIRST") is followed by one word per player or per entry.
 constexpr int FRONTENDSTATE_WORDS = 59;
+constexpr int FE_SLOTBUFFERS = 0;       // ten words
+constexpr int FE_INTERLACE = 10;        // a copy of the interlace option
+constexpr int FE_INTERLACEFILL = 11;    // frames left in which the rows interlacing skips are cleared
+constexpr int FE_PLAYERCOUNT = 12;      // the player count character select last ran with
+constexpr int FE_MODEMENU = 13;         // main menu cursor
+constexpr int FE_TIMEATTACKMENU = 14;   // time-attack menu cursor
+constexpr int FE_MULTIPLAYERMENU = 15;  // multiplayer mode menu cursor
+constexpr int FE_CHARCURSORS = 16;      // four words: character select cursor per player
+constexpr int FE_COURSECURSOR = 20;     // course select list position
+constexpr int FE_TENTHCHARACTER = 21;   // the slot-0 switch: 40 once the tenth character is unlocked
+constexpr int FE_RETURNMENU = 22;       // the menu character select goes back to (3, 6 or 7)
+constexpr int FE_LOADSAVECURSOR = 23;   // load and save: action in the low, slot in the high 16 bits
+constexpr int FE_RANKINGROW = 24;       // time ranking: course row
+constexpr int FE_RANKINGCHARACTER = 25; // time ranking: character
+constexpr int FE_LOBBYFLAGS = 26;       // a copy of the lobby's game flags word
+constexpr int FE_CONFIRMED = 29;        // four words: character select confirmed flag per player
+constexpr int FE_MUSICTRACK = 33;       // the CD track the menus want, -1 none
+constexpr int FE_OPTIONSPAGE = 34;      // the options screen's current page
+constexpr int FE_CONNECTION = 35;       // lobby connection type: 1 IPX, 2 TCP/IP, 3 modem, 4 serial
+constexpr int FE_LOBBYSTATE = 36;       // the lobby's state machine
+constexpr int FE_LOBBYTYPING = 37;      // the lobby's typing state
+constexpr int FE_LOBBYCLEARED = 38;     // cleared when the lobby opens
+constexpr int FE_LOBBYCHARACTER = 39;   // the lobby racer's character
+constexpr int FE_LOBBYCOURSE = 40;      // the lobby's course list position
+constexpr int FE_LOBBYMODE = 41;        // the lobby's race mode
+constexpr int FE_CHOSENCHARACTERS = 42; // four words: the character each player chose
+constexpr int FE_ALTF4COOLDOWN = 48;    // input reads left in which Alt+F4 is ignored
+constexpr int FE_DISPLAYMODE = 49;      // index of the current display mode
+constexpr int FE_FIRSTMODE = 50;        // first and last mode index of the current depth
+constexpr int FE_LASTMODE = 51;
+constexpr int FE_KEYMODE = 52;    // options key redefinition: 0 off, 1 set 1, 2 set 2, 3 showing
+constexpr int FE_NEXTKEY = 53;    // the next key to redefine
+constexpr int FE_JOYMODE = 54;    // joystick button redefinition mode
+constexpr int FE_NEXTBUTTON = 55; // the next button step
+constexpr int FE_JOYSTICK = 56;   // the joystick being redefined
+constexpr int FE_BUTTONHELD = 57; // a button is still held
 extern int32_t FrontEndState[FRONTENDSTATE_WORDS];
+
+// The code the current screen returns once its fade-out has reached black.
+extern int32_t PendingResult;
+
+// The working state of one screen visit: the cursor, where it is drawn and where it slides to (in
+// 320-wide units), the spinning model's angle, the millisecond the idle time started and the
+// whole seconds counted since, and words each screen uses in its own way.
+constexpr int SCREENWORK_EXTRA_WORDS = 32;
+struct ScreenWorkState {
+    int32_t cursor;
+    int32_t cursorX, targetX;
+    int32_t modelAngle;
+    uint32_t idleStartMs;
+    int32_t idleSeconds;
+    int32_t extra[SCREENWORK_EXTRA_WORDS];
+};
+extern ScreenWorkState ScreenWork;
 
 // Angle of the title logo, 0..4095; 2048 at start-up.
 extern int32_t TitleLogoAngle;
@@ -28,6 +86,18 @@ extern int32_t BackdropTint[3];
 // Per human player: the three lap times and their sum, as the results screens show them.
 extern int32_t LapTimes[4][3];
 extern int32_t RaceTotals[4];
+// What the last records update found: per human player whether one of its times replaced a course
+// record or a record of its character; in the grand prix whether player 0 reached the podium and
+// whether every character and emerald is now open.
+extern int32_t NewCourseRecord[4];
+extern int32_t NewCharacterRecord[4];
+extern int32_t PodiumFinish;
+extern int32_t AllUnlocked;
+
+// The ten save slots as the load and save screen read them when it opened: a copy of each slot
+// file's record, or null for an empty slot. They exist only while that screen runs.
+constexpr int SAVESLOTS = 10;
+extern std::unique_ptr<ProgressRecordBlock> SaveSlotBuffers[SAVESLOTS];
 
 // The multiplayer join screen: the controller of each joined player in join order (0 keyboard set 1,
 // 1 keyboard set 2, 0x10000 + j joystick j).

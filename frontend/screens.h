@@ -2,12 +2,13 @@
 #pragma once
 
 #include "frontend/frontend_state.h"
+#include "frontend/race_records.h"
+#include "frontend/screen_frame.h"
 
 int KobuLogoScreen();
 int QuenwickLogoScreen();
 void InitTitleStuff();
 int TitleScreen();
-void InitOptionStuff();
 int ModeSelectScreen();
 int TimeAttackModeSelectScreen();
 int MultiPlayerScreen();
@@ -21,7 +22,4 @@ int TimeRankingScreen();
 // reverse, balloon hunt and tag.
 int ResultsScreen(int kind);
 int EmeraldResultsScreen();
-// Best times, win counts and unlocks from the race just run.
-void UpdateRaceRecords();
 void EndCreditsSequence();
-void S3D_TintBackdropPage(int red, int green, int blue);

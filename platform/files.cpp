@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -144,6 +146,7 @@ bool File::Open(const char* gamePath, const char* mode) {
     std::string m(mode ? mode : "rb");
     std::string host = MapGamePath(gamePath);
     failed_ = false;
+    openError_.clear();
     if (m.find('w') != std::string::npos) {
         unsigned n;
         long fault;
@@ -156,7 +159,10 @@ bool File::Open(const char* gamePath, const char* mode) {
         finalPath_ = host;
         tempPath_ = host + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(n);
         fp_ = std::fopen(tempPath_.c_str(), "wb");
-        if (!fp_) return false;
+        if (!fp_) {
+            openError_ = std::strerror(errno);
+            return false;
+        }
         writing_ = true;
         faultAfter_ = fault;
         written_ = 0;
@@ -165,8 +171,12 @@ bool File::Open(const char* gamePath, const char* mode) {
     writing_ = false;
     fs::path hp(host);
     std::error_code ec;
-    if (fs::is_directory(hp, ec)) return false;
+    if (fs::is_directory(hp, ec)) {
+        openError_ = std::strerror(EISDIR);
+        return false;
+    }
     fp_ = std::fopen(host.c_str(), "rb");
+    if (!fp_) openError_ = std::strerror(errno);
     return fp_ != nullptr;
 }
 

@@ -48,6 +48,8 @@ class File {
     // 0 on success, EOF when reading failed or the written file could not be completed; a failed
     // write leaves any older file of that name untouched.
     int Close();
+    // The system's text for why the last Open failed ("" after a successful one).
+    const std::string& OpenError() const { return openError_; }
 
   private:
     FILE* fp_ = nullptr;
@@ -55,6 +57,7 @@ class File {
     bool failed_ = false;
     std::string finalPath_;
     std::string tempPath_;
+    std::string openError_;
     long faultAfter_ = -1;
     long written_ = 0;
 };

@@ -176,13 +176,66 @@ extern const int32_t CharacterStats[CHARACTERS][CHARACTERSTATS_COLUMNS];
 extern const int16_t CharacterClass[CHARACTERS];
 
 // --- race set-up and per-race counters -------------------------------------------------------------
+// RaceCounters slots: the race type, the frame cycles (the frame number modulo 1, 2, 3, 4, 5, 6, 8,
+// 16 and 32), two words only cleared, the next particle and flying-ring slots, the homing-shot count.
 constexpr int RACECOUNTERS = 15;
-constexpr int RACETYPE = 0; // RaceCounters index of the race type
+constexpr int RACETYPE = 0;
+constexpr int CYCLE1 = 1;
+constexpr int CYCLE2 = 2;
+constexpr int CYCLE3 = 3;
+constexpr int CYCLE4 = 4;
+constexpr int CYCLE5 = 5;
+constexpr int CYCLE6 = 6;
+constexpr int CYCLE8 = 7;
+constexpr int CYCLE16 = 8;
+constexpr int CYCLE32 = 9;
+constexpr int RACECOUNTER_SPARE10 = 10;
+constexpr int RACECOUNTER_SPARE11 = 11;
+constexpr int PARTICLESLOT = 12;
+constexpr int PICKUPSLOT = 13;
+constexpr int HOMINGSHOTCOUNT = 14;
 
-extern int32_t GameMode; // 0 grand prix, 1 multiplayer, 2 time attack, 3/4 hidden character
-extern int32_t SubMode;
-extern int32_t Course;       // 1 island .. 5 emerald
-extern int32_t PlaybackKind; // 0 live, 1 attract demo, 2 action replay
+// RaceCounters[RACETYPE] values by game mode; the race frame tells only RACETYPE_TWORACERS apart.
+constexpr int32_t RACETYPE_TWORACERS = 1;
+constexpr int32_t RACETYPE_GRANDPRIX = 2;
+constexpr int32_t RACETYPE_MULTIPLAYER = 3;
+constexpr int32_t RACETYPE_TIMEATTACK = 4;
+constexpr int32_t RACETYPE_TAG = 5;
+constexpr int32_t RACETYPE_EXTRA = 6; // game modes 100..103
+
+// GameMode values.
+constexpr int32_t MODE_GRANDPRIX = 0;
+constexpr int32_t MODE_MULTIPLAYER = 1; // split screen, and network races
+constexpr int32_t MODE_TIMEATTACK = 2;
+constexpr int32_t MODE_HIDDENINTRO = 3; // the hidden-character introduction
+constexpr int32_t MODE_HIDDENRACE = 4;  // the hidden-character race that follows it
+
+// SubMode values: time attack forward, reverse, tag and balloon hunt; a multiplayer race is
+// SUB_RACE or SUB_BALLOONS.
+constexpr int32_t SUB_FORWARD = 0;
+constexpr int32_t SUB_RACE = 0;
+constexpr int32_t SUB_REVERSE = 1;
+constexpr int32_t SUB_TAG = 2;
+constexpr int32_t SUB_BALLOONS = 3;
+
+// PlaybackKind values.
+constexpr int32_t PLAYBACK_LIVE = 0;
+constexpr int32_t PLAYBACK_DEMO = 1;   // an attract demo
+constexpr int32_t PLAYBACK_REPLAY = 2; // the action replay after a race
+
+// Course values; 0 is the menu scene.
+constexpr int32_t COURSE_MENU = 0;
+constexpr int32_t COURSE_ISLAND = 1;
+constexpr int32_t COURSE_CITY = 2;
+constexpr int32_t COURSE_FACTORY = 3;
+constexpr int32_t COURSE_RUIN = 4;
+constexpr int32_t COURSE_EMERALD = 5;
+constexpr int32_t COURSES = 5;
+
+extern int32_t GameMode;     // MODE_...
+extern int32_t SubMode;      // SUB_...
+extern int32_t Course;       // COURSE_...
+extern int32_t PlaybackKind; // PLAYBACK_...
 extern int32_t RACERCOUNT;
 extern int32_t PLAYERCOUNT;
 extern int32_t VIEWCOUNT;
@@ -322,7 +375,6 @@ struct RacerParticle {
 };
 constexpr int RACERPARTICLES = 64;
 constexpr int RACERPARTICLE_WRAP = 60; // the racer emitters leave slots 60..63 to the homing shots
-constexpr int PARTICLESLOT = 12;       // RaceCounters index of the next particle slot
 extern RacerParticle RacerParticles[RACERPARTICLES];
 
 // A footprint of a racer, in whole world units with the height upward; life 100 placed, 0 free.
@@ -372,7 +424,6 @@ struct PickupEffectRecord {
     int32_t anyShield; // 1: delivered without a shield
 };
 constexpr int PICKUPEFFECTS = 32;
-constexpr int PICKUPSLOT = 13; // RaceCounters index of the next flying-ring slot
 extern PickupEffectRecord PickupEffects[PICKUPEFFECTS];
 
 // The warp trail of a racer, newest first, in whole world units with the height upward.

@@ -106,8 +106,21 @@ extern uint8_t* TPageArea8; // the allocation behind all 32 pages at 8 bits, nul
 // The page numbers of the scene's roles; they continue the page table's numbering, so the role
 // words are entries TPAGEROLES_FIRST..TPAGEROLES_END-1 (effects 32, characters 34 and 35, ...).
 constexpr int TPAGEROLES_FIRST = 32;
+constexpr int TPAGEROLE_EFFECTS = 32;      // particles, rings, colour patches
+constexpr int TPAGEROLE_EFFECTS2 = 33;     // the second effects page
+constexpr int TPAGEROLE_CHARACTERA = 34;   // character page A
+constexpr int TPAGEROLE_CHARACTERB = 35;   // character page B
+constexpr int TPAGEROLE_RACEDISPLAY = 36;  // the race display
+constexpr int TPAGEROLE_RACEDISPLAY2 = 37; // course map, number picture and weather strip
+constexpr int TPAGEROLE_MODELS = 38;       // the built-in models
+constexpr int TPAGEROLE_OBJECTS = 39;      // course objects
+constexpr int TPAGEROLE_PICTURE = 40;      // the full-screen picture, first of six pages
+constexpr int TPAGEROLE_BACKDROP = TPAGEROLE_PICTURE;
+constexpr int TPAGEROLE_PARALLAX = 41;      // the sky panorama, first page
+constexpr int TPAGEROLE_PARALLAXPAGES = 42; // how many pages the sky panorama takes (a count)
+constexpr int TPAGEROLE_PLAYFIELD = 43;     // the ground tiles, two pages
+constexpr int TPAGEROLE_NEXTFREE = 44;      // the first page no role uses
 constexpr int TPAGEROLES_END = 45;
-constexpr int TPAGEROLE_BACKDROP = 40;
 extern int32_t TPageRoles[TPAGEROLES_END];
 
 // --- Frame buffer --------------------------------------------------------------------------------

@@ -1,4 +1,4 @@
-// The item, effect, weather, emblem and race display drawers of the scene build.
+// The item, effect, emblem and race display drawers of the scene build.
 #include "platform/calllog.h"
 #include "scene/scene.h"
 
@@ -20,26 +20,6 @@ void S3D_DrawRacerParticles() {
 void D3D_DrawRacerParticles() {
     // Not yet built: the racer particles, Direct3D.
     plat::LogCall("D3D_DrawRacerParticles");
-}
-
-void S3D_DrawGroundDecals() {
-    // Not yet built: the ground decals, software.
-    plat::LogCall("S3D_DrawGroundDecals");
-}
-
-void D3D_DrawGroundDecals() {
-    // Not yet built: the ground decals, Direct3D.
-    plat::LogCall("D3D_DrawGroundDecals");
-}
-
-void S3D_DrawWeatherPass(int) {
-    // Not yet built: the weather of a view, software.
-    plat::LogCall("S3D_DrawWeatherPass");
-}
-
-void D3D_DrawWeatherPass(int) {
-    // Not yet built: the weather of a view, Direct3D.
-    plat::LogCall("D3D_DrawWeatherPass");
 }
 
 void S3D_DrawFootprints() {

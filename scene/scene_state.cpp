@@ -49,11 +49,15 @@ constexpr EmblemModelEntry EmblemRow(int r) {
 EmblemModelEntry EmblemModel[EMBLEMMODEL_COUNT] = {EmblemRow(0), EmblemRow(1), EmblemRow(2), EmblemRow(3),
                                                    EmblemRow(4), EmblemRow(5), EmblemRow(6)};
 
-int32_t GroundDecalLife[GROUNDDECAL_COUNT];
-int32_t GroundDecalFrame[GROUNDDECAL_COUNT];
-int32_t GroundDecalLastFrame[GROUNDDECAL_COUNT];
-int32_t GroundDecalView[GROUNDDECAL_COUNT];
+GroundDecal GroundDecals[GROUNDDECAL_COUNT];
+int32_t DecalLife[GROUNDDECAL_COUNT];
+int32_t DecalFrame[GROUNDDECAL_COUNT];
+int32_t DecalFinalFrame[GROUNDDECAL_COUNT];
+int32_t DecalOwner[GROUNDDECAL_COUNT];
 int32_t DecalNext = 0;
+
+WeatherParticle WeatherParticles[WEATHERPARTICLE_COUNT];
+int32_t WeatherBudget[WEATHERBUDGET_WORDS];
 
 int32_t MaxDrawDistance = 1023;
 int32_t MinDrawDistance = 255;
@@ -85,6 +89,7 @@ int32_t FlashRGB[3];
 int32_t FlashFade[3];
 
 float UVTable[UVTABLE_ENTRIES];
+float PlayfieldUVTable[PLAYFIELDUV_ENTRIES][8];
 
 int32_t SeaPhase[SEAPHASE_COUNT] = {75, 938, 2023, 1110, 3579};
 const uint32_t SeaColours[9] = {0xFF3F5F7F, 0xFF4F6F8F, 0xFF5F7F9F, 0xFF6F8FAF, 0xFF7F9FBF,

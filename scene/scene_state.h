@@ -134,11 +134,38 @@ constexpr int EMBLEM0_VERTICES = 188;
 extern int32_t EmblemColours[EMBLEM0_VERTICES][3];
 extern int32_t EmblemColoursD3D[EMBLEM0_VERTICES][3];
 
-extern int32_t GroundDecalLife[GROUNDDECAL_COUNT];
-extern int32_t GroundDecalFrame[GROUNDDECAL_COUNT];
-extern int32_t GroundDecalLastFrame[GROUNDDECAL_COUNT];
-extern int32_t GroundDecalView[GROUNDDECAL_COUNT];
-extern int32_t DecalNext;
+// An animated 80 x 80 square on the water, its corners in world units (y stays 0).
+struct GroundDecal {
+    struct Corner {
+        int32_t x, y, z;
+    } corner[4];
+};
+extern GroundDecal GroundDecals[GROUNDDECAL_COUNT];
+extern int32_t DecalLife[GROUNDDECAL_COUNT];       // frames left, 0 = free slot
+extern int32_t DecalFrame[GROUNDDECAL_COUNT];      // animation frame from 0
+extern int32_t DecalFinalFrame[GROUNDDECAL_COUNT]; // snow: the frame where it stops growing
+extern int32_t DecalOwner[GROUNDDECAL_COUNT];      // the view that placed it
+extern int32_t DecalNext;                          // the slot last offered to a new decal
+
+// One falling raindrop, splash or snowflake. Positions and speeds in 1/256 world unit; y = 0 is
+// the ground. visible is what the particle's view found at its last draw.
+struct WeatherParticle {
+    int32_t x, y, z;
+    int32_t homeX, homeY, homeZ; // snow: the point the flake swings about
+    int32_t vx, vy, vz;
+    uint16_t flags; // DrawListPrim flags of the software sprite
+    int16_t age;    // rain: 128..135 are the splash frames
+    int16_t halfWidth, halfHeight;
+    uint8_t u, v;
+    uint8_t page;
+    int16_t texWidth, texHeight;
+    int16_t visible;
+};
+constexpr int WEATHERPARTICLE_COUNT = 128;
+constexpr int WEATHERBUDGET_WORDS = 5;
+extern WeatherParticle WeatherParticles[WEATHERPARTICLE_COUNT];
+// View v owns particles WeatherBudget[v] up to WeatherBudget[v + 1].
+extern int32_t WeatherBudget[WEATHERBUDGET_WORDS];
 
 extern int32_t MaxDrawDistance;
 extern int32_t MinDrawDistance;
@@ -204,6 +231,9 @@ constexpr int32_t LIGHT13_MAX = 0x1FFFFF; // the brightest 8.13 light level
 // Texel number to texture coordinate, just inside the texel's near (even) or far (odd) edge.
 constexpr int UVTABLE_ENTRIES = 256;
 extern float UVTable[UVTABLE_ENTRIES];
+// Per ground tile code, the (u, v) of its cell's four corners, clockwise from the top left.
+constexpr int PLAYFIELDUV_ENTRIES = 128;
+extern float PlayfieldUVTable[PLAYFIELDUV_ENTRIES][8];
 
 // --- Course, sky, sea, ground and racer drawing ---------------------------------------------------
 

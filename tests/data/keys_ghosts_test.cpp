@@ -8,6 +8,7 @@
 #include "data/keys.h"
 #include "data/progress.h"
 #include "platform/bytes.h"
+#include "platform/files.h"
 #include "race/race_state.h"
 #include "shell/input.h"
 #include "shell/shell_state.h"
@@ -128,6 +129,29 @@ TEST_F(GhostFileReader, CountsBeyondTheBufferOrTheFileAreCut) {
     std::filesystem::remove(HostPath("ghost/normal/island/Zarvo.gho"));
     EXPECT_EQ(LoadGhost(), 0);
     EXPECT_EQ(GhostLoaded, 0);
+}
+
+TEST_F(GhostFileReader, SavesGiveZeroWhenTheFileCannotBeCreatedAndEofWhenTheWriteFails) {
+    // No folder for the ghost: nothing can be created, and the save gives 0.
+    std::filesystem::remove_all(HostPath("ghost/normal/island"));
+    EXPECT_EQ(SaveGhost(), 0);
+    EXPECT_FALSE(std::filesystem::exists(HostPath("ghost/normal/island")));
+
+    // A write that fails part way gives the close result and keeps the old file.
+    std::filesystem::create_directories(HostPath("ghost/normal/island"));
+    WriteGhost("ghost/normal/island/Zarvo.gho", 100, 30, 0, 0);
+    const std::vector<uint8_t> ghost = ReadBytes(HostPath("ghost/normal/island/Zarvo.gho"));
+    plat::InjectWriteFailure(5);
+    EXPECT_EQ(SaveGhost(), EOF);
+    EXPECT_EQ(ReadBytes(HostPath("ghost/normal/island/Zarvo.gho")), ghost);
+
+    EXPECT_EQ(SaveKeys(), 0);
+    const std::vector<uint8_t> keys = ReadBytes(HostPath("keys.bin"));
+    KeyMaps[0][0] = 0x1E;
+    plat::InjectWriteFailure(40);
+    EXPECT_EQ(SaveKeys(), EOF);
+    EXPECT_EQ(ReadBytes(HostPath("keys.bin")), keys);
+    DefaultKeys();
 }
 
 TEST_F(GhostFileReader, ScanLowersOnlyStrictlyBetterTimesOfItsOwnTable) {

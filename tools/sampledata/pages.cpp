@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -163,17 +164,58 @@ Image ObjectsPage(const std::string& label, uint32_t seed) {
     return page;
 }
 
-// Soft round shadows, keyed outside the disc: a grey that is subtracted from the screen, deepest
-// in the middle, and a dark disc for blending.
+// A rain splash of 16 x 12 texels, frame 0..7: a ring on the ground widening and fading, with
+// two droplets thrown up in the first frames.
+void DrawSplashRing(Image& page, int x, int y, int frame) {
+    const double cx = x + 7.5, cy = y + 8.0;
+    const double rx = 2.0 + frame * 0.8, ry = 1.0 + frame * 0.4;
+    const Rgb colour = Scale({200, 220, 255}, 256 - frame * 20);
+    for (int j = 0; j < 12; ++j)
+        for (int i = 0; i < 16; ++i) {
+            const double dx = (x + i - cx) / rx, dy = (y + j - cy) / ry;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            if (d > 0.7 && d < 1.3) page.Set(x + i, y + j, OffKey(colour));
+        }
+    if (frame < 4) {
+        const int h = 2 + frame * 2;
+        page.Set(x + 5 - frame / 2, y + 8 - h, OffKey({230, 240, 255}));
+        page.Set(x + 10 + frame / 2, y + 8 - h, OffKey({230, 240, 255}));
+    }
+}
+
+// A falling raindrop: a thin bright streak, brightest at its head.
+void DrawRaindrop(Image& page, int x, int y, int size) {
+    for (int j = 2; j < size - 2; ++j) {
+        const Rgb c = OffKey(Mix({60, 90, 160}, {230, 240, 255}, j * 256 / size));
+        page.Set(x + size / 2, y + j, c);
+        if (j > size / 2) page.Set(x + size / 2 - 1, y + j, Scale(c, 160));
+    }
+}
+
+// The weather's cells: the software and 3D device splash frames, the software raindrop, and a
+// snowflake for each (the software one is a soft blob, which the shadows use too).
+void DrawWeatherCells(Image& page) {
+    for (int v : {96, 120}) {
+        page.FillRect(128, v, 64, 24, kKey);
+        for (int f = 0; f < 8; ++f) DrawSplashRing(page, 128 + 16 * (f % 4), v + 12 * (f / 4), f);
+    }
+    page.FillRect(192, 208, 32, 32, kKey);
+    DrawRaindrop(page, 192, 208, 32);
+    page.FillRect(96, 208, 32, 32, kKey);
+    DrawGlow(page, 96, 208, 32, {235, 240, 255}, 300);
+    page.FillRect(224, 224, 32, 32, kKey);
+    DrawGlow(page, 228, 228, 24, {200, 215, 255}, 180);
+    DrawFlake(page, 224, 224, 32, 0);
+}
+
+// The 3D device's shadow: a dark disc, keyed outside, laid over the ground at half strength. (The
+// software shadow subtracts the soft blob at (96, 208) that the weather's snowflake shares.)
 void DrawShadowCells(Image& page) {
     for (int j = 0; j < 32; ++j)
         for (int i = 0; i < 32; ++i) {
             const double dx = i - 15.5, dy = j - 15.5, r = std::sqrt(dx * dx + dy * dy) / 15.0;
-            const bool inside = r < 1.0;
-            const auto grey = static_cast<uint8_t>(12 + 84 * (1.0 - r * r));
-            page.Set(96 + i, 208 + j, inside ? Rgb{grey, grey, grey} : kKey);
             const auto dark = static_cast<uint8_t>(6 + 30 * r);
-            page.Set(i, 48 + j, inside ? Rgb{dark, dark, static_cast<uint8_t>(dark + 4)} : kKey);
+            page.Set(i, 48 + j, r < 1.0 ? Rgb{dark, dark, static_cast<uint8_t>(dark + 4)} : kKey);
         }
 }
 
@@ -219,16 +261,15 @@ Image EffectsPage(const std::string& label, uint32_t seed) {
     page.FillRect(128, 176, 64, 64, kKey);
     DrawGlow(page, 128, 176, 64, {80, 160, 255}, 200);
     page.FillRect(0, 208, 96, 32, kKey);
-    // The shadow under balloons, objects and racers: software subtracts the grey of (96, 208),
-    // the 3D device lays the dark disc of (0, 48) over the ground at half strength.
     DrawShadowCells(page);
     for (int f = 0; f < 6; ++f) {
         if (f < 4) DrawGlow(page, 16 * f + 2, 210, 12 - 2 * f, {180, 220, 255}, 260);
         DrawSplash(page, 16 * f, 224, 16, f);
     }
+    DrawWeatherCells(page);
     // Rows 240..255 of columns 0..127 take the colour patches at every race start.
     page.FillRect(0, 240, 128, 16, kKey);
-    NamePlate(page, 192, 240, 64, 16, label, {120, 60, 140});
+    NamePlate(page, 128, 240, 96, 16, label, {120, 60, 140});
     return page;
 }
 
