@@ -95,7 +95,7 @@ Image ShinePicture(Rgb tint) {
             const double sun = std::exp(-((dx + 0.35) * (dx + 0.35) + (dy + 0.4) * (dy + 0.4)) * 28.0);
             const double rim = std::clamp(std::sqrt(dx * dx + dy * dy) - 0.85, 0.0, 0.15) * 4.0;
             const auto channel = [&](int t) {
-                const double base = dy < 0 ? 40 + t * 0.55 * sky + 60 * sky : 25 + t * 0.25 * (1 - dy);
+                const double base = dy < 0 ? 90 + t * 0.5 * sky + 50 * sky : 80 + t * 0.35 * (1 - dy);
                 const double v = base + 150 * horizon + 230 * sun - 60 * rim;
                 return static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
             };
