@@ -2,6 +2,7 @@
 // plate (the page a course's road strips use is a road picture instead); the shared pages of
 // "general\" carry the cells the race and its display address, drawn as recognisable
 // placeholders; menu sheets carry their banner and captions.
+#include <cmath>
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -207,6 +208,17 @@ void DrawWeatherCells(Image& page) {
     DrawFlake(page, 224, 224, 32, 0);
 }
 
+// The 3D device's shadow: a dark disc, keyed outside, laid over the ground at half strength. (The
+// software shadow subtracts the soft blob at (96, 208) that the weather's snowflake shares.)
+void DrawShadowCells(Image& page) {
+    for (int j = 0; j < 32; ++j)
+        for (int i = 0; i < 32; ++i) {
+            const double dx = i - 15.5, dy = j - 15.5, r = std::sqrt(dx * dx + dy * dy) / 15.0;
+            const auto dark = static_cast<uint8_t>(6 + 30 * r);
+            page.Set(i, 48 + j, r < 1.0 ? Rgb{dark, dark, static_cast<uint8_t>(dark + 4)} : kKey);
+        }
+}
+
 // Effects pages: sprites on the key.
 Image EffectsPage(const std::string& label, uint32_t seed) {
     Image page(kPageSize, kPageSize, kKey);
@@ -249,6 +261,7 @@ Image EffectsPage(const std::string& label, uint32_t seed) {
     page.FillRect(128, 176, 64, 64, kKey);
     DrawGlow(page, 128, 176, 64, {80, 160, 255}, 200);
     page.FillRect(0, 208, 96, 32, kKey);
+    DrawShadowCells(page);
     for (int f = 0; f < 6; ++f) {
         if (f < 4) DrawGlow(page, 16 * f + 2, 210, 12 - 2 * f, {180, 220, 255}, 260);
         DrawSplash(page, 16 * f, 224, 16, f);
@@ -395,6 +408,13 @@ Image CharacterPage(int pageIndex, uint32_t seed) {
                 }
             page.Frame(x, y, 32, 32, Scale(base, 170));
         }
+    // The balloon's cell on the first page: near white, so that each balloon shows its own colour.
+    if (pageIndex == 0)
+        for (int j = 0; j < 8; ++j)
+            for (int i = 0; i < 8; ++i) {
+                const auto v = static_cast<uint8_t>(236 - 3 * (i + j));
+                page.Set(128 + i, 192 + j, {v, v, v});
+            }
     for (const FaceCell& f : kFaceCells) {
         if (f.page != pageIndex) continue;
         Rgb skin = Hsv((f.u0 + f.v0) * 3, 90, 235);

@@ -1,5 +1,6 @@
 // Full-screen pictures (640 x 480, always opaque) and the small overlay pictures drawn into the
 // race display's second page (on the key, so only their drawing shows).
+#include <algorithm>
 #include "tools/sampledata/pictures.h"
 
 #include <cmath>
@@ -82,23 +83,36 @@ Image CourseMap(int course) {
     return map;
 }
 
-// A course number picture: the digit in a coloured disc, on the key.
-Image NumberPicture(int n) {
-    Image picture(128, 128, kKey);
-    Rgb colour = PaletteColour(n * 3);
-    picture.FillCircle(64, 64, 60, Scale(colour, 120));
-    picture.FillCircle(64, 64, 54, colour);
-    DrawLabel(picture, 0, 0, 128, 128, std::to_string(n), {255, 255, 255}, 12);
+// The environment pictures the emblems reflect: a sphere map of a sky over a dark ground with a
+// bright horizon and a sun high on the left, tinted by the given colour.
+Image ShinePicture(Rgb tint) {
+    Image picture(128, 128);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            const double dx = (x - 63.5) / 64.0, dy = (y - 63.5) / 64.0;
+            const double sky = std::clamp(0.5 - dy, 0.0, 1.0);
+            const double horizon = std::exp(-dy * dy * 60.0);
+            const double sun = std::exp(-((dx + 0.35) * (dx + 0.35) + (dy + 0.4) * (dy + 0.4)) * 28.0);
+            const double rim = std::clamp(std::sqrt(dx * dx + dy * dy) - 0.85, 0.0, 0.15) * 4.0;
+            const auto channel = [&](int t) {
+                const double base = dy < 0 ? 90 + t * 0.5 * sky + 50 * sky : 80 + t * 0.35 * (1 - dy);
+                const double v = base + 150 * horizon + 230 * sun - 60 * rim;
+                return static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
+            };
+            // The reflection never reaches beyond the disc: the corners are left transparent.
+            const bool corner = dx * dx + dy * dy > 1.02;
+            picture.Set(x, y, corner ? kKey : OffKey({channel(tint.r), channel(tint.g), channel(tint.b)}));
+        }
     return picture;
 }
 
+// A place picture: the shine in the place's colour.
+Image NumberPicture(int n) {
+    return ShinePicture(PaletteColour(n * 3));
+}
+
 Image EmblemPicture() {
-    Image picture(128, 128, kKey);
-    picture.FillCircle(64, 64, 62, {150, 100, 20});
-    picture.FillCircle(64, 64, 56, {236, 190, 60});
-    picture.FillCircle(64, 64, 44, {170, 30, 40});
-    DrawLabel(picture, 0, 0, 128, 128, "Z", {255, 230, 120}, 12);
-    return picture;
+    return ShinePicture({236, 190, 60});
 }
 
 // Seven 32 x 32 frames down the strip, seen from above on the water: rain rings widening and
