@@ -334,9 +334,8 @@ void SetCharacterTPages() {
 }
 
 void SetBalloonModelTPage() {
-    // Not yet built: the balloon model's polygons go onto TPageRoles[34] here once the balloon
-    // model lands.
     plat::LogCall("SetBalloonModelTPage");
+    for (ScenePolygon& p : BalloonModelPolygons) p.tpage = static_cast<uint8_t>(TPageRoles[34]);
 }
 
 void SetEmeraldModelTPage() {

@@ -183,9 +183,9 @@ constexpr int32_t PROGRESS_WINS_MAX = 99;
 
 // CourseStatus values (1 open; 0 locked), CharacterStatus values (0 hidden, 1 shown but locked)
 // and the owned value of EmeraldStatus.
-constexpr int32_t COURSE_OPEN = 1;
-constexpr int32_t COURSE_WON = 2;
-constexpr int32_t CHARACTER_SELECTABLE = 2;
+constexpr int32_t COURSESTATUS_OPEN = 1;
+constexpr int32_t COURSESTATUS_WON = 2;
+constexpr int32_t CHARSTATUS_SELECTABLE = 2;
 constexpr int32_t EMERALD_OWNED = 2;
 
 struct ProgressRecordBlock {
@@ -297,3 +297,15 @@ constexpr int EMERALDMODEL_VERTICES = 13;
 constexpr int EMERALDMODEL_POLYGONS = 14;
 extern SceneVertex EmeraldModelVertices[EMERALDMODEL_VERTICES];
 extern ScenePolygon EmeraldModelPolygons[EMERALDMODEL_POLYGONS];
+
+// --- Built-in balloon model ----------------------------------------------------------------------
+
+// The balloon of the balloon hunt and the results screen, world units (y up): 36 envelope vertices
+// and a knot of 16 below. Every polygon maps one 8 x 8 cell of the character page A, whose page
+// byte SetBalloonModelTPage sets; the drawers write the vertices' screen, colour and depth fields.
+// BalloonModelShades holds one 8.13 shade per vertex: a channel is (0..255) x shade / 256.
+constexpr int BALLOONMODEL_VERTICES = 52;
+constexpr int BALLOONMODEL_POLYGONS = 34;
+extern SceneVertex BalloonModelVertices[BALLOONMODEL_VERTICES];
+extern ScenePolygon BalloonModelPolygons[BALLOONMODEL_POLYGONS];
+extern const int32_t BalloonModelShades[BALLOONMODEL_VERTICES];

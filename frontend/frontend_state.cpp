@@ -1,6 +1,8 @@
 #include "frontend/frontend_state.h"
 
 int32_t FrontEndState[FRONTENDSTATE_WORDS];
+int32_t PendingResult = 0;
+ScreenWorkState ScreenWork;
 int32_t TitleLogoAngle = 2048;
 int32_t EmeraldWork[7];
 int32_t EmeraldResultsShown = 0;

@@ -14,8 +14,8 @@ constexpr int SCREEN_LOADSAVE = 10000;
 constexpr int SCREEN_RANKING = 10001;
 constexpr int SCREEN_QUIT = 99999;
 
-// FrontEndState slots. Words 0..9 are the save-slot buffers; a slot that starts a run (a "FIRST")
-// is followed by one word per player or per entry.
+// FrontEndState slots. Words 0..9 once held the save-slot buffers, which live in SaveSlotBuffers
+// now; a slot that starts a run (a "FIRST") is followed by one word per player or per entry.
 constexpr int FRONTENDSTATE_WORDS = 59;
 constexpr int FE_SLOTBUFFERS = 0;       // ten words
 constexpr int FE_INTERLACE = 10;        // a copy of the interlace option
@@ -54,6 +54,23 @@ constexpr int FE_NEXTBUTTON = 55; // the next button step
 constexpr int FE_JOYSTICK = 56;   // the joystick being redefined
 constexpr int FE_BUTTONHELD = 57; // a button is still held
 extern int32_t FrontEndState[FRONTENDSTATE_WORDS];
+
+// The code the current screen returns once its fade-out has reached black.
+extern int32_t PendingResult;
+
+// The working state of one screen visit: the cursor, where it is drawn and where it slides to (in
+// 320-wide units), the spinning model's angle, the millisecond the idle time started and the
+// whole seconds counted since, and words each screen uses in its own way.
+constexpr int SCREENWORK_EXTRA_WORDS = 32;
+struct ScreenWorkState {
+    int32_t cursor;
+    int32_t cursorX, targetX;
+    int32_t modelAngle;
+    uint32_t idleStartMs;
+    int32_t idleSeconds;
+    int32_t extra[SCREENWORK_EXTRA_WORDS];
+};
+extern ScreenWorkState ScreenWork;
 
 // Angle of the title logo, 0..4095; 2048 at start-up.
 extern int32_t TitleLogoAngle;

@@ -7,10 +7,6 @@
 
 namespace {
 
-// Game modes and sub-modes the update tells apart.
-constexpr int32_t kGrandPrix = 0, kMultiplayer = 1, kTimeAttack = 2, kHiddenRace = 4;
-constexpr int32_t kRace = 0, kReverse = 1, kTag = 2, kBalloonHunt = 3;
-
 // Which tables a race kind compares: lap and total tables of the course and of a character block;
 // -1 where the kind has none.
 struct RecordTables {
@@ -20,16 +16,16 @@ struct RecordTables {
 };
 
 bool TablesOfRace(RecordTables& t) {
-    const bool multiplayer = GameMode == kMultiplayer;
-    if (SubMode == kRace && (GameMode == kGrandPrix || multiplayer || GameMode == kHiddenRace)) {
+    const bool multiplayer = GameMode == MODE_MULTIPLAYER;
+    if (SubMode == SUB_RACE && (GameMode == MODE_GRANDPRIX || multiplayer || GameMode == MODE_HIDDENRACE)) {
         t = {COURSE_LAPBEST, COURSE_RACEBEST, CHAR_LAPBEST, CHAR_RACEBEST, multiplayer, true};
-    } else if (SubMode == kBalloonHunt) {
+    } else if (SubMode == SUB_BALLOONS) {
         t = {-1, COURSE_BALLOONBEST, -1, CHAR_BALLOONBEST, multiplayer, true};
-    } else if (SubMode == kTag) {
+    } else if (SubMode == SUB_TAG) {
         t = {-1, COURSE_TAGBEST, -1, CHAR_TAGBEST, false, false};
-    } else if (GameMode == kTimeAttack && SubMode == kRace) {
+    } else if (GameMode == MODE_TIMEATTACK && SubMode == SUB_FORWARD) {
         t = {COURSE_TALAPBEST, COURSE_TARACEBEST, CHAR_TALAPBEST, CHAR_TARACEBEST, false, false};
-    } else if (GameMode == kTimeAttack && SubMode == kReverse) {
+    } else if (GameMode == MODE_TIMEATTACK && SubMode == SUB_REVERSE) {
         t = {COURSE_TA1LAPBEST, COURSE_TA1RACEBEST, CHAR_TA1LAPBEST, CHAR_TA1RACEBEST, false, false};
     } else {
         return false; // the hidden-character introduction keeps no records
@@ -62,18 +58,18 @@ void CompareTimes(int i, int32_t laps, int32_t* lapRecord, int32_t* totalRecord,
 void ApplyGrandPrixWin(int c) {
     const Player& first = Players[0];
     int32_t* status = ProgressRecord.CourseStatus;
-    if (status[c] != COURSE_WON) {
-        status[c] = COURSE_WON;
+    if (status[c] != COURSESTATUS_WON) {
+        status[c] = COURSESTATUS_WON;
         if (CharacterKnown(first.type)) {
             ProgressRecord.FirstWinner[first.type][c] = 1;
             ++ProgressRecord.FirstWinCount[first.type];
         }
     }
-    constexpr int LAST = PROGRESS_COURSES - 1; // the emerald course
-    if (status[LAST] == COURSE_WON) ProgressRecord.CharacterStatus[4] = CHARACTER_SELECTABLE;
+    constexpr int LAST = COURSE_EMERALD - 1;
+    if (status[LAST] == COURSESTATUS_WON) ProgressRecord.CharacterStatus[4] = CHARSTATUS_SELECTABLE;
     bool othersWon = true;
-    for (int k = 0; k < LAST; ++k) othersWon = othersWon && status[k] == COURSE_WON;
-    if (status[LAST] == 0 && othersWon) status[LAST] = COURSE_OPEN;
+    for (int k = 0; k < LAST; ++k) othersWon = othersWon && status[k] == COURSESTATUS_WON;
+    if (status[LAST] == 0 && othersWon) status[LAST] = COURSESTATUS_OPEN;
 }
 
 } // namespace
@@ -107,7 +103,7 @@ void UpdateRaceRecords() {
         }
     }
 
-    const bool courseKnown = Course >= 1 && Course <= PROGRESS_COURSES;
+    const bool courseKnown = Course >= COURSE_ISLAND && Course <= COURSE_EMERALD;
     const int c = Course - 1;
     RecordTables t{};
     const bool keeps = courseKnown && TablesOfRace(t);
@@ -126,7 +122,7 @@ void UpdateRaceRecords() {
         }
     }
 
-    if (GameMode == kGrandPrix) {
+    if (GameMode == MODE_GRANDPRIX) {
         if (Players[0].position <= 3) PodiumFinish = 1;
         if (Players[0].position == 1 && courseKnown) ApplyGrandPrixWin(c);
     }
@@ -141,9 +137,9 @@ void UpdateRaceRecords() {
     }
 
     AllUnlocked = 0;
-    if (GameMode == kGrandPrix) {
+    if (GameMode == MODE_GRANDPRIX) {
         bool all = true;
-        for (int32_t s : ProgressRecord.CharacterStatus) all = all && s == CHARACTER_SELECTABLE;
+        for (int32_t s : ProgressRecord.CharacterStatus) all = all && s == CHARSTATUS_SELECTABLE;
         for (int32_t e : ProgressRecord.EmeraldStatus) all = all && e == EMERALD_OWNED;
         AllUnlocked = all ? 1 : 0;
     }

@@ -35,11 +35,6 @@ int TitleScreen() {
     return ShowPlaceholderScreen("TitleScreen", 2);
 }
 
-void InitOptionStuff() {
-    // Not yet built: the menu scene.
-    plat::LogCall("InitOptionStuff");
-}
-
 int ModeSelectScreen() {
     // Not yet built: the mode menu.
     return ShowPlaceholderScreen("ModeSelectScreen", SCREEN_BACK);
@@ -98,8 +93,4 @@ int EmeraldResultsScreen() {
 void EndCreditsSequence() {
     // Not yet built: the ending and the credits.
     ShowPlaceholderScreen("EndCreditsSequence", 0);
-}
-
-void S3D_TintBackdropPage(int, int, int) {
-    // Not yet built: tinting the backdrop page.
 }

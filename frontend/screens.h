@@ -3,12 +3,12 @@
 
 #include "frontend/frontend_state.h"
 #include "frontend/race_records.h"
+#include "frontend/screen_frame.h"
 
 int KobuLogoScreen();
 int QuenwickLogoScreen();
 void InitTitleStuff();
 int TitleScreen();
-void InitOptionStuff();
 int ModeSelectScreen();
 int TimeAttackModeSelectScreen();
 int MultiPlayerScreen();
@@ -23,4 +23,3 @@ int TimeRankingScreen();
 int ResultsScreen(int kind);
 int EmeraldResultsScreen();
 void EndCreditsSequence();
-void S3D_TintBackdropPage(int red, int green, int blue);

@@ -7,6 +7,8 @@
 
 namespace plat {
 
+class Gpu3D;
+
 struct WindowMessage {
     uint32_t message = 0;
     uintptr_t wParam = 0;
@@ -54,6 +56,10 @@ class Backend {
 
     // Called after every presented frame with the count so far.
     virtual void FramePresented(uint64_t count) { (void)count; }
+
+    // The graphics card that draws the 3D device's triangles, or null: the device then draws in
+    // software.
+    virtual Gpu3D* Gpu() { return nullptr; }
 };
 
 // The backend chosen at start-up. InstallBackend replaces any earlier one.

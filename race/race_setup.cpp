@@ -251,7 +251,7 @@ void InitLevel() {
     SetBestLapTargets();
     SetDrawDistance(255 + 192 * GameSettings.DrawDistance);
     SetCharacterTPages();
-    for (int i = 0; i < GROUNDDECAL_COUNT; ++i) GroundDecalLife[i] = 0;
+    for (int i = 0; i < GROUNDDECAL_COUNT; ++i) DecalLife[i] = 0;
     DecalNext = 0;
     if (RenderMode == RENDER_SOFT) S3D_MakeSeaImage();
 }

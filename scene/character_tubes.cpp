@@ -8,7 +8,7 @@ bool MakeTubeQuad(int tube, int quad, ScenePolygon& out) {
     const CharacterModel& m = CharacterModels[1];
     out = ScenePolygon{};
     out.flags = POLY_QUAD;
-    out.tpage = uint8_t(TPageRoles[34]);
+    out.tpage = uint8_t(TPageRoles[TPAGEROLE_CHARACTERA]);
     // An 8 x 8 cell: texel column 192 for even tubes, 0 for odd ones, row 128.
     const int32_t u0 = (tube & 1) ? 0 : 0xC00000;
     const int32_t uv[4][2] = {

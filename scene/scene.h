@@ -110,8 +110,7 @@ void D3D_DrawOverlay();
 
 // Course pictures, tables and effects.
 void S3D_MakeSeaImage();
-void SetEmblemColours(int outerRed, int outerGreen, int outerBlue, int innerRed, int innerGreen,
-                      int innerBlue);
+void SetEmblemColours(int faceRed, int faceGreen, int faceBlue, int sideRed, int sideGreen, int sideBlue);
 void D3D_InitUVTable();
 void MakePlayfieldUVTable();
 void InitParticles();

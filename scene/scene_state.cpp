@@ -29,13 +29,35 @@ int32_t Parallax2Ready = 0;
 int32_t FlashFrames = 0;
 int32_t FlashRGB13[3];
 
-EmblemModelEntry EmblemModel[EMBLEMMODEL_COUNT];
+EmblemMeshTables EmblemMeshes = BuildEmblemMeshes();
+int32_t EmblemColours[EMBLEM0_VERTICES][3];
+int32_t EmblemColoursD3D[EMBLEM0_VERTICES][3];
 
-int32_t GroundDecalLife[GROUNDDECAL_COUNT];
-int32_t GroundDecalFrame[GROUNDDECAL_COUNT];
-int32_t GroundDecalLastFrame[GROUNDDECAL_COUNT];
-int32_t GroundDecalView[GROUNDDECAL_COUNT];
+namespace {
+// Row r's entry: its vertices and triangles follow those of the rows before it.
+constexpr EmblemModelEntry EmblemRow(int r) {
+    int vertex = 0, triangle = 0;
+    for (int k = 0; k < r; ++k) vertex += EMBLEM_ROW_VERTICES[k], triangle += EMBLEM_ROW_TRIANGLES[k];
+    return {{},
+            &EmblemMeshes.triangles[triangle],
+            &EmblemMeshes.vertices[vertex],
+            EMBLEM_ROW_TRIANGLES[r],
+            EMBLEM_ROW_VERTICES[r]};
+}
+} // namespace
+
+EmblemModelEntry EmblemModel[EMBLEMMODEL_COUNT] = {EmblemRow(0), EmblemRow(1), EmblemRow(2), EmblemRow(3),
+                                                   EmblemRow(4), EmblemRow(5), EmblemRow(6)};
+
+GroundDecal GroundDecals[GROUNDDECAL_COUNT];
+int32_t DecalLife[GROUNDDECAL_COUNT];
+int32_t DecalFrame[GROUNDDECAL_COUNT];
+int32_t DecalFinalFrame[GROUNDDECAL_COUNT];
+int32_t DecalOwner[GROUNDDECAL_COUNT];
 int32_t DecalNext = 0;
+
+WeatherParticle WeatherParticles[WEATHERPARTICLE_COUNT];
+int32_t WeatherBudget[WEATHERBUDGET_WORDS];
 
 int32_t MaxDrawDistance = 1023;
 int32_t MinDrawDistance = 255;

@@ -8,8 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-packages=(cmake ninja-build pkg-config g++ clang libclang-rt-14-dev lld libsdl2-dev libpng-dev
-          libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth)
+packages=(cmake ninja-build pkg-config g++ clang libclang-rt-14-dev lld libsdl2-dev libpng-dev libenet-dev
+          libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libgl-dev libgl1-mesa-dri libglx-mesa0)
 
 install_missing() {
     local missing=()

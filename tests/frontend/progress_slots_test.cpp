@@ -28,7 +28,7 @@ int32_t Word(const std::vector<uint8_t>& bytes, int n) {
     return r.I32();
 }
 
-class SaveSlots : public testing_support::HeadlessTest {
+class SaveSlotReader : public testing_support::HeadlessTest {
   protected:
     void SetUp() override {
         HeadlessTest::SetUp();
@@ -58,7 +58,7 @@ class SaveSlots : public testing_support::HeadlessTest {
     }
 };
 
-TEST_F(SaveSlots, ASaveLoadsBackInALaterVisitWordForWord) {
+TEST_F(SaveSlotReader, ASaveLoadsBackInALaterVisitWordForWord) {
     ReadSaveSlots(); // a fresh program folder: every slot is empty and loads nothing
     const std::vector<uint8_t> defaults = Bytes(ProgressRecord);
     for (int slot = 0; slot < SAVESLOTS; ++slot) EXPECT_EQ(LoadSlot(slot), 0);
@@ -93,7 +93,7 @@ TEST_F(SaveSlots, ASaveLoadsBackInALaterVisitWordForWord) {
     EXPECT_TRUE(std::filesystem::exists(HostPath("save/r01.sav")) == false);
 }
 
-TEST_F(SaveSlots, SlotFilesOfTheWrongSize) {
+TEST_F(SaveSlotReader, SlotFilesOfTheWrongSize) {
     Scribble(5);
     const std::vector<uint8_t> record = Bytes(ProgressRecord);
     std::filesystem::create_directories(HostPath("save"));
@@ -125,7 +125,7 @@ TEST_F(SaveSlots, SlotFilesOfTheWrongSize) {
     EXPECT_EQ(SaveSlotFileName(SAVESLOTS), "");
 }
 
-TEST_F(SaveSlots, AFailedWriteKeepsTheOldFileAndTheOldCopy) {
+TEST_F(SaveSlotReader, AFailedWriteKeepsTheOldFileAndTheOldCopy) {
     ReadSaveSlots();
     Scribble(1);
     ASSERT_EQ(SaveSlot(0), 1);

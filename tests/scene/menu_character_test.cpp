@@ -36,7 +36,7 @@ class MenuCharacter : public BatchTest {
         std::fill_n(ModelVertices, MODELVERTEX_CAPACITY, SceneVertex{});
         std::fill_n(ModelPolygons, MODELPOLYGON_CAPACITY, ScenePolygon{});
         std::fill_n(AnimRecords, ANIMRECORD_CAPACITY, AnimRecord{});
-        TPageRoles[34] = 7;
+        TPageRoles[TPAGEROLE_CHARACTERA] = 7;
         int vertex = 0, polygon = 0;
 
         CharacterModel& m = CharacterModels[CUBE_MODEL];
@@ -200,7 +200,7 @@ TEST_F(MenuCharacter, CharacterOneAlwaysGetsItsTubes) {
     auto tubes = [] {
         int n = 0;
         for (int i = 0; i < DrawListCount; ++i)
-            n += DrawList[i].page == TPageRoles[34] && DrawList[i].flags == 0x41;
+            n += DrawList[i].page == TPageRoles[TPAGEROLE_CHARACTERA] && DrawList[i].flags == 0x41;
         return n;
     };
     racer->model = racer->type = TUBE_MODEL;

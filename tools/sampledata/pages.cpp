@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -162,6 +163,50 @@ Image ObjectsPage(const std::string& label, uint32_t seed) {
     return page;
 }
 
+// A rain splash of 16 x 12 texels, frame 0..7: a ring on the ground widening and fading, with
+// two droplets thrown up in the first frames.
+void DrawSplashRing(Image& page, int x, int y, int frame) {
+    const double cx = x + 7.5, cy = y + 8.0;
+    const double rx = 2.0 + frame * 0.8, ry = 1.0 + frame * 0.4;
+    const Rgb colour = Scale({200, 220, 255}, 256 - frame * 20);
+    for (int j = 0; j < 12; ++j)
+        for (int i = 0; i < 16; ++i) {
+            const double dx = (x + i - cx) / rx, dy = (y + j - cy) / ry;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            if (d > 0.7 && d < 1.3) page.Set(x + i, y + j, OffKey(colour));
+        }
+    if (frame < 4) {
+        const int h = 2 + frame * 2;
+        page.Set(x + 5 - frame / 2, y + 8 - h, OffKey({230, 240, 255}));
+        page.Set(x + 10 + frame / 2, y + 8 - h, OffKey({230, 240, 255}));
+    }
+}
+
+// A falling raindrop: a thin bright streak, brightest at its head.
+void DrawRaindrop(Image& page, int x, int y, int size) {
+    for (int j = 2; j < size - 2; ++j) {
+        const Rgb c = OffKey(Mix({60, 90, 160}, {230, 240, 255}, j * 256 / size));
+        page.Set(x + size / 2, y + j, c);
+        if (j > size / 2) page.Set(x + size / 2 - 1, y + j, Scale(c, 160));
+    }
+}
+
+// The weather's cells: the software and 3D device splash frames, the software raindrop, and a
+// snowflake for each (the software one is a soft blob, which the shadows use too).
+void DrawWeatherCells(Image& page) {
+    for (int v : {96, 120}) {
+        page.FillRect(128, v, 64, 24, kKey);
+        for (int f = 0; f < 8; ++f) DrawSplashRing(page, 128 + 16 * (f % 4), v + 12 * (f / 4), f);
+    }
+    page.FillRect(192, 208, 32, 32, kKey);
+    DrawRaindrop(page, 192, 208, 32);
+    page.FillRect(96, 208, 32, 32, kKey);
+    DrawGlow(page, 96, 208, 32, {235, 240, 255}, 300);
+    page.FillRect(224, 224, 32, 32, kKey);
+    DrawGlow(page, 228, 228, 24, {200, 215, 255}, 180);
+    DrawFlake(page, 224, 224, 32, 0);
+}
+
 // Effects pages: sprites on the key.
 Image EffectsPage(const std::string& label, uint32_t seed) {
     Image page(kPageSize, kPageSize, kKey);
@@ -208,9 +253,10 @@ Image EffectsPage(const std::string& label, uint32_t seed) {
         if (f < 4) DrawGlow(page, 16 * f + 2, 210, 12 - 2 * f, {180, 220, 255}, 260);
         DrawSplash(page, 16 * f, 224, 16, f);
     }
+    DrawWeatherCells(page);
     // Rows 240..255 of columns 0..127 take the colour patches at every race start.
     page.FillRect(0, 240, 128, 16, kKey);
-    NamePlate(page, 192, 240, 64, 16, label, {120, 60, 140});
+    NamePlate(page, 128, 240, 96, 16, label, {120, 60, 140});
     return page;
 }
 

@@ -101,14 +101,32 @@ Image EmblemPicture() {
     return picture;
 }
 
-// Seven 32 x 32 frames down the strip: rain splashes or snowflakes.
+// Seven 32 x 32 frames down the strip, seen from above on the water: rain rings widening and
+// fading, or a patch of settling snow growing.
 Image WeatherStrip(bool snow, bool bright) {
     Image strip(32, 224, kKey);
     for (int f = 0; f < 7; ++f) {
-        if (snow)
-            DrawFlake(strip, 0, 32 * f, 32, f);
-        else
-            DrawSplash(strip, 0, 32 * f, 32, f);
+        const int top = 32 * f;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const double d = std::hypot(x - 15.5, y - 15.5);
+                if (snow) {
+                    // A ragged edge: the radius wobbles with the angle.
+                    const double a = std::atan2(y - 15.5, x - 15.5);
+                    const double r = 4 + 1.8 * f + 1.2 * std::sin(5 * a + f);
+                    if (d <= r)
+                        strip.Set(
+                            x, top + y,
+                            OffKey(Mix({205, 215, 235}, {250, 252, 255}, int(256 * (1 - d / (r + 1))))));
+                } else {
+                    const double r = 3 + 2 * f, width = 2.2 - 0.2 * f;
+                    const Rgb c = Scale({190, 215, 255}, 256 - 24 * f);
+                    if (std::abs(d - r) <= width)
+                        strip.Set(x, top + y, OffKey(c));
+                    else if (f >= 2 && std::abs(d - r / 2) <= 1.0)
+                        strip.Set(x, top + y, OffKey(Scale(c, 170)));
+                }
+            }
     }
     if (bright)
         for (int y = 0; y < 224; ++y)
