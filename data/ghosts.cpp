@@ -21,6 +21,23 @@ void LowerBest(int32_t& best, uint32_t time) {
     if (static_cast<int64_t>(time) < static_cast<int64_t>(best)) best = static_cast<int32_t>(time);
 }
 
+// The two times of a ghost file. A file too short for its header and frame count, or shorter
+// than the frames it counts, is no ghost: false, as for a missing file.
+bool ReadGhostTimes(const char* name, uint32_t& race, uint32_t& lap) {
+    plat::File f;
+    if (!f.Open(name, "rb")) return false;
+    const long size = f.Size();
+    uint8_t header[GHOSTHEADER_BYTES];
+    const bool whole = size >= long{GHOSTHEADER_BYTES} && f.Read(header, sizeof header) == sizeof header;
+    f.Close();
+    if (!whole) return false;
+    plat::ByteReader r(header, sizeof header);
+    race = r.U32();
+    lap = r.U32();
+    const uint32_t frames = r.U32();
+    return uint64_t{GHOSTHEADER_BYTES} + 2 * uint64_t{frames} <= static_cast<uint64_t>(size);
+}
+
 } // namespace
 
 std::string GhostFileName(int direction, int course, int character) {
@@ -86,15 +103,14 @@ void ScanGhostTimes() {
     for (int d = 0; d < 2; ++d)
         for (int c = 0; c < 5; ++c)
             for (int k = 0; k < 10; ++k) {
-                std::vector<uint8_t> bytes;
-                if (!plat::ReadWholeFile(GhostFileName(d, c + 1, k).c_str(), bytes, 8)) {
+                uint32_t race = 0, lap = 0;
+                if (!ReadGhostTimes(GhostFileName(d, c + 1, k).c_str(), race, lap)) {
                     GhostPresent[d][c][k] = 0;
                     GhostRaceTime[d][c][k] = 0;
                     continue;
                 }
-                plat::ByteReader r(bytes);
-                GhostRaceTime[d][c][k] = r.U32();
-                GhostBestLap[d][c][k] = r.U32();
+                GhostRaceTime[d][c][k] = race;
+                GhostBestLap[d][c][k] = lap;
                 GhostPresent[d][c][k] = 1;
             }
     for (int d = 0; d < 2; ++d)

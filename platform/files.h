@@ -25,6 +25,10 @@ std::string MapGamePath(const char* gamePath);
 bool FileExists(const char* gamePath);
 bool MakeFolder(const char* gamePath);
 bool RemoveFile(const char* gamePath);
+// Removes the temporary files that a writer killed between its write and its rename left in the
+// program folder and the folders the game writes into: only names of the writer's own pattern
+// whose process no longer runs. Returns how many were removed.
+int RemoveStaleTempFiles();
 // Names of the entries of a folder, sorted; empty when it does not exist.
 std::vector<std::string> ListFolder(const char* gamePath);
 

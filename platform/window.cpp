@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/calllog.h"
@@ -42,7 +44,13 @@ void ReadRunContract() {
     WindowState& s = State();
     if (s.envRead) return;
     s.envRead = true;
-    if (const char* dir = std::getenv("ZARVOR_FRAMES")) s.framesDir = dir;
+    if (const char* dir = std::getenv("ZARVOR_FRAMES")) {
+        s.framesDir = dir;
+        // The frames folder is made when missing; a folder that cannot be made is said once.
+        std::error_code ec;
+        std::filesystem::create_directories(s.framesDir, ec);
+        if (ec) std::fprintf(stderr, "ZARVOR_FRAMES: cannot create %s: %s\n", dir, ec.message().c_str());
+    }
     if (const char* max = std::getenv("ZARVOR_MAX_FRAMES")) s.maxFrames = std::strtoull(max, nullptr, 10);
 }
 

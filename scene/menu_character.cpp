@@ -48,7 +48,7 @@ void ModelMatrix(Matrix m, int pitch, int yaw, int roll) {
 
 // A limb's turn from its record's angles (yaw a quarter turn on), its z column negated.
 void LimbMatrix(Matrix l, const AnimRecord& a) {
-    const int Y = (a.yaw + 1024) & 4095;
+    const int Y = int((uint32_t(a.yaw) + 1024u) & 4095u); // file angles wrap by design
     const int64_t sY = S10(Y), cY = C10(Y), sX = S10(a.pitch), cX = C10(a.pitch), sZ = S10(a.roll),
                   cZ = C10(a.roll);
     l[0][0] = int32_t(((cY * cZ) >> 8) + ((sY * sX * -sZ) >> 18));

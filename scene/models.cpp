@@ -212,7 +212,8 @@ void DrawCharacter(Player* racer, bool d3d) {
         const AnimRecord* a = CharacterAnimRecord(racer->model, racer->animRecordFrame, i);
         Matrix t;
         if (!cache.limbValid[i]) {
-            Yaw(t, (a->yaw + 1024) & 4095);
+            // Angles wrap by design: any file value is taken modulo a turn.
+            Yaw(t, int((uint32_t(a->yaw) + 1024u) & 4095u));
             TurnColumns(t, 1, 2, a->pitch);
             TurnColumns(t, 0, 1, a->roll);
             for (int r = 0; r < 3; ++r) t[r][2] = -t[r][2];

@@ -154,6 +154,38 @@ TEST_F(GhostFileReader, SavesGiveZeroWhenTheFileCannotBeCreatedAndEofWhenTheWrit
     DefaultKeys();
 }
 
+TEST_F(GhostFileReader, ScanTakesNoTimesFromAFileShorterThanItsGhost) {
+    // A file too short for its header and frame count, or for the frames it counts, is no ghost:
+    // the records keep their values, as for a missing file.
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"0 bytes", {}},
+        {"3 bytes", {1, 2, 3}},
+        {"7 bytes", {1, 2, 3, 4, 5, 6, 7}},
+        {"8 bytes", {1, 0, 0, 0, 1, 0, 0, 0}},
+        {"frames past its end", {1, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 9, 9, 9, 9}},
+    };
+    const int32_t lap = ProgressRecord.CharacterRecords[0][5 * 3 + 0];
+    const int32_t race = ProgressRecord.CharacterRecords[0][5 * 2 + 0];
+    ASSERT_EQ(lap, 3600);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(HostPath("ghost/normal/island/Zarvo.gho"), c.bytes);
+        ScanGhostTimes();
+        EXPECT_EQ(GhostPresent[0][0][0], 0);
+        EXPECT_EQ(GhostRaceTime[0][0][0], 0u);
+        EXPECT_EQ(ProgressRecord.CharacterRecords[0][5 * 3 + 0], lap);
+        EXPECT_EQ(ProgressRecord.CharacterRecords[0][5 * 2 + 0], race);
+    }
+    // Two frames in a file that holds them: a ghost.
+    WriteBytes(HostPath("ghost/normal/island/Zarvo.gho"), {1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 9, 9, 9, 9});
+    ScanGhostTimes();
+    EXPECT_EQ(GhostPresent[0][0][0], 1);
+    EXPECT_EQ(ProgressRecord.CharacterRecords[0][5 * 3 + 0], 1);
+}
+
 TEST_F(GhostFileReader, ScanLowersOnlyStrictlyBetterTimesOfItsOwnTable) {
     ScanGhostTimes();
     for (int d = 0; d < 2; ++d)

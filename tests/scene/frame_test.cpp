@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -44,6 +45,7 @@ class SceneFrame : public device_testing::DeviceTest {
     void TearDown() override {
         plat::CloseEvent(Handshake4);
         Handshake4 = nullptr;
+        std::fill(std::begin(OrderTable), std::end(OrderTable), nullptr); // they point into list_
         DrawList = nullptr;
         DrawListCapacity = 0;
         OrderTableBase = nullptr;
