@@ -25,7 +25,7 @@ struct CourseColours {
     std::vector<const char*> pictures; // road page, day sky, ground tiles
 };
 
-const CourseColours COURSES[] = {
+const CourseColours COURSE_COLOURS[] = {
     {1,
      &IslandPalette,
      "island\\island_e.bin",
@@ -71,7 +71,7 @@ double MeanTexelError(const std::vector<uint8_t>& rgb) {
 } // namespace
 
 TEST_F(EightBitColours, PagesSkyAndGroundKeepTheirColoursThroughTheCoursePalette) {
-    for (const CourseColours& c : COURSES) {
+    for (const CourseColours& c : COURSE_COLOURS) {
         InstallPalette(c.palette->data(), PALETTE_BUILD_ALL);
         for (const char* name : c.pictures) {
             SCOPED_TRACE(name);
@@ -85,7 +85,7 @@ TEST_F(EightBitColours, PagesSkyAndGroundKeepTheirColoursThroughTheCoursePalette
 TEST_F(EightBitColours, RoadLightsMoveEveryChannelByTheSameStep) {
     // At 8 bits a light moves a channel in steps of 32.0 (light >> 18, 3 leaving it unchanged):
     // road corners whose channels fell into different steps turned the grey road olive or maroon.
-    for (const CourseColours& c : COURSES) {
+    for (const CourseColours& c : COURSE_COLOURS) {
         if (c.course == 5) continue; // the emerald course paints its vertices at random when loaded
         SCOPED_TRACE(c.track);
         Course = c.course;
