@@ -38,7 +38,8 @@ class RaceDisplay : public course_testing::BatchTest {
         BatchTest::SetUp();
         TPageRoles[TPAGEROLE_RACEDISPLAY] = HUD;
         TPageRoles[TPAGEROLE_RACEDISPLAY2] = HUD2;
-        saved_ = pRender;
+        // Cases that start over call SetUp again: keep the table the test found.
+        if (pRender != &recorder_) saved_ = pRender;
         recorder_ = PolygonFunctionTable{};
         recorder_.Sprite3D = RecordSprite;
         pRender = &recorder_;
