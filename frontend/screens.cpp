@@ -35,11 +35,6 @@ int TitleScreen() {
     return ShowPlaceholderScreen("TitleScreen", 2);
 }
 
-int MultiPlayerScreen() {
-    // Not yet built: the join screen.
-    return ShowPlaceholderScreen("MultiPlayerScreen", SCREEN_BACK);
-}
-
 int CharacterSelectScreen() {
     // Not yet built: the character select.
     return ShowPlaceholderScreen("CharacterSelectScreen", SCREEN_BACK);

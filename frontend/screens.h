@@ -12,6 +12,9 @@ int TitleScreen();
 int ModeSelectScreen();
 int TimeAttackModeSelectScreen();
 int MultiPlayerScreen();
+// The join screen's label of a controller code (0, 1 key sets, 0x10000 + j joystick j) at (x, y) in
+// the 640 x 480 space; nothing for any other code.
+void DrawPadTypeLabel(int x, int y, int32_t code);
 int MultiPlayerModeSelectScreen();
 int CharacterSelectScreen();
 int CourseSelectScreen();

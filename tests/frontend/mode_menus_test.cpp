@@ -97,3 +97,42 @@ TEST_F(ModeMenus, TheFlowTurnsTimeAttackEntriesIntoSubModesAndRacerCounts) {
 }
 
 } // namespace
+
+namespace {
+
+constexpr uint8_t KEY_SET2_JUMP = 0x52;
+
+// The join screen: 12 seconds, most of them passed at once after the fade-in.
+TEST_F(ModeMenus, TheJoinScreenReturnsTheJoinedCountOrBack) {
+    struct Case {
+        const char* what;
+        bool set1, set2, back;
+        int result;
+        int lastSound;
+    };
+    const Case cases[] = {
+        {"nobody joins", false, false, false, 0, SFX_MENU_BACK},
+        {"one player", true, false, false, 1, SFX_MENU_BACK},
+        {"two players", true, true, false, 2, SFX_MENU_ACCEPT},
+        {"back after joins", true, true, true, SCREEN_BACK, SFX_MENU_BACK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearInput();
+        std::vector<uint16_t> pads(size_t(AFTER_FADE_IN + 10), 0);
+        if (c.set1) pads[5] = ACCEPT; // during the fade-in
+        if (c.back) pads[AFTER_FADE_IN + 5] = BACK;
+        SetPads(pads);
+        if (c.set2) HoldKey(KEY_SET2_JUMP, AFTER_FADE_IN, AFTER_FADE_IN + 1);
+        AtFrame(AFTER_FADE_IN + 8, [&] { Backend().AdvanceClock(11000); });
+        const ScreenRun run = RunScreen(MultiPlayerScreen);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.result, c.result);
+        ASSERT_FALSE(run.sounds.empty());
+        EXPECT_EQ(run.sounds.back(), c.lastSound);
+        EXPECT_EQ(JoinPadCodes[0], 0);
+        if (c.set2) EXPECT_EQ(JoinPadCodes[1], 1);
+    }
+}
+
+} // namespace
