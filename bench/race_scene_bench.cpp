@@ -1,10 +1,13 @@
-// A whole race frame of the generated island at 640 x 480 with five racers on the grid, built and
-// drawn by each back end, with one view and with four: the scene build and, on the software back
-// end, the software frame (sky, sea, ground, order table, borders); on the 3D device the scene
-// build draws everything itself. Reports the frame time as a share of the 32 ms budget.
+// A whole race frame of the generated island with five racers on the grid, built and drawn by each
+// back end, with one view and with four, at 640 x 480 (and the 3D device at 1024 x 768 too): the
+// scene build and, on the software back end, the software frame (sky, sea, ground, order table,
+// borders); on the 3D device the scene build draws everything itself. The 3D device drawn by the
+// graphics card (an SDL window; under Xvfb Mesa's software driver) also counts reading the frame
+// back, which finishes it. Reports the frame time as a share of the 32 ms budget.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "platform/backend.h"
@@ -12,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_display.h"
+#include "platform/sdl/sdl_backend.h"
 #include "platform/window.h"
 #include "race/cameras.h"
 #include "race/race_state.h"
@@ -31,8 +35,14 @@ namespace {
 
 // Opens the headless display in 640 x 480 x 16 on the chosen back end and sets up a grand-prix
 // race on the island with `views` players; false when the display or the tables fail.
-bool SetUpRace(bool with3D, int views) {
-    plat::InstallBackend(plat::headless::CreateHeadlessBackend());
+bool SetUpRace(bool with3D, int views, int width, int height, bool onCard) {
+    if (onCard) {
+        std::unique_ptr<plat::Backend> sdl = plat::sdl::CreateSdlBackend(nullptr);
+        if (!sdl) return false;
+        plat::InstallBackend(std::move(sdl));
+    } else {
+        plat::InstallBackend(plat::headless::CreateHeadlessBackend());
+    }
     plat::SetProgramFolder(ZARVOR_BUILD_DIR); // the generated data tree
     plat::headless::ResetDisplay();
     ResetShellState();
@@ -42,7 +52,8 @@ bool SetUpRace(bool with3D, int views) {
     plat::headless::ConfigureDisplayMachine(plat::DefaultDisplayMachine(with3D));
     if (!ExamineMachine()) return false;
     GameWindow = hWndMain = d3dappi.hwnd = plat::CreateGameWindow("BackBuffer", "BackBuffer");
-    RVOverrideDisplayMode(640, 480, 16);
+    if (onCard && !plat::CurrentBackend().Gpu()) return false;
+    RVOverrideDisplayMode(width, height, 16);
     if (!CreateD3DApp("")) return false;
     SWIDTH = d3dappi.RenderSize.cx, SHEIGHT = d3dappi.RenderSize.cy;
     if (!InitZarvoR_B()) return false;
@@ -68,13 +79,16 @@ void TearDownRace() {
     D3DAppDestroy();
     FreeTPageBuffers();
     plat::headless::ResetDisplay();
+    plat::InstallBackend(plat::headless::CreateHeadlessBackend());
 }
 
 void BM_RaceFrame(benchmark::State& state) {
     const bool with3D = state.range(0) != 0;
     const int views = int(state.range(1));
-    if (!SetUpRace(with3D, views)) {
-        state.SkipWithError("no display or tables");
+    const int width = int(state.range(2)), height = width == 1024 ? 768 : 480;
+    const bool onCard = state.range(3) != 0;
+    if (!SetUpRace(with3D, views, width, height, onCard)) {
+        state.SkipWithError(onCard ? "no OpenGL device, display or tables" : "no display or tables");
         TearDownRace();
         return;
     }
@@ -84,6 +98,11 @@ void BM_RaceFrame(benchmark::State& state) {
         DrawListCount = 0;
         BuildScene();
         if (RenderMode == RENDER_SOFT) S3D_RenderFrame();
+        if (onCard) {
+            plat::SurfaceDesc frame;
+            if (d3dappi.lpBackBuffer->Lock(nullptr, &frame, 0, nullptr) == plat::DD_OK)
+                d3dappi.lpBackBuffer->Unlock(nullptr);
+        }
         benchmark::ClobberMemory();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         // Presenting is the platform's, outside the measured frame.
@@ -95,15 +114,20 @@ void BM_RaceFrame(benchmark::State& state) {
     const double perFrame = seconds / double(state.iterations());
     state.counters["budget_share"] = perFrame / 0.032;
     state.counters["frames/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
-    state.SetLabel(std::string(with3D ? "3D device" : "software 16-bit") + ", " + std::to_string(views) +
-                   " view(s), island grid, five racers");
+    state.SetLabel(std::string(with3D ? (onCard ? "3D device on OpenGL" : "3D device") : "software 16-bit") +
+                   ", " + std::to_string(width) + "x" + std::to_string(height) + ", " +
+                   std::to_string(views) + " view(s), island grid, five racers");
     TearDownRace();
 }
+// Arguments: 3D device, views, width, drawn by the graphics card.
 BENCHMARK(BM_RaceFrame)
-    ->Args({0, 1})
-    ->Args({0, 4})
-    ->Args({1, 1})
-    ->Args({1, 4})
+    ->Args({0, 1, 640, 0})
+    ->Args({0, 4, 640, 0})
+    ->Args({1, 1, 640, 0})
+    ->Args({1, 4, 640, 0})
+    ->Args({1, 1, 1024, 0})
+    ->Args({1, 1, 640, 1})
+    ->Args({1, 1, 1024, 1})
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

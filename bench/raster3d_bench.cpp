@@ -1,11 +1,15 @@
 // Fill rate of the 3D device on a 640x480 target against SDL's own software renderer drawing the
 // same triangles: 2000 textured Gouraud triangles of 20 to 2000 pixels, a third of them blended at
 // half alpha, nearest filtering. The device also tests and writes depth and divides by rhw per
-// pixel; SDL does neither. This is the one file outside platform/sdl/ that includes SDL.
+// pixel; SDL does neither. The same frame drawn by the graphics card through OpenGL (in a window of
+// the SDL backend; under Xvfb that is Mesa's software driver) ends with the frame read back, as a
+// flip does. This is the one file outside platform/sdl/ that includes SDL.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <memory>
+#include <string>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -16,6 +20,8 @@
 #include "platform/display_host.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_display.h"
+#include "platform/sdl/sdl_backend.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -87,9 +93,24 @@ double Rate(benchmark::State& state, std::chrono::steady_clock::time_point began
     return pixels / seconds;
 }
 
-void BM_DeviceFillRate(benchmark::State& state) {
+void FillRate(benchmark::State& state, bool onCard) {
     using namespace plat;
-    InstallBackend(headless::CreateHeadlessBackend());
+    WindowHandle window = nullptr;
+    if (onCard) {
+        std::string error;
+        std::unique_ptr<Backend> sdl = sdl::CreateSdlBackend(&error);
+        if (sdl) InstallBackend(std::move(sdl));
+        if (HasBackend() && std::string(CurrentBackend().Name()) == "sdl")
+            window = CreateGameWindow("FillRate", "FillRate");
+        if (!window || !CurrentBackend().Gpu()) {
+            state.SkipWithError(window ? sdl::LastDrawingReport().c_str() : "no SDL window");
+            if (window) DestroyGameWindow(window);
+            InstallBackend(headless::CreateHeadlessBackend());
+            return;
+        }
+    } else {
+        InstallBackend(headless::CreateHeadlessBackend());
+    }
     headless::ResetDisplay();
     headless::ConfigureDisplayMachine(DefaultDisplayMachine(true));
     const Mix& mix = RaceFrameMix();
@@ -179,9 +200,14 @@ void BM_DeviceFillRate(benchmark::State& state) {
                                          indices.data(), count, D3DDP_DONOTUPDATEEXTENTS);
         }
         device->EndScene();
+        // The finished frame in memory, as a flip wants it.
+        SurfaceDesc frame;
+        if (target->Lock(nullptr, &frame, 0, nullptr) == DD_OK) target->Unlock(nullptr);
         benchmark::ClobberMemory();
     }
-    DeviceFillRate = Rate(state, began, mix.pixels);
+    double rate = Rate(state, began, mix.pixels);
+    if (!onCard) DeviceFillRate = rate;
+    if (onCard && DeviceFillRate > 0) state.counters["card_over_device"] = rate / DeviceFillRate;
     tex->Release();
     viewport->Release();
     device->Release();
@@ -190,6 +216,18 @@ void BM_DeviceFillRate(benchmark::State& state) {
     z->Release();
     target->Release();
     dd->Release();
+    if (window) {
+        DestroyGameWindow(window);
+        InstallBackend(headless::CreateHeadlessBackend());
+    }
+}
+
+void BM_DeviceFillRate(benchmark::State& state) {
+    FillRate(state, false);
+}
+
+void BM_GlDeviceFillRate(benchmark::State& state) {
+    FillRate(state, true);
 }
 
 void BM_SdlRenderGeometryFillRate(benchmark::State& state) {
@@ -239,4 +277,5 @@ void BM_SdlRenderGeometryFillRate(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_DeviceFillRate)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_GlDeviceFillRate)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_SdlRenderGeometryFillRate)->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -197,7 +197,8 @@ void LoadModelMeshFromBytes(const uint8_t* data, size_t size) {
 
 void LoadModelMesh(const char* name) {
     std::vector<uint8_t> bytes;
-    if (!plat::ReadWholeFile(name, bytes)) {
+    // A file larger than the model tables could ever take is treated as missing.
+    if (!plat::ReadWholeFile(name, bytes, MODELFILE_MAX_BYTES + 1) || bytes.size() > MODELFILE_MAX_BYTES) {
         DebugPrintf("LoadModelMesh(%s) missing\n", name);
         // A missing model keeps its slot too, as an empty model.
         if (BeginModel()) EndModel();
@@ -227,7 +228,8 @@ void LoadModelAnimationFromBytes(const uint8_t* data, size_t size, int character
 
 void LoadModelAnimation(const char* name, int character) {
     std::vector<uint8_t> bytes;
-    if (!plat::ReadWholeFile(name, bytes)) return;
+    if (!plat::ReadWholeFile(name, bytes, MODELFILE_MAX_BYTES + 1) || bytes.size() > MODELFILE_MAX_BYTES)
+        return;
     LoadModelAnimationFromBytes(bytes.data(), bytes.size(), character);
 }
 
@@ -333,9 +335,8 @@ void SetCharacterTPages() {
 }
 
 void SetBalloonModelTPage() {
-    // Not yet built: the balloon model's polygons go onto TPageRoles[TPAGEROLE_CHARACTERA] here once the
-    // balloon model lands.
     plat::LogCall("SetBalloonModelTPage");
+    for (ScenePolygon& p : BalloonModelPolygons) p.tpage = static_cast<uint8_t>(TPageRoles[TPAGEROLE_CHARACTERA]);
 }
 
 void SetEmeraldModelTPage() {

@@ -7,6 +7,9 @@
 #include "data/data_state.h"
 #include "data/shading.h"
 
+// Model and animation files are read whole; the tables hold far less than this.
+constexpr size_t MODELFILE_MAX_BYTES = size_t{1} << 20;
+
 // Appends one model to the tables in the next character slot. Every call fills its slot: a model
 // file that is missing, malformed or too big for the tables (or for the racers' limb cache) gives
 // an empty model, so later characters keep their own slots.

@@ -2,6 +2,7 @@
 // the raw terrain and route tables, the sky panorama and sky light, the ground tiles and tile map,
 // the progress record and the ghost tables.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // --- Track tables --------------------------------------------------------------------------------
@@ -152,24 +153,74 @@ extern float PlayfieldExtents[4];
 
 // --- Progress record -----------------------------------------------------------------------------
 
-// The player's progress: 554 words, stored whole in each save slot.
+// The player's progress: 554 words, stored whole in each save slot, word n at byte 4n. Times are
+// ticks of 1/60 s; tables by course are indexed course - 1.
+constexpr int PROGRESS_COURSES = 5;
+constexpr int PROGRESS_CHARACTERS = 10;
+constexpr int PROGRESS_EMERALDS = 7;
+constexpr int PROGRESS_HUMANS = 4;
+constexpr int PROGRESS_TABLES = 8;
+constexpr int CHARACTERRECORD_WORDS = 41;
+
+// The eight best-time tables of CourseRecords, in their stored order.
+enum CourseRecordTable {
+    COURSE_RACEBEST,    // three-lap total: grand prix, split screen, hidden-character race
+    COURSE_LAPBEST,     // one lap of the same races
+    COURSE_TARACEBEST,  // total, time attack forward
+    COURSE_TA1RACEBEST, // total, time attack reverse
+    COURSE_TALAPBEST,   // lap, time attack forward
+    COURSE_TA1LAPBEST,  // lap, time attack reverse
+    COURSE_BALLOONBEST, // total, balloon hunt
+    COURSE_TAGBEST,     // total, tag
+};
+// The tables of a character block: the time-attack tables stand race, lap, race, lap here.
+enum CharacterRecordTable {
+    CHAR_RACEBEST,
+    CHAR_LAPBEST,
+    CHAR_TARACEBEST,
+    CHAR_TALAPBEST,
+    CHAR_TA1RACEBEST,
+    CHAR_TA1LAPBEST,
+    CHAR_BALLOONBEST,
+    CHAR_TAGBEST,
+};
+// Word of a character block after its eight tables: split-screen wins with the character, 0..99.
+constexpr int CHARRECORD_WINCOUNT = 5 * PROGRESS_TABLES;
+constexpr int32_t PROGRESS_WINS_MAX = 99;
+
+// CourseStatus values (1 open; 0 locked), CharacterStatus values (0 hidden, 1 shown but locked)
+// and the owned value of EmeraldStatus.
+constexpr int32_t COURSESTATUS_OPEN = 1;
+constexpr int32_t COURSESTATUS_WON = 2;
+constexpr int32_t CHARSTATUS_SELECTABLE = 2;
+constexpr int32_t EMERALD_OWNED = 2;
+
 struct ProgressRecordBlock {
-    int32_t MirrorUnlocked;
-    int32_t CourseStatus[5];
-    int32_t CharacterStatus[10]; // 0 hidden, 1 shown but locked, 2 selectable
-    int32_t EmeraldStatus[7];    // 0 not owned, 2 owned
-    int32_t CourseRecords[8][5];
-    int32_t Reserved[16];
-    int32_t MultiWins[4];
-    int32_t FirstWinner[10][5];
-    int32_t FirstWinCount[10];
-    int32_t CharacterRecords[10][41];
-    int32_t RaceCount;
+    int32_t MirrorUnlocked;                                   // word 0
+    int32_t CourseStatus[PROGRESS_COURSES];                   // words 1..5
+    int32_t CharacterStatus[PROGRESS_CHARACTERS];             // words 6..15
+    int32_t EmeraldStatus[PROGRESS_EMERALDS];                 // words 16..22
+    int32_t CourseRecords[PROGRESS_TABLES][PROGRESS_COURSES]; // words 23..62
+    int32_t Reserved[16];                                     // words 63..78: nothing reads them
+    int32_t MultiWins[PROGRESS_HUMANS]; // words 79..82: split-screen wins by player slot
+    int32_t FirstWinner[PROGRESS_CHARACTERS][PROGRESS_COURSES];           // words 83..132
+    int32_t FirstWinCount[PROGRESS_CHARACTERS];                           // words 133..142
+    int32_t CharacterRecords[PROGRESS_CHARACTERS][CHARACTERRECORD_WORDS]; // words 143..552
+    int32_t RaceCount;                                                    // word 553
 };
 constexpr int PROGRESSRECORD_WORDS = 554;
-static_assert(sizeof(ProgressRecordBlock) == PROGRESSRECORD_WORDS * 4, "progress record is 554 words");
+constexpr int PROGRESSRECORD_BYTES = 4 * PROGRESSRECORD_WORDS;
+static_assert(sizeof(ProgressRecordBlock) == PROGRESSRECORD_BYTES, "progress record is 554 words");
+static_assert(offsetof(ProgressRecordBlock, CourseRecords) == 4 * 23);
+static_assert(offsetof(ProgressRecordBlock, MultiWins) == 4 * 79);
+static_assert(offsetof(ProgressRecordBlock, CharacterRecords) == 4 * 143);
+static_assert(offsetof(ProgressRecordBlock, RaceCount) == 4 * 553);
 
 extern ProgressRecordBlock ProgressRecord;
+
+// The two special pick-ups of courses 1..5 (bit 0 and bit 1 of EmeraldFlags) as emerald numbers;
+// -1 where a course has none.
+extern const int8_t CourseEmeralds[PROGRESS_COURSES][2];
 
 // --- Ghosts --------------------------------------------------------------------------------------
 
@@ -253,3 +304,15 @@ constexpr int EMERALDMODEL_VERTICES = 13;
 constexpr int EMERALDMODEL_POLYGONS = 14;
 extern SceneVertex EmeraldModelVertices[EMERALDMODEL_VERTICES];
 extern ScenePolygon EmeraldModelPolygons[EMERALDMODEL_POLYGONS];
+
+// --- Built-in balloon model ----------------------------------------------------------------------
+
+// The balloon of the balloon hunt and the results screen, world units (y up): 36 envelope vertices
+// and a knot of 16 below. Every polygon maps one 8 x 8 cell of the character page A, whose page
+// byte SetBalloonModelTPage sets; the drawers write the vertices' screen, colour and depth fields.
+// BalloonModelShades holds one 8.13 shade per vertex: a channel is (0..255) x shade / 256.
+constexpr int BALLOONMODEL_VERTICES = 52;
+constexpr int BALLOONMODEL_POLYGONS = 34;
+extern SceneVertex BalloonModelVertices[BALLOONMODEL_VERTICES];
+extern ScenePolygon BalloonModelPolygons[BALLOONMODEL_POLYGONS];
+extern const int32_t BalloonModelShades[BALLOONMODEL_VERTICES];

@@ -13,15 +13,29 @@ constexpr const char* kCharacterFiles[10] = {"Zarvo.gho",    "Pimlo.gho",  "Dobr
                                              "Helvarth.gho", "MZarvo.gho", "DPimlo.gho",   "MDobre.gho",
                                              "MHelva.gho",   "SZarvo.gho"};
 
-// Character block tables of the time-attack bests.
-enum { CHAR_TARACE = 2, CHAR_TALAP = 3, CHAR_TA1RACE = 4, CHAR_TA1LAP = 5 };
-
 int32_t& CharacterBest(int character, int table, int course) {
-    return ProgressRecord.CharacterRecords[character][5 * table + course];
+    return ProgressRecord.CharacterRecords[character][PROGRESS_COURSES * table + course];
 }
 
 void LowerBest(int32_t& best, uint32_t time) {
     if (static_cast<int64_t>(time) < static_cast<int64_t>(best)) best = static_cast<int32_t>(time);
+}
+
+// The two times of a ghost file. A file too short for its header and frame count, or shorter
+// than the frames it counts, is no ghost: false, as for a missing file.
+bool ReadGhostTimes(const char* name, uint32_t& race, uint32_t& lap) {
+    plat::File f;
+    if (!f.Open(name, "rb")) return false;
+    const long size = f.Size();
+    uint8_t header[GHOSTHEADER_BYTES];
+    const bool whole = size >= long{GHOSTHEADER_BYTES} && f.Read(header, sizeof header) == sizeof header;
+    f.Close();
+    if (!whole) return false;
+    plat::ByteReader r(header, sizeof header);
+    race = r.U32();
+    lap = r.U32();
+    const uint32_t frames = r.U32();
+    return uint64_t{GHOSTHEADER_BYTES} + 2 * uint64_t{frames} <= static_cast<uint64_t>(size);
 }
 
 } // namespace
@@ -77,7 +91,11 @@ int SaveGhost() {
     w.U32(best);
     w.U32(static_cast<uint32_t>(count));
     for (int32_t i = 0; i < count; ++i) w.U16(GhostSamples[i]);
-    return plat::WriteWholeFile(name.c_str(), w.Bytes().data(), w.Size()) ? 0 : -1;
+    // A file that cannot be created gives 0; otherwise the close result, EOF when the write failed.
+    plat::File f;
+    if (!f.Open(name.c_str(), "wb")) return 0;
+    f.Write(w.Bytes().data(), w.Size());
+    return f.Close();
 }
 
 void ScanGhostTimes() {
@@ -85,22 +103,23 @@ void ScanGhostTimes() {
     for (int d = 0; d < 2; ++d)
         for (int c = 0; c < 5; ++c)
             for (int k = 0; k < 10; ++k) {
-                std::vector<uint8_t> bytes;
-                if (!plat::ReadWholeFile(GhostFileName(d, c + 1, k).c_str(), bytes, 8)) {
+                uint32_t race = 0, lap = 0;
+                if (!ReadGhostTimes(GhostFileName(d, c + 1, k).c_str(), race, lap)) {
                     GhostPresent[d][c][k] = 0;
                     GhostRaceTime[d][c][k] = 0;
                     continue;
                 }
-                plat::ByteReader r(bytes);
-                GhostRaceTime[d][c][k] = r.U32();
-                GhostBestLap[d][c][k] = r.U32();
+                GhostRaceTime[d][c][k] = race;
+                GhostBestLap[d][c][k] = lap;
                 GhostPresent[d][c][k] = 1;
             }
     for (int d = 0; d < 2; ++d)
         for (int c = 0; c < 5; ++c)
             for (int k = 0; k < 10; ++k) {
                 if (!GhostPresent[d][c][k]) continue;
-                LowerBest(CharacterBest(k, d == 0 ? CHAR_TARACE : CHAR_TA1RACE, c), GhostRaceTime[d][c][k]);
-                LowerBest(CharacterBest(k, d == 0 ? CHAR_TALAP : CHAR_TA1LAP, c), GhostBestLap[d][c][k]);
+                LowerBest(CharacterBest(k, d == 0 ? CHAR_TARACEBEST : CHAR_TA1RACEBEST, c),
+                          GhostRaceTime[d][c][k]);
+                LowerBest(CharacterBest(k, d == 0 ? CHAR_TALAPBEST : CHAR_TA1LAPBEST, c),
+                          GhostBestLap[d][c][k]);
             }
 }

@@ -35,5 +35,9 @@ int SaveKeys() {
     plat::ByteWriter w;
     for (const auto& set : KeyMaps)
         for (int32_t code : set) w.I32(code);
-    return plat::WriteWholeFile(kKeysFile, w.Bytes().data(), w.Size()) ? 0 : -1;
+    // A file that cannot be created gives 0; otherwise the close result, EOF when the write failed.
+    plat::File f;
+    if (!f.Open(kKeysFile, "wb")) return 0;
+    f.Write(w.Bytes().data(), w.Size());
+    return f.Close();
 }

@@ -13,7 +13,36 @@ int32_t TableDefault(int table, const int (&factors)[8]) {
 }
 constexpr int kCourseTableFactors[8] = {360, 120, 360, 360, 120, 120, 600, 600};
 constexpr int kCharacterTableFactors[8] = {360, 120, 360, 120, 360, 120, 600, 600};
+
+// Visits every word of the record in stored order.
+template <class Record, class Visit> void ForEachProgressWord(Record& p, Visit visit) {
+    visit(p.MirrorUnlocked);
+    for (auto& w : p.CourseStatus) visit(w);
+    for (auto& w : p.CharacterStatus) visit(w);
+    for (auto& w : p.EmeraldStatus) visit(w);
+    for (auto& table : p.CourseRecords)
+        for (auto& w : table) visit(w);
+    for (auto& w : p.Reserved) visit(w);
+    for (auto& w : p.MultiWins) visit(w);
+    for (auto& row : p.FirstWinner)
+        for (auto& w : row) visit(w);
+    for (auto& w : p.FirstWinCount) visit(w);
+    for (auto& block : p.CharacterRecords)
+        for (auto& w : block) visit(w);
+    visit(p.RaceCount);
+}
+
 } // namespace
+
+void WriteProgressRecord(const ProgressRecordBlock& record, plat::ByteWriter& w) {
+    ForEachProgressWord(record, [&](const int32_t& word) { w.I32(word); });
+}
+
+bool ReadProgressRecord(plat::ByteReader& r, ProgressRecordBlock& record) {
+    if (r.Remaining() < size_t(PROGRESSRECORD_BYTES)) return false;
+    ForEachProgressWord(record, [&](int32_t& word) { word = r.I32(); });
+    return true;
+}
 
 void ResetProgressRecord() {
     plat::LogCall("ResetProgressRecord");
@@ -34,7 +63,7 @@ void ResetProgressRecord() {
     for (auto& block : p.CharacterRecords) {
         for (int t = 0; t < 8; ++t)
             for (int c = 0; c < 5; ++c) block[5 * t + c] = TableDefault(t, kCharacterTableFactors);
-        block[40] = 0; // WinCount
+        block[CHARRECORD_WINCOUNT] = 0;
     }
     p.RaceCount = 0;
 }

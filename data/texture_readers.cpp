@@ -136,8 +136,14 @@ int LoadRGBFile(const char* name, uint8_t* destination, int n) {
         }
     }
     plat::File f;
-    if (!OpenPicture(f, copy, long{n} * 3)) {
-        DebugPrintf("ERROR : File %s error %s\n", copy, "No such file or directory");
+    if (!f.Open(copy, "rb")) {
+        DebugPrintf("ERROR : File %s error %s\n", copy, f.OpenError().c_str());
+        return 1;
+    }
+    // A file shorter than its picture is refused whole rather than read in part.
+    if (f.Size() < long{n} * 3) {
+        DebugPrintf("ERROR : File %s error %s\n", copy, "shorter than its picture");
+        f.Close();
         return 1;
     }
     f.Read(destination, static_cast<size_t>(n) * 3);

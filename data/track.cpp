@@ -29,6 +29,23 @@ void SetVertexColours(SceneVertex& v, int32_t r, int32_t g, int32_t b) {
     v.b = TrackColourLevel(b);
 }
 
+bool InWorld(int64_t c) {
+    return c > -WORLD_COORD_LIMIT && c < WORLD_COORD_LIMIT;
+}
+
+// A coordinate in whole world units, negated for the z axis (the file's z runs the other way).
+bool ReadCoord(plat::ByteReader& in, int32_t& out, bool negate = false) {
+    const int32_t c = in.I32();
+    if (!InWorld(c)) return false;
+    out = negate ? -c : c;
+    return true;
+}
+
+bool ReadPosition(plat::ByteReader& in, int32_t& x, int32_t& y, int32_t& z) {
+    const bool ok = ReadCoord(in, x);
+    return ReadCoord(in, y) && ReadCoord(in, z, true) && ok;
+}
+
 void ReadUV(plat::ByteReader& in, int32_t uv[2]) {
     uv[0] = TrackTexelCoord(in.U8());
     uv[1] = TrackTexelCoord(in.U8());
@@ -41,9 +58,7 @@ bool ReadPage(plat::ByteReader& in, uint8_t& page) {
 }
 
 bool ReadStrip(plat::ByteReader& in, VisObjRecord& o) {
-    o.x = in.I32();
-    o.y = in.I32();
-    o.z = -in.I32();
+    if (!ReadPosition(in, o.x, o.y, o.z)) return false;
     o.radius = static_cast<int16_t>(in.I32());
     o.type = 0;
     o.firstVertex = static_cast<uint16_t>(TRACKVERTEXCOUNT);
@@ -84,9 +99,7 @@ bool ReadStrip(plat::ByteReader& in, VisObjRecord& o) {
         if (marker == -1) break;
         if (TRACKRINGCOUNT + rings >= static_cast<uint32_t>(TRACKRING_CAPACITY)) return false;
         TrackRing& ring = TrackRings[TRACKRINGCOUNT + rings++];
-        ring.x = in.I32();
-        ring.y = in.I32();
-        ring.z = -in.I32();
+        if (!ReadPosition(in, ring.x, ring.y, ring.z)) return false;
     }
     o.vertexCount = static_cast<uint16_t>(v);
     o.polygonCount = static_cast<uint16_t>(p);
@@ -107,13 +120,9 @@ uint16_t ReadCorner(plat::ByteReader& in, int& highest, bool& ok) {
 }
 
 bool ReadObject(plat::ByteReader& in, VisObjRecord& o) {
-    o.x = in.I32();
-    o.y = in.I32();
-    o.z = -in.I32();
+    if (!ReadPosition(in, o.x, o.y, o.z)) return false;
     o.radius = static_cast<int16_t>(in.I32());
-    o.pivotX = in.I32();
-    o.pivotY = in.I32();
-    o.pivotZ = -in.I32();
+    if (!ReadPosition(in, o.pivotX, o.pivotY, o.pivotZ)) return false;
     o.angleX = in.I16();
     o.angleY = in.I16();
     o.angleZ = in.I16();
@@ -198,7 +207,14 @@ bool PointListsFit(plat::ByteReader in) {
         const uint32_t n = in.U32();
         total += n;
         if (in.Short() || total > TRACKPOINT_CAPACITY) return false;
-        in.Skip(size_t{n} * (l == kWarpList ? 6 : 12));
+        if (l == kWarpList) {
+            in.Skip(size_t{n} * 6); // 16-bit offsets fit any world position
+        } else {
+            // The start box holds 20.12 positions, the other lists whole world units.
+            const int64_t scale = l == kStartBoxList ? 4096 : 1;
+            for (uint32_t i = 0; i < 3 * n; ++i)
+                if (!InWorld(in.I32() / scale)) return false;
+        }
         if (in.Short()) return false;
     }
     return true;
@@ -276,7 +292,8 @@ int LoadTrack3(const char* name) {
     plat::LogCall("LoadTrack3");
     std::vector<uint8_t> bytes;
     int result = -1;
-    if (plat::ReadWholeFile(name, bytes))
+    // A file larger than any course (a device, a runaway file) is refused unread past the cap.
+    if (plat::ReadWholeFile(name, bytes, COURSEFILE_MAX_BYTES + 1) && bytes.size() <= COURSEFILE_MAX_BYTES)
         result = LoadTrack3FromBytes(bytes.data(), bytes.size());
     else
         ClearTrackCounts();

@@ -2,6 +2,9 @@
 // and the race results the screens show.
 #pragma once
 #include <cstdint>
+#include <memory>
+
+#include "data/data_state.h"
 
 // What a screen returns.
 constexpr int SCREEN_LOST = -1;
@@ -11,8 +14,8 @@ constexpr int SCREEN_LOADSAVE = 10000;
 constexpr int SCREEN_RANKING = 10001;
 constexpr int SCREEN_QUIT = 99999;
 
-// FrontEndState slots. Words 0..9 are the save-slot buffers; a slot that starts a run (a "FIRST")
-// is followed by one word per player or per entry.
+// FrontEndState slots. Words 0..9 once held the save-slot buffers, which live in SaveSlotBuffers
+// now; a slot that starts a run (a "FIRST") is followed by one word per player or per entry.
 constexpr int FRONTENDSTATE_WORDS = 59;
 constexpr int FE_SLOTBUFFERS = 0;       // ten words
 constexpr int FE_INTERLACE = 10;        // a copy of the interlace option
@@ -58,6 +61,23 @@ void SetFrontEndDefaults();
 // Every front-end global back to its value at program start (before start-up's words above).
 void ResetFrontEndState();
 
+// The code the current screen returns once its fade-out has reached black.
+extern int32_t PendingResult;
+
+// The working state of one screen visit: the cursor, where it is drawn and where it slides to (in
+// 320-wide units), the spinning model's angle, the millisecond the idle time started and the
+// whole seconds counted since, and words each screen uses in its own way.
+constexpr int SCREENWORK_EXTRA_WORDS = 32;
+struct ScreenWorkState {
+    int32_t cursor;
+    int32_t cursorX, targetX;
+    int32_t modelAngle;
+    uint32_t idleStartMs;
+    int32_t idleSeconds;
+    int32_t extra[SCREENWORK_EXTRA_WORDS];
+};
+extern ScreenWorkState ScreenWork;
+
 // Angle of the title logo, 0..4095; 2048 at start-up.
 extern int32_t TitleLogoAngle;
 
@@ -72,6 +92,18 @@ extern int32_t BackdropTint[3];
 // Per human player: the three lap times and their sum, as the results screens show them.
 extern int32_t LapTimes[4][3];
 extern int32_t RaceTotals[4];
+// What the last records update found: per human player whether one of its times replaced a course
+// record or a record of its character; in the grand prix whether player 0 reached the podium and
+// whether every character and emerald is now open.
+extern int32_t NewCourseRecord[4];
+extern int32_t NewCharacterRecord[4];
+extern int32_t PodiumFinish;
+extern int32_t AllUnlocked;
+
+// The ten save slots as the load and save screen read them when it opened: a copy of each slot
+// file's record, or null for an empty slot. They exist only while that screen runs.
+constexpr int SAVESLOTS = 10;
+extern std::unique_ptr<ProgressRecordBlock> SaveSlotBuffers[SAVESLOTS];
 
 // The multiplayer join screen: the controller of each joined player in join order (0 keyboard set 1,
 // 1 keyboard set 2, 0x10000 + j joystick j).

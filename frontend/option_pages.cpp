@@ -5,6 +5,7 @@
 
 #include "data/texture_readers.h"
 #include "frontend/frontend_state.h"
+#include "frontend/backdrop.h"
 #include "frontend/screens.h"
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
@@ -25,14 +26,7 @@ void S3D_Textures16to8() {
     S3D_ReLoadOptionTPages();
 }
 
-namespace {
-
-struct PageFile {
-    int page;
-    const char* name;
-};
-
-const PageFile OPTION_PAGES[] = {
+const OptionPageFile OptionPageFiles[OPTION_PAGE_FILES] = {
     {0, "ruin\\ruin00.raw"},       {1, "ruin\\ruin03.raw"},           {2, "ruin\\ruin01.raw"},
     {3, "factory\\fact00.raw"},    {4, "factory\\fact01.raw"},        {5, "factory\\fact02.raw"},
     {6, "island\\island01.raw"},   {7, "island\\island04.raw"},       {8, "island\\island03.raw"},
@@ -40,6 +34,8 @@ const PageFile OPTION_PAGES[] = {
     {12, "emerald\\cas00.raw"},    {13, "bin\\option\\option00.raw"}, {14, "general\\player00.raw"},
     {15, "general\\player01.raw"}, {16, "general\\icon01.raw"},
 };
+
+namespace {
 
 // The option sheets follow the backdrop page.
 const char* const OPTION_SHEETS[] = {"bin\\option\\opt00.raw", "bin\\option\\opt01.raw",
@@ -54,7 +50,7 @@ void LoadPageInRange(int32_t page, const char* name) {
 
 void S3D_ReLoadOptionTPages() {
     DebugPrintf("S3D_ReLoadOptionTPages\n");
-    for (const PageFile& f : OPTION_PAGES) LoadTPageRAW(f.page, f.name);
+    for (const OptionPageFile& f : OptionPageFiles) LoadTPageRAW(f.page, f.name);
     const int32_t backdrop = TPageRoles[TPAGEROLE_BACKDROP];
     LoadPageInRange(backdrop, "general\\zarvor.raw");
     S3D_TintBackdropPage(BackdropTint[0], BackdropTint[1], BackdropTint[2]);

@@ -35,31 +35,6 @@ int TitleScreen() {
     return ShowPlaceholderScreen("TitleScreen", 2);
 }
 
-void InitOptionStuff() {
-    // Not yet built: the menu scene.
-    plat::LogCall("InitOptionStuff");
-}
-
-int ModeSelectScreen() {
-    // Not yet built: the mode menu.
-    return ShowPlaceholderScreen("ModeSelectScreen", SCREEN_BACK);
-}
-
-int TimeAttackModeSelectScreen() {
-    // Not yet built: the time-attack menu.
-    return ShowPlaceholderScreen("TimeAttackModeSelectScreen", SCREEN_BACK);
-}
-
-int MultiPlayerScreen() {
-    // Not yet built: the join screen.
-    return ShowPlaceholderScreen("MultiPlayerScreen", SCREEN_BACK);
-}
-
-int MultiPlayerModeSelectScreen() {
-    // Not yet built: the multiplayer menu.
-    return ShowPlaceholderScreen("MultiPlayerModeSelectScreen", SCREEN_BACK);
-}
-
 int CharacterSelectScreen() {
     // Not yet built: the character select.
     return ShowPlaceholderScreen("CharacterSelectScreen", SCREEN_BACK);
@@ -95,16 +70,7 @@ int EmeraldResultsScreen() {
     return ShowPlaceholderScreen("EmeraldResultsScreen", 1);
 }
 
-void UpdateRaceRecords() {
-    // Not yet built: the race records update.
-    plat::LogCall("UpdateRaceRecords");
-}
-
 void EndCreditsSequence() {
     // Not yet built: the ending and the credits.
     ShowPlaceholderScreen("EndCreditsSequence", 0);
-}
-
-void S3D_TintBackdropPage(int, int, int) {
-    // Not yet built: tinting the backdrop page.
 }

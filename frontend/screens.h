@@ -2,15 +2,19 @@
 #pragma once
 
 #include "frontend/frontend_state.h"
+#include "frontend/race_records.h"
+#include "frontend/screen_frame.h"
 
 int KobuLogoScreen();
 int QuenwickLogoScreen();
 void InitTitleStuff();
 int TitleScreen();
-void InitOptionStuff();
 int ModeSelectScreen();
 int TimeAttackModeSelectScreen();
 int MultiPlayerScreen();
+// The join screen's label of a controller code (0, 1 key sets, 0x10000 + j joystick j) at (x, y) in
+// the 640 x 480 space; nothing for any other code.
+void DrawPadTypeLabel(int x, int y, int32_t code);
 int MultiPlayerModeSelectScreen();
 int CharacterSelectScreen();
 int CourseSelectScreen();
@@ -21,7 +25,4 @@ int TimeRankingScreen();
 // reverse, balloon hunt and tag.
 int ResultsScreen(int kind);
 int EmeraldResultsScreen();
-// Best times, win counts and unlocks from the race just run.
-void UpdateRaceRecords();
 void EndCreditsSequence();
-void S3D_TintBackdropPage(int red, int green, int blue);

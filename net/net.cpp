@@ -3,15 +3,12 @@
 #include "frontend/frontend_state.h"
 #include "platform/calllog.h"
 
-int CreateHandshake() {
-    // Not yet built: the message thread's events.
-    plat::LogCall("CreateHandshake");
-    return 1;
-}
-
-void RegisterPlayerPackages() {
-    // Not yet built: the racer state packages.
-    plat::LogCall("RegisterPlayerPackages");
+uint32_t MsgThreadProc(void*) {
+    // Not yet built: the receive loop and the handling of every message. Until then the thread
+    // waits on its event and ends on a stop request.
+    if (!MsgTrig) return 0;
+    while (!plat::ThreadStopRequested()) plat::WaitForSingleObject(MsgTrig, plat::INFINITE_WAIT);
+    return 0;
 }
 
 int NetworkScreen() {
@@ -34,25 +31,4 @@ void HostWaitAcks() {
 
 void NetSyncState() {
     // Not yet built: the host-authoritative state step.
-}
-
-void Broadcast(int32_t, const void*, int) {
-    // Not yet built: sending to every player of the session.
-}
-
-void CloseSession() {
-    // Not yet built: closing the session.
-    plat::LogCall("CloseSession");
-}
-
-void ReleaseDirectPlay() {
-    // Not yet built: releasing the session object.
-    plat::LogCall("ReleaseDirectPlay");
-    lpDirectPlay3A = nullptr;
-}
-
-void DestroyThread() {
-    // Not yet built: stopping the message thread.
-    plat::LogCall("DestroyThread");
-    hMsgThreadHandle = nullptr;
 }

@@ -8,6 +8,19 @@
 #include "platform/timer.h"
 #include "platform/window.h"
 
+// Sanitizer builds run the leak check themselves before the process ends.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define ZARVOR_LEAK_CHECK_AT_EXIT 1
+#endif
+#endif
+#if !defined(ZARVOR_LEAK_CHECK_AT_EXIT) && defined(__SANITIZE_ADDRESS__)
+#define ZARVOR_LEAK_CHECK_AT_EXIT 1
+#endif
+#if ZARVOR_LEAK_CHECK_AT_EXIT
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace plat {
 namespace {
 std::unique_ptr<Backend>& Slot() {
@@ -48,6 +61,11 @@ void ExitProcess(int code) {
     if (Hook()) Hook()(code);
     WriteCallLogFile();
     std::fflush(nullptr);
+#if ZARVOR_LEAK_CHECK_AT_EXIT
+    // _exit skips the leak sanitizer's own check at exit: run it here (it ends the process with
+    // its own code when anything leaked and leak detection is on).
+    __lsan_do_leak_check();
+#endif
     _exit(code);
 }
 

@@ -11,6 +11,7 @@ class AudioOutput;
 class DisplayHost;
 class FaultSource;
 class InputSource;
+class Gpu3D;
 
 struct WindowMessage {
     uint32_t message = 0;
@@ -67,6 +68,9 @@ class Backend {
     virtual InputSource* Input() { return nullptr; }
     virtual DisplayHost* Display() { return nullptr; }
     virtual FaultSource* FaultInjection() { return nullptr; }
+    // The graphics card that draws the 3D device's triangles, or null: the device then draws in
+    // software.
+    virtual Gpu3D* Gpu() { return nullptr; }
 };
 
 // The backend chosen at start-up. InstallBackend replaces any earlier one.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/backend.h"
 #include "platform/display_internal.h"
 #include "platform/raster3d.h"
 
@@ -62,6 +63,30 @@ Rect Intersect(const Rect& a, const Rect& b) {
            std::min(a.bottom, b.bottom)};
     if (r.left >= r.right || r.top >= r.bottom) return Rect{};
     return r;
+}
+
+// Makes the card's copy of a render target current before the card draws into it: memory that
+// changed since (a lock, a flip, a restore) goes back to the card unless everything is about to be
+// cleared, and a z-buffer made or restored since reads as far again.
+int32_t PushToGpu(SurfaceImpl& t, bool wholeCleared) {
+    Gpu3D* gpu = t.gpu;
+    if (!gpu->BindTarget(&t, t.width, t.height, Is565(t.format))) return DDERR_OUTOFVIDEOMEMORY;
+    if (!t.gpuNewer && t.version != t.gpuVersion && !wholeCleared) {
+        if (int32_t r = gpu->UploadTarget(t.memory.data(), t.pitch)) return r;
+    }
+    t.gpuVersion = t.version;
+    if (t.zbuffer && t.zbuffer->version != t.gpuDepthVersion) {
+        if (int32_t r = gpu->Clear(Rect{0, 0, t.width, t.height}, false, 0, true)) return r;
+        t.gpuDepthVersion = t.zbuffer->version;
+    }
+    return DD_OK;
+}
+
+// After the card drew: memory is behind until read back.
+void MarkGpuNewer(SurfaceImpl& t) {
+    t.gpuNewer = true;
+    ++t.version;
+    t.gpuVersion = t.version;
 }
 
 class Texture3DImpl final : public Texture3D {
@@ -183,12 +208,30 @@ class Device3DImpl final : public Device3D {
         s[D3DRENDERSTATE_CULLMODE] = D3DCULL_CCW;
         s[D3DRENDERSTATE_ZFUNC] = D3DCMP_LESSEQUAL;
         s[D3DRENDERSTATE_SPECULARENABLE] = 1;
+        // The graphics card draws when the backend has one that can hold the target.
+        Gpu3D* gpu = HasBackend() ? CurrentBackend().Gpu() : nullptr;
+        if (gpu && (!target->gpu || target->gpu == gpu) &&
+            gpu->BindTarget(target, target->width, target->height, Is565(target->format))) {
+            if (!target->gpu) {
+                target->gpu = gpu;
+                target->gpuNewer = false;
+                target->gpuVersion = 0; // the card's copy starts from memory
+                target->gpuDepthVersion = 0;
+            }
+            ++target->gpuDevices;
+            onGpu_ = true;
+        }
     }
 
     ~Device3DImpl() override {
         for (Viewport3DImpl* v : viewports_) {
             v->device = nullptr;
             v->Release();
+        }
+        if (onGpu_ && target_->gpu && --target_->gpuDevices == 0) {
+            PullFromGpu(*target_);
+            target_->gpu->ForgetTarget(target_);
+            target_->gpu = nullptr;
         }
         target_->Release();
     }
@@ -294,6 +337,7 @@ class Device3DImpl final : public Device3D {
     uint32_t renderStates_[D3DRENDERSTATE_COUNT] = {};
     uint32_t lightStates_[D3DLIGHTSTATE_COUNT] = {};
     bool inScene_ = false;
+    bool onGpu_ = false; // counted in the target's gpuDevices
     std::vector<Viewport3DImpl*> viewports_;
     Viewport3DImpl* current_ = nullptr;
     ClipStatus clip_;
@@ -328,14 +372,32 @@ int32_t Viewport3DImpl::Clear(uint32_t count, const Rect* rects, uint32_t flags)
                                            : (cr >> 3) << 10 | (cg >> 3) << 5 | cb >> 3;
         }
         SurfaceImpl* z = target->zbuffer;
-        for (uint32_t i = 0; i < count; ++i) {
-            Rect cut = Intersect(rects[i], bounds);
-            if (cut.left >= cut.right) continue;
-            if (flags & D3DCLEAR_TARGET) FillRect(*target, cut, colour);
-            if ((flags & D3DCLEAR_ZBUFFER) && z && !z->lost)
-                FillRect(*z, cut, z->zBits == 16 ? 0xFFFFu : z->zBits == 24 ? 0xFFFFFFu : 0xFFFFFFFFu);
+        bool depth = (flags & D3DCLEAR_ZBUFFER) && z && !z->lost;
+        if (target->gpu) {
+            // Clearing the whole target makes what memory holds irrelevant to the card.
+            bool whole = false;
+            for (uint32_t i = 0; i < count && (flags & D3DCLEAR_TARGET); ++i) {
+                Rect cut = Intersect(rects[i], bounds);
+                whole = whole || (cut.left == 0 && cut.top == 0 && cut.right == target->width &&
+                                  cut.bottom == target->height);
+            }
+            r = PushToGpu(*target, whole);
+            for (uint32_t i = 0; i < count && !r; ++i) {
+                Rect cut = Intersect(rects[i], bounds);
+                if (cut.left >= cut.right) continue;
+                r = target->gpu->Clear(cut, (flags & D3DCLEAR_TARGET) != 0, colour, depth);
+            }
+            if (!r) MarkGpuNewer(*target);
+        } else {
+            for (uint32_t i = 0; i < count; ++i) {
+                Rect cut = Intersect(rects[i], bounds);
+                if (cut.left >= cut.right) continue;
+                if (flags & D3DCLEAR_TARGET) FillRect(*target, cut, colour);
+                if (depth)
+                    FillRect(*z, cut, z->zBits == 16 ? 0xFFFFu : z->zBits == 24 ? 0xFFFFFFu : 0xFFFFFFFFu);
+            }
+            ++target->version;
         }
-        ++target->version;
     }
     LogDeviceCall(DeviceCallKind::Clear, r, flags, count, 0, 0, count && rects ? rects : nullptr);
     return r;
@@ -367,6 +429,7 @@ int32_t Device3DImpl::Draw(uint32_t primitiveType, uint32_t vertexType, const TL
     raster::State state;
     state.clip = Intersect(current_->PixelRect(), Rect{0, 0, target_->width, target_->height});
     raster::Texture texture;
+    GpuTexture onCard;
     if (SurfaceImpl* t = TextureFromHandle(s[D3DRENDERSTATE_TEXTUREHANDLE])) {
         if (const TextureImage* image = t->Image()) {
             texture.argb = image->argb.data();
@@ -376,6 +439,7 @@ int32_t Device3DImpl::Draw(uint32_t primitiveType, uint32_t vertexType, const TL
             texture.keyed = image->hasKey;
             texture.hasAlpha = (t->format.flags & DDPF_ALPHAPIXELS) != 0;
             state.texture = &texture;
+            onCard = {t, image->builds, &texture};
         }
     }
     state.zTest = true;
@@ -392,10 +456,19 @@ int32_t Device3DImpl::Draw(uint32_t primitiveType, uint32_t vertexType, const TL
     state.clampAddress = s[D3DRENDERSTATE_TEXTUREADDRESS] == D3DTADDRESS_CLAMP;
     state.cull = s[D3DRENDERSTATE_CULLMODE];
 
-    for (uint32_t i = 0; i + 2 < indexCount; i += 3)
-        raster::DrawTriangle(target, depth, state, vertices[indices[i]], vertices[indices[i + 1]],
-                             vertices[indices[i + 2]]);
-    ++target_->version;
+    if (target_->gpu) {
+        if (int32_t r = PushToGpu(*target_, false)) return r;
+        uint32_t depthBits = depth.pixels ? depth.bits : 0;
+        int32_t r = target_->gpu->DrawTriangles(state, state.texture ? &onCard : nullptr, depthBits, vertices,
+                                                indices, indexCount);
+        if (r) return r;
+        MarkGpuNewer(*target_);
+    } else {
+        for (uint32_t i = 0; i + 2 < indexCount; i += 3)
+            raster::DrawTriangle(target, depth, state, vertices[indices[i]], vertices[indices[i + 1]],
+                                 vertices[indices[i + 2]]);
+        ++target_->version;
+    }
 
     if (!(flags & D3DDP_DONOTUPDATEEXTENTS) && (clip_.flags & D3DCLIPSTATUS_EXTENTS2)) {
         for (uint32_t i = 0; i < indexCount; ++i) {
@@ -457,6 +530,15 @@ class Graphics3DImpl final : public Graphics3D {
 
 } // namespace
 
+void PullFromGpu(SurfaceImpl& t) {
+    if (!t.gpu || !t.gpuNewer) return;
+    t.gpuNewer = false;
+    if (t.gpu->BindTarget(&t, t.width, t.height, Is565(t.format)) &&
+        t.gpu->ReadTarget(t.memory.data(), t.pitch) == DD_OK) {
+        t.gpuVersion = t.version;
+    }
+}
+
 Graphics3D* CreateGraphics3D(int driver) {
     return new (std::nothrow) Graphics3DImpl(driver);
 }
@@ -470,4 +552,14 @@ int32_t SurfaceImpl::GetTexture(Texture3D** out) {
 }
 
 } // namespace detail
+
+void DetachGpu3D(Gpu3D* gpu) {
+    for (detail::SurfaceImpl* s : detail::System().surfaces) {
+        if (s->gpu != gpu) continue;
+        detail::PullFromGpu(*s);
+        s->gpu = nullptr;
+        s->gpuDevices = 0;
+    }
+}
+
 } // namespace plat

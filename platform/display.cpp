@@ -247,6 +247,8 @@ SurfaceImpl::~SurfaceImpl() {
         s.screenValid = false;
     }
     if (handle) UnregisterTexture(this);
+    if (image && HasBackend())
+        if (Gpu3D* card = CurrentBackend().Gpu()) card->ForgetTexture(this);
     if (back) {
         back->chainFront = nullptr;
         back->Release();
@@ -300,6 +302,7 @@ int32_t SurfaceImpl::Lock(const Rect* rect, SurfaceDesc* desc, uint32_t, void*) 
     if (!desc) return E_INVALIDARG;
     if (lost) return DDERR_SURFACELOST;
     if (locked) return DDERR_SURFACEBUSY;
+    PullFromGpu(*this);
     int32_t x = 0, y = 0;
     if (rect) {
         if (rect->left < 0 || rect->top < 0 || rect->right > width || rect->bottom > height ||
@@ -334,6 +337,7 @@ int32_t SurfaceImpl::Flip(Surface* override, uint32_t) {
     if (!back || (override && override != back)) return E_INVALIDARG;
     if (lost || back->lost) return DDERR_SURFACELOST;
     if (locked || back->locked) return DDERR_SURFACEBUSY;
+    PullFromGpu(*back);
     std::swap(memory, back->memory);
     ++version;
     ++back->version;
@@ -424,6 +428,7 @@ int32_t SurfaceImpl::Restore() {
     for (SurfaceImpl* s : {this, back}) {
         if (!s || !s->lost) continue;
         s->lost = false;
+        s->gpuNewer = false; // what the card drew went with the memory
         // A restored z-buffer reads as far, any other surface as black.
         std::fill(s->memory.begin(), s->memory.end(), (s->caps & DDSCAPS_ZBUFFER) ? 0xFF : 0);
         ++s->version;
@@ -449,6 +454,7 @@ const TextureImage* SurfaceImpl::Image() {
         }
     }
     TextureImage& t = *image;
+    ++t.builds;
     t.width = width;
     t.height = height;
     t.surfaceVersion = version;

@@ -9,6 +9,7 @@
 #include "platform/display.h"
 #include "platform/display_host.h"
 #include "platform/faults.h"
+#include "platform/gpu3d.h"
 
 namespace plat::detail {
 
@@ -85,6 +86,7 @@ struct TextureImage {
     bool hasKey = false;
     uint64_t surfaceVersion = 0, paletteVersion = 0;
     const PaletteImpl* palette = nullptr;
+    uint64_t builds = 0; // counts rebuilds, so a copy on the graphics card knows when it is stale
 };
 
 class SurfaceImpl final : public Surface {
@@ -132,7 +134,18 @@ class SurfaceImpl final : public Surface {
     uint64_t version = 1;
     std::unique_ptr<TextureImage> image;
     TextureHandle handle = 0;
+
+    // A render target the graphics card draws: the card's copy is newer than memory while gpuNewer,
+    // and memory newer than the card's copy while version differs from gpuVersion.
+    Gpu3D* gpu = nullptr;
+    int gpuDevices = 0; // devices drawing it on the card
+    bool gpuNewer = false;
+    uint64_t gpuVersion = 0;
+    uint64_t gpuDepthVersion = 0; // the attached z-buffer's version when the card's depth was made
 };
+
+// Reads the card's copy of a render target into its memory when the card drew since.
+void PullFromGpu(SurfaceImpl& surface);
 
 // Converts a surface's pixels to 0x00RRGGBB (8-bit through its palette, else the system palette).
 void ConvertToXrgb(const SurfaceImpl& surface, uint32_t* out);

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/calllog.h"
@@ -132,6 +137,41 @@ std::vector<std::string> ListFolder(const char* gamePath) {
     return names;
 }
 
+namespace {
+
+// The process id of a temporary name of the atomic writer ("<name>.tmp<pid>_<n>"), or 0.
+long TempFileOwner(const std::string& name) {
+    const size_t at = name.rfind(".tmp");
+    if (at == std::string::npos || at == 0) return 0;
+    const size_t under = name.find('_', at + 4);
+    if (under == std::string::npos || under == at + 4 || under + 1 >= name.size()) return 0;
+    for (size_t i = at + 4; i < name.size(); ++i)
+        if (i != under && !std::isdigit(static_cast<unsigned char>(name[i]))) return 0;
+    return std::strtol(name.c_str() + at + 4, nullptr, 10);
+}
+
+} // namespace
+
+int RemoveStaleTempFiles() {
+    int removed = 0;
+    std::error_code ec;
+    const fs::directory_options follow =
+        fs::directory_options::follow_directory_symlink | fs::directory_options::skip_permission_denied;
+    for (fs::recursive_directory_iterator it(ProgramFolder(), follow, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        // The game writes no deeper than ghost\<direction>\<course>\.
+        if (it.depth() >= 3) it.disable_recursion_pending();
+        if (!it->is_regular_file(ec)) continue;
+        const long owner = TempFileOwner(it->path().filename().string());
+        // Only a writer that no longer runs left it behind; a live one is still writing.
+        if (owner <= 0 || owner == getpid() || kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH)
+            continue;
+        std::error_code rm;
+        if (fs::remove(it->path(), rm)) ++removed;
+    }
+    return removed;
+}
+
 File::~File() {
     if (fp_) Close();
 }
@@ -144,6 +184,7 @@ bool File::Open(const char* gamePath, const char* mode) {
     std::string m(mode ? mode : "rb");
     std::string host = MapGamePath(gamePath);
     failed_ = false;
+    openError_.clear();
     if (m.find('w') != std::string::npos) {
         unsigned n;
         long fault;
@@ -156,17 +197,29 @@ bool File::Open(const char* gamePath, const char* mode) {
         finalPath_ = host;
         tempPath_ = host + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(n);
         fp_ = std::fopen(tempPath_.c_str(), "wb");
-        if (!fp_) return false;
+        if (!fp_) {
+            openError_ = std::strerror(errno);
+            return false;
+        }
         writing_ = true;
         faultAfter_ = fault;
         written_ = 0;
         return true;
     }
     writing_ = false;
-    fs::path hp(host);
-    std::error_code ec;
-    if (fs::is_directory(hp, ec)) return false;
+    // Only regular files are data: a folder, a device or a pipe in a data file's place is refused
+    // like a missing file (opening a pipe would wait for a writer forever, a device never ends).
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0) {
+        openError_ = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        openError_ = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+        return false;
+    }
     fp_ = std::fopen(host.c_str(), "rb");
+    if (!fp_) openError_ = std::strerror(errno);
     return fp_ != nullptr;
 }
 

@@ -25,6 +25,10 @@ std::string MapGamePath(const char* gamePath);
 bool FileExists(const char* gamePath);
 bool MakeFolder(const char* gamePath);
 bool RemoveFile(const char* gamePath);
+// Removes the temporary files that a writer killed between its write and its rename left in the
+// program folder and the folders the game writes into: only names of the writer's own pattern
+// whose process no longer runs. Returns how many were removed.
+int RemoveStaleTempFiles();
 // Names of the entries of a folder, sorted; empty when it does not exist.
 std::vector<std::string> ListFolder(const char* gamePath);
 
@@ -48,6 +52,8 @@ class File {
     // 0 on success, EOF when reading failed or the written file could not be completed; a failed
     // write leaves any older file of that name untouched.
     int Close();
+    // The system's text for why the last Open failed ("" after a successful one).
+    const std::string& OpenError() const { return openError_; }
 
   private:
     FILE* fp_ = nullptr;
@@ -55,6 +61,7 @@ class File {
     bool failed_ = false;
     std::string finalPath_;
     std::string tempPath_;
+    std::string openError_;
     long faultAfter_ = -1;
     long written_ = 0;
 };

@@ -37,6 +37,10 @@ enum class PeripheralCall : uint16_t {
     MediaPlay,
     MediaStop,
     MediaClose,
+    // Network session objects and the address builder.
+    NetSessionCreate,
+    NetAddressBuilderCreate,
+    NetAddressCreate,
 };
 
 // Units a fault can be aimed at: the keyboard, a joystick by its place in the enumeration (0, 1 ...),

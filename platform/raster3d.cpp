@@ -69,54 +69,118 @@ inline float ClampF(float v, float lo, float hi) {
     return !(v >= lo) ? lo : v > hi ? hi : v;
 }
 
-// Texel column or row for nearest sampling.
-inline int32_t Texel(float t, int32_t size, bool clamp) {
-    if (clamp) return static_cast<int32_t>(ClampF(t, 0.0f, static_cast<float>(size - 1)));
-    int32_t i = static_cast<int32_t>(std::floor(ClampF(t, -16777216.0f, 16777216.0f)));
+// floor(v) for |v| <= 2^24 (every caller clamps first), without a call into the C library.
+inline int32_t FloorInt(float v) {
+    int32_t i = static_cast<int32_t>(v);
+    return static_cast<float>(i) > v ? i - 1 : i;
+}
+
+// i modulo size, non-negative; a mask when size is a power of two (the same result).
+inline int32_t Modulo(int32_t i, int32_t size) {
+    if ((size & (size - 1)) == 0) return i & (size - 1);
     i %= size;
     return i < 0 ? i + size : i;
 }
 
+// Texel column or row for nearest sampling.
+inline int32_t Texel(float t, int32_t size, bool clamp) {
+    if (clamp) return static_cast<int32_t>(ClampF(t, 0.0f, static_cast<float>(size - 1)));
+    return Modulo(FloorInt(ClampF(t, -16777216.0f, 16777216.0f)), size);
+}
+
 inline int32_t Wrap(int32_t i, int32_t size, bool clamp) {
     if (clamp) return i < 0 ? 0 : i >= size ? size - 1 : i;
-    i %= size;
-    return i < 0 ? i + size : i;
+    return Modulo(i, size);
 }
 
 inline bool Keyed(const Texture& t, size_t index) {
     return (t.keyBits[index >> 5] >> (index & 31)) & 1;
 }
 
+// A texel row or column stepped to its neighbour: clamped, masked (a power-of-two size) or wrapped.
+struct Axis {
+    int32_t size;
+    int32_t mask; // size - 1 for a power of two, else -1
+    bool clamp;
+    explicit Axis(int32_t n, bool c) : size(n), mask((n & (n - 1)) == 0 ? n - 1 : -1), clamp(c) {}
+    int32_t operator()(int32_t i) const {
+        if (clamp) return i < 0 ? 0 : i >= size ? size - 1 : i;
+        if (mask >= 0) return i & mask;
+        i %= size;
+        return i < 0 ? i + size : i;
+    }
+};
+
+// The common bilinear sample: no keyed texel among the four, so all count and the weights sum to
+// 65536. Gives what SampleBilinear gives there.
+// With a colour key, a sample none of whose four texels is keyed is the same as without one; the
+// rest go the general way (false: SampleBilinear decides).
+template <bool Key>
+inline __attribute__((always_inline)) bool
+SampleBilinearFast(const Texture& t, const Axis& across, const Axis& down, float u, float v, uint32_t& out) {
+    u = ClampF(u - 0.5f, -16777216.0f, 16777216.0f);
+    v = ClampF(v - 0.5f, -16777216.0f, 16777216.0f);
+    int32_t u0 = FloorInt(u), v0 = FloorInt(v);
+    uint32_t wu = std::min(static_cast<uint32_t>((u - static_cast<float>(u0)) * 256.0f), 255u);
+    uint32_t wv = std::min(static_cast<uint32_t>((v - static_cast<float>(v0)) * 256.0f), 255u);
+    const size_t r0 = static_cast<size_t>(down(v0)) * t.width,
+                 r1 = static_cast<size_t>(down(v0 + 1)) * t.width;
+    const int32_t c0 = across(u0), c1 = across(u0 + 1);
+    if (Key && (Keyed(t, r0 + c0) || Keyed(t, r0 + c1) || Keyed(t, r1 + c0) || Keyed(t, r1 + c1)))
+        return false;
+    const uint32_t texels[4] = {t.argb[r0 + c0], t.argb[r0 + c1], t.argb[r1 + c0], t.argb[r1 + c1]};
+    const uint32_t weights[4] = {(256 - wu) * (256 - wv), wu * (256 - wv), (256 - wu) * wv, wu * wv};
+    uint64_t br = 0, ga = 0;
+    for (int k = 0; k < 4; ++k) {
+        uint32_t texel = texels[k];
+        br += ((texel & 0xFFu) | static_cast<uint64_t>(texel & 0xFF0000u) << 16) * weights[k];
+        ga += ((texel >> 8 & 0xFFu) | static_cast<uint64_t>(texel >> 24) << 32) * weights[k];
+    }
+    out = static_cast<uint32_t>(br >> 16 & 0xFF) | static_cast<uint32_t>(ga >> 16 & 0xFF) << 8 |
+          static_cast<uint32_t>(br >> 48 & 0xFF) << 16 | static_cast<uint32_t>(ga >> 48 & 0xFF) << 24;
+    return true;
+}
+
 // A bilinear sample at texel position (u, v); false when keyed texels cover most of it.
 inline bool SampleBilinear(const Texture& t, bool key, bool clamp, float u, float v, uint32_t& out) {
     u = ClampF(u - 0.5f, -16777216.0f, 16777216.0f);
     v = ClampF(v - 0.5f, -16777216.0f, 16777216.0f);
-    float fu = std::floor(u), fv = std::floor(v);
+    int32_t u0 = FloorInt(u), v0 = FloorInt(v);
+    float fu = static_cast<float>(u0), fv = static_cast<float>(v0);
     uint32_t wu = static_cast<uint32_t>((u - fu) * 256.0f), wv = static_cast<uint32_t>((v - fv) * 256.0f);
     wu = std::min(wu, 255u);
     wv = std::min(wv, 255u);
-    int32_t u0 = static_cast<int32_t>(fu), v0 = static_cast<int32_t>(fv);
     int32_t us[2] = {Wrap(u0, t.width, clamp), Wrap(u0 + 1, t.width, clamp)};
     int32_t vs[2] = {Wrap(v0, t.height, clamp), Wrap(v0 + 1, t.height, clamp)};
     uint32_t weights[4] = {(256 - wu) * (256 - wv), wu * (256 - wv), (256 - wu) * wv, wu * wv};
-    uint32_t cover = 0, sum[4] = {};
+    // Channels two to a 64-bit word, 32 bits apart: blue and red, green and alpha. Each lane sums
+    // at most 255 * 65536, so none carries into the next.
+    uint32_t cover = 0;
+    uint64_t br = 0, ga = 0;
     for (int k = 0; k < 4; ++k) {
         size_t index = static_cast<size_t>(vs[k >> 1]) * t.width + us[k & 1];
         if (key && Keyed(t, index)) continue;
         uint32_t texel = t.argb[index], w = weights[k];
         cover += w;
-        for (int ch = 0; ch < 4; ++ch) sum[ch] += ((texel >> (8 * ch)) & 255) * w;
+        br += ((texel & 0xFFu) | static_cast<uint64_t>(texel & 0xFF0000u) << 16) * w;
+        ga += ((texel >> 8 & 0xFFu) | static_cast<uint64_t>(texel >> 24) << 32) * w;
     }
     if (cover < 32768) return false;
+    uint32_t sum[4] = {static_cast<uint32_t>(br & 0xFFFFFFFFu), static_cast<uint32_t>(ga & 0xFFFFFFFFu),
+                       static_cast<uint32_t>(br >> 32), static_cast<uint32_t>(ga >> 32)};
     out = 0;
-    for (int ch = 0; ch < 4; ++ch) {
-        uint32_t c = cover == 65536 ? sum[ch] >> 16 : sum[ch] / cover;
-        out |= std::min(c, 255u) << (8 * ch);
+    if (cover == 65536) {
+        for (int ch = 0; ch < 4; ++ch) out |= (sum[ch] >> 16) << (8 * ch);
+    } else {
+        for (int ch = 0; ch < 4; ++ch) out |= std::min(sum[ch] / cover, 255u) << (8 * ch);
     }
     return true;
 }
 
-template <bool Textured, bool Blend, int DepthBits>
+// How a textured span samples: nearest or bilinear, with or without the colour key.
+enum Sampling { SAMPLE_NEAREST, SAMPLE_NEAREST_KEYED, SAMPLE_BILINEAR, SAMPLE_BILINEAR_KEYED };
+
+template <bool Textured, bool Blend, int DepthBits, int Sample>
 void DrawSpan(const Span& c, int32_t y, int32_t xs, int32_t xe) {
     const Plane& p = *c.plane;
     const State& st = *c.state;
@@ -147,12 +211,13 @@ void DrawSpan(const Span& c, int32_t y, int32_t xs, int32_t xe) {
     const bool zTest = st.zTest, zWrite = st.zWrite;
     const uint32_t zFunc = st.zFunc;
     const Texture* tex = c.texture;
-    const bool key = Textured && st.colourKey && tex->keyed;
+    constexpr bool key = Textured && (Sample == SAMPLE_NEAREST_KEYED || Sample == SAMPLE_BILINEAR_KEYED);
+    constexpr bool bilinear = Textured && (Sample == SAMPLE_BILINEAR || Sample == SAMPLE_BILINEAR_KEYED);
     const bool clamp = st.clampAddress;
-    const bool bilinear = p.bilinear;
     const uint32_t tblend = st.textureBlend;
     const bool texAlpha = Textured && tex->hasAlpha;
     const bool alphaTest = st.alphaTest;
+    const Axis across(Textured ? tex->width : 1, clamp), down(Textured ? tex->height : 1, clamp);
 
     for (int i = 0; i <= n;
          ++i, r += dr, g += dg, b += db, a += da, z += dz, rhw += drhw, uw += duw, vw += dvw) {
@@ -176,7 +241,10 @@ void DrawSpan(const Span& c, int32_t y, int32_t xs, int32_t xe) {
                                Texel(fu, tex->width, clamp);
                 if (key && Keyed(*tex, index)) continue;
                 t = tex->argb[index];
-            } else if (!SampleBilinear(*tex, key, clamp, fu, fv, t)) {
+            } else if (!key) {
+                SampleBilinearFast<false>(*tex, across, down, fu, fv, t);
+            } else if (!SampleBilinearFast<true>(*tex, across, down, fu, fv, t) &&
+                       !SampleBilinear(*tex, key, clamp, fu, fv, t)) {
                 continue;
             }
             uint32_t tA = t >> 24, tR = (t >> 16) & 255, tG = (t >> 8) & 255, tB = t & 255;
@@ -208,27 +276,49 @@ void DrawSpan(const Span& c, int32_t y, int32_t xs, int32_t xe) {
 
 using SpanFunction = void (*)(const Span&, int32_t, int32_t, int32_t);
 
-template <bool Textured, bool Blend> SpanFunction PickDepth(int bits) {
-    if (bits == 16) return DrawSpan<Textured, Blend, 16>;
-    if (bits == 32) return DrawSpan<Textured, Blend, 32>;
-    return DrawSpan<Textured, Blend, 0>;
+template <bool Textured, bool Blend, int Sample> SpanFunction PickDepth(int bits) {
+    if (bits == 16) return DrawSpan<Textured, Blend, 16, Sample>;
+    if (bits == 32) return DrawSpan<Textured, Blend, 32, Sample>;
+    return DrawSpan<Textured, Blend, 0, Sample>;
 }
 
-SpanFunction PickSpan(bool textured, bool blend, int bits) {
-    if (textured) return blend ? PickDepth<true, true>(bits) : PickDepth<true, false>(bits);
-    return blend ? PickDepth<false, true>(bits) : PickDepth<false, false>(bits);
+template <bool Blend> SpanFunction PickSampling(int sample, int bits) {
+    switch (sample) {
+    case SAMPLE_NEAREST_KEYED:
+        return PickDepth<true, Blend, SAMPLE_NEAREST_KEYED>(bits);
+    case SAMPLE_BILINEAR:
+        return PickDepth<true, Blend, SAMPLE_BILINEAR>(bits);
+    case SAMPLE_BILINEAR_KEYED:
+        return PickDepth<true, Blend, SAMPLE_BILINEAR_KEYED>(bits);
+    default:
+        return PickDepth<true, Blend, SAMPLE_NEAREST>(bits);
+    }
+}
+
+SpanFunction PickSpan(bool textured, bool blend, int bits, bool bilinear, bool key) {
+    if (textured) {
+        int sample = (bilinear ? SAMPLE_BILINEAR : SAMPLE_NEAREST) + (key ? 1 : 0);
+        return blend ? PickSampling<true>(sample, bits) : PickSampling<false>(sample, bits);
+    }
+    return blend ? PickDepth<false, true, SAMPLE_NEAREST>(bits)
+                 : PickDepth<false, false, SAMPLE_NEAREST>(bits);
 }
 
 } // namespace
 
-bool DrawTriangle(const Target& target, const Depth& depth, const State& state, const TLVertex& va,
-                  const TLVertex& vb, const TLVertex& vc) {
-    const TLVertex* v[3] = {&va, &vb, &vc};
-    const Texture* tex =
-        state.texture && state.texture->argb && state.texture->width > 0 && state.texture->height > 0
-            ? state.texture
-            : nullptr;
-    for (const TLVertex* p : v) {
+namespace {
+
+const Texture* UsableTexture(const State& state) {
+    return state.texture && state.texture->argb && state.texture->width > 0 && state.texture->height > 0
+               ? state.texture
+               : nullptr;
+}
+
+// The attribute planes of a triangle; false when it is not drawn at all.
+bool SetUp(const State& state, const Texture* tex, const TLVertex* const v[3], Plane& plane) {
+    const TLVertex &va = *v[0], &vb = *v[1], &vc = *v[2];
+    for (int k = 0; k < 3; ++k) {
+        const TLVertex* p = v[k];
         if (!std::isfinite(p->sx) || !std::isfinite(p->sy)) return false;
         if (tex &&
             (!(p->rhw > 0) || !std::isfinite(p->rhw) || !std::isfinite(p->tu) || !std::isfinite(p->tv)))
@@ -240,7 +330,6 @@ bool DrawTriangle(const Target& target, const Depth& depth, const State& state, 
     if (area == 0 || !std::isfinite(area)) return false;
     if ((state.cull == D3DCULL_CW && area > 0) || (state.cull == D3DCULL_CCW && area < 0)) return false;
 
-    Plane plane;
     plane.x0 = x0;
     plane.y0 = y0;
     double values[3][ATTRIBUTES];
@@ -279,6 +368,26 @@ bool DrawTriangle(const Target& target, const Depth& depth, const State& state, 
         }
         plane.bilinear = filter == D3DFILTER_LINEAR;
     }
+    return true;
+}
+
+} // namespace
+
+bool TriangleShown(const State& state, const TLVertex& a, const TLVertex& b, const TLVertex& c,
+                   bool* bilinear) {
+    const TLVertex* v[3] = {&a, &b, &c};
+    Plane plane;
+    if (!SetUp(state, UsableTexture(state), v, plane)) return false;
+    if (bilinear) *bilinear = plane.bilinear;
+    return true;
+}
+
+bool DrawTriangle(const Target& target, const Depth& depth, const State& state, const TLVertex& va,
+                  const TLVertex& vb, const TLVertex& vc) {
+    const TLVertex* v[3] = {&va, &vb, &vc};
+    const Texture* tex = UsableTexture(state);
+    Plane plane;
+    if (!SetUp(state, tex, v, plane)) return false;
 
     Rect clip = state.clip;
     clip.left = std::max(clip.left, 0);
@@ -288,7 +397,8 @@ bool DrawTriangle(const Target& target, const Depth& depth, const State& state, 
     if (clip.left >= clip.right || clip.top >= clip.bottom) return true;
 
     int depthBits = depth.pixels && (state.zTest || state.zWrite) ? (depth.bits == 16 ? 16 : 32) : 0;
-    SpanFunction span = PickSpan(tex != nullptr, state.blend, depthBits);
+    SpanFunction span = PickSpan(tex != nullptr, state.blend, depthBits, plane.bilinear,
+                                 tex && state.colourKey && tex->keyed);
     Span ctx{&target, &depth, &state, tex, &plane};
 
     // Rows from the top vertex down; each row's pixels between the two edges it crosses. A pixel

@@ -48,6 +48,11 @@ struct State {
 bool DrawTriangle(const Target& target, const Depth& depth, const State& state, const TLVertex& a,
                   const TLVertex& b, const TLVertex& c);
 
+// Whether DrawTriangle would draw the triangle (the same tests), and for a textured one whether it
+// samples bilinear (the filter chosen by its texels per pixel).
+bool TriangleShown(const State& state, const TLVertex& a, const TLVertex& b, const TLVertex& c,
+                   bool* bilinear);
+
 // A 5-6-5 or 5-5-5 pixel as 0x00RRGGBB, each channel widened to 8 bits by repeating its top bits.
 inline uint32_t Widen16(uint32_t pixel, bool is565) {
     uint32_t r, g, b = pixel & 31;

@@ -50,11 +50,9 @@ std::string KeyPath(RegKey root, const char* sub) {
 // Store file: u32 key count; per key: u16 path length, path, u32 value count; per value:
 // u16 name length, name, u32 type, u32 size, data. Always read fresh, so a second process sees
 // what the first flushed.
-void Load(Store& s) {
+void LoadBytes(Store& s, const uint8_t* data, size_t size) {
     s.keys.clear();
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(kStoreName, bytes, 1 << 20)) return;
-    ByteReader r(bytes);
+    ByteReader r(data, size);
     auto readString = [&r]() {
         uint16_t n = r.U16();
         std::string out(std::min<size_t>(n, r.Remaining()), '\0');
@@ -78,6 +76,15 @@ void Load(Store& s) {
             if (!r.Short()) values[name] = std::move(val);
         }
     }
+}
+
+void Load(Store& s) {
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(kStoreName, bytes, 1 << 20)) {
+        s.keys.clear();
+        return;
+    }
+    LoadBytes(s, bytes.data(), bytes.size());
 }
 
 bool Save(Store& s) {
@@ -190,6 +197,12 @@ long RegCloseKey(RegKey key) {
     // Closing writes what is pending, as the system registry would keep it.
     if (s.dirty && Save(s)) s.dirty = false;
     return REG_OK;
+}
+
+void LoadRegistryStoreBytes(const uint8_t* data, size_t size) {
+    Store& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    LoadBytes(s, data, size);
 }
 
 } // namespace plat

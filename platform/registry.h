@@ -1,6 +1,7 @@
 // A small persistent registry: keys hold named binary or number values, kept in "registry.dat" in
 // the program folder. Result codes and calls follow the system registry the game expects.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace plat {
@@ -29,5 +30,9 @@ long RegDeleteValue(RegKey key, const char* name);
 // Writes the store to disk.
 long RegFlushKey(RegKey key);
 long RegCloseKey(RegKey key);
+
+// Replaces the keys in memory with a store file's bytes, as reading registry.dat does; for tests and
+// the store's fuzz harness. A damaged store keeps what was read before the damage.
+void LoadRegistryStoreBytes(const uint8_t* data, size_t size);
 
 } // namespace plat

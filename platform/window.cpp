@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/calllog.h"
@@ -44,6 +46,12 @@ void ReadRunContract() {
     if (s.envRead) return;
     s.envRead = true;
     s.framesDir = Config().framesDir;
+    if (!s.framesDir.empty()) {
+        // The frames folder is made when missing; a folder that cannot be made is said once.
+        std::error_code ec;
+        std::filesystem::create_directories(s.framesDir, ec);
+        if (ec) std::fprintf(stderr, "ZARVOR_FRAMES: cannot create %s: %s\n", s.framesDir.c_str(), ec.message().c_str());
+    }
     s.maxFrames = Config().maxFrames;
 }
 

@@ -36,6 +36,12 @@ bool InRange(int32_t v, int32_t lo, int32_t hi) {
     return v >= lo && v <= hi;
 }
 
+// The race modes a demo may carry: the five the front end starts, and 100..103, which only demo
+// files hold (the race set-up gives them their own race type).
+bool DemoModeValid(int32_t mode) {
+    return InRange(mode, 0, 4) || InRange(mode, 100, 103);
+}
+
 } // namespace
 
 void SaveDemo() {
@@ -90,7 +96,7 @@ int LoadDemoBytes(const uint8_t* data, size_t size) {
     const int32_t difficulty = h[6], weather = h[7], light = h[8], n = h[14];
     // A header the game's tables cannot hold, or streams the file does not have, is no demo.
     if (!InRange(players, 1, 4) || !InRange(racers, 1, PLAYERS) || !InRange(views, 1, CAMERAVIEWS) ||
-        !InRange(course, 1, 5) || !InRange(mode, 0, 4) || !InRange(sub, 0, 3) || !InRange(difficulty, 0, 2) ||
+        !InRange(course, 1, 5) || !DemoModeValid(mode) || !InRange(sub, 0, 3) || !InRange(difficulty, 0, 2) ||
         !InRange(weather, 0, 2) || !InRange(light, 0, 3))
         return 0;
     for (int i = 0; i < PLAYERS; ++i)

@@ -22,11 +22,6 @@
 
 namespace {
 
-// CourseRecords and per-character tables of the progress record.
-constexpr int COURSE_LAPBEST = 1, COURSE_TALAPBEST = 4, COURSE_TA1LAPBEST = 5;
-constexpr int CHARACTER_LAPBEST = 1, CHARACTER_TALAPBEST = 3, CHARACTER_TA1LAPBEST = 5;
-constexpr int CHARACTER_TABLE_WORDS = 5;
-
 bool CourseKnown() {
     return Course >= COURSE_ISLAND && Course <= COURSE_EMERALD;
 }
@@ -73,16 +68,15 @@ void SetBestLapTargets() {
     int course = -1, character = -1;
     if (SubMode == SUB_RACE &&
         (GameMode == MODE_GRANDPRIX || GameMode == MODE_MULTIPLAYER || GameMode == MODE_HIDDENRACE))
-        course = COURSE_LAPBEST, character = CHARACTER_LAPBEST;
+        course = COURSE_LAPBEST, character = CHAR_LAPBEST;
     else if (GameMode == MODE_TIMEATTACK && SubMode == SUB_FORWARD)
-        course = COURSE_TALAPBEST, character = CHARACTER_TALAPBEST;
+        course = COURSE_TALAPBEST, character = CHAR_TALAPBEST;
     else if (GameMode == MODE_TIMEATTACK && SubMode == SUB_REVERSE)
-        course = COURSE_TA1LAPBEST, character = CHARACTER_TA1LAPBEST;
+        course = COURSE_TA1LAPBEST, character = CHAR_TA1LAPBEST;
     if (course < 0) return;
     BestLapTargets[0] = ProgressRecord.CourseRecords[course][Course - 1];
     for (int c = 0; c < CHARACTERS; ++c)
-        BestLapTargets[1 + c] =
-            ProgressRecord.CharacterRecords[c][CHARACTER_TABLE_WORDS * character + Course - 1];
+        BestLapTargets[1 + c] = ProgressRecord.CharacterRecords[c][PROGRESS_COURSES * character + Course - 1];
 }
 
 } // namespace
@@ -259,7 +253,7 @@ void InitLevel() {
     SetBestLapTargets();
     SetDrawDistance(255 + 192 * GameSettings.DrawDistance);
     SetCharacterTPages();
-    for (int i = 0; i < GROUNDDECAL_COUNT; ++i) GroundDecalLife[i] = 0;
+    for (int i = 0; i < GROUNDDECAL_COUNT; ++i) DecalLife[i] = 0;
     DecalNext = 0;
     if (RenderMode == RENDER_SOFT) S3D_MakeSeaImage();
 }

@@ -190,8 +190,8 @@ DrawListPrim* S3D_SubdivideQuad(const ScenePolygon* polygon, const SceneVertex* 
         }
         cursor->flags = flags;
         cursor->page = polygon->tpage;
-        // A quarter reaching beyond the draw distance is dropped rather than linked past the buckets.
-        if (S3D_LinkPrim(cursor, bucket)) ++cursor;
+        // A quarter is kept whatever its depth (its parent lies near); only one past the table is lost.
+        if (S3D_LinkPrimAtAnyDepth(cursor, bucket)) ++cursor;
     }
     return cursor;
 }

@@ -1,16 +1,6 @@
-// The item, effect, weather, emblem and race display drawers of the scene build.
+// The item, effect, emblem and race display drawers of the scene build.
 #include "platform/calllog.h"
 #include "scene/scene.h"
-
-void S3D_DrawItems() {
-    // Not yet built: the balloon-hunt items, software.
-    plat::LogCall("S3D_DrawItems");
-}
-
-void D3D_DrawItems() {
-    // Not yet built: the balloon-hunt items, Direct3D.
-    plat::LogCall("D3D_DrawItems");
-}
 
 void S3D_DrawPickupEffects() {
     // Not yet built: the flying ring effects, software.
@@ -32,36 +22,6 @@ void D3D_DrawRacerParticles() {
     plat::LogCall("D3D_DrawRacerParticles");
 }
 
-void S3D_DrawObjectShadows() {
-    // Not yet built: the ground quads and object shadows, software.
-    plat::LogCall("S3D_DrawObjectShadows");
-}
-
-void D3D_DrawObjectShadows() {
-    // Not yet built: the ground quads and object shadows, Direct3D.
-    plat::LogCall("D3D_DrawObjectShadows");
-}
-
-void S3D_DrawGroundDecals() {
-    // Not yet built: the ground decals, software.
-    plat::LogCall("S3D_DrawGroundDecals");
-}
-
-void D3D_DrawGroundDecals() {
-    // Not yet built: the ground decals, Direct3D.
-    plat::LogCall("D3D_DrawGroundDecals");
-}
-
-void S3D_DrawWeatherPass(int) {
-    // Not yet built: the weather of a view, software.
-    plat::LogCall("S3D_DrawWeatherPass");
-}
-
-void D3D_DrawWeatherPass(int) {
-    // Not yet built: the weather of a view, Direct3D.
-    plat::LogCall("D3D_DrawWeatherPass");
-}
-
 void S3D_DrawFootprints() {
     // Not yet built: the footprints, software.
     plat::LogCall("S3D_DrawFootprints");
@@ -80,21 +40,6 @@ void S3D_DrawParticles() {
 void D3D_DrawParticles() {
     // Not yet built: the ambient particles, Direct3D.
     plat::LogCall("D3D_DrawParticles");
-}
-
-void S3D_DrawEmblemModel(int, int, int, int, int, int, int, int) {
-    // Not yet built: the emblem model, software.
-    plat::LogCall("S3D_DrawEmblemModel");
-}
-
-void D3D_DrawEmblemModel(int, int, int, int, int, int, int, int) {
-    // Not yet built: the emblem model, Direct3D.
-    plat::LogCall("D3D_DrawEmblemModel");
-}
-
-void S3D_DrawWarning(Player*) {
-    // Not yet built: the wrong-way warning.
-    plat::LogCall("S3D_DrawWarning");
 }
 
 void S3D_DrawHUD(Player*) {

@@ -47,9 +47,13 @@ DrawListPrim* S3D_NextPrim() {
 }
 
 int S3D_LinkPrim(DrawListPrim* prim, int32_t bucket) {
-    // FarBucket never exceeds the table, but a producer's depth can: such a primitive would never
-    // be drawn, and linking it would write past the view's heads.
-    if (!OrderTableBase || bucket < 0 || bucket > FarBucket || bucket >= ORDERTABLE_BUCKETS) return 0;
+    if (bucket > FarBucket) return 0;
+    return S3D_LinkPrimAtAnyDepth(prim, bucket);
+}
+
+int S3D_LinkPrimAtAnyDepth(DrawListPrim* prim, int32_t bucket) {
+    // A depth past the table would write past the view's heads.
+    if (!OrderTableBase || bucket < 0 || bucket >= ORDERTABLE_BUCKETS) return 0;
     prim->next = OrderTableBase[bucket];
     OrderTableBase[bucket] = prim;
     DrawListCount += 1;
@@ -74,7 +78,7 @@ void S3D_AddSprite(int x, int y, int bucket, int w, int h, int page, int u, int 
     SetSpriteCorners(prim, x0, y0, x1, y1, u, v, tw, th);
     prim->page = static_cast<uint8_t>(page);
     prim->flags = static_cast<uint16_t>(flags | PRIM_SPRITE);
-    S3D_LinkPrim(prim, bucket);
+    S3D_LinkPrimAtAnyDepth(prim, bucket);
 }
 
 void S3D_AddSpriteGouraud(int x, int y, int bucket, int w, int h, int page, int u, int v, int tw, int th,
@@ -90,7 +94,7 @@ void S3D_AddSpriteGouraud(int x, int y, int bucket, int w, int h, int page, int 
     for (int k = 0; k < 4; ++k) prim->v[k] = DrawListVertex{xs[k], ys[k], R, G, B, us[k], vs[k]};
     prim->page = static_cast<uint8_t>(page);
     prim->flags = static_cast<uint16_t>(flags);
-    S3D_LinkPrim(prim, bucket);
+    S3D_LinkPrimAtAnyDepth(prim, bucket);
 }
 
 void S3D_DrawSpriteNow(int x, int y, int w, int h, int page, int u, int v, int tw, int th, int flags) {

@@ -1,16 +1,6 @@
 #include "platform/calllog.h"
 #include "scene/scene.h"
 
-void SetEmblemColours(int, int, int, int, int, int) {
-    // Not yet built: the emblem colours.
-    plat::LogCall("SetEmblemColours");
-}
-
-void MakePlayfieldUVTable() {
-    // Not yet built: the ground texture-coordinate table.
-    plat::LogCall("MakePlayfieldUVTable");
-}
-
 void InitParticles() {
     // Not yet built: the ambient particles.
 }
@@ -18,24 +8,4 @@ void InitParticles() {
 void UpdateParticles() {
     // Not yet built: the ambient particle step.
     plat::LogCall("UpdateParticles");
-}
-
-void InitWeather() {
-    // Not yet built: the race weather.
-    plat::LogCall("InitWeather");
-}
-
-void UpdateWeather() {
-    // Not yet built: the weather step.
-    plat::LogCall("UpdateWeather");
-}
-
-void AgeWeatherDecals() {
-    // Not yet built: the ground decal step.
-    plat::LogCall("AgeWeatherDecals");
-}
-
-void SpawnWeatherDecal(int) {
-    // Not yet built: the ground decal of a view.
-    plat::LogCall("SpawnWeatherDecal");
 }

@@ -230,7 +230,9 @@ int S3D_RenderFrame() {
                 if (rows) pRender->DrawPlayfield(PlayfieldFirstRow, PlayfieldLastRow - PlayfieldFirstRow + 1);
             }
         }
-        S3D_FlushDrawList(FarBucket, 0);
+        // Every bucket, not only those up to FarBucket: sprites and the quarters of split near quads
+        // may lie deeper than the draw distance and are still drawn, farthest first.
+        S3D_FlushDrawList(ORDERTABLE_BUCKETS - 1, 0);
         if (PlaybackKind == PLAYBACK_LIVE) {
             S3D_DrawWarning(&Players[i]);
             S3D_DrawHUD(&Players[i]);
@@ -249,7 +251,7 @@ int S3D_RenderMenuFrame() {
     if (!LockBackBuffer()) return 0;
     ClearScreenWhenAsked();
     SetViewport(&Viewport[VIEWPORT_MAIN]);
-    S3D_FlushDrawList(FarBucket, 0);
+    S3D_FlushDrawList(ORDERTABLE_BUCKETS - 1, 0);
     if (FadeLevel < 0) S3D_DrawIrisWipe();
     FinishSoftwareFrame();
     return 1;

@@ -1,7 +1,5 @@
 // The Direct3D ground plane: every drawn tile of the course's 128 x 128 tile area becomes one
 // quad at height 0, pushed back in depth so that what lies on the ground wins against it.
-#include <array>
-
 #include "platform/calllog.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
@@ -13,22 +11,6 @@ namespace {
 constexpr int TILES = 128;
 constexpr float GROUND_PUSH = 64.0f;
 constexpr uint32_t GROUND_GREY = 208;
-
-// The texture coordinates of a tile code's 32 x 32-texel cell in its page, inset by 0.001: column
-// code & 7, row (code & 63) >> 3, corners clockwise from the top left.
-struct TileUV {
-    float u[4], v[4];
-};
-constexpr std::array<TileUV, 128> MakeCellUV() {
-    std::array<TileUV, 128> t{};
-    for (int i = 0; i < 128; ++i) {
-        const float u = float(i & 7) * 0.125f, v = float((i & 63) >> 3) * 0.125f;
-        t[i] = {{u + 0.001f, u + 0.124f, u + 0.124f, u + 0.001f},
-                {v + 0.001f, v + 0.001f, v + 0.124f, v + 0.124f}};
-    }
-    return t;
-}
-constexpr std::array<TileUV, 128> PLAYFIELD_CELL_UV = MakeCellUV();
 
 struct ViewPoint {
     float x, y, z;
@@ -93,15 +75,15 @@ void D3D_DrawPlayfield(const PlayfieldQuad* quad, const PlayfieldVertex* third,
             const int page = TPageRoles[TPAGEROLE_PLAYFIELD] + code / 64;
             if (page < 0 || page >= TPAGE_COUNT || d3dappi.TPageStatus[page] != 4) continue;
             plat::TLVertex* batch = D3D_AppendQuad(page);
-            const TileUV& uv = PLAYFIELD_CELL_UV[code];
+            const float* uv = PlayfieldUVTable[code];
             for (int k = 0; k < 4; ++k) {
                 plat::TLVertex& out = batch[k];
                 out.sx = sx[k];
                 out.sy = sy[k];
                 out.sz = (p[k].z + GROUND_PUSH) / depthRange;
                 out.rhw = 1.0f / (p[k].z + GROUND_PUSH);
-                out.tu = uv.u[k];
-                out.tv = uv.v[k];
+                out.tu = uv[2 * k];
+                out.tv = uv[2 * k + 1];
                 out.color = D3D_FadeAlpha(out.sz, 255) << 24 | rgb;
             }
         }

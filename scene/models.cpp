@@ -8,6 +8,7 @@
 #include "race/blinks.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
+#include "scene/character_tubes.h"
 #include "scene/clip.h"
 #include "scene/course_draw.h"
 #include "scene/scene.h"
@@ -140,31 +141,16 @@ void EmitD3D(const ScenePolygon& p, bool faceTest, bool pageTest) {
 
 // Character 1's tubes between pairs of vertex rings; false when the draw list filled up.
 bool DrawTubes(bool d3d) {
-    const CharacterModel& m = CharacterModels[1];
-    ScenePolygon tube{};
-    tube.flags = POLY_QUAD;
-    tube.tpage = uint8_t(TPageRoles[TPAGEROLE_CHARACTERA]);
-    for (int r = 0; r < 4; ++r) {
-        const int32_t u0 = (r & 1) ? 0 : 0xC00000;
-        const int32_t uv[4][2] = {
-            {u0, 0x800000}, {u0 + 0x7FFFF, 0x800000}, {u0 + 0x7FFFF, 0x87FFFF}, {u0, 0x87FFFF}};
-        for (int q = 0; q < 6; ++q) {
-            bool inside = true;
-            for (int k = 0; k < 4; ++k) {
-                const int32_t n = PimloTubeRings[r][PimloTubeQuads[q][k]];
-                inside = inside && n < m.vertexCount;
-                tube.corners[k] = uint16_t(m.firstVertex + n);
-                tube.texCoords[k][0] = uv[k][0];
-                tube.texCoords[k][1] = uv[k][1];
-            }
+    ScenePolygon tube;
+    for (int r = 0; r < PIMLO_TUBES; ++r)
+        for (int q = 0; q < PIMLO_TUBE_QUADS; ++q) {
             // A mesh without the tube rings draws no tubes.
-            if (!inside) continue;
+            if (!MakeTubeQuad(r, q, tube)) continue;
             if (d3d)
                 EmitD3D(tube, false, false);
             else if (!EmitS3D(tube, false, PRIM_LIT))
                 return false;
         }
-    }
     return true;
 }
 
@@ -226,7 +212,8 @@ void DrawCharacter(Player* racer, bool d3d) {
         const AnimRecord* a = CharacterAnimRecord(racer->model, racer->animRecordFrame, i);
         Matrix t;
         if (!cache.limbValid[i]) {
-            Yaw(t, (a->yaw + 1024) & 4095);
+            // Angles wrap by design: any file value is taken modulo a turn.
+            Yaw(t, int((uint32_t(a->yaw) + 1024u) & 4095u));
             TurnColumns(t, 1, 2, a->pitch);
             TurnColumns(t, 0, 1, a->roll);
             for (int r = 0; r < 3; ++r) t[r][2] = -t[r][2];

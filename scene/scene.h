@@ -40,6 +40,9 @@ DrawListPrim* S3D_NextPrim();
 // Pushes prim (the record S3D_NextPrim gave) at the head of the bucket and counts it used; a bucket
 // outside 0..FarBucket drops it. 1 when linked.
 int S3D_LinkPrim(DrawListPrim* prim, int32_t bucket);
+// The same without the draw-distance test, for sprites and the quarters of split near quads: any
+// bucket of the table is taken (the frames flush the whole table), only one past it is dropped.
+int S3D_LinkPrimAtAnyDepth(DrawListPrim* prim, int32_t bucket);
 // Empties the current view's ORDERTABLE_BUCKETS heads.
 void S3D_ClearOrderTable();
 // Screen-aligned sprites in the current view's 640 x 480 virtual space.
@@ -107,8 +110,7 @@ void D3D_DrawOverlay();
 
 // Course pictures, tables and effects.
 void S3D_MakeSeaImage();
-void SetEmblemColours(int outerRed, int outerGreen, int outerBlue, int innerRed, int innerGreen,
-                      int innerBlue);
+void SetEmblemColours(int faceRed, int faceGreen, int faceBlue, int sideRed, int sideGreen, int sideBlue);
 void D3D_InitUVTable();
 void MakePlayfieldUVTable();
 void InitParticles();

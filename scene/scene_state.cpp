@@ -46,13 +46,35 @@ int32_t Parallax2Ready = 0;
 int32_t FlashFrames = 0;
 int32_t FlashRGB13[3];
 
-EmblemModelEntry EmblemModel[EMBLEMMODEL_COUNT];
+EmblemMeshTables EmblemMeshes = BuildEmblemMeshes();
+int32_t EmblemColours[EMBLEM0_VERTICES][3];
+int32_t EmblemColoursD3D[EMBLEM0_VERTICES][3];
 
-int32_t GroundDecalLife[GROUNDDECAL_COUNT];
-int32_t GroundDecalFrame[GROUNDDECAL_COUNT];
-int32_t GroundDecalLastFrame[GROUNDDECAL_COUNT];
-int32_t GroundDecalView[GROUNDDECAL_COUNT];
+namespace {
+// Row r's entry: its vertices and triangles follow those of the rows before it.
+constexpr EmblemModelEntry EmblemRow(int r) {
+    int vertex = 0, triangle = 0;
+    for (int k = 0; k < r; ++k) vertex += EMBLEM_ROW_VERTICES[k], triangle += EMBLEM_ROW_TRIANGLES[k];
+    return {{},
+            &EmblemMeshes.triangles[triangle],
+            &EmblemMeshes.vertices[vertex],
+            EMBLEM_ROW_TRIANGLES[r],
+            EMBLEM_ROW_VERTICES[r]};
+}
+} // namespace
+
+EmblemModelEntry EmblemModel[EMBLEMMODEL_COUNT] = {EmblemRow(0), EmblemRow(1), EmblemRow(2), EmblemRow(3),
+                                                   EmblemRow(4), EmblemRow(5), EmblemRow(6)};
+
+GroundDecal GroundDecals[GROUNDDECAL_COUNT];
+int32_t DecalLife[GROUNDDECAL_COUNT];
+int32_t DecalFrame[GROUNDDECAL_COUNT];
+int32_t DecalFinalFrame[GROUNDDECAL_COUNT];
+int32_t DecalOwner[GROUNDDECAL_COUNT];
 int32_t DecalNext = 0;
+
+WeatherParticle WeatherParticles[WEATHERPARTICLE_COUNT];
+int32_t WeatherBudget[WEATHERBUDGET_WORDS];
 
 int32_t MaxDrawDistance = 1023;
 int32_t MinDrawDistance = 255;
@@ -84,6 +106,7 @@ int32_t FlashRGB[3];
 int32_t FlashFade[3];
 
 float UVTable[UVTABLE_ENTRIES];
+float PlayfieldUVTable[PLAYFIELDUV_ENTRIES][8];
 
 int32_t SeaPhase[SEAPHASE_COUNT] = {75, 938, 2023, 1110, 3579};
 const uint32_t SeaColours[9] = {0xFF3F5F7F, 0xFF4F6F8F, 0xFF5F7F9F, 0xFF6F8FAF, 0xFF7F9FBF,
@@ -119,3 +142,5 @@ const uint16_t PimloTubeRings[4][12] = {
 };
 const uint8_t PimloTubeQuads[6][4] = {{0, 1, 7, 6},  {1, 2, 8, 7},   {2, 3, 9, 8},
                                       {3, 4, 10, 9}, {4, 5, 11, 10}, {5, 0, 6, 11}};
+
+const int8_t MiniMapOffsets[5][2] = {{-3, -7}, {2, 2}, {4, -2}, {-16, -7}, {-4, 1}};

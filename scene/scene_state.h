@@ -47,13 +47,34 @@ struct ViewportRecord {
     int32_t orderTableOffset;
 };
 
-// One built-in emblem model: its instance record (the bounding radius is set at start-up), its
-// polygons and vertices.
+// One vertex of an emblem mesh with its scratch of a draw: position in model units of 1/8 world
+// unit (y down), unit normal in 4.12, then the depth and screen point, the environment-map texel
+// (16.16) and whether it was worked out in this draw.
+struct EmblemVertex {
+    int32_t x, y, z;
+    int32_t nx, ny, nz;
+    int32_t depth, sx, sy;
+    int32_t U, V;
+    int32_t done;
+};
+
+struct EmblemTriangle {
+    int32_t a, b, c; // vertex indices within the row
+};
+
+// The instance record of an emblem row: the last model rotation it was drawn with (rows 0..2 of a
+// 4 x 4 block, 4.12) and its bounding radius, set at start-up.
+struct EmblemInstance {
+    int32_t rotation[16];
+    int32_t radius;
+};
+
+// One built-in emblem model: its instance record, its triangles and its vertices.
 struct EmblemModelEntry {
-    VisObjRecord instance;
-    const ScenePolygon* polygons;
-    const SceneVertex* vertices;
-    int32_t polygonCount;
+    EmblemInstance instance;
+    EmblemTriangle* triangles;
+    EmblemVertex* vertices;
+    int32_t triangleCount;
     int32_t vertexCount;
 };
 
@@ -99,11 +120,57 @@ extern int32_t FlashRGB13[3];
 
 extern EmblemModelEntry EmblemModel[EMBLEMMODEL_COUNT];
 
-extern int32_t GroundDecalLife[GROUNDDECAL_COUNT];
-extern int32_t GroundDecalFrame[GROUNDDECAL_COUNT];
-extern int32_t GroundDecalLastFrame[GROUNDDECAL_COUNT];
-extern int32_t GroundDecalView[GROUNDDECAL_COUNT];
-extern int32_t DecalNext;
+// The meshes of the seven emblem rows, one after the other: the game emblem, the places 1..5 and a
+// spare shape.
+constexpr int EMBLEM_ROW_VERTICES[EMBLEMMODEL_COUNT] = {188, 110, 70, 88, 76, 87, 205};
+constexpr int EMBLEM_ROW_TRIANGLES[EMBLEMMODEL_COUNT] = {198, 190, 114, 144, 125, 142, 281};
+constexpr int EMBLEMVERTEX_TOTAL = 824;
+constexpr int EMBLEMTRIANGLE_TOTAL = 1194;
+struct EmblemMeshTables {
+    EmblemVertex vertices[EMBLEMVERTEX_TOTAL];
+    EmblemTriangle triangles[EMBLEMTRIANGLE_TOTAL];
+};
+extern EmblemMeshTables EmblemMeshes;
+// Builds the seven meshes; the tables above are made from it when the program starts.
+EmblemMeshTables BuildEmblemMeshes();
+
+// Row 0's colour of every vertex: software 8.13 light levels, 3D device 0..255 (from 128 up).
+constexpr int EMBLEM0_VERTICES = 188;
+extern int32_t EmblemColours[EMBLEM0_VERTICES][3];
+extern int32_t EmblemColoursD3D[EMBLEM0_VERTICES][3];
+
+// An animated 80 x 80 square on the water, its corners in world units (y stays 0).
+struct GroundDecal {
+    struct Corner {
+        int32_t x, y, z;
+    } corner[4];
+};
+extern GroundDecal GroundDecals[GROUNDDECAL_COUNT];
+extern int32_t DecalLife[GROUNDDECAL_COUNT];       // frames left, 0 = free slot
+extern int32_t DecalFrame[GROUNDDECAL_COUNT];      // animation frame from 0
+extern int32_t DecalFinalFrame[GROUNDDECAL_COUNT]; // snow: the frame where it stops growing
+extern int32_t DecalOwner[GROUNDDECAL_COUNT];      // the view that placed it
+extern int32_t DecalNext;                          // the slot last offered to a new decal
+
+// One falling raindrop, splash or snowflake. Positions and speeds in 1/256 world unit; y = 0 is
+// the ground. visible is what the particle's view found at its last draw.
+struct WeatherParticle {
+    int32_t x, y, z;
+    int32_t homeX, homeY, homeZ; // snow: the point the flake swings about
+    int32_t vx, vy, vz;
+    uint16_t flags; // DrawListPrim flags of the software sprite
+    int16_t age;    // rain: 128..135 are the splash frames
+    int16_t halfWidth, halfHeight;
+    uint8_t u, v;
+    uint8_t page;
+    int16_t texWidth, texHeight;
+    int16_t visible;
+};
+constexpr int WEATHERPARTICLE_COUNT = 128;
+constexpr int WEATHERBUDGET_WORDS = 5;
+extern WeatherParticle WeatherParticles[WEATHERPARTICLE_COUNT];
+// View v owns particles WeatherBudget[v] up to WeatherBudget[v + 1].
+extern int32_t WeatherBudget[WEATHERBUDGET_WORDS];
 
 extern int32_t MaxDrawDistance;
 extern int32_t MinDrawDistance;
@@ -169,6 +236,9 @@ constexpr int32_t LIGHT13_MAX = 0x1FFFFF; // the brightest 8.13 light level
 // Texel number to texture coordinate, just inside the texel's near (even) or far (odd) edge.
 constexpr int UVTABLE_ENTRIES = 256;
 extern float UVTable[UVTABLE_ENTRIES];
+// Per ground tile code, the (u, v) of its cell's four corners, clockwise from the top left.
+constexpr int PLAYFIELDUV_ENTRIES = 128;
+extern float PlayfieldUVTable[PLAYFIELDUV_ENTRIES][8];
 
 // --- Course, sky, sea, ground and racer drawing ---------------------------------------------------
 
@@ -188,3 +258,6 @@ extern const std::array<std::array<uint8_t, GROUNDTILE_CODES>, 4> GroundTileDraw
 // ring positions of the six quads of every tube.
 extern const uint16_t PimloTubeRings[4][12];
 extern const uint8_t PimloTubeQuads[6][4];
+
+// The mini-map panel's shift (dx, dy) in two side-by-side views, by course 1..5.
+extern const int8_t MiniMapOffsets[5][2];

@@ -26,6 +26,7 @@ void CloseCDDevice() {
 }
 
 void PlayCD(int track) {
+    plat::LogCall("PlayCD", track);
     CDPlaying = 0;
     if (!GameSettings.CDMusic || !CDAudioAvailable) return;
     if (plat::SetMediaTimeFormat(MciDeviceId, plat::MEDIA_FORMAT_TMSF) != plat::MEDIA_OK) return;

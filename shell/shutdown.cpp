@@ -1,5 +1,8 @@
 #include "shell/shutdown.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "data/data_state.h"
 #include "platform/calllog.h"
 #include "platform/com.h"
@@ -62,6 +65,9 @@ void ShutDown() {
     FreeArray(Parallax2);
     Parallax2Ready = 0;
     FreeDrawList();
+    // No bucket may keep pointing into the freed list.
+    std::fill(std::begin(OrderTable), std::end(OrderTable), nullptr);
+    DrawListCount = 0;
     FreeTextures();
 
     CloseDirectInput();

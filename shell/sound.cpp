@@ -202,6 +202,7 @@ int PlaySfxLoop(SfxSlot slot, int level, int pitch) {
 }
 
 int PlaySfx(int id, int, int level, int pitch) {
+    plat::LogCall("PlaySfx", id);
     if (id < SFX_LOOP) return PlaySfxOnce(id);
     return PlaySfxLoop(id & 0xFFFF, level, pitch);
 }

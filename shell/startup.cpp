@@ -8,6 +8,7 @@
 #include "data/progress.h"
 #include "frontend/frontend_state.h"
 #include "net/net.h"
+#include "net/package.h"
 #include "platform/calllog.h"
 #include "platform/timer.h"
 #include "race/race_state.h"

@@ -163,6 +163,8 @@ uint32_t LoadWaveFile(const char* path, uint32_t* size, uint8_t** /*samples*/, p
                       uint8_t** data) {
     ClearResults(size, format, data);
     std::vector<uint8_t> bytes;
-    if (!path || !plat::ReadWholeFile(path, bytes)) return WAVE_ERR_OPEN;
+    // Far longer than any sound effect: a larger file (or a device) is not read whole.
+    if (!path || !plat::ReadWholeFile(path, bytes, WAVEFILE_MAX_BYTES + 1)) return WAVE_ERR_OPEN;
+    if (bytes.size() > WAVEFILE_MAX_BYTES) return WAVE_ERR_READ;
     return LoadWaveBytes(bytes.data(), bytes.size(), size, format, data);
 }

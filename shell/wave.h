@@ -8,6 +8,8 @@
 
 // Result codes of LoadWaveFile; chunk walks may also fail with the file layer's own codes.
 constexpr uint32_t WAVE_OK = 0;
+// Sound effect files are read whole; none may exceed this.
+constexpr size_t WAVEFILE_MAX_BYTES = size_t{16} << 20;
 constexpr uint32_t WAVE_ERR_OPEN = 0xE100;
 constexpr uint32_t WAVE_ERR_FORMAT = 0xE101;
 constexpr uint32_t WAVE_ERR_READ = 0xE102;

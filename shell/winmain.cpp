@@ -43,6 +43,8 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
 
     // Every data file is opened relative to the program's own folder.
     plat::SetProgramFolder(plat::ExecutableFolder());
+    // Half-written files of an earlier run that was killed while saving.
+    plat::RemoveStaleTempFiles();
     CalculateClockSpeed();
     DisableCDAutoRun();
     DefaultGameSettings();

@@ -10,8 +10,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-packages=(cmake ninja-build pkg-config g++ clang libclang-rt-14-dev lld libsdl2-dev libpng-dev
-          libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang-format)
+packages=(cmake ninja-build pkg-config g++ clang libclang-rt-14-dev lld libsdl2-dev libpng-dev libenet-dev
+          libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang-format libgl-dev libgl1-mesa-dri
+          libglx-mesa0)
 
 install_missing() {
     local missing=()

@@ -245,6 +245,7 @@ int HeadlessBackend::ShowMessageBox(const char* text, const char* caption) {
 }
 
 void HeadlessBackend::FramePresented(uint64_t) {
+    if (presentObserver_) presentObserver_(framesShown_);
     ApplyScript(framesShown_);
     FlushAudioFile();
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +64,11 @@ class HeadlessBackend : public Backend, public HeadlessAudio, public HeadlessInp
     int ShowMessageBox(const char* text, const char* caption) override;
     const uint8_t* KeyboardState() override { return keys_; }
     void FramePresented(uint64_t count) override;
+    // Test hook: called with the count of frames shown after each present, before the input
+    // script of the next frame applies; null removes it.
+    void SetPresentObserver(std::function<void(uint64_t)> observer) {
+        presentObserver_ = std::move(observer);
+    }
 
     // Clock: every read advances the clock by the step (1 ms unless changed). The audio output is
     // mixed up to the clock whenever it moves.
@@ -120,6 +126,7 @@ class HeadlessBackend : public Backend, public HeadlessAudio, public HeadlessInp
     uint64_t lastHash_ = 0;
     uint64_t framesShown_ = 0;
     FaultPlan faults_;
+    std::function<void(uint64_t)> presentObserver_;
 };
 
 std::unique_ptr<Backend> CreateHeadlessBackend();

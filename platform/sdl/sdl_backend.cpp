@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <thread>
 
 #include "platform/display_host.h"
+#include "platform/sdl/gl_device.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_keys.h"
@@ -57,8 +59,21 @@ class SdlBackend : public Backend, public DisplayHost, public SdlAudio, public S
         // window manager carries out the full-screen request (the renderer draws for that size).
         int w = 640, h = 480;
         DesktopSize(w, h);
-        window_ = SDL_CreateWindow(title ? title : "", 0, 0, w, h,
-                                   SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
+        const Uint32 flags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+        // The graphics card draws the 3D device and shows every frame when an OpenGL context can be
+        // made and passes its test; otherwise SDL's renderer shows the frames the software draws.
+        const char* glSetting = std::getenv("ZARVOR_GL");
+        std::string why = "ZARVOR_GL=0";
+        if (!(glSetting && std::strcmp(glSetting, "0") == 0)) {
+            window_ = SDL_CreateWindow(title ? title : "", 0, 0, w, h, flags | SDL_WINDOW_OPENGL);
+            if (window_ && StartGl(&why)) {
+                Report(std::string("the 3D device draws through ") + gl_->Description());
+                return true;
+            }
+            if (!window_) why = SDL_GetError();
+        }
+        Report("the 3D device draws in software (" + why + ")");
+        if (!window_) window_ = SDL_CreateWindow(title ? title : "", 0, 0, w, h, flags);
         if (!window_) return false;
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -75,6 +90,7 @@ class SdlBackend : public Backend, public DisplayHost, public SdlAudio, public S
     }
 
     void CloseWindow() override {
+        StopGl();
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
@@ -133,8 +149,15 @@ class SdlBackend : public Backend, public DisplayHost, public SdlAudio, public S
     }
 
     void ShowFrame(const uint32_t* xrgb, int width, int height) override {
+        if (gl_) {
+            refreshPending_ = false;
+            PresentGl(xrgb, width, height);
+            return;
+        }
         if (UploadFrame(xrgb, width, height)) PresentTexture();
     }
+
+    Gpu3D* Gpu() override { return gl_.get(); }
 
     bool UploadFrame(const uint32_t* xrgb, int width, int height) {
         if (!renderer_ || width <= 0 || height <= 0) return false;
@@ -154,6 +177,10 @@ class SdlBackend : public Backend, public DisplayHost, public SdlAudio, public S
 
     void PresentTexture() {
         refreshPending_ = false;
+        if (gl_) {
+            PresentGl(refresh_.data(), refreshW_, refreshH_);
+            return;
+        }
         if (!renderer_ || !texture_) return;
         SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
@@ -175,10 +202,71 @@ class SdlBackend : public Backend, public DisplayHost, public SdlAudio, public S
     // A palette change shows by the next message check, unless a flip shows it first: a fade then
     // costs no second wait for the display's refresh in the same frame.
     void RefreshScreen(const uint32_t* xrgb, int width, int height) override {
+        if (gl_) {
+            if (width <= 0 || height <= 0) return;
+            refresh_.assign(xrgb, xrgb + static_cast<size_t>(width) * height);
+            refreshW_ = width;
+            refreshH_ = height;
+            refreshPending_ = true;
+            return;
+        }
         if (UploadFrame(xrgb, width, height)) refreshPending_ = true;
     }
 
   private:
+    // An OpenGL 3.3 core context, else OpenGL ES 3.0, with the device built and tested on it.
+    bool StartGl(std::string* why) {
+        for (bool es : {false, true}) {
+            SDL_GL_ResetAttributes();
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                                es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+            SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+            SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+            context_ = SDL_GL_CreateContext(window_);
+            if (!context_) {
+                *why = std::string("no OpenGL context: ") + SDL_GetError();
+                continue;
+            }
+            if (SDL_GL_MakeCurrent(window_, context_) == 0) {
+                gl_ = CreateGlDevice(es, why);
+                if (gl_) {
+                    if (SDL_GL_SetSwapInterval(1) != 0) SDL_GL_SetSwapInterval(0);
+                    return true;
+                }
+            } else {
+                *why = SDL_GetError();
+            }
+            SDL_GL_DeleteContext(context_);
+            context_ = nullptr;
+        }
+        SDL_GL_ResetAttributes();
+        return false;
+    }
+
+    void StopGl() {
+        gl_.reset(); // gives every drawn surface its pixels back while the context is current
+        if (context_) SDL_GL_DeleteContext(context_);
+        context_ = nullptr;
+    }
+
+    void PresentGl(const uint32_t* xrgb, int width, int height) {
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(window_, &w, &h);
+        gl_->Present(xrgb, width, height, w, h);
+        SDL_GL_SwapWindow(window_);
+    }
+
+    static void Report(const std::string& line) {
+        std::fprintf(stderr, "zarvor: %s\n", line.c_str());
+        LastDrawingReport() = line;
+    }
+
+    SDL_GLContext context_ = nullptr;
+    std::unique_ptr<GlDevice> gl_;
+    std::vector<uint32_t> refresh_;
+    int refreshW_ = 0, refreshH_ = 0;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
@@ -192,6 +280,11 @@ class SdlBackend : public Backend, public DisplayHost, public SdlAudio, public S
 };
 
 } // namespace
+
+std::string& LastDrawingReport() {
+    static std::string report; // the platform's own record of its choice, not game state
+    return report;
+}
 
 std::unique_ptr<Backend> CreateSdlBackend(std::string* error) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {

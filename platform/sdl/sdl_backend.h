@@ -8,4 +8,7 @@
 namespace plat::sdl {
 // Null when no display could be opened; error then says why.
 std::unique_ptr<Backend> CreateSdlBackend(std::string* error);
+// What the last window opened draws the 3D device with, as logged ("the 3D device draws through
+// OpenGL ..." or "... in software (why)").
+std::string& LastDrawingReport();
 } // namespace plat::sdl

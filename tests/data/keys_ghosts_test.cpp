@@ -8,6 +8,7 @@
 #include "data/keys.h"
 #include "data/progress.h"
 #include "platform/bytes.h"
+#include "platform/files.h"
 #include "race/race_state.h"
 #include "shell/input.h"
 #include "shell/shell_state.h"
@@ -128,6 +129,61 @@ TEST_F(GhostFileReader, CountsBeyondTheBufferOrTheFileAreCut) {
     std::filesystem::remove(HostPath("ghost/normal/island/Zarvo.gho"));
     EXPECT_EQ(LoadGhost(), 0);
     EXPECT_EQ(GhostLoaded, 0);
+}
+
+TEST_F(GhostFileReader, SavesGiveZeroWhenTheFileCannotBeCreatedAndEofWhenTheWriteFails) {
+    // No folder for the ghost: nothing can be created, and the save gives 0.
+    std::filesystem::remove_all(HostPath("ghost/normal/island"));
+    EXPECT_EQ(SaveGhost(), 0);
+    EXPECT_FALSE(std::filesystem::exists(HostPath("ghost/normal/island")));
+
+    // A write that fails part way gives the close result and keeps the old file.
+    std::filesystem::create_directories(HostPath("ghost/normal/island"));
+    WriteGhost("ghost/normal/island/Zarvo.gho", 100, 30, 0, 0);
+    const std::vector<uint8_t> ghost = ReadBytes(HostPath("ghost/normal/island/Zarvo.gho"));
+    plat::InjectWriteFailure(5);
+    EXPECT_EQ(SaveGhost(), EOF);
+    EXPECT_EQ(ReadBytes(HostPath("ghost/normal/island/Zarvo.gho")), ghost);
+
+    EXPECT_EQ(SaveKeys(), 0);
+    const std::vector<uint8_t> keys = ReadBytes(HostPath("keys.bin"));
+    KeyMaps[0][0] = 0x1E;
+    plat::InjectWriteFailure(40);
+    EXPECT_EQ(SaveKeys(), EOF);
+    EXPECT_EQ(ReadBytes(HostPath("keys.bin")), keys);
+    DefaultKeys();
+}
+
+TEST_F(GhostFileReader, ScanTakesNoTimesFromAFileShorterThanItsGhost) {
+    // A file too short for its header and frame count, or for the frames it counts, is no ghost:
+    // the records keep their values, as for a missing file.
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"0 bytes", {}},
+        {"3 bytes", {1, 2, 3}},
+        {"7 bytes", {1, 2, 3, 4, 5, 6, 7}},
+        {"8 bytes", {1, 0, 0, 0, 1, 0, 0, 0}},
+        {"frames past its end", {1, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 9, 9, 9, 9}},
+    };
+    const int32_t lap = ProgressRecord.CharacterRecords[0][5 * 3 + 0];
+    const int32_t race = ProgressRecord.CharacterRecords[0][5 * 2 + 0];
+    ASSERT_EQ(lap, 3600);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(HostPath("ghost/normal/island/Zarvo.gho"), c.bytes);
+        ScanGhostTimes();
+        EXPECT_EQ(GhostPresent[0][0][0], 0);
+        EXPECT_EQ(GhostRaceTime[0][0][0], 0u);
+        EXPECT_EQ(ProgressRecord.CharacterRecords[0][5 * 3 + 0], lap);
+        EXPECT_EQ(ProgressRecord.CharacterRecords[0][5 * 2 + 0], race);
+    }
+    // Two frames in a file that holds them: a ghost.
+    WriteBytes(HostPath("ghost/normal/island/Zarvo.gho"), {1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 9, 9, 9, 9});
+    ScanGhostTimes();
+    EXPECT_EQ(GhostPresent[0][0][0], 1);
+    EXPECT_EQ(ProgressRecord.CharacterRecords[0][5 * 3 + 0], 1);
 }
 
 TEST_F(GhostFileReader, ScanLowersOnlyStrictlyBetterTimesOfItsOwnTable) {

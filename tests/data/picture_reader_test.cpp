@@ -1,7 +1,9 @@
 // Page, picture, ground and sky readers at every screen depth and on the 3D device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "data/texture_readers.h"
 #include "data/sky.h"
 #include "data/wallpaper.h"
+#include "platform/calllog.h"
 #include "platform/files.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
@@ -386,6 +389,30 @@ TEST(PictureReaderBadInput, ShortPicturesLeaveTheirDestinations) {
     ASSERT_NE(Parallax, nullptr);
     EXPECT_EQ(Parallax[0], 0);
     FreeSoftTPages();
+    plat::SetProgramFolder(".");
+}
+
+// A page that cannot be opened is reported with the system's own reason.
+TEST(PictureReaderBadInput, APageThatCannotBeOpenedIsLoggedWithItsReason) {
+    testing_support::TempFolder folder;
+    plat::SetProgramFolder(folder.Path());
+    std::filesystem::create_directories(folder / "folder.raw");
+    std::vector<uint8_t> page(256 * 256 * 3, 1);
+    const struct {
+        const char* name;
+        const char* line;
+    } cases[] = {
+        {"missing.raw", "DebugPrintf(ERROR : File missing.raw error No such file or directory\n)"},
+        {"folder.raw", "DebugPrintf(ERROR : File folder.raw error Is a directory\n)"},
+    };
+    for (const auto& c : cases) {
+        plat::StartCallLog();
+        EXPECT_EQ(LoadRGBFile(c.name, page.data(), 65536), 1);
+        const std::vector<std::string> log = plat::CallLog();
+        plat::StopCallLog();
+        EXPECT_NE(std::find(log.begin(), log.end(), c.line), log.end()) << c.name;
+        EXPECT_EQ(page[0], 1);
+    }
     plat::SetProgramFolder(".");
 }
 

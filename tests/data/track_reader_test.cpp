@@ -392,6 +392,54 @@ TEST(CourseReaderBadInput, MalformedFilesLeaveAnEmptyCourse) {
     }
 }
 
+TEST(CourseReaderBadInput, CoordinatesOutsideTheWorldAreRefused) {
+    // Positions become 20.12 fixed point and enter differences and squared distances: a coordinate
+    // at or past WORLD_COORD_LIMIT is no course, whatever field holds it.
+    AllocateTrackTables();
+    Course = 1;
+    const size_t pointLists = SmallCourse().size() - 184;
+    struct Case {
+        const char* what;
+        size_t at;
+        int32_t value;
+        int result;
+    } cases[] = {
+        {"strip x, the most negative word", 264, INT32_MIN, -1},
+        {"strip z, the most negative word", 272, INT32_MIN, -1},
+        {"strip x at the limit", 264, WORLD_COORD_LIMIT, -1},
+        {"strip x just inside", 264, WORLD_COORD_LIMIT - 1, 0},
+        {"ring height", 392, INT32_MAX, -1},
+        {"object x", 408, -WORLD_COORD_LIMIT, -1},
+        {"object pivot z", 432, INT32_MIN, -1},
+        {"visible point z", pointLists + 12, INT32_MIN, -1},
+        {"start point x", pointLists + 20, INT32_MAX, -1},
+        {"start box height (20.12)", pointLists + 52, INT32_MIN, -1},
+        {"start box x just inside (20.12)", pointLists + 48, (WORLD_COORD_LIMIT - 1) * 4096, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = SmallCourse();
+        for (int k = 0; k < 4; ++k) bytes[c.at + k] = uint8_t(uint32_t(c.value) >> (8 * k));
+        EXPECT_EQ(LoadTrack3FromBytes(bytes.data(), bytes.size()), c.result);
+        EXPECT_EQ(TRACKOBJECTCOUNT, c.result == 0 ? 2 : 0);
+    }
+}
+
+TEST(CourseReaderBadInput, AFileLargerThanAnyCourseIsNotRead) {
+    AllocateTrackTables();
+    Course = 1;
+    testing_support::TempFolder folder;
+    plat::SetProgramFolder(folder.Path());
+    std::vector<uint8_t> bytes = SmallCourse();
+    testing_support::WriteBytes(folder / "course.bin", bytes);
+    EXPECT_EQ(LoadTrack3("course.bin"), 0);
+    bytes.resize(COURSEFILE_MAX_BYTES + 1); // the same course followed by more than any course holds
+    testing_support::WriteBytes(folder / "course.bin", bytes);
+    EXPECT_EQ(LoadTrack3("course.bin"), -1);
+    EXPECT_EQ(TRACKOBJECTCOUNT, 0);
+    plat::SetProgramFolder(".");
+}
+
 TEST(CourseReaderBadInput, EveryTruncationOfACourseIsRefused) {
     AllocateTrackTables();
     Course = COURSE_ISLAND;

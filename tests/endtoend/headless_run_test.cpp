@@ -12,11 +12,13 @@ TEST(HeadlessRun, MaxFramesWritesThePngsAndNothingElse) {
     TempFolder folder, frames;
     testing_support::LinkProgramInto(folder.Path());
     std::vector<std::string> before = ListFiles(folder.Path());
-    auto result = RunProgram(
-        folder.Path(),
-        {{"ZARVOR_PLATFORM", "headless"}, {"ZARVOR_MAX_FRAMES", "3"}, {"ZARVOR_FRAMES", frames.Path()}});
+    // The frames folder need not exist yet: it is made.
+    const std::string into = frames / "new/frames";
+    auto result =
+        RunProgram(folder.Path(),
+                   {{"ZARVOR_PLATFORM", "headless"}, {"ZARVOR_MAX_FRAMES", "3"}, {"ZARVOR_FRAMES", into}});
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_EQ(ListFiles(frames.Path()),
+    EXPECT_EQ(ListFiles(into),
               (std::vector<std::string>{"frame-000001.png", "frame-000002.png", "frame-000003.png"}));
     EXPECT_EQ(ListFiles(folder.Path()), before);
 }

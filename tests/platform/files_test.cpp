@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/bytes.h"
 #include "platform/files.h"
@@ -57,6 +62,65 @@ TEST_F(GamePaths, WriteIntoMissingFolderFails) {
     plat::File f;
     EXPECT_FALSE(f.Open("nofolder\\x.bin", "wb"));
     EXPECT_EQ(f.Close(), EOF);
+}
+
+TEST_F(GamePaths, OnlyRegularFilesOpenForReading) {
+    // A pipe would block the open until a writer came, a device never ends: both are refused at
+    // once, like a folder, as if the file were missing.
+    std::filesystem::create_directories(HostPath("sound/sfx"));
+    ASSERT_EQ(mkfifo(HostPath("sound/sfx/jump.wav").c_str(), 0600), 0);
+    std::filesystem::create_directories(HostPath("island/island_e.bin"));
+    std::filesystem::create_directories(HostPath("general"));
+    ASSERT_EQ(mkfifo(HostPath("general/rainbow.raw").c_str(), 0600), 0);
+    const struct {
+        const char* path;
+        const char* reason;
+    } cases[] = {
+        {"sound\\sfx\\jump.wav", "not a regular file"},  {"island\\island_e.bin", "Is a directory"},
+        {"general\\rainbow.raw", "not a regular file"}, {"/dev/zero", "not a regular file"},
+        {"missing.bin", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        plat::File f;
+        EXPECT_FALSE(f.Open(c.path, "rb"));
+        EXPECT_EQ(f.OpenError(), c.reason);
+        std::vector<uint8_t> bytes;
+        EXPECT_FALSE(plat::ReadWholeFile(c.path, bytes));
+    }
+    WriteBytes(HostPath("island/real.bin"), {1, 2});
+    plat::File f;
+    EXPECT_TRUE(f.Open("island\\real.bin", "rb"));
+}
+
+TEST_F(GamePaths, AWriterKilledBeforeItsRenameLeavesATemporaryFileTheNextStartRemoves) {
+    WriteBytes(HostPath("zarvor.inf"), {7});
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        plat::File f;
+        if (f.Open("zarvor.inf", "wb")) f.Write("new settings", 12);
+        _exit(0); // killed between the write and the rename
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    std::string left;
+    for (const std::string& n : plat::ListFolder("."))
+        if (n.starts_with("zarvor.inf.tmp" + std::to_string(child) + "_")) left = n;
+    ASSERT_FALSE(left.empty()) << "the killed writer left its temporary file";
+    EXPECT_EQ(ReadBytes(HostPath("zarvor.inf")), std::vector<uint8_t>{7});
+    // Names of other patterns, and a temporary file of a writer still running, are kept.
+    const std::string own = "ghost/normal/island/Zarvo.gho.tmp" + std::to_string(getpid()) + "_3";
+    const std::string deep = "ghost/normal/island/Ixa.gho.tmp" + std::to_string(child) + "_2";
+    for (const std::string& n :
+         {std::string("notes.tmp"), std::string("zarvor.inf.tmpabc_1"), std::string("save.tmp12"), own, deep})
+        WriteBytes(HostPath(n), {1});
+    EXPECT_EQ(plat::RemoveStaleTempFiles(), 2);
+    EXPECT_FALSE(std::filesystem::exists(HostPath(left)));
+    EXPECT_FALSE(std::filesystem::exists(HostPath(deep)));
+    for (const char* n : {"notes.tmp", "zarvor.inf.tmpabc_1", "save.tmp12", "zarvor.inf"})
+        EXPECT_TRUE(std::filesystem::exists(HostPath(n))) << n;
+    EXPECT_TRUE(std::filesystem::exists(HostPath(own)));
 }
 
 TEST(ByteReader, ReadsBothByteOrdersAndReportsShortReads) {

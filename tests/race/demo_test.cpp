@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 #include "race/demo.h"
+#include "race/race_setup.h"
 #include "race/race_state.h"
 #include "shell/shell_state.h"
 #include "tests/support/harness.h"
@@ -133,6 +134,34 @@ TEST_F(DemoFileTest, TheAttractDemosPlayInTheirOrderAndSkipMissingOrBadFiles) {
     ASSERT_EQ(LoadNextDemo(), 1);
     EXPECT_EQ(GameSettings.Difficulty, 0);
     EXPECT_EQ(SavedDifficulty, 2);
+}
+
+TEST_F(DemoFileTest, DemoOnlyModesLoadAsTheirOwnRaceTypeAndOtherModesAreSkipped) {
+    // Modes 100..103 come only from demo files; the race set-up gives them race type 6.
+    for (int mode : {100, 103}) {
+        SCOPED_TRACE(mode);
+        const std::vector<uint8_t> bytes =
+            DemoBytes({1, 5, 1, 2, mode, 0, 1, 0, 0, 0, 1, 2, 3, 4, 1}, {0x22});
+        GameMode = 0;
+        ASSERT_EQ(LoadDemoBytes(bytes.data(), bytes.size()), 1);
+        EXPECT_EQ(GameMode, mode);
+        InitRaceStart();
+        EXPECT_EQ(RaceCounters[RACETYPE], 6);
+    }
+    // Modes between and beyond are refused, and the attract order passes over their files.
+    const struct {
+        const char* file;
+        int mode;
+    } bad[] = {{"island.dem", 5}, {"city.dem", 99}, {"factory.dem", 104}};
+    for (const auto& b : bad)
+        Write(std::string("bin/demos/") + b.file,
+              DemoBytes({1, 5, 1, 1, b.mode, 0, 1, 0, 0, 0, 1, 2, 3, 4, 1}, {1}));
+    Write("bin/demos/ruin.dem", DemoBytes({1, 5, 1, 4, 101, 0, 1, 0, 0, 0, 1, 2, 3, 4, 1}, {0x44}));
+    GameMode = 0, DemoIndex = -1;
+    ASSERT_EQ(LoadNextDemo(), 1);
+    EXPECT_EQ(DemoIndex, 2);
+    EXPECT_EQ(Course, 4);
+    EXPECT_EQ(GameMode, 101);
 }
 
 TEST_F(DemoFileTest, DemoReaderBadInputIsAFailedLoadThatChangesNothing) {

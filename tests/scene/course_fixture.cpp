@@ -1,6 +1,7 @@
 #include "tests/scene/course_fixture.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "race/race_state.h"
 #include "raster/raster_state.h"
@@ -60,6 +61,7 @@ void CourseTest::SetUp() {
 }
 
 void CourseTest::TearDown() {
+    std::fill(std::begin(OrderTable), std::end(OrderTable), nullptr); // they point into list_
     DrawList = nullptr;
     DrawListCapacity = 0;
     DrawListCount = 0;

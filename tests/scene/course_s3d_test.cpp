@@ -205,6 +205,30 @@ TEST_F(CourseDrawing, NearQuadWithOneCornerBehindKeepsThreeQuarters) {
     EXPECT_EQ(DrawListCount, 0) << "without subdivision the quad is dropped whole";
 }
 
+TEST_F(CourseDrawing, QuartersOfANearQuadAreKeptPastTheDrawDistance) {
+    // Corners a, c and d lie near; b lies at depth zb. The quarters around b lie deeper than the
+    // shortest draw distance's far bucket, yet belong to a quad beside the camera: they are kept at
+    // every draw distance, and only a quarter past the table is lost.
+    const struct {
+        int32_t zb;
+        int quarters;
+    } cases[] = {{4000, 4}, {6000, 4}, {20000, 3}, {40000, 1}};
+    for (const auto& c : cases)
+        for (int distance : {255, 1023}) {
+            SCOPED_TRACE(testing::Message() << "b at " << c.zb << ", far bucket " << distance);
+            SetUp();
+            SetDrawDistance(distance);
+            const int a = AddVertex(-10, 10, 500), b = AddVertex(10, 10, c.zb);
+            const int cc = AddVertex(10, -10, 500), d = AddVertex(-10, -10, 500);
+            AddPolygon({a, b, cc, d}, POLY_DOUBLE_SIDED);
+            CloseSection(0, 0, 0, 500, 30000);
+            GameSettings.Subdivide = 1;
+            S3D_DrawTrack();
+            EXPECT_EQ(DrawListCount, c.quarters);
+            EXPECT_EQ(int(Linked().size()), c.quarters);
+        }
+}
+
 TEST_F(CourseDrawing, QuartersReachingPastTheBucketsAreDropped) {
     // The diagonal a-c is near, but b and d lie so far away that every quarter's bucket would lie
     // past the view's 1024 heads.

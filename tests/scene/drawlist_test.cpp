@@ -103,12 +103,20 @@ TEST_F(DrawListTest, DroppedSpritesUseNoRecord) {
     S3D_AddSprite(640, 0, 0, 64, 64, 0, 0, 0, 8, 8, 0);
     S3D_AddSprite(0, -200, 0, 64, 64, 0, 0, 0, 8, 8, 0);
     EXPECT_EQ(DrawListCount, 0);
-    // Buckets the order table has no head for, or beyond the far bucket, which is never drawn.
+    // Buckets the order table has no head for; any bucket of the table is taken, also one beyond
+    // a short draw distance.
     SetDrawDistance(255);
-    for (int bucket : {-1, 256, 1023, 1024, 5000}) S3D_AddSprite(0, 0, bucket, 64, 64, 0, 0, 0, 8, 8, 0);
+    for (int bucket : {-1, 1024, 5000}) {
+        S3D_AddSprite(0, 0, bucket, 64, 64, 0, 0, 0, 8, 8, 0);
+        S3D_AddSpriteGouraud(0, 0, bucket, 64, 64, 0, 0, 0, 8, 8, PRIM_LIT, 1, 2, 3);
+    }
     EXPECT_EQ(DrawListCount, 0);
-    S3D_AddSprite(0, 0, 255, 64, 64, 0, 0, 0, 8, 8, 0);
-    EXPECT_EQ(DrawListCount, 1);
+    for (int bucket : {255, 256, 1023}) {
+        S3D_AddSprite(0, 0, bucket, 64, 64, 0, 0, 0, 8, 8, 0);
+        S3D_AddSpriteGouraud(0, 0, bucket, 64, 64, 0, 0, 0, 8, 8, PRIM_LIT, 1, 2, 3);
+    }
+    EXPECT_EQ(DrawListCount, 6);
+    EXPECT_EQ(OrderTableBase[1023], &DrawList[5]);
     // A full list.
     DrawListCount = DrawListCapacity;
     S3D_AddSprite(0, 0, 0, 64, 64, 0, 0, 0, 8, 8, 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -45,6 +46,7 @@ class SceneFrame : public device_testing::DeviceTest {
     void TearDown() override {
         plat::CloseEvent(Handshake4);
         Handshake4 = nullptr;
+        std::fill(std::begin(OrderTable), std::end(OrderTable), nullptr); // they point into list_
         DrawList = nullptr;
         DrawListCapacity = 0;
         OrderTableBase = nullptr;
@@ -228,6 +230,40 @@ TEST_F(SceneFrame, AFailedFlipLeavesTheBackBufferUnlocked) {
     EXPECT_EQ(d3dappi.lpFrontBuffer->Flip(nullptr, plat::DDFLIP_WAIT), plat::DDERR_SURFACELOST);
     EXPECT_EQ(S3D_RenderFrame(), 1);
     EXPECT_EQ(d3dappi.lpFrontBuffer->Flip(nullptr, plat::DDFLIP_WAIT), 0);
+}
+
+std::vector<int> SpritePages;
+void RecordSpritePage(const DrawListPrim* prim) {
+    SpritePages.push_back(prim->page);
+}
+
+TEST_F(SceneFrame, SpritesDeeperThanAShortDrawDistanceAreStillDrawn) {
+    Open(false);
+    SetDrawDistance(255);
+    PolygonFunctionTable table = *pRender;
+    table.Sprite3D = RecordSpritePage;
+    PolygonFunctionTable* const saved = pRender;
+    pRender = &table;
+    for (int menu = 0; menu < 2; ++menu) {
+        SCOPED_TRACE(menu ? "menu frame" : "race frame");
+        SetViewport(&Viewport[menu ? VIEWPORT_MAIN : 0]);
+        DrawListCount = 0;
+        S3D_ClearOrderTable();
+        S3D_AddSprite(0, 0, 700, 64, 64, 1, 0, 0, 8, 8, 0);
+        S3D_AddSprite(0, 0, 3, 64, 64, 2, 0, 0, 8, 8, 0);
+        S3D_AddSprite(0, 0, ORDERTABLE_BUCKETS, 64, 64, 3, 0, 0, 8, 8, 0); // past the table: dropped
+        S3D_AddSprite(0, 0, 1023, 64, 64, 4, 0, 0, 8, 8, 0);
+        EXPECT_EQ(DrawListCount, 3);
+        SpritePages.clear();
+        if (menu)
+            EXPECT_EQ(S3D_RenderMenuFrame(), 1);
+        else {
+            PlaybackKind = 2; // no race display
+            EXPECT_EQ(S3D_RenderFrame(), 1);
+        }
+        EXPECT_EQ(SpritePages, (std::vector<int>{4, 1, 2})) << "farthest first";
+    }
+    pRender = saved;
 }
 
 TEST_F(SceneFrame, InterlaceRowsAreBlackedInTheFirstFramesAndOnRequest) {

@@ -25,6 +25,7 @@
 #include "shell/gameflow.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
+#include "shell/tables.h"
 #include "shell/winmain.h"
 #include "tests/support/device_fixture.h"
 #include "tests/support/golden.h"
@@ -40,10 +41,20 @@ class RaceGolden : public device_testing::DeviceTest {
         DeviceTest::TearDown();
     }
     // Creates the display in the given mode, sets up a grand-prix race on the island with
-    // characters 0..4 and draws one frame from the fixed camera; returns the frame shown.
-    const std::vector<uint32_t>& DrawGrid(bool with3D, int bpp) {
-        testing_support::LinkProgramInto(folder_.Path());
+    // characters 0..4 and draws one frame from the fixed camera; returns the frame shown. With a
+    // weather setting (2 rain, 3 snow) the weather and the water decals run a few frames first.
+    const std::vector<uint32_t>& DrawGrid(bool with3D, int bpp, int weatherMode = 1) {
+        return DrawRace(with3D, bpp, nullptr, nullptr, weatherMode);
+    }
+
+    // The same race start seen from a camera placed by place (null: ahead of the grid), with the
+    // settings the race starts with changed by adjust.
+    const std::vector<uint32_t>& DrawRace(bool with3D, int bpp, void (*place)(), void (*adjust)() = nullptr,
+                                          int weatherMode = 1) {
+        if (!linked_) testing_support::LinkProgramInto(folder_.Path());
+        linked_ = true;
         DefaultGameSettings();
+        if (adjust) adjust();
         const DisplayModeRecord mode{640, 480, bpp};
         EXPECT_EQ(Create(plat::DefaultDisplayMachine(with3D), &mode), 1);
         EXPECT_EQ(RenderMode, with3D ? RENDER_D3D : RENDER_SOFT);
@@ -61,7 +72,7 @@ class RaceGolden : public device_testing::DeviceTest {
         Course = COURSE_ISLAND, GameMode = MODE_GRANDPRIX, SubMode = SUB_RACE, PlaybackKind = PLAYBACK_LIVE;
         PLAYERCOUNT = 1, RACERCOUNT = 5, VIEWCOUNT = 1;
         for (int i = 0; i < PLAYERS; ++i) Players[i].type = int16_t(i); // as character select leaves them
-        GameSettings.WeatherMode = 1;                                   // no rain or snow
+        GameSettings.WeatherMode = weatherMode;
         RunFlowStage(STAGE_RACE_SETUP);
         RaceStart();
         while (FadeState != 0) StepFade(); // the fade-in, which also shows the palette at 8 bits
@@ -69,7 +80,8 @@ class RaceGolden : public device_testing::DeviceTest {
         FrontEndState[FE_INTERLACEFILL] = 0; // the race start blacks alternate rows of its first two frames
         // Each racer in a different frame of its running cycle.
         for (int i = 0; i < PLAYERS; ++i) Players[i].animRecordFrame = 2 * i;
-        PlaceCameraAheadOfTheGrid();
+        (place ? place : PlaceCameraAheadOfTheGrid)();
+        if (weatherMode != 1) RunWeather();
         InitPlayfieldQuads();
         DrawListCount = 0;
         BuildScene();
@@ -80,6 +92,45 @@ class RaceGolden : public device_testing::DeviceTest {
             D3DAppShowBackBuffer();
         }
         return Backend().LastFrame();
+    }
+
+    bool linked_ = false;
+
+    // Every particle respawns around the camera, then falls for a few frames while decals are
+    // offered on the water.
+    static void RunWeather() {
+        SRand(4321);
+        for (WeatherParticle& p : WeatherParticles) p.visible = 0;
+        for (int f = 0; f < 12; ++f) {
+            UpdateWeather();
+            AgeWeatherDecals();
+            SpawnWeatherDecal(0);
+        }
+    }
+
+    // A camera at (cx, cy, cz) in world units looking at (tx, ty, tz).
+    static void PlaceCamera(double cx, double cy, double cz, double tx, double ty, double tz) {
+        ViewCameraRecord& v = ViewCamera[0];
+        v = ViewCameraRecord{};
+        v.x = int32_t(cx * 4096), v.y = int32_t(cy * 4096), v.z = int32_t(cz * 4096);
+        v.ix = v.x >> 12, v.iy = v.y >> 12, v.iz = v.z >> 12;
+        v.fx = float(cx), v.fy = float(cy), v.fz = float(cz);
+        const double dx = tx - cx, dz = tz - cz;
+        v.yaw = int32_t(std::lround(std::atan2(-dx, dz) * 4096 / (2 * M_PI))) & 4095;
+        v.pitch = int32_t(std::lround(-std::atan2(cy - ty, std::hypot(dx, dz)) * 4096 / (2 * M_PI))) & 4095;
+        CameraMatrixFixed(&v);
+        CameraViewVector(&v);
+        CameraMatrixFloat(&v);
+    }
+
+    // Low over the road behind the last racer of the grid, looking down the road past the grid.
+    static void PlaceCameraLowBehindTheGrid() {
+        const Player& back = Players[4];
+        const double h = back.heading * 2 * M_PI / 4096;
+        const double fx = std::sin(h), fz = std::cos(h);
+        const double x = back.x / 4096.0, z = back.z / 4096.0, ground = -back.y / 4096.0;
+        PlaceCamera(x - 160 * fx + 25 * fz, ground + 10, z - 160 * fz - 25 * fx, x + 300 * fx, ground,
+                    z + 300 * fz);
     }
 
     // 380 units ahead of the grid's middle along racer 0's heading, 20 to its side and 45 up,
@@ -118,10 +169,48 @@ TEST_F(RaceGolden, SoftwareEightBits) {
                                   Backend().LastFrameHeight());
 }
 
+TEST_F(RaceGolden, NearRoadAtTheShortestDrawDistance) {
+    // With near-quad subdivision on, a road quad beside the camera keeps every quarter however far
+    // its far corners reach: at the shortest draw distance the near road is drawn as at the
+    // longest, only the far course differs.
+    auto shortest = [] { GameSettings.Subdivide = 1, GameSettings.DrawDistance = 0; };
+    auto longest = [] { GameSettings.Subdivide = 1, GameSettings.DrawDistance = 4; };
+    const std::vector<uint32_t> near = DrawRace(false, 16, PlaceCameraLowBehindTheGrid, shortest);
+    EXPECT_EQ(FarBucket, 255);
+    const int w = Backend().LastFrameWidth(), h = Backend().LastFrameHeight();
+    ExpectRaceGolden("road_near_distance0", near, w, h);
+    TearDown(), SetUp(); // a new display for the second frame
+    const std::vector<uint32_t> far = DrawRace(false, 16, PlaceCameraLowBehindTheGrid, longest);
+    EXPECT_EQ(FarBucket, 1023);
+    size_t differ = 0;
+    for (size_t i = size_t(h) * 3 / 5 * w; i < near.size(); ++i) differ += near[i] != far[i];
+    EXPECT_EQ(differ, 0u) << "the lower two fifths of the frame show only near road";
+}
+
 TEST_F(RaceGolden, Direct3D) {
     const auto& frame = DrawGrid(true, 16);
     testing_support::ExpectGolden("race/grid_d3d", frame, Backend().LastFrameWidth(),
                                   Backend().LastFrameHeight());
+}
+
+TEST_F(RaceGolden, RainSoftwareSixteenBits) {
+    const auto& frame = DrawGrid(false, 16, 2);
+    ExpectRaceGolden("rain_soft16", frame, Backend().LastFrameWidth(), Backend().LastFrameHeight());
+}
+
+TEST_F(RaceGolden, SnowSoftwareSixteenBits) {
+    const auto& frame = DrawGrid(false, 16, 3);
+    ExpectRaceGolden("snow_soft16", frame, Backend().LastFrameWidth(), Backend().LastFrameHeight());
+}
+
+TEST_F(RaceGolden, RainDirect3D) {
+    const auto& frame = DrawGrid(true, 16, 2);
+    ExpectRaceGolden("rain_d3d", frame, Backend().LastFrameWidth(), Backend().LastFrameHeight());
+}
+
+TEST_F(RaceGolden, SnowDirect3D) {
+    const auto& frame = DrawGrid(true, 16, 3);
+    ExpectRaceGolden("snow_d3d", frame, Backend().LastFrameWidth(), Backend().LastFrameHeight());
 }
 
 } // namespace

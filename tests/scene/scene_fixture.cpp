@@ -28,6 +28,7 @@ void SceneTest::SetUp() {
 }
 
 void SceneTest::TearDown() {
+    std::fill(std::begin(OrderTable), std::end(OrderTable), nullptr); // they point into list_
     DrawList = nullptr;
     DrawListCapacity = DrawListCount = 0;
     OrderTableBase = nullptr;

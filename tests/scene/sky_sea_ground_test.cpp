@@ -234,6 +234,7 @@ class GroundPlane : public BatchTest {
         BatchTest::SetUp();
         TPageRoles[TPAGEROLE_PLAYFIELD] = GROUNDPAGE;
         Course = COURSE_ISLAND;
+        MakePlayfieldUVTable();
         std::fill_n(PlayfieldMap, PLAYFIELDMAP_SIZE, uint8_t(39)); // not drawn on course 1
         // One-unit tiles: tile (f, c) covers x c - 64 .. c - 63 and z f .. f + 1.
         quad = PlayfieldQuad{};
@@ -262,6 +263,38 @@ TEST_F(GroundPlane, OnlyTilesWhoseCodeIsDrawnOnTheCourseAppear) {
     EXPECT_FLOAT_EQ(a[0].sx, 160.0f);
     EXPECT_FLOAT_EQ(a[0].rhw, 1.0f / (1.1f + 64.0f)) << "pushed back 64 units";
     EXPECT_EQ(a[0].color, 0xFFD0D0D0u);
+}
+
+TEST_F(GroundPlane, TileCellsComeFromTheStartUpTable) {
+    const struct {
+        int code;
+        float u0, v0, u2, v2;
+    } cells[] = {
+        {0, 0.001f, 0.001f, 0.124f, 0.124f},
+        {9, 0.126f, 0.126f, 0.249f, 0.249f},
+        {63, 0.876f, 0.876f, 0.999f, 0.999f},
+        {70, 0.751f, 0.001f, 0.874f, 0.124f}, // codes 64..127 repeat 0..63
+        {127, 0.876f, 0.876f, 0.999f, 0.999f},
+    };
+    for (const auto& c : cells) {
+        const float* t = PlayfieldUVTable[c.code];
+        EXPECT_FLOAT_EQ(t[0], c.u0) << c.code;
+        EXPECT_FLOAT_EQ(t[1], c.v0) << c.code;
+        EXPECT_FLOAT_EQ(t[2], c.u2) << c.code;
+        EXPECT_FLOAT_EQ(t[3], c.v0) << c.code;
+        EXPECT_FLOAT_EQ(t[4], c.u2) << c.code;
+        EXPECT_FLOAT_EQ(t[5], c.v2) << c.code;
+        EXPECT_FLOAT_EQ(t[6], c.u0) << c.code;
+        EXPECT_FLOAT_EQ(t[7], c.v2) << c.code;
+    }
+    // The ground plane takes its corners from the table, not from a copy of its own.
+    PlayfieldMap[1 * 256 + 64] = 9;
+    PlayfieldUVTable[9][5] = 0.5f;
+    Draw();
+    ASSERT_EQ(VerticeCount[GROUNDPAGE], 4);
+    EXPECT_FLOAT_EQ(Vertice[GROUNDPAGE][2].tv, 0.5f);
+    EXPECT_FLOAT_EQ(Vertice[GROUNDPAGE][3].tu, 0.126f);
+    MakePlayfieldUVTable();
 }
 
 TEST_F(GroundPlane, ATileReachingInsideTheNearDepthIsNotDrawn) {

@@ -500,8 +500,7 @@ TEST_F(GameFlow, ResultsScreenChoices) {
 
 TEST_F(GameFlow, ResultsAfterANetworkRaceCloseTheSession) {
     GameMode = MODE_MULTIPLAYER, SubMode = SUB_RACE, NetworkGame = 1, NetworkLobbyGame = 1;
-    int dummy = 0;
-    lpDirectPlay3A = &dummy;
+    lpDirectPlay3A = plat::CreateNetSession();
     EXPECT_EQ(RunFlowStage(STAGE_RESULTS), STAGE_NETWORK_LOBBY); // the stand-in results screen leaves
     EXPECT_EQ(NetworkGame, 0);
     EXPECT_EQ(NetworkResults, 1);

@@ -49,10 +49,13 @@ TEST_F(RaceLoopTest, OnePassRunsItsStepsInOrder) {
                           "UpdatePickupEffects", "UpdateChaseCamera", "AgeWeatherDecals", "SpawnWeatherDecal",
                           "UpdateBlinkTimers", "BuildScene", "TickRaceCounters", "S3D_RenderFrame"})
         expected.push_back(s);
-    // The scene's drawers log inside BuildScene; their order has tests of its own.
+    // The scene's drawers log inside BuildScene, and sounds and music wherever they play; their
+    // order has tests of its own.
     auto log = plat::CallLog();
-    std::erase_if(
-        log, [](const std::string& s) { return s.starts_with("S3D_Draw") || s.starts_with("D3D_Draw"); });
+    std::erase_if(log, [](const std::string& s) {
+        return s.starts_with("S3D_Draw") || s.starts_with("D3D_Draw") || s.starts_with("PlaySfx(") ||
+               s.starts_with("PlayCD(");
+    });
     ASSERT_GE(log.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + expected.size()), expected);
     EXPECT_EQ(TotalFrames, 2);

@@ -133,6 +133,7 @@ struct Vert {
 struct Quad {
     int v[4];
     int page, u0, v0;
+    int flags = 0x02; // file flags: 0x02 double-sided, 0 one-sided
 };
 struct LimbMesh {
     std::vector<Vert> verts;
@@ -186,8 +187,10 @@ std::vector<LimbMesh> BuildMeshes(int c) {
         AddBox(limbs[l], -2.5 * s, 2.5 * s, -b.thigh, 0, -2.5 * s, 2.5 * s, ci.limbs, 0, 128, 64);
     for (Limb l : {kShinL, kShinR})
         AddBox(limbs[l], -4 * s, 2 * s, -b.shin, 0, -2 * s, 2 * s, ci.body, 0, 160, 64);
-    // The rest of the polygons as a grid of small panels on the chest, so every polygon number the
-    // code addresses exists (face pictures, flip-books).
+    // The rest of the polygons as a grid of small panels in the middle of the torso, so every polygon
+    // number the code addresses exists (face pictures, flip-books). They face inward and are drawn
+    // one-sided: from outside the torso's own face covers them in both back ends, whether depth is
+    // decided by a depth buffer or by the software order table.
     LimbMesh& torso = limbs[kTorso];
     int have = 0;
     for (const LimbMesh& m : limbs) have += static_cast<int>(m.quads.size());
@@ -196,11 +199,11 @@ std::vector<LimbMesh> BuildMeshes(int c) {
     for (int r = 0; r <= rows; ++r)
         for (int k = 0; k <= cols; ++k)
             torso.verts.push_back(
-                {-4.2 * s, 2 * s + r * (16 * s) / rows, -6 * s + k * (12 * s) / cols, -1, 0, 0, ci.body});
+                {0.0, 2 * s + r * (16 * s) / rows, -6 * s + k * (12 * s) / cols, 1, 0, 0, ci.body});
     for (int q = 0; q < pad; ++q) {
         int r = q / cols, k = q % cols, a = base + r * (cols + 1) + k;
         torso.quads.push_back(
-            {{a, a + 1, a + cols + 2, a + cols + 1}, q % 2, 8 * (q % 32), 128 + 8 * (q / 32)});
+            {{a, a + 1, a + cols + 2, a + cols + 1}, q % 2, 8 * (q % 32), 128 + 8 * (q / 32), 0});
     }
     if (c == 1) {
         // Four short tubes of two six-point rings beside the body, numbered as the drawing code
@@ -346,7 +349,7 @@ std::vector<uint8_t> ModelBytes(const std::vector<LimbMesh>& limbs) {
                     v1 = uint8_t(q.v0 + size - 1);
             uint8_t us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
             for (int k = 3; k >= 0; --k) w.U8(us[k]), w.U8(vs[k]);
-            w.I16(int16_t(q.page)), w.I16(0x02);
+            w.I16(int16_t(q.page)), w.I16(int16_t(q.flags));
         }
     }
     w.I32(-1);

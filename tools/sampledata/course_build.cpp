@@ -476,10 +476,10 @@ TrackFile BuildTrack(const CourseSpec& spec, const CentreLine& line, const Cours
         TrackStrip road, rightWall, leftWall;
         for (int i = i0; i <= i1; ++i) {
             const Sample& a = s[i % n];
-            int shade = (i % 2) ? 4 : -4;
+            int shade = (i % 2) ? 2 : -2;
             V2 l = At(a, -a.leftWidth), r = At(a, a.rightWidth);
-            road.pairs.push_back(Vtx(l, a.height, spec.roadColour, shade - 6));
-            road.pairs.push_back(Vtx(r, a.height, spec.roadColour, shade + 6));
+            road.pairs.push_back(Vtx(l, a.height, spec.roadColour, shade - 3));
+            road.pairs.push_back(Vtx(r, a.height, spec.roadColour, shade + 3));
             rightWall.pairs.push_back(Vtx(r, a.height, spec.wallColour, -16));
             rightWall.pairs.push_back(Vtx(r, a.height + spec.wallHeight, spec.wallColour, 12));
             leftWall.pairs.push_back(Vtx(l, a.height, spec.wallColour, -16));

@@ -72,6 +72,10 @@ struct CourseSpec {
     int minObjectCount;                  // strips + objects the course file must hold
     SideLane side;
     // Look: vertex colour levels of road and walls, and the wall height.
+    // Light levels (96 leaves a texel as it is). Road channels stay within 101..104: with the road's
+    // shading of up to 5 either way, every road vertex keeps all three channels in the 8-bit light
+    // step that leaves texels unchanged (96..127), so an 8-bit screen shows the road as grey and as
+    // bright as a 16-bit one instead of dropping a channel by a whole step.
     std::array<int, 3> roadColour, wallColour;
     double wallHeight;
     double handle = 450; // how far the curve runs straight through each control point

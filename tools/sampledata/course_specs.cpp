@@ -155,7 +155,7 @@ std::vector<CourseSpec> MakeSpecs() {
     island.groundExtents = Extents(-476.8025, 543.5865, 631.4084, -564.6245, 25.0);
     island.minObjectCount = 608;
     island.side.first = 60, island.side.last = 100, island.side.width = 0; // route 1 on the right half
-    island.roadColour = {104, 100, 88};
+    island.roadColour = {104, 103, 101};
     island.wallColour = {112, 92, 72};
     island.wallHeight = 70;
     specs.push_back(island);
@@ -174,7 +174,7 @@ std::vector<CourseSpec> MakeSpecs() {
               B(10), B(14), B(12), W(-7000, -3800), B(3), B(4), B(13), W(-6500, -1200), B(2)});
     city.groundExtents = Extents(-476.8025, 543.4885, 631.4084, -564.7224, 25.0);
     city.minObjectCount = 1016;
-    city.roadColour = {88, 92, 104};
+    city.roadColour = {101, 102, 104};
     city.wallColour = {96, 100, 112};
     city.wallHeight = 90;
     specs.push_back(city);
@@ -196,7 +196,7 @@ std::vector<CourseSpec> MakeSpecs() {
     factory.places.push_back({-7130, 0, 3514, 1086.0, true, "automatic door"});
     factory.groundExtents = Extents(-450.8096, 424.0889, 445.7539, -472.4747, 25.0);
     factory.minObjectCount = 985;
-    factory.roadColour = {100, 92, 80};
+    factory.roadColour = {104, 102, 101};
     factory.wallColour = {120, 96, 64};
     factory.wallHeight = 110;
     specs.push_back(factory);
@@ -214,7 +214,7 @@ std::vector<CourseSpec> MakeSpecs() {
                     B(5), B(2), B(9), W(-1500, 1500), B(16), B(0), B(12)});
     ruin.groundExtents = Extents(-366.7468, 279.8381, 192.3922, -279.3009, 30.0);
     ruin.minObjectCount = 1007;
-    ruin.roadColour = {92, 100, 88};
+    ruin.roadColour = {102, 104, 101};
     ruin.wallColour = {88, 104, 80};
     ruin.wallHeight = 80;
     specs.push_back(ruin);
@@ -232,7 +232,7 @@ std::vector<CourseSpec> MakeSpecs() {
                        B(10), B(11), B(12)});
     emerald.groundExtents = {0, 0, 0, 0};
     emerald.minObjectCount = 892;
-    emerald.roadColour = {96, 96, 96};
+    emerald.roadColour = {102, 102, 102};
     emerald.wallColour = {96, 96, 96};
     emerald.wallHeight = 100;
     specs.push_back(emerald);

@@ -2,9 +2,11 @@
 // plate (the page a course's road strips use is a road picture instead); the shared pages of
 // "general\" carry the cells the race and its display address, drawn as recognisable
 // placeholders; menu sheets carry their banner and captions.
+#include <cmath>
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -162,6 +164,61 @@ Image ObjectsPage(const std::string& label, uint32_t seed) {
     return page;
 }
 
+// A rain splash of 16 x 12 texels, frame 0..7: a ring on the ground widening and fading, with
+// two droplets thrown up in the first frames.
+void DrawSplashRing(Image& page, int x, int y, int frame) {
+    const double cx = x + 7.5, cy = y + 8.0;
+    const double rx = 2.0 + frame * 0.8, ry = 1.0 + frame * 0.4;
+    const Rgb colour = Scale({200, 220, 255}, 256 - frame * 20);
+    for (int j = 0; j < 12; ++j)
+        for (int i = 0; i < 16; ++i) {
+            const double dx = (x + i - cx) / rx, dy = (y + j - cy) / ry;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            if (d > 0.7 && d < 1.3) page.Set(x + i, y + j, OffKey(colour));
+        }
+    if (frame < 4) {
+        const int h = 2 + frame * 2;
+        page.Set(x + 5 - frame / 2, y + 8 - h, OffKey({230, 240, 255}));
+        page.Set(x + 10 + frame / 2, y + 8 - h, OffKey({230, 240, 255}));
+    }
+}
+
+// A falling raindrop: a thin bright streak, brightest at its head.
+void DrawRaindrop(Image& page, int x, int y, int size) {
+    for (int j = 2; j < size - 2; ++j) {
+        const Rgb c = OffKey(Mix({60, 90, 160}, {230, 240, 255}, j * 256 / size));
+        page.Set(x + size / 2, y + j, c);
+        if (j > size / 2) page.Set(x + size / 2 - 1, y + j, Scale(c, 160));
+    }
+}
+
+// The weather's cells: the software and 3D device splash frames, the software raindrop, and a
+// snowflake for each (the software one is a soft blob, which the shadows use too).
+void DrawWeatherCells(Image& page) {
+    for (int v : {96, 120}) {
+        page.FillRect(128, v, 64, 24, kKey);
+        for (int f = 0; f < 8; ++f) DrawSplashRing(page, 128 + 16 * (f % 4), v + 12 * (f / 4), f);
+    }
+    page.FillRect(192, 208, 32, 32, kKey);
+    DrawRaindrop(page, 192, 208, 32);
+    page.FillRect(96, 208, 32, 32, kKey);
+    DrawGlow(page, 96, 208, 32, {235, 240, 255}, 300);
+    page.FillRect(224, 224, 32, 32, kKey);
+    DrawGlow(page, 228, 228, 24, {200, 215, 255}, 180);
+    DrawFlake(page, 224, 224, 32, 0);
+}
+
+// The 3D device's shadow: a dark disc, keyed outside, laid over the ground at half strength. (The
+// software shadow subtracts the soft blob at (96, 208) that the weather's snowflake shares.)
+void DrawShadowCells(Image& page) {
+    for (int j = 0; j < 32; ++j)
+        for (int i = 0; i < 32; ++i) {
+            const double dx = i - 15.5, dy = j - 15.5, r = std::sqrt(dx * dx + dy * dy) / 15.0;
+            const auto dark = static_cast<uint8_t>(6 + 30 * r);
+            page.Set(i, 48 + j, r < 1.0 ? Rgb{dark, dark, static_cast<uint8_t>(dark + 4)} : kKey);
+        }
+}
+
 // Effects pages: sprites on the key.
 Image EffectsPage(const std::string& label, uint32_t seed) {
     Image page(kPageSize, kPageSize, kKey);
@@ -204,13 +261,15 @@ Image EffectsPage(const std::string& label, uint32_t seed) {
     page.FillRect(128, 176, 64, 64, kKey);
     DrawGlow(page, 128, 176, 64, {80, 160, 255}, 200);
     page.FillRect(0, 208, 96, 32, kKey);
+    DrawShadowCells(page);
     for (int f = 0; f < 6; ++f) {
         if (f < 4) DrawGlow(page, 16 * f + 2, 210, 12 - 2 * f, {180, 220, 255}, 260);
         DrawSplash(page, 16 * f, 224, 16, f);
     }
+    DrawWeatherCells(page);
     // Rows 240..255 of columns 0..127 take the colour patches at every race start.
     page.FillRect(0, 240, 128, 16, kKey);
-    NamePlate(page, 192, 240, 64, 16, label, {120, 60, 140});
+    NamePlate(page, 128, 240, 96, 16, label, {120, 60, 140});
     return page;
 }
 
@@ -349,6 +408,13 @@ Image CharacterPage(int pageIndex, uint32_t seed) {
                 }
             page.Frame(x, y, 32, 32, Scale(base, 170));
         }
+    // The balloon's cell on the first page: near white, so that each balloon shows its own colour.
+    if (pageIndex == 0)
+        for (int j = 0; j < 8; ++j)
+            for (int i = 0; i < 8; ++i) {
+                const auto v = static_cast<uint8_t>(236 - 3 * (i + j));
+                page.Set(128 + i, 192 + j, {v, v, v});
+            }
     for (const FaceCell& f : kFaceCells) {
         if (f.page != pageIndex) continue;
         Rgb skin = Hsv((f.u0 + f.v0) * 3, 90, 235);
@@ -398,11 +464,48 @@ Image ChooserPage() {
     return page;
 }
 
+// The entry icons and the cursor frame of a mode menu sheet.
+struct MenuCells {
+    std::vector<std::string> icons;
+    std::vector<std::array<int, 4>> iconCells; // u, v, w, h
+    std::array<int, 4> cursor;                 // u, v, w, h
+    int captionU;
+    std::vector<std::string> captions;
+};
+
+// The main menu: captions in column 0, icons of grand prix, time attack and multiplayer side by
+// side and options below them, the cursor frame at the right. The submenus: captions from column
+// 64, icons stacked in column 0, the cursor beside the banner.
+const MenuCells* CellsOfSheet(const std::string& title) {
+    static const MenuCells mode = {
+        {"GP", "TIME", "MULTI", "OPTIONS"},
+        {{0, 160, 56, 48}, {56, 160, 56, 48}, {112, 160, 56, 48}, {0, 208, 56, 48}},
+        {192, 192, 64, 64},
+        0,
+        {"GRAND PRIX", "TIME ATTACK", "MULTIPLAYER", "NETWORK", "OPTIONS"}};
+    static const MenuCells timeAttack = {
+        {"FWD", "REV", "BALLOON", "TAG"},
+        {{0, 64, 64, 48}, {0, 112, 64, 48}, {0, 160, 64, 48}, {0, 208, 64, 48}},
+        {160, 0, 72, 64},
+        64,
+        {"FORWARD", "REVERSE", "BALLOON HUNT", "TAG"}};
+    static const MenuCells multiMode = {{"RACE", "BALLOON"},
+                                        {{0, 64, 64, 48}, {0, 112, 64, 48}},
+                                        {160, 0, 72, 64},
+                                        64,
+                                        {"RACE", "BALLOON HUNT"}};
+    if (title == "SELECT MODE") return &mode;
+    if (title == "TIME ATTACK") return &timeAttack;
+    if (title == "MULTIPLAYER") return &multiMode;
+    return nullptr;
+}
+
 // Menu and results sheets: the banner in two halves (0, 0) and (0, 32), 160 x 32 each, and
-// captions 16 texels high from row 64.
+// captions 16 texels high from row 64; the mode menus also their icons and cursor frame.
 Image MenuSheet(const std::string& label, const std::string& title, uint32_t seed) {
     Image page(kPageSize, kPageSize, kKey);
-    DrawGlyphGrid(page, 160, 0, 96, 64, 16, seed, true);
+    const MenuCells* cells = CellsOfSheet(title);
+    if (!cells) DrawGlyphGrid(page, 160, 0, 96, 64, 16, seed, true);
     Image banner(320, 32);
     Rgb colour = PaletteColour(static_cast<int>(seed % 13));
     for (int y = 0; y < 32; ++y)
@@ -411,12 +514,23 @@ Image MenuSheet(const std::string& label, const std::string& title, uint32_t see
     DrawLabel(banner, 4, 2, 312, 28, title, {255, 255, 255}, 3);
     page.Blit(banner.Crop(0, 0, 160, 32), 0, 0);
     page.Blit(banner.Crop(160, 0, 160, 32), 0, 32);
-    for (int k = 0; k < 12; ++k) {
+    const int captionU = cells ? cells->captionU : 0, captions = cells ? int(cells->captions.size()) : 12;
+    const int captionW = cells ? 192 : kPageSize;
+    for (int k = 0; k < captions; ++k) {
         int v = 64 + 16 * k;
         Rgb row = Scale(PaletteColour(k + static_cast<int>(seed % 7)), 150);
-        page.FillRect(0, v, kPageSize, 16, row);
-        page.Frame(0, v, kPageSize, 16, Scale(row, 180));
-        DrawLabel(page, 64, v, 128, 16, label + " " + std::to_string(k + 1), {255, 255, 240}, 1);
+        page.FillRect(captionU, v, captionW, 16, row);
+        page.Frame(captionU, v, captionW, 16, Scale(row, 180));
+        const std::string text = cells ? cells->captions[size_t(k)] : label + " " + std::to_string(k + 1);
+        DrawLabel(page, captionU + 32, v, 128, 16, text, {255, 255, 240}, 1);
+    }
+    if (cells) {
+        for (size_t e = 0; e < cells->icons.size(); ++e) {
+            const auto& c = cells->iconCells[e];
+            DrawCell(page, c[0], c[1], c[2], c[3], cells->icons[e], Hsv(int(300 * e + seed % 300), 170, 200));
+        }
+        const auto& c = cells->cursor;
+        page.Frame(c[0], c[1], c[2], c[3], {255, 230, 60}, 4);
     }
     return page;
 }

@@ -1,5 +1,6 @@
 // Full-screen pictures (640 x 480, always opaque) and the small overlay pictures drawn into the
 // race display's second page (on the key, so only their drawing shows).
+#include <algorithm>
 #include "tools/sampledata/pictures.h"
 
 #include <cmath>
@@ -82,33 +83,64 @@ Image CourseMap(int course) {
     return map;
 }
 
-// A course number picture: the digit in a coloured disc, on the key.
-Image NumberPicture(int n) {
-    Image picture(128, 128, kKey);
-    Rgb colour = PaletteColour(n * 3);
-    picture.FillCircle(64, 64, 60, Scale(colour, 120));
-    picture.FillCircle(64, 64, 54, colour);
-    DrawLabel(picture, 0, 0, 128, 128, std::to_string(n), {255, 255, 255}, 12);
+// The environment pictures the emblems reflect: a sphere map of a sky over a dark ground with a
+// bright horizon and a sun high on the left, tinted by the given colour.
+Image ShinePicture(Rgb tint) {
+    Image picture(128, 128);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            const double dx = (x - 63.5) / 64.0, dy = (y - 63.5) / 64.0;
+            const double sky = std::clamp(0.5 - dy, 0.0, 1.0);
+            const double horizon = std::exp(-dy * dy * 60.0);
+            const double sun = std::exp(-((dx + 0.35) * (dx + 0.35) + (dy + 0.4) * (dy + 0.4)) * 28.0);
+            const double rim = std::clamp(std::sqrt(dx * dx + dy * dy) - 0.85, 0.0, 0.15) * 4.0;
+            const auto channel = [&](int t) {
+                const double base = dy < 0 ? 90 + t * 0.5 * sky + 50 * sky : 80 + t * 0.35 * (1 - dy);
+                const double v = base + 150 * horizon + 230 * sun - 60 * rim;
+                return static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
+            };
+            // The reflection never reaches beyond the disc: the corners are left transparent.
+            const bool corner = dx * dx + dy * dy > 1.02;
+            picture.Set(x, y, corner ? kKey : OffKey({channel(tint.r), channel(tint.g), channel(tint.b)}));
+        }
     return picture;
+}
+
+// A place picture: the shine in the place's colour.
+Image NumberPicture(int n) {
+    return ShinePicture(PaletteColour(n * 3));
 }
 
 Image EmblemPicture() {
-    Image picture(128, 128, kKey);
-    picture.FillCircle(64, 64, 62, {150, 100, 20});
-    picture.FillCircle(64, 64, 56, {236, 190, 60});
-    picture.FillCircle(64, 64, 44, {170, 30, 40});
-    DrawLabel(picture, 0, 0, 128, 128, "Z", {255, 230, 120}, 12);
-    return picture;
+    return ShinePicture({236, 190, 60});
 }
 
-// Seven 32 x 32 frames down the strip: rain splashes or snowflakes.
+// Seven 32 x 32 frames down the strip, seen from above on the water: rain rings widening and
+// fading, or a patch of settling snow growing.
 Image WeatherStrip(bool snow, bool bright) {
     Image strip(32, 224, kKey);
     for (int f = 0; f < 7; ++f) {
-        if (snow)
-            DrawFlake(strip, 0, 32 * f, 32, f);
-        else
-            DrawSplash(strip, 0, 32 * f, 32, f);
+        const int top = 32 * f;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const double d = std::hypot(x - 15.5, y - 15.5);
+                if (snow) {
+                    // A ragged edge: the radius wobbles with the angle.
+                    const double a = std::atan2(y - 15.5, x - 15.5);
+                    const double r = 4 + 1.8 * f + 1.2 * std::sin(5 * a + f);
+                    if (d <= r)
+                        strip.Set(
+                            x, top + y,
+                            OffKey(Mix({205, 215, 235}, {250, 252, 255}, int(256 * (1 - d / (r + 1))))));
+                } else {
+                    const double r = 3 + 2 * f, width = 2.2 - 0.2 * f;
+                    const Rgb c = Scale({190, 215, 255}, 256 - 24 * f);
+                    if (std::abs(d - r) <= width)
+                        strip.Set(x, top + y, OffKey(c));
+                    else if (f >= 2 && std::abs(d - r / 2) <= 1.0)
+                        strip.Set(x, top + y, OffKey(Scale(c, 170)));
+                }
+            }
     }
     if (bright)
         for (int y = 0; y < 224; ++y)

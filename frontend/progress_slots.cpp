@@ -1,0 +1,59 @@
+#include "frontend/progress_slots.h"
+
+#include "data/progress.h"
+#include "platform/bytes.h"
+#include "platform/calllog.h"
+#include "platform/files.h"
+
+namespace {
+constexpr const char* SAVE_FOLDER = "save";
+
+bool SlotKnown(int slot) {
+    return slot >= 0 && slot < SAVESLOTS;
+}
+} // namespace
+
+std::string SaveSlotFileName(int slot) {
+    if (!SlotKnown(slot)) return {};
+    const int n = slot + 1;
+    std::string name = "save\\r00.sav";
+    name[6] = char('0' + n / 10);
+    name[7] = char('0' + n % 10);
+    return name;
+}
+
+void ReadSaveSlots() {
+    plat::LogCall("ReadSaveSlots");
+    for (int slot = 0; slot < SAVESLOTS; ++slot) {
+        SaveSlotBuffers[slot].reset();
+        std::vector<uint8_t> bytes;
+        if (!plat::ReadWholeFile(SaveSlotFileName(slot).c_str(), bytes, PROGRESSRECORD_BYTES)) continue;
+        plat::ByteReader r(bytes);
+        auto record = std::make_unique<ProgressRecordBlock>();
+        if (ReadProgressRecord(r, *record)) SaveSlotBuffers[slot] = std::move(record);
+    }
+}
+
+void FreeSaveSlots() {
+    for (auto& buffer : SaveSlotBuffers) buffer.reset();
+}
+
+int SaveSlot(int slot) {
+    plat::LogCall("SaveSlot");
+    if (!SlotKnown(slot)) return 0;
+    plat::ByteWriter w;
+    WriteProgressRecord(ProgressRecord, w);
+    if (!plat::FileExists(SAVE_FOLDER)) plat::MakeFolder(SAVE_FOLDER);
+    // The file is replaced only once the new one is complete.
+    if (!plat::WriteWholeFile(SaveSlotFileName(slot).c_str(), w.Bytes().data(), w.Size())) return 0;
+    if (!SaveSlotBuffers[slot]) SaveSlotBuffers[slot] = std::make_unique<ProgressRecordBlock>();
+    *SaveSlotBuffers[slot] = ProgressRecord;
+    return 1;
+}
+
+int LoadSlot(int slot) {
+    plat::LogCall("LoadSlot");
+    if (!SlotKnown(slot) || !SaveSlotBuffers[slot]) return 0;
+    ProgressRecord = *SaveSlotBuffers[slot];
+    return 1;
+}

@@ -1,0 +1,1347 @@
+#include "platform/netsession.h"
+
+#include <enet/enet.h>
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "platform/bytes.h"
+#include "platform/calllog.h"
+#include "platform/netpacket.h"
+#include "platform/peripheral_faults.h"
+
+namespace plat {
+
+namespace {
+constexpr NetGuid MakeGuid(uint8_t kind) {
+    NetGuid g;
+    const uint8_t base[16] = {0x5a, 0x4e, 0x45, 0x54, 0x3c, 0x71, 0x4d, 0x0b,
+                              0x9e, 0x21, 0x63, 0xa8, 0x17, 0xd2, 0x40, 0x00};
+    for (int i = 0; i < 16; ++i) g.bytes[i] = base[i];
+    g.bytes[15] = kind;
+    return g;
+}
+} // namespace
+
+const NetGuid NETSP_IPX = MakeGuid(0x01);
+const NetGuid NETSP_TCPIP = MakeGuid(0x02);
+const NetGuid NETSP_MODEM = MakeGuid(0x03);
+const NetGuid NETSP_SERIAL = MakeGuid(0x04);
+const NetGuid NETADDR_SERVICEPROVIDER = MakeGuid(0x11);
+const NetGuid NETADDR_INET = MakeGuid(0x12);
+const NetGuid NETADDR_PHONE = MakeGuid(0x13);
+const NetGuid NETADDR_COMPORT = MakeGuid(0x14);
+
+bool NetGuid::operator==(const NetGuid& o) const {
+    return std::memcmp(bytes, o.bytes, sizeof bytes) == 0;
+}
+
+bool NetGuid::IsNull() const {
+    for (uint8_t b : bytes)
+        if (b) return false;
+    return true;
+}
+
+bool ReadSystemMessage(const void* data, uint32_t size, uint32_t* type, PlayerId* player) {
+    if (!data || size != NET_SYSTEM_MESSAGE_BYTES) return false;
+    ByteReader r(data, size);
+    uint32_t t = r.U32();
+    PlayerId id = r.U32();
+    if (t != NET_SYS_CREATEPLAYER && t != NET_SYS_DESTROYPLAYER && t != NET_SYS_SETPLAYERDATA) return false;
+    if (type) *type = t;
+    if (player) *player = id;
+    return true;
+}
+
+// --- configuration ----------------------------------------------------------------------------------
+
+namespace {
+constexpr uint16_t DEFAULT_NET_PORT = 29417;
+
+struct NetConfig {
+    std::string address = "127.0.0.1";
+    uint16_t port = DEFAULT_NET_PORT;
+};
+
+const NetConfig& Config() {
+    // Read once per run, like the other run settings.
+    static const NetConfig config = [] {
+        NetConfig c;
+        if (const char* a = std::getenv("ZARVOR_NET_ADDR"); a && *a) c.address = a;
+        if (const char* p = std::getenv("ZARVOR_NET_PORT"); p && *p) {
+            char* end = nullptr;
+            unsigned long v = std::strtoul(p, &end, 10);
+            if (end && !*end && v <= 65535) c.port = static_cast<uint16_t>(v);
+        }
+        return c;
+    }();
+    return config;
+}
+
+void InitEnet() {
+    static std::once_flag once; // the library's start-up, not session state
+    std::call_once(once, [] { enet_initialize(); });
+}
+
+uint32_t SteadyMilliseconds() {
+    using namespace std::chrono;
+    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+NetGuid RandomGuid() {
+    std::random_device rd;
+    NetGuid g;
+    for (int i = 0; i < 16; i += 4) {
+        uint32_t v = rd();
+        std::memcpy(g.bytes + i, &v, 4);
+    }
+    return g;
+}
+
+// Time a node waits for the host's answer to a join or a new player (real time).
+constexpr int ANSWER_WAIT_MS = 3000;
+// Keep-alive: every node tells its peers it is there this often; a peer silent for longer than the
+// limit is taken as gone (well above the game's own 1.5 s and 5 s waits).
+constexpr uint32_t KEEPALIVE_INTERVAL_MS = 250;
+constexpr uint32_t SILENCE_LIMIT_MS = 8000;
+// Discovery: the first search reports "still connecting" this long; answers older than the stale
+// time are forgotten.
+constexpr uint32_t DISCOVERY_WINDOW_MS = 500;
+constexpr uint32_t SESSION_STALE_MS = 3000;
+constexpr size_t HOST_PEERS = 8; // room to refuse a fifth player politely
+constexpr size_t MAX_FOUND_SESSIONS = 16;
+constexpr size_t QUEUE_SLOTS = 256;
+constexpr size_t QUEUE_SYSTEM_RESERVE = 16; // slots only system messages may take
+constexpr uint32_t CONNECT_DATA = 0x5a4e4554u;
+constexpr enet_uint8 CHANNEL_RELIABLE = 0;
+constexpr enet_uint8 CHANNEL_UNRELIABLE = 1;
+
+enum class Role : uint8_t { None, Host, Client };
+enum class Answer : uint8_t { None, Waiting, Accepted, Refused };
+
+struct PlayerEntry {
+    PlayerId id = 0;
+    uint32_t flags = 0;
+    char name[NET_SHORT_NAME_BYTES] = {};
+    uint8_t dataSize = 0;
+    uint8_t data[NET_MAX_PLAYER_DATA] = {};
+    ENetPeer* owner = nullptr; // host: the client's connection; null for the host's own players
+    bool local = false;
+    EventHandle event = nullptr;
+};
+
+struct QueuedMessage {
+    PlayerId from = 0, to = 0;
+    uint32_t size = 0;
+    std::array<uint8_t, NET_MAX_MESSAGE> bytes;
+};
+
+struct FoundSession {
+    NetSessionDesc desc;
+    ENetAddress address{};
+    uint32_t seen = 0;
+};
+
+struct PeerState {
+    bool joined = false;
+    uint32_t lastHeard = 0;
+    uint32_t lastSent = 0;
+};
+
+struct FaultRule {
+    uint32_t tag = 0;
+    NetDirection direction = NetDirection::Outgoing;
+    int remaining = -1;   // drops left; < 0 for good
+    uint32_t delayMs = 0; // 0: drop
+};
+
+struct DelayedMessage {
+    uint32_t due = 0;
+    NetDirection direction = NetDirection::Outgoing;
+    PlayerId from = 0, to = 0;
+    uint32_t flags = 0;
+    std::vector<uint8_t> bytes;
+};
+
+} // namespace
+
+struct NetSession::Impl {
+    explicit Impl(const NetSessionOptions& o);
+    ~Impl();
+
+    // Everything below is guarded by mu, ENet's host included.
+    mutable std::mutex mu;
+    std::condition_variable answered; // join and player answers
+    std::condition_variable quitCv;
+    bool quit = false;
+    std::thread service;
+
+    std::string address;
+    int port;
+    NetClock clock;
+
+    bool connectionReady = false;
+    std::string inetTarget;
+    Role role = Role::None;
+    ENetHost* host = nullptr;
+    ENetPeer* hostPeer = nullptr; // client: the connection to the host
+    bool clientJoined = false;
+    uint32_t hostLastHeard = 0, hostLastSent = 0;
+    PeerState peers[HOST_PEERS];
+
+    NetSessionDesc session;
+    std::vector<PlayerEntry> players;
+    PlayerId nextId = 16;
+
+    // Discovery.
+    bool discovering = false;
+    uint32_t discoveryStart = 0;
+    bool anyAnswer = false;
+    uint32_t probeToken = 0;
+    std::vector<FoundSession> found;
+
+    // Answers the blocking calls wait for.
+    Answer joinAnswer = Answer::None;
+    int32_t joinCode = 0;
+    Answer createAnswer = Answer::None;
+    uint32_t createToken = 0;
+    PlayerId createdId = 0;
+    EventHandle createEvent = nullptr; // the receive event of the player being created
+    int32_t createCode = 0;
+    uint32_t nextToken = 1;
+
+    // The receive queue: a ring of fixed slots, allocated once.
+    std::vector<QueuedMessage> ring;
+    size_t ringHead = 0, ringCount = 0;
+
+    // Faults.
+    std::vector<FaultRule> rules;
+    std::vector<DelayedMessage> delayed;
+    int lossPercent = 0;
+    uint32_t lossState = 1;
+    bool silent = false;
+    uint32_t refused = 0;
+
+    std::vector<uint8_t> scratch;
+
+    uint32_t Now() const { return clock ? clock() : SteadyMilliseconds(); }
+    void ServiceLoop();
+    void ServiceOnce();
+    void HandleEvent(const ENetEvent& ev);
+    void HandlePacket(ENetPeer* peer, const uint8_t* data, size_t size);
+    void HostPacket(ENetPeer* peer, const NetPacket& p);
+    void ClientPacket(const NetPacket& p);
+    bool Intercept(ENetHost* h);
+    void Housekeeping();
+
+    PeerState* StateOf(ENetPeer* peer);
+    PlayerEntry* Find(PlayerId id);
+    bool SendPacket(ENetPeer* peer, const NetPacket& p, bool reliable);
+    void SendToJoined(const NetPacket& p, bool reliable, ENetPeer* except);
+    void EnqueueSystem(uint32_t type, PlayerId player, PlayerId onlyTo = 0);
+    bool Enqueue(PlayerId from, PlayerId to, const uint8_t* data, uint32_t size, bool system);
+    void DeliverLocal(PlayerId from, PlayerId to, const uint8_t* data, uint32_t size, bool applyFaults);
+    void Route(PlayerId from, PlayerId to, uint32_t flags, const uint8_t* data, uint32_t size,
+               ENetPeer* origin);
+    bool TakeFault(uint32_t tag, NetDirection dir, uint32_t* delay);
+    void RemovePlayer(PlayerId id, ENetPeer* skipPeer);
+    void PeerLost(ENetPeer* peer);
+    void HostLost();
+    void Shutdown();
+    bool EnsureClientHost();
+    bool TargetAddress(ENetAddress* out) const;
+    void FillRecord(const PlayerEntry& e, NetPlayerRecord& r) const;
+    int OpenCreate(NetSessionDesc* desc, std::unique_lock<std::mutex>& lock);
+    int OpenJoin(NetSessionDesc* desc, std::unique_lock<std::mutex>& lock);
+};
+
+namespace {
+thread_local NetSession::Impl* tServicing = nullptr;
+
+int InterceptHook(ENetHost* host, ENetEvent*) {
+    return tServicing && tServicing->Intercept(host) ? 1 : 0;
+}
+} // namespace
+
+NetSession::Impl::Impl(const NetSessionOptions& o)
+    : address(o.address.empty() ? Config().address : o.address), port(o.port < 0 ? Config().port : o.port),
+      clock(o.clock) {
+    InitEnet();
+    ring.resize(QUEUE_SLOTS);
+    scratch.reserve(NET_MAX_DATAGRAM);
+    service = std::thread([this] { ServiceLoop(); });
+}
+
+NetSession::Impl::~Impl() {
+    {
+        std::lock_guard<std::mutex> g(mu);
+        Shutdown();
+        quit = true;
+    }
+    quitCv.notify_all();
+    service.join();
+}
+
+void NetSession::Impl::ServiceLoop() {
+    std::unique_lock<std::mutex> lock(mu);
+    while (!quit) {
+        ServiceOnce();
+        quitCv.wait_for(lock, std::chrono::milliseconds(1));
+    }
+}
+
+void NetSession::Impl::ServiceOnce() {
+    if (silent || !host) return;
+    tServicing = this;
+    ENetEvent ev;
+    // A bounded burst per pass, so a flood cannot hold the lock for ever.
+    for (int n = 0; n < 256 && host && enet_host_service(host, &ev, 0) > 0; ++n) HandleEvent(ev);
+    tServicing = nullptr;
+    Housekeeping();
+    if (host) enet_host_flush(host);
+}
+
+PeerState* NetSession::Impl::StateOf(ENetPeer* peer) {
+    if (!host || !peer || role != Role::Host) return nullptr;
+    if (peer < host->peers || peer >= host->peers + host->peerCount) return nullptr;
+    size_t i = static_cast<size_t>(peer - host->peers);
+    return i < HOST_PEERS ? &peers[i] : nullptr;
+}
+
+PlayerEntry* NetSession::Impl::Find(PlayerId id) {
+    for (PlayerEntry& e : players)
+        if (e.id == id) return &e;
+    return nullptr;
+}
+
+bool NetSession::Impl::SendPacket(ENetPeer* peer, const NetPacket& p, bool reliable) {
+    if (!peer || silent) return false;
+    EncodeNetPacket(p, scratch);
+    ENetPacket* packet =
+        enet_packet_create(scratch.data(), scratch.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    if (!packet) return false;
+    if (enet_peer_send(peer, reliable ? CHANNEL_RELIABLE : CHANNEL_UNRELIABLE, packet) < 0) {
+        enet_packet_destroy(packet);
+        return false;
+    }
+    return true;
+}
+
+void NetSession::Impl::SendToJoined(const NetPacket& p, bool reliable, ENetPeer* except) {
+    if (role != Role::Host || !host) return;
+    for (size_t i = 0; i < host->peerCount && i < HOST_PEERS; ++i) {
+        ENetPeer* peer = &host->peers[i];
+        if (peer != except && peers[i].joined) SendPacket(peer, p, reliable);
+    }
+}
+
+bool NetSession::Impl::Enqueue(PlayerId from, PlayerId to, const uint8_t* data, uint32_t size, bool system) {
+    if (size > NET_MAX_MESSAGE) return false;
+    size_t limit = system ? QUEUE_SLOTS : QUEUE_SLOTS - QUEUE_SYSTEM_RESERVE;
+    if (ringCount >= limit) return false; // a flood is dropped, as lost datagrams would be
+    QueuedMessage& m = ring[(ringHead + ringCount) % QUEUE_SLOTS];
+    m.from = from;
+    m.to = to;
+    m.size = size;
+    if (size) std::memcpy(m.bytes.data(), data, size);
+    ++ringCount;
+    if (PlayerEntry* e = Find(to); e && e->event) SetEvent(e->event);
+    return true;
+}
+
+void NetSession::Impl::EnqueueSystem(uint32_t type, PlayerId player, PlayerId onlyTo) {
+    uint8_t msg[NET_SYSTEM_MESSAGE_BYTES];
+    for (int i = 0; i < 4; ++i) msg[i] = static_cast<uint8_t>(type >> (8 * i));
+    for (int i = 0; i < 4; ++i) msg[4 + i] = static_cast<uint8_t>(player >> (8 * i));
+    for (const PlayerEntry& e : players)
+        if (e.local && (!onlyTo || e.id == onlyTo)) Enqueue(PLAYERID_ALL, e.id, msg, sizeof msg, true);
+}
+
+bool NetSession::Impl::TakeFault(uint32_t tag, NetDirection dir, uint32_t* delay) {
+    for (FaultRule& r : rules) {
+        if (r.tag != tag || r.direction != dir || r.remaining == 0) continue;
+        if (r.delayMs) {
+            *delay = r.delayMs;
+            return true;
+        }
+        if (r.remaining > 0) --r.remaining;
+        *delay = 0;
+        return true;
+    }
+    return false;
+}
+
+void NetSession::Impl::DeliverLocal(PlayerId from, PlayerId to, const uint8_t* data, uint32_t size,
+                                    bool applyFaults) {
+    if (applyFaults && size >= 4 && !rules.empty()) {
+        uint32_t tag = data[0] | data[1] << 8 | data[2] << 16 | static_cast<uint32_t>(data[3]) << 24;
+        uint32_t delay = 0;
+        if (TakeFault(tag, NetDirection::Incoming, &delay)) {
+            if (delay)
+                delayed.push_back({Now() + delay, NetDirection::Incoming, from, to, 0, {data, data + size}});
+            return;
+        }
+    }
+    for (const PlayerEntry& e : players) {
+        if (!e.local) continue;
+        bool match = to == PLAYERID_ALL      ? e.id != from
+                     : to == PLAYERID_SERVER ? (e.flags & NET_PLAYER_SERVER) != 0
+                                             : e.id == to;
+        if (match) Enqueue(from, e.id, data, size, false);
+    }
+}
+
+void NetSession::Impl::Route(PlayerId from, PlayerId to, uint32_t flags, const uint8_t* data, uint32_t size,
+                             ENetPeer* origin) {
+    DeliverLocal(from, to, data, size, true);
+    NetPacket p;
+    p.kind = NetPacketKind::Message;
+    p.from = from;
+    p.to = to;
+    p.messageFlags = flags;
+    p.message = data;
+    p.messageSize = size;
+    bool reliable = flags & NET_SEND_GUARANTEED;
+    if (role == Role::Client) {
+        // Everything a client sends goes through the host, unless it was for its own players only.
+        PlayerEntry* target = Find(to);
+        if (origin == nullptr && !(target && target->local)) SendPacket(hostPeer, p, reliable);
+        return;
+    }
+    if (to == PLAYERID_SERVER) return; // the server player lives here
+    if (to == PLAYERID_ALL) {
+        for (size_t i = 0; host && i < host->peerCount && i < HOST_PEERS; ++i) {
+            ENetPeer* peer = &host->peers[i];
+            if (peer == origin || !peers[i].joined) continue;
+            bool owns = false;
+            for (const PlayerEntry& e : players) owns |= e.owner == peer && e.id != from;
+            if (owns) SendPacket(peer, p, reliable);
+        }
+        return;
+    }
+    if (PlayerEntry* e = Find(to); e && e->owner && e->owner != origin) SendPacket(e->owner, p, reliable);
+}
+
+void NetSession::Impl::FillRecord(const PlayerEntry& e, NetPlayerRecord& r) const {
+    r.id = e.id;
+    r.flags = e.flags;
+    std::memcpy(r.name, e.name, sizeof r.name);
+    r.dataSize = e.dataSize;
+    std::memcpy(r.data, e.data, e.dataSize);
+}
+
+void NetSession::Impl::RemovePlayer(PlayerId id, ENetPeer* skipPeer) {
+    PlayerEntry* e = Find(id);
+    if (!e) return;
+    if (role == Role::Host) {
+        NetPacket p;
+        p.kind = NetPacketKind::PlayerRemoved;
+        p.playerId = id;
+        SendToJoined(p, true, skipPeer);
+    }
+    // Every local player hears of it, the removed one too (for its own id).
+    EnqueueSystem(NET_SYS_DESTROYPLAYER, id);
+    for (size_t i = 0; i < players.size(); ++i)
+        if (players[i].id == id) {
+            players.erase(players.begin() + static_cast<long>(i));
+            break;
+        }
+}
+
+void NetSession::Impl::PeerLost(ENetPeer* peer) {
+    PeerState* st = StateOf(peer);
+    if (!st) return;
+    std::vector<PlayerId> gone;
+    for (const PlayerEntry& e : players)
+        if (e.owner == peer) gone.push_back(e.id);
+    for (PlayerId id : gone) RemovePlayer(id, peer);
+    *st = PeerState{};
+}
+
+void NetSession::Impl::HostLost() {
+    if (role != Role::Client || !clientJoined) return;
+    clientJoined = false;
+    // The others first, then this node's own players: the game ends on its own player's loss.
+    for (const PlayerEntry& e : players)
+        if (!e.local) EnqueueSystem(NET_SYS_DESTROYPLAYER, e.id);
+    for (const PlayerEntry& e : players)
+        if (e.local) EnqueueSystem(NET_SYS_DESTROYPLAYER, e.id);
+    players.clear();
+    if (hostPeer) enet_peer_reset(hostPeer);
+    hostPeer = nullptr;
+}
+
+void NetSession::Impl::Housekeeping() {
+    uint32_t now = Now();
+    // Injected delays that have run out.
+    for (size_t i = 0; i < delayed.size();) {
+        if (static_cast<int32_t>(now - delayed[i].due) < 0) {
+            ++i;
+            continue;
+        }
+        DelayedMessage m = std::move(delayed[i]);
+        delayed.erase(delayed.begin() + static_cast<long>(i));
+        if (m.direction == NetDirection::Incoming)
+            DeliverLocal(m.from, m.to, m.bytes.data(), static_cast<uint32_t>(m.bytes.size()), false);
+        else if (Find(m.from))
+            Route(m.from, m.to, m.flags, m.bytes.data(), static_cast<uint32_t>(m.bytes.size()), nullptr);
+    }
+    NetPacket keep;
+    keep.kind = NetPacketKind::KeepAlive;
+    if (role == Role::Host && host) {
+        for (size_t i = 0; i < host->peerCount && i < HOST_PEERS; ++i) {
+            PeerState& st = peers[i];
+            if (!st.joined) continue;
+            if (now - st.lastHeard > SILENCE_LIMIT_MS) {
+                ENetPeer* peer = &host->peers[i];
+                PeerLost(peer);
+                enet_peer_reset(peer);
+                continue;
+            }
+            if (now - st.lastSent >= KEEPALIVE_INTERVAL_MS) {
+                SendPacket(&host->peers[i], keep, false);
+                st.lastSent = now;
+            }
+        }
+    } else if (role == Role::Client && clientJoined) {
+        if (now - hostLastHeard > SILENCE_LIMIT_MS) {
+            HostLost();
+            return;
+        }
+        if (now - hostLastSent >= KEEPALIVE_INTERVAL_MS) {
+            SendPacket(hostPeer, keep, false);
+            hostLastSent = now;
+        }
+    }
+}
+
+bool NetSession::Impl::Intercept(ENetHost* h) {
+    const uint8_t* data = h->receivedData;
+    size_t size = h->receivedDataLength;
+    if (lossPercent > 0) {
+        lossState = lossState * 1103515245u + 12345u;
+        if (static_cast<int>((lossState >> 16) % 100) < lossPercent) return true;
+    }
+    if (size < 6 || std::memcmp(data, "ZNET", 4) != 0) return false;
+    NetPacket p;
+    if (!DecodeNetPacket(data, size, &p)) {
+        ++refused;
+        return true;
+    }
+    if (p.kind == NetPacketKind::Probe) {
+        if (role != Role::Host || p.application != session.application) return true;
+        NetPacket a;
+        a.kind = NetPacketKind::Answer;
+        a.application = session.application;
+        a.token = p.token;
+        a.instance = session.instance;
+        std::memcpy(a.sessionName, session.name, sizeof a.sessionName);
+        a.currentPlayers = static_cast<uint8_t>(players.size());
+        a.maxPlayers = static_cast<uint8_t>(session.maxPlayers);
+        EncodeNetPacket(a, scratch);
+        ENetBuffer buf{scratch.data(), scratch.size()};
+        enet_socket_send(h->socket, &h->receivedAddress, &buf, 1);
+        return true;
+    }
+    if (p.kind == NetPacketKind::Answer) {
+        if (role != Role::None || !discovering || p.token != probeToken) return true;
+        anyAnswer = true;
+        for (FoundSession& f : found)
+            if (f.desc.instance == p.instance) {
+                f.seen = Now();
+                f.address = h->receivedAddress;
+                f.desc.currentPlayers = p.currentPlayers;
+                f.desc.maxPlayers = p.maxPlayers;
+                return true;
+            }
+        if (found.size() >= MAX_FOUND_SESSIONS) return true;
+        FoundSession f;
+        f.desc.application = p.application;
+        f.desc.instance = p.instance;
+        f.desc.currentPlayers = p.currentPlayers;
+        f.desc.maxPlayers = p.maxPlayers;
+        std::memcpy(f.desc.name, p.sessionName, sizeof f.desc.name);
+        f.address = h->receivedAddress;
+        f.seen = Now();
+        found.push_back(f);
+        return true;
+    }
+    return false; // a session packet that happens to start like ours: ENet's to judge
+}
+
+void NetSession::Impl::HandleEvent(const ENetEvent& ev) {
+    switch (ev.type) {
+    case ENET_EVENT_TYPE_CONNECT:
+        if (role == Role::Host) {
+            if (PeerState* st = StateOf(ev.peer)) {
+                *st = PeerState{};
+                st->lastHeard = Now();
+                enet_peer_timeout(ev.peer, 0, 15000, 30000);
+            }
+        } else if (ev.peer == hostPeer && joinAnswer == Answer::Waiting) {
+            NetPacket p;
+            p.kind = NetPacketKind::JoinRequest;
+            p.application = session.application;
+            p.instance = session.instance;
+            enet_peer_timeout(ev.peer, 0, 15000, 30000);
+            SendPacket(hostPeer, p, true);
+        } else {
+            enet_peer_reset(ev.peer); // nobody else connects to a client
+        }
+        break;
+    case ENET_EVENT_TYPE_RECEIVE:
+        HandlePacket(ev.peer, ev.packet->data, ev.packet->dataLength);
+        enet_packet_destroy(ev.packet);
+        break;
+    case ENET_EVENT_TYPE_DISCONNECT:
+        if (role == Role::Host) {
+            PeerLost(ev.peer);
+        } else if (ev.peer == hostPeer) {
+            hostPeer = nullptr; // ENet has let go of it already
+            if (clientJoined) {
+                HostLost();
+            } else if (joinAnswer == Answer::Waiting) {
+                joinAnswer = Answer::Refused;
+                joinCode = NET_ERR_NOSESSIONS;
+                answered.notify_all();
+            }
+        }
+        break;
+    case ENET_EVENT_TYPE_NONE:
+        break;
+    }
+}
+
+void NetSession::Impl::HandlePacket(ENetPeer* peer, const uint8_t* data, size_t size) {
+    NetPacket p;
+    if (!DecodeNetPacket(data, size, &p) || p.kind == NetPacketKind::Probe ||
+        p.kind == NetPacketKind::Answer) {
+        ++refused;
+        return;
+    }
+    if (role == Role::Host)
+        HostPacket(peer, p);
+    else if (role == Role::None && peer && peer == hostPeer)
+        ClientPacket(p); // the answer to a join
+    else if (role == Role::Client && peer && peer == hostPeer)
+        ClientPacket(p);
+    else
+        ++refused;
+}
+
+void NetSession::Impl::HostPacket(ENetPeer* peer, const NetPacket& p) {
+    PeerState* st = StateOf(peer);
+    if (!st) {
+        ++refused;
+        return;
+    }
+    if (p.kind == NetPacketKind::JoinRequest) {
+        if (st->joined) return;
+        NetPacket a;
+        if (p.application != session.application || p.instance != session.instance ||
+            players.size() >= session.maxPlayers) {
+            a.kind = NetPacketKind::JoinRefuse;
+            a.code = players.size() >= session.maxPlayers ? NET_ERR_SESSIONFULL : NET_ERR_NOSESSIONS;
+            SendPacket(peer, a, true);
+            enet_peer_disconnect_later(peer, 0);
+            return;
+        }
+        st->joined = true;
+        st->lastHeard = Now();
+        a.kind = NetPacketKind::JoinAccept;
+        a.instance = session.instance;
+        std::memcpy(a.sessionName, session.name, sizeof a.sessionName);
+        a.maxPlayers = static_cast<uint8_t>(session.maxPlayers);
+        a.playerCount = static_cast<uint8_t>(players.size());
+        for (size_t i = 0; i < players.size() && i < NET_MAX_PLAYERS; ++i)
+            FillRecord(players[i], a.players[i]);
+        SendPacket(peer, a, true);
+        return;
+    }
+    if (!st->joined) {
+        ++refused;
+        return;
+    }
+    st->lastHeard = Now();
+    auto owned = [&](PlayerId id) {
+        PlayerEntry* e = Find(id);
+        return e && e->owner == peer ? e : nullptr;
+    };
+    switch (p.kind) {
+    case NetPacketKind::CreatePlayer: {
+        if (players.size() >= session.maxPlayers) {
+            NetPacket r;
+            r.kind = NetPacketKind::PlayerRefused;
+            r.token = p.token;
+            r.code = NET_ERR_SESSIONFULL;
+            SendPacket(peer, r, true);
+            return;
+        }
+        PlayerEntry e;
+        e.id = nextId++;
+        e.flags = p.players[0].flags & ~NET_PLAYER_SERVER; // only the host's own player serves
+        std::memcpy(e.name, p.players[0].name, sizeof e.name);
+        e.dataSize = p.players[0].dataSize;
+        std::memcpy(e.data, p.players[0].data, e.dataSize);
+        e.owner = peer;
+        players.push_back(e);
+        NetPacket added;
+        added.kind = NetPacketKind::PlayerAdded;
+        FillRecord(e, added.players[0]);
+        added.playerCount = 1;
+        SendToJoined(added, true, peer);
+        added.token = p.token;
+        SendPacket(peer, added, true);
+        EnqueueSystem(NET_SYS_CREATEPLAYER, e.id);
+        return;
+    }
+    case NetPacketKind::SetPlayerData: {
+        PlayerEntry* e = owned(p.players[0].id);
+        if (!e) break;
+        e->dataSize = p.players[0].dataSize;
+        std::memcpy(e->data, p.players[0].data, e->dataSize);
+        NetPacket d;
+        d.kind = NetPacketKind::PlayerData;
+        d.players[0].id = e->id;
+        d.players[0].dataSize = e->dataSize;
+        std::memcpy(d.players[0].data, e->data, e->dataSize);
+        SendToJoined(d, true, peer);
+        EnqueueSystem(NET_SYS_SETPLAYERDATA, e->id);
+        return;
+    }
+    case NetPacketKind::DestroyPlayer:
+        if (!owned(p.playerId)) break;
+        RemovePlayer(p.playerId, nullptr);
+        return;
+    case NetPacketKind::Message:
+        if (!owned(p.from) || p.to == p.from) break;
+        Route(p.from, p.to, p.messageFlags, p.message, p.messageSize, peer);
+        return;
+    case NetPacketKind::KeepAlive:
+        return;
+    default:
+        break;
+    }
+    ++refused; // not allowed from a client, or for a player it does not own
+}
+
+void NetSession::Impl::ClientPacket(const NetPacket& p) {
+    if (role == Role::None) {
+        // Before the host has answered, only the answer counts.
+        if (joinAnswer != Answer::Waiting) {
+            ++refused;
+            return;
+        }
+        if (p.kind == NetPacketKind::JoinAccept) {
+            session.instance = p.instance;
+            std::memcpy(session.name, p.sessionName, sizeof session.name);
+            session.maxPlayers = p.maxPlayers;
+            players.clear();
+            for (int i = 0; i < p.playerCount; ++i) {
+                PlayerEntry e;
+                e.id = p.players[i].id;
+                e.flags = p.players[i].flags;
+                std::memcpy(e.name, p.players[i].name, sizeof e.name);
+                e.dataSize = p.players[i].dataSize;
+                std::memcpy(e.data, p.players[i].data, e.dataSize);
+                players.push_back(e);
+            }
+            joinAnswer = Answer::Accepted;
+        } else if (p.kind == NetPacketKind::JoinRefuse) {
+            joinAnswer = Answer::Refused;
+            joinCode = p.code < 0 ? p.code : NET_ERR_SESSIONFULL;
+        } else {
+            ++refused;
+            return;
+        }
+        answered.notify_all();
+        return;
+    }
+    if (!clientJoined) {
+        ++refused;
+        return;
+    }
+    hostLastHeard = Now();
+    switch (p.kind) {
+    case NetPacketKind::PlayerAdded: {
+        const NetPlayerRecord& r = p.players[0];
+        if (r.id <= PLAYERID_SERVER || Find(r.id) || players.size() >= NET_MAX_PLAYERS) break;
+        PlayerEntry e;
+        e.id = r.id;
+        e.flags = r.flags;
+        std::memcpy(e.name, r.name, sizeof e.name);
+        e.dataSize = r.dataSize;
+        std::memcpy(e.data, r.data, e.dataSize);
+        bool mine = createAnswer == Answer::Waiting && p.token && p.token == createToken;
+        if (!mine) EnqueueSystem(NET_SYS_CREATEPLAYER, e.id);
+        // The new player is this node's at once: messages for it may follow in the same pass.
+        e.local = mine;
+        e.event = mine ? createEvent : nullptr;
+        players.push_back(e);
+        if (mine) {
+            createdId = e.id;
+            createAnswer = Answer::Accepted;
+            answered.notify_all();
+        }
+        return;
+    }
+    case NetPacketKind::PlayerRefused:
+        if (createAnswer == Answer::Waiting && p.token == createToken) {
+            createAnswer = Answer::Refused;
+            createCode = NET_ERR_SESSIONFULL;
+            answered.notify_all();
+        }
+        return;
+    case NetPacketKind::PlayerData: {
+        PlayerEntry* e = Find(p.players[0].id);
+        if (!e) break;
+        e->dataSize = p.players[0].dataSize;
+        std::memcpy(e->data, p.players[0].data, e->dataSize);
+        if (!e->local) EnqueueSystem(NET_SYS_SETPLAYERDATA, e->id);
+        return;
+    }
+    case NetPacketKind::PlayerRemoved:
+        if (!Find(p.playerId)) break;
+        RemovePlayer(p.playerId, nullptr);
+        return;
+    case NetPacketKind::Message: {
+        PlayerEntry* e = Find(p.from);
+        if (!e || e->local) break;
+        DeliverLocal(p.from, p.to, p.message, p.messageSize, true);
+        return;
+    }
+    case NetPacketKind::KeepAlive:
+        return;
+    default:
+        break;
+    }
+    ++refused;
+}
+
+bool NetSession::Impl::EnsureClientHost() {
+    if (host) return true;
+    host = enet_host_create(nullptr, 1, 2, 0, 0);
+    if (!host) return false;
+    host->intercept = InterceptHook;
+    enet_socket_set_option(host->socket, ENET_SOCKOPT_BROADCAST, 1);
+    return true;
+}
+
+bool NetSession::Impl::TargetAddress(ENetAddress* out) const {
+    const std::string& text = inetTarget.empty() ? address : inetTarget;
+    // Dotted addresses only: nothing here asks a name service.
+    if (enet_address_set_host_ip(out, text.c_str()) != 0) return false;
+    out->port = static_cast<enet_uint16>(port);
+    return true;
+}
+
+void NetSession::Impl::Shutdown() {
+    if (role == Role::Host && host) {
+        for (const PlayerEntry& e : players) {
+            if (!e.local) continue;
+            NetPacket p;
+            p.kind = NetPacketKind::PlayerRemoved;
+            p.playerId = e.id;
+            SendToJoined(p, true, nullptr);
+        }
+        for (size_t i = 0; i < host->peerCount; ++i)
+            if (host->peers[i].state == ENET_PEER_STATE_CONNECTED) enet_peer_disconnect(&host->peers[i], 0);
+    } else if (hostPeer) {
+        enet_peer_disconnect(hostPeer, 0);
+    }
+    if (host) {
+        enet_host_flush(host);
+        enet_host_destroy(host);
+    }
+    host = nullptr;
+    hostPeer = nullptr;
+    clientJoined = false;
+    role = Role::None;
+    for (PeerState& s : peers) s = PeerState{};
+    players.clear();
+    ringHead = ringCount = 0;
+    delayed.clear();
+    discovering = false;
+    anyAnswer = false;
+    found.clear();
+    joinAnswer = createAnswer = Answer::None;
+    session = NetSessionDesc{};
+}
+
+int NetSession::Impl::OpenCreate(NetSessionDesc* desc, std::unique_lock<std::mutex>&) {
+    if (host) {
+        enet_host_destroy(host); // the discovery socket of an earlier search
+        host = nullptr;
+    }
+    discovering = false;
+    found.clear();
+    ENetAddress bind{};
+    if (enet_address_set_host_ip(&bind, address.c_str()) != 0) return NET_ERR_INVALIDPARAMS;
+    bind.port = static_cast<enet_uint16>(port);
+    host = enet_host_create(&bind, HOST_PEERS, 2, 0, 0);
+    if (!host) return NET_ERR_GENERIC;
+    host->intercept = InterceptHook;
+    session = NetSessionDesc{};
+    session.application = desc->application;
+    session.instance = RandomGuid();
+    session.flags = desc->flags;
+    session.maxPlayers =
+        desc->maxPlayers == 0 || desc->maxPlayers > NET_MAX_PLAYERS ? NET_MAX_PLAYERS : desc->maxPlayers;
+    std::memcpy(session.name, desc->name, sizeof session.name);
+    session.name[NET_SESSION_NAME_BYTES - 1] = 0;
+    role = Role::Host;
+    nextId = 16;
+    desc->instance = session.instance;
+    desc->maxPlayers = session.maxPlayers;
+    return NET_OK;
+}
+
+int NetSession::Impl::OpenJoin(NetSessionDesc* desc, std::unique_lock<std::mutex>& lock) {
+    const FoundSession* target = nullptr;
+    for (const FoundSession& f : found)
+        if (f.desc.instance == desc->instance) target = &f;
+    if (!target || !host) return NET_ERR_NOSESSIONS;
+    ENetAddress to = target->address;
+    session = NetSessionDesc{};
+    session.application = target->desc.application;
+    session.instance = target->desc.instance;
+    hostPeer = enet_host_connect(host, &to, 2, CONNECT_DATA);
+    if (!hostPeer) return NET_ERR_GENERIC;
+    joinAnswer = Answer::Waiting;
+    enet_host_flush(host);
+    answered.wait_for(lock, std::chrono::milliseconds(ANSWER_WAIT_MS),
+                      [this] { return joinAnswer != Answer::Waiting; });
+    Answer a = joinAnswer;
+    joinAnswer = Answer::None;
+    if (a != Answer::Accepted) {
+        if (hostPeer) enet_peer_reset(hostPeer);
+        hostPeer = nullptr;
+        players.clear();
+        return a == Answer::Refused ? joinCode : NET_ERR_TIMEDOUT;
+    }
+    role = Role::Client;
+    clientJoined = true;
+    hostLastHeard = hostLastSent = Now();
+    discovering = false;
+    *desc = session;
+    desc->currentPlayers = static_cast<uint32_t>(players.size());
+    return NET_OK;
+}
+
+// --- the session object ---------------------------------------------------------------------------------
+
+NetSession::NetSession(const NetSessionOptions& options) : impl_(new Impl(options)) {}
+
+NetSession::~NetSession() {
+    delete impl_;
+}
+
+int32_t NetSession::InitializeConnection(const void* address, uint32_t size, uint32_t) {
+    LogCall("NetInitializeConnection");
+    NetAddressParts parts;
+    if (!ParseCompoundAddress(address, size, &parts)) return NET_ERR_INVALIDPARAMS;
+    std::lock_guard<std::mutex> g(impl_->mu);
+    if (impl_->role != Role::None) return NET_ERR_ALREADYOPEN;
+    if (parts.provider == NETSP_MODEM || parts.provider == NETSP_SERIAL) return NET_ERR_UNAVAILABLE;
+    if (parts.provider != NETSP_IPX && parts.provider != NETSP_TCPIP) return NET_ERR_INVALIDPARAMS;
+    impl_->inetTarget = parts.secondType == NETADDR_INET ? parts.secondText : std::string();
+    impl_->connectionReady = true;
+    return NET_OK;
+}
+
+int32_t NetSession::EnumSessions(const NetGuid& application, uint32_t, uint32_t flags,
+                                 EnumSessionsCallback callback, void* context) {
+    std::vector<NetSessionDesc> list;
+    {
+        std::lock_guard<std::mutex> g(impl_->mu);
+        Impl& m = *impl_;
+        if (!m.connectionReady) return NET_ERR_NOCONNECTION;
+        if (m.role != Role::None) return NET_ERR_ALREADYOPEN;
+        if (!callback) return NET_ERR_INVALIDPARAMS;
+        if (!m.EnsureClientHost()) return NET_ERR_GENERIC;
+        uint32_t now = m.Now();
+        bool first = !m.discovering;
+        if (first) {
+            m.discovering = true;
+            m.discoveryStart = now;
+            m.anyAnswer = false;
+            m.found.clear();
+            m.probeToken = static_cast<uint32_t>(std::random_device{}());
+        }
+        ENetAddress to;
+        if (!m.silent && m.TargetAddress(&to)) {
+            NetPacket probe;
+            probe.kind = NetPacketKind::Probe;
+            probe.application = application;
+            probe.token = m.probeToken;
+            EncodeNetPacket(probe, m.scratch);
+            ENetBuffer buf{m.scratch.data(), m.scratch.size()};
+            enet_socket_send(m.host->socket, &to, &buf, 1);
+        }
+        if (first || (!m.anyAnswer && now - m.discoveryStart < DISCOVERY_WINDOW_MS))
+            return NET_ERR_CONNECTING;
+        for (size_t i = 0; i < m.found.size();) {
+            if (now - m.found[i].seen > SESSION_STALE_MS) {
+                m.found.erase(m.found.begin() + static_cast<long>(i));
+                continue;
+            }
+            const NetSessionDesc& d = m.found[i].desc;
+            bool open = d.currentPlayers < d.maxPlayers;
+            if (d.application == application && (open || !(flags & NET_ENUM_AVAILABLE))) list.push_back(d);
+            ++i;
+        }
+    }
+    for (const NetSessionDesc& d : list)
+        if (!callback(&d, 0, context)) return NET_OK;
+    callback(nullptr, NET_ENUM_TIMEDOUT, context);
+    return NET_OK;
+}
+
+int32_t NetSession::Open(NetSessionDesc* desc, uint32_t flags) {
+    LogCall("NetOpen");
+    if (!desc) return NET_ERR_INVALIDPARAMS;
+    std::unique_lock<std::mutex> lock(impl_->mu);
+    if (!impl_->connectionReady) return NET_ERR_NOCONNECTION;
+    if (impl_->role != Role::None || impl_->hostPeer) return NET_ERR_ALREADYOPEN;
+    if (flags & NET_OPEN_CREATE) return impl_->OpenCreate(desc, lock);
+    if (flags & NET_OPEN_JOIN) return impl_->OpenJoin(desc, lock);
+    return NET_ERR_INVALIDPARAMS;
+}
+
+int32_t NetSession::Close() {
+    LogCall("NetClose");
+    std::lock_guard<std::mutex> g(impl_->mu);
+    impl_->Shutdown();
+    return NET_OK;
+}
+
+int32_t NetSession::CreatePlayer(PlayerId* id, const char* shortName, EventHandle receiveEvent,
+                                 const void* data, uint32_t size, uint32_t flags) {
+    if (!id || size > NET_MAX_PLAYER_DATA || (size && !data)) return NET_ERR_INVALIDPARAMS;
+    std::unique_lock<std::mutex> lock(impl_->mu);
+    Impl& m = *impl_;
+    if (m.role == Role::None || (m.role == Role::Client && !m.clientJoined)) return NET_ERR_NOTINSESSION;
+    PlayerEntry e;
+    if (shortName) std::strncpy(e.name, shortName, sizeof e.name - 1);
+    e.dataSize = static_cast<uint8_t>(size);
+    if (size) std::memcpy(e.data, data, size);
+    e.local = true;
+    e.event = receiveEvent;
+    if (m.role == Role::Host) {
+        if (m.players.size() >= m.session.maxPlayers) return NET_ERR_SESSIONFULL;
+        e.id = m.nextId++;
+        e.flags = flags & NET_PLAYER_SERVER;
+        m.players.push_back(e);
+        NetPacket added;
+        added.kind = NetPacketKind::PlayerAdded;
+        m.FillRecord(e, added.players[0]);
+        added.playerCount = 1;
+        m.SendToJoined(added, true, nullptr);
+        *id = e.id;
+        return NET_OK;
+    }
+    NetPacket req;
+    req.kind = NetPacketKind::CreatePlayer;
+    req.token = m.nextToken++;
+    m.FillRecord(e, req.players[0]);
+    req.players[0].flags = flags & ~NET_PLAYER_SERVER;
+    req.playerCount = 1;
+    m.createToken = req.token;
+    m.createEvent = receiveEvent;
+    m.createAnswer = Answer::Waiting;
+    if (!m.SendPacket(m.hostPeer, req, true)) {
+        m.createAnswer = Answer::None;
+        return NET_ERR_GENERIC;
+    }
+    enet_host_flush(m.host);
+    m.answered.wait_for(lock, std::chrono::milliseconds(ANSWER_WAIT_MS),
+                        [&m] { return m.createAnswer != Answer::Waiting; });
+    Answer a = m.createAnswer;
+    m.createAnswer = Answer::None;
+    if (a != Answer::Accepted) return a == Answer::Refused ? m.createCode : NET_ERR_TIMEDOUT;
+    if (!m.Find(m.createdId)) return NET_ERR_GENERIC;
+    *id = m.createdId;
+    return NET_OK;
+}
+
+int32_t NetSession::DestroyPlayer(PlayerId id) {
+    std::lock_guard<std::mutex> g(impl_->mu);
+    Impl& m = *impl_;
+    PlayerEntry* e = m.Find(id);
+    if (!e) return NET_ERR_INVALIDPLAYER;
+    if (m.role == Role::Host) {
+        m.RemovePlayer(id, nullptr);
+        return NET_OK;
+    }
+    if (!e->local) return NET_ERR_INVALIDPLAYER; // a client removes only its own player
+    NetPacket p;
+    p.kind = NetPacketKind::DestroyPlayer;
+    p.playerId = id;
+    m.SendPacket(m.hostPeer, p, true);
+    m.RemovePlayer(id, nullptr);
+    return NET_OK;
+}
+
+int32_t NetSession::SetPlayerData(PlayerId id, const void* data, uint32_t size, uint32_t) {
+    if (size > NET_MAX_PLAYER_DATA || (size && !data)) return NET_ERR_INVALIDPARAMS;
+    std::lock_guard<std::mutex> g(impl_->mu);
+    Impl& m = *impl_;
+    PlayerEntry* e = m.Find(id);
+    if (!e || !e->local) return NET_ERR_INVALIDPLAYER;
+    e->dataSize = static_cast<uint8_t>(size);
+    if (size) std::memcpy(e->data, data, size);
+    NetPacket p;
+    p.kind = m.role == Role::Host ? NetPacketKind::PlayerData : NetPacketKind::SetPlayerData;
+    p.players[0].id = id;
+    p.players[0].dataSize = e->dataSize;
+    std::memcpy(p.players[0].data, e->data, e->dataSize);
+    if (m.role == Role::Host)
+        m.SendToJoined(p, true, nullptr);
+    else
+        m.SendPacket(m.hostPeer, p, true);
+    return NET_OK;
+}
+
+int32_t NetSession::GetPlayerData(PlayerId id, void* data, uint32_t* size, uint32_t) {
+    if (!size) return NET_ERR_INVALIDPARAMS;
+    std::lock_guard<std::mutex> g(impl_->mu);
+    PlayerEntry* e = impl_->Find(id);
+    if (!e) return NET_ERR_INVALIDPLAYER;
+    if (!data || *size < e->dataSize) {
+        *size = e->dataSize;
+        return NET_ERR_BUFFERTOOSMALL;
+    }
+    std::memcpy(data, e->data, e->dataSize);
+    *size = e->dataSize;
+    return NET_OK;
+}
+
+int32_t NetSession::EnumPlayers(const NetGuid* group, EnumPlayersCallback callback, void* context, uint32_t) {
+    if (group || !callback) return NET_ERR_INVALIDPARAMS;
+    std::vector<PlayerEntry> list;
+    {
+        std::lock_guard<std::mutex> g(impl_->mu);
+        if (impl_->role == Role::None) return NET_ERR_NOTINSESSION;
+        list = impl_->players;
+    }
+    // Called without the lock, so the callback may call back into the session.
+    for (const PlayerEntry& e : list)
+        if (!callback(e.id, e.name, e.flags & NET_PLAYER_SERVER, context)) break;
+    return NET_OK;
+}
+
+int32_t NetSession::Send(PlayerId from, PlayerId to, uint32_t flags, const void* data, uint32_t size) {
+    if (size > NET_MAX_MESSAGE || (size && !data)) return NET_ERR_INVALIDPARAMS;
+    std::lock_guard<std::mutex> g(impl_->mu);
+    Impl& m = *impl_;
+    PlayerEntry* e = m.Find(from);
+    if (!e || !e->local) return NET_ERR_INVALIDPLAYER;
+    if (to > PLAYERID_SERVER && !m.Find(to)) return NET_ERR_INVALIDPLAYER;
+    if (m.silent) return NET_OK;
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    if (size >= 4 && !m.rules.empty()) {
+        uint32_t tag = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+        uint32_t delay = 0;
+        if (m.TakeFault(tag, NetDirection::Outgoing, &delay)) {
+            if (delay)
+                m.delayed.push_back(
+                    {m.Now() + delay, NetDirection::Outgoing, from, to, flags, {bytes, bytes + size}});
+            return NET_OK;
+        }
+    }
+    m.Route(from, to, flags, bytes, size, nullptr);
+    if (m.host) enet_host_flush(m.host);
+    return NET_OK;
+}
+
+int32_t NetSession::Receive(PlayerId* from, PlayerId* to, uint32_t, void* data, uint32_t* size) {
+    if (!size) return NET_ERR_INVALIDPARAMS;
+    std::lock_guard<std::mutex> g(impl_->mu);
+    Impl& m = *impl_;
+    if (m.ringCount == 0) return NET_ERR_NOMESSAGES;
+    QueuedMessage& q = m.ring[m.ringHead];
+    if (!data || *size < q.size) {
+        *size = q.size;
+        return NET_ERR_BUFFERTOOSMALL;
+    }
+    if (q.size) std::memcpy(data, q.bytes.data(), q.size);
+    *size = q.size;
+    if (from) *from = q.from;
+    if (to) *to = q.to;
+    m.ringHead = (m.ringHead + 1) % QUEUE_SLOTS;
+    --m.ringCount;
+    return NET_OK;
+}
+
+uint16_t NetSession::BoundPort() const {
+    std::lock_guard<std::mutex> g(impl_->mu);
+    if (impl_->role != Role::Host || !impl_->host) return 0;
+    ENetAddress a{};
+    if (enet_socket_get_address(impl_->host->socket, &a) != 0) return 0;
+    return a.port;
+}
+
+void NetSession::DropMessages(uint32_t tag, NetDirection direction, int count) {
+    std::lock_guard<std::mutex> g(impl_->mu);
+    impl_->rules.push_back({tag, direction, count, 0});
+}
+
+void NetSession::DelayMessages(uint32_t tag, NetDirection direction, uint32_t delayMs) {
+    std::lock_guard<std::mutex> g(impl_->mu);
+    impl_->rules.push_back({tag, direction, -1, delayMs ? delayMs : 1});
+}
+
+void NetSession::ClearFaults() {
+    std::lock_guard<std::mutex> g(impl_->mu);
+    impl_->rules.clear();
+    impl_->lossPercent = 0;
+    impl_->silent = false;
+}
+
+void NetSession::LoseDatagrams(int percent, uint32_t seed) {
+    std::lock_guard<std::mutex> g(impl_->mu);
+    impl_->lossPercent = percent < 0 ? 0 : percent > 100 ? 100 : percent;
+    impl_->lossState = seed;
+}
+
+void NetSession::SetSilent(bool silent) {
+    std::lock_guard<std::mutex> g(impl_->mu);
+    impl_->silent = silent;
+}
+
+void NetSession::InjectDatagram(const void* data, uint32_t size, bool fromStranger) {
+    std::lock_guard<std::mutex> g(impl_->mu);
+    Impl& m = *impl_;
+    ENetPeer* peer = nullptr;
+    if (!fromStranger) {
+        if (m.role == Role::Client) {
+            peer = m.hostPeer;
+        } else if (m.role == Role::Host && m.host) {
+            for (size_t i = 0; i < m.host->peerCount && i < HOST_PEERS; ++i)
+                if (m.peers[i].joined) {
+                    peer = &m.host->peers[i];
+                    break;
+                }
+        }
+    } else if (m.role == Role::Host && m.host) {
+        for (size_t i = 0; i < m.host->peerCount && i < HOST_PEERS; ++i)
+            if (!m.peers[i].joined) {
+                peer = &m.host->peers[i]; // a connection that never joined
+                break;
+            }
+    }
+    if (!peer) {
+        ++m.refused;
+        return;
+    }
+    m.HandlePacket(peer, static_cast<const uint8_t*>(data), size);
+}
+
+uint32_t NetSession::RefusedDatagrams() const {
+    std::lock_guard<std::mutex> g(impl_->mu);
+    return impl_->refused;
+}
+
+NetSession* CreateNetSession() {
+    LogCall("CreateNetSession");
+    if (InjectedFault(PeripheralCall::NetSessionCreate, ANY_UNIT)) return nullptr;
+    return new NetSession(NetSessionOptions{});
+}
+
+void ReleaseNetSession(NetSession* session) {
+    LogCall("ReleaseNetSession");
+    delete session;
+}
+
+const std::string& NetConfiguredAddress() {
+    return Config().address;
+}
+
+uint16_t NetConfiguredPort() {
+    return Config().port;
+}
+
+// --- compound addresses ----------------------------------------------------------------------------------
+
+namespace {
+constexpr uint32_t ADDRESS_MAGIC = 0x52444e5au; // "ZNDR"
+constexpr uint32_t MAX_ADDRESS_ELEMENTS = 8;
+constexpr uint32_t MAX_ELEMENT_BYTES = 256;
+} // namespace
+
+// Layout: magic, element count, then per element its 16-byte kind, its byte count and its bytes.
+int32_t NetAddressBuilder::CreateCompoundAddress(const NetAddressElement* elements, uint32_t count,
+                                                 void* buffer, uint32_t* size) {
+    if (!size || !elements || count == 0 || count > MAX_ADDRESS_ELEMENTS) return NET_ERR_INVALIDPARAMS;
+    if (int32_t fault = InjectedFault(PeripheralCall::NetAddressCreate, ANY_UNIT)) return fault;
+    uint32_t need = 8;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (elements[i].size > MAX_ELEMENT_BYTES || (elements[i].size && !elements[i].data))
+            return NET_ERR_INVALIDPARAMS;
+        need += 20 + elements[i].size;
+    }
+    if (!buffer || *size < need) {
+        *size = need;
+        return NET_ERR_BUFFERTOOSMALL;
+    }
+    ByteWriter w;
+    w.U32(ADDRESS_MAGIC);
+    w.U32(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        w.Write(elements[i].type.bytes, 16);
+        w.U32(elements[i].size);
+        if (elements[i].size) w.Write(elements[i].data, elements[i].size);
+    }
+    std::memcpy(buffer, w.Bytes().data(), need);
+    *size = need;
+    return NET_OK;
+}
+
+NetAddressBuilder* CreateNetAddressBuilder() {
+    if (InjectedFault(PeripheralCall::NetAddressBuilderCreate, ANY_UNIT)) return nullptr;
+    return new NetAddressBuilder;
+}
+
+void ReleaseNetAddressBuilder(NetAddressBuilder* builder) {
+    delete builder;
+}
+
+bool ParseCompoundAddress(const void* address, uint32_t size, NetAddressParts* parts) {
+    if (!address || !parts) return false;
+    ByteReader r(address, size);
+    if (r.U32() != ADDRESS_MAGIC) return false;
+    uint32_t count = r.U32();
+    if (r.Short() || count == 0 || count > MAX_ADDRESS_ELEMENTS) return false;
+    NetAddressParts out;
+    out.elementCount = count;
+    for (uint32_t i = 0; i < count; ++i) {
+        NetGuid type;
+        r.Read(type.bytes, 16);
+        uint32_t n = r.U32();
+        if (r.Short() || n > MAX_ELEMENT_BYTES || n > r.Remaining()) return false;
+        const uint8_t* bytes = r.Data() + r.Tell();
+        r.Skip(n);
+        if (i == 0) {
+            if (type != NETADDR_SERVICEPROVIDER || n != 16) return false;
+            std::memcpy(out.provider.bytes, bytes, 16);
+        } else if (i == 1) {
+            out.secondType = type;
+            out.secondSize = n;
+            if (type == NETADDR_INET || type == NETADDR_PHONE)
+                out.secondText.assign(reinterpret_cast<const char*>(bytes),
+                                      strnlen(reinterpret_cast<const char*>(bytes), n));
+        }
+    }
+    if (!r.AtEnd()) return false;
+    *parts = out;
+    return true;
+}
+
+} // namespace plat

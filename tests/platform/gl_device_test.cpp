@@ -1,0 +1,212 @@
+// The 3D device drawn by the graphics card through OpenGL, in a real window (the test command gives
+// it a virtual display, where Mesa's software driver stands in for a card). Its images are compared
+// with the software device's reviewed ones: the card may place an edge or round a filter weight
+// differently, so a few pixels may differ a little, but keyed texels, depth order and blends agree.
+#include <gtest/gtest.h>
+
+#include <GL/glcorearb.h>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/headless/headless.h"
+#include "platform/png_writer.h"
+#include "platform/raster3d.h"
+#include "platform/sdl/gl_device.h"
+#include "platform/sdl/sdl_backend.h"
+#include "platform/window.h"
+#include "tests/platform/device_scenes.h"
+#include "tests/support/display_fixture.h"
+
+using namespace plat;
+using namespace display_testing;
+
+namespace {
+
+// At most 1 % of the pixels differ by more than 8 levels in a channel, none by more than 64.
+struct Difference {
+    size_t over8 = 0, over64 = 0;
+    int largest = 0;
+};
+
+Difference Compare(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    Difference d;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        int most = 0;
+        for (int shift : {0, 8, 16})
+            most = std::max(most, std::abs(static_cast<int>(a[i] >> shift & 255) -
+                                           static_cast<int>(b[i] >> shift & 255)));
+        d.over8 += most > 8;
+        d.over64 += most > 64;
+        d.largest = std::max(d.largest, most);
+    }
+    return d;
+}
+
+// Where nearest-sampled pixel centres map exactly onto texel edges (the perspective floor's 32-texel
+// squares, the sprite's disc and ring at whole texel steps), the software device's choice of texel
+// rests on the rounding of its float steps along the span, which the card's interpolation does not
+// share: there a pixel may take the texel next door, at full contrast. Those scenes are held to
+// 1.5 % of pixels differing at all, by any amount.
+bool HasTexelEdgeTies(const std::string& name) {
+    return name == "perspective_quad" || name == "keyed_sprite";
+}
+
+void ExpectCloseToGolden(const std::string& name, const std::vector<uint32_t>& image, int w, int h) {
+    std::string golden = testing_support::SourceDir() + "/tests/golden/raster3d/" + name + ".png";
+    std::vector<uint32_t> expected;
+    int ew = 0, eh = 0;
+    ASSERT_TRUE(ReadPng(golden, expected, ew, eh)) << "missing reference image " << golden;
+    ASSERT_EQ(ew, w);
+    ASSERT_EQ(eh, h);
+    Difference d = Compare(expected, image);
+    bool close = HasTexelEdgeTies(name) ? d.over8 * 1000 <= expected.size() * 15
+                                        : d.over8 * 100 <= expected.size() && d.over64 == 0;
+    if (!close || std::getenv("ZARVOR_KEEP_GL_IMAGES")) {
+        std::string actual = testing_support::BuildDir() + "/golden-actual/gl_" + name + ".png";
+        std::filesystem::create_directories(std::filesystem::path(actual).parent_path());
+        WritePng(actual, image.data(), w, h);
+    }
+    EXPECT_TRUE(close) << name << ": " << d.over8 << " pixels differ by more than 8, " << d.over64
+                       << " by more than 64 (largest " << d.largest << ")";
+}
+
+class GlDeviceTest : public DisplayTest {
+  protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display to make an OpenGL context on";
+        std::string error;
+        std::unique_ptr<plat::Backend> sdl = sdl::CreateSdlBackend(&error);
+        if (!sdl) GTEST_SKIP() << "no SDL video: " << error;
+        InstallBackend(std::move(sdl));
+        headless::ResetDisplay();
+        window_ = CreateGameWindow("GlDeviceTest", "GlDeviceTest");
+        ASSERT_NE(window_, nullptr);
+        if (!CurrentBackend().Gpu()) GTEST_SKIP() << sdl::LastDrawingReport();
+    }
+    void TearDown() override {
+        if (window_) DestroyGameWindow(window_);
+        headless::ResetDisplay();
+        InstallBackend(headless::CreateHeadlessBackend());
+        DisplayTest::TearDown();
+    }
+    sdl::GlDevice& Card() { return static_cast<sdl::GlDevice&>(*CurrentBackend().Gpu()); }
+
+    WindowHandle window_ = nullptr;
+};
+
+TEST_F(GlDeviceTest, GoldenScenesAgreeWithTheSoftwareDevice) {
+    for (const GoldenScene& scene : GOLDEN_SCENES) {
+        SCOPED_TRACE(scene.name);
+        Scene3D s(64, 64, scene.is565);
+        scene.draw(s);
+        ExpectCloseToGolden(scene.name, s.Image(), s.width, s.height);
+    }
+}
+
+// What the game writes into the locked back buffer stays under the triangles drawn after it, and
+// what the card drew before the lock is there to read.
+TEST_F(GlDeviceTest, LockedPixelsShowUnderLaterTriangles) {
+    Scene3D s(64, 64);
+    s.Clear(0, 0, 0);
+    s.SetGameStates();
+    s.device->SetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, 0);
+    ASSERT_EQ(s.DrawQuad(Vertex(0, 0, 0.5f, 0xFF0000FF), Vertex(64, 0, 0.5f, 0xFF0000FF),
+                         Vertex(64, 32, 0.5f, 0xFF0000FF), Vertex(0, 32, 0.5f, 0xFF0000FF)),
+              DD_OK);
+    SurfaceDesc d;
+    ASSERT_EQ(s.target->Lock(nullptr, &d, 0, nullptr), DD_OK);
+    auto row = [&](int y) {
+        return reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(d.pixels) + y * d.pitch);
+    };
+    EXPECT_EQ(row(10)[10], 0x001F); // the card's blue, read back
+    EXPECT_EQ(row(40)[10], 0x0000);
+    // Stripes of white on every fourth row.
+    for (int y = 0; y < 64; y += 4) std::fill_n(row(y), 64, 0xFFFF);
+    ASSERT_EQ(s.target->Unlock(nullptr), DD_OK);
+    // A red square over the middle, after the unlock.
+    ASSERT_EQ(s.DrawQuad(Vertex(16, 16, 0.4f, 0xFFFF0000), Vertex(48, 16, 0.4f, 0xFFFF0000),
+                         Vertex(48, 48, 0.4f, 0xFFFF0000), Vertex(16, 48, 0.4f, 0xFFFF0000)),
+              DD_OK);
+    EXPECT_EQ(s.Pixel(4, 8), 0xFFFF);  // stripe over the blue
+    EXPECT_EQ(s.Pixel(4, 9), 0x001F);  // blue between stripes
+    EXPECT_EQ(s.Pixel(4, 44), 0xFFFF); // stripe on black
+    EXPECT_EQ(s.Pixel(4, 45), 0x0000);
+    EXPECT_EQ(s.Pixel(32, 20), 0xF800); // the square covers stripes and blue alike
+    EXPECT_EQ(s.Pixel(32, 21), 0xF800);
+}
+
+// Bad draws and card failures come back as the codes the game handles, and drawing goes on.
+TEST_F(GlDeviceTest, FailuresReturnTheDisplayCodes) {
+    Scene3D s(16, 16);
+    s.Clear(0, 0, 0);
+    s.SetGameStates();
+    s.device->SetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, 0);
+    std::vector<TLVertex> v = {Vertex(0, 0, 0.5f, 0xFFFFFFFF), Vertex(16, 0, 0.5f, 0xFFFFFFFF),
+                               Vertex(0, 16, 0.5f, 0xFFFFFFFF)};
+    EXPECT_EQ(s.Draw(v, {0, 1, 3}), E_INVALIDARG); // an index past the vertices draws nothing
+    EXPECT_EQ(s.Pixel(2, 2), 0);
+    struct Case {
+        uint32_t error;
+        int32_t result;
+    } cases[] = {{GL_OUT_OF_MEMORY, DDERR_OUTOFVIDEOMEMORY}, {GL_CONTEXT_LOST, DDERR_SURFACELOST}};
+    for (const Case& c : cases) {
+        Card().InjectGlError(c.error, 1);
+        EXPECT_EQ(s.Draw(v, {0, 1, 2}), c.result);
+    }
+    EXPECT_EQ(s.Draw(v, {0, 1, 2}), DD_OK);
+    EXPECT_EQ(s.Pixel(2, 2), 0xFFFF);
+}
+
+// A frame drawn by the card reaches the screen through the flip, as drawn.
+TEST_F(GlDeviceTest, FlipPresentsTheCardsFrame) {
+    Display* dd = nullptr;
+    ASSERT_EQ(CreateDisplay(nullptr, &dd), DD_OK);
+    dd->SetCooperativeLevel(window_, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
+    Surface* back = nullptr;
+    Surface* front = CreateFlipChain(dd, 320, 240, 16, &back);
+    ASSERT_NE(front, nullptr);
+    {
+        Scene3D s(dd, back);
+        s.Clear(0, 0, 0);
+        s.SetGameStates();
+        s.device->SetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, 0);
+        ASSERT_EQ(s.DrawQuad(Vertex(100, 100, 0.5f, 0xFF00FF00), Vertex(200, 100, 0.5f, 0xFF00FF00),
+                             Vertex(200, 200, 0.5f, 0xFF00FF00), Vertex(100, 200, 0.5f, 0xFF00FF00)),
+                  DD_OK);
+        s.device->EndScene();
+        ASSERT_EQ(front->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+        const uint32_t* shown = nullptr;
+        int w = 0, h = 0;
+        ASSERT_TRUE(ScreenImage(&shown, &w, &h));
+        EXPECT_EQ(shown[150 * w + 150], 0x00FF00u);
+        EXPECT_EQ(shown[50 * w + 50], 0u);
+        s.device->BeginScene();
+    }
+    back->Release();
+    front->Release();
+    dd->Release();
+}
+
+TEST(GlDeviceChoice, ZarvorGlZeroKeepsTheSoftwareDevice) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    const char* before = std::getenv("ZARVOR_GL");
+    std::string saved = before ? before : "";
+    setenv("ZARVOR_GL", "0", 1);
+    std::string error;
+    std::unique_ptr<Backend> sdl = sdl::CreateSdlBackend(&error);
+    if (!sdl) {
+        before ? setenv("ZARVOR_GL", saved.c_str(), 1) : unsetenv("ZARVOR_GL");
+        GTEST_SKIP() << error;
+    }
+    ASSERT_TRUE(sdl->OpenWindow("GlDeviceChoice"));
+    EXPECT_EQ(sdl->Gpu(), nullptr);
+    EXPECT_NE(sdl::LastDrawingReport().find("software (ZARVOR_GL=0)"), std::string::npos);
+    sdl->CloseWindow();
+    before ? setenv("ZARVOR_GL", saved.c_str(), 1) : unsetenv("ZARVOR_GL");
+}
+
+} // namespace
