@@ -6,6 +6,7 @@
 #include "data/texture_readers.h"
 #include "data/track.h"
 #include "frontend/backdrop.h"
+#include "frontend/option_pages.h"
 #include "platform/calllog.h"
 #include "platform/timer.h"
 #include "platform/window.h"

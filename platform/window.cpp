@@ -50,7 +50,9 @@ void ReadRunContract() {
         // The frames folder is made when missing; a folder that cannot be made is said once.
         std::error_code ec;
         std::filesystem::create_directories(s.framesDir, ec);
-        if (ec) std::fprintf(stderr, "ZARVOR_FRAMES: cannot create %s: %s\n", s.framesDir.c_str(), ec.message().c_str());
+        if (ec)
+            std::fprintf(stderr, "ZARVOR_FRAMES: cannot create %s: %s\n", s.framesDir.c_str(),
+                         ec.message().c_str());
     }
     s.maxFrames = Config().maxFrames;
 }

@@ -178,7 +178,7 @@ TEST_F(RaceGolden, NearRoadAtTheShortestDrawDistance) {
     const std::vector<uint32_t> near = DrawRace(false, 16, PlaceCameraLowBehindTheGrid, shortest);
     EXPECT_EQ(FarBucket, 255);
     const int w = Backend().LastFrameWidth(), h = Backend().LastFrameHeight();
-    ExpectRaceGolden("road_near_distance0", near, w, h);
+    testing_support::ExpectGolden("race/road_near_distance0", near, w, h);
     TearDown(), SetUp(); // a new display for the second frame
     const std::vector<uint32_t> far = DrawRace(false, 16, PlaceCameraLowBehindTheGrid, longest);
     EXPECT_EQ(FarBucket, 1023);
@@ -195,22 +195,26 @@ TEST_F(RaceGolden, Direct3D) {
 
 TEST_F(RaceGolden, RainSoftwareSixteenBits) {
     const auto& frame = DrawGrid(false, 16, 2);
-    ExpectRaceGolden("rain_soft16", frame, Backend().LastFrameWidth(), Backend().LastFrameHeight());
+    testing_support::ExpectGolden("race/rain_soft16", frame, Backend().LastFrameWidth(),
+                                  Backend().LastFrameHeight());
 }
 
 TEST_F(RaceGolden, SnowSoftwareSixteenBits) {
     const auto& frame = DrawGrid(false, 16, 3);
-    ExpectRaceGolden("snow_soft16", frame, Backend().LastFrameWidth(), Backend().LastFrameHeight());
+    testing_support::ExpectGolden("race/snow_soft16", frame, Backend().LastFrameWidth(),
+                                  Backend().LastFrameHeight());
 }
 
 TEST_F(RaceGolden, RainDirect3D) {
     const auto& frame = DrawGrid(true, 16, 2);
-    ExpectRaceGolden("rain_d3d", frame, Backend().LastFrameWidth(), Backend().LastFrameHeight());
+    testing_support::ExpectGolden("race/rain_d3d", frame, Backend().LastFrameWidth(),
+                                  Backend().LastFrameHeight());
 }
 
 TEST_F(RaceGolden, SnowDirect3D) {
     const auto& frame = DrawGrid(true, 16, 3);
-    ExpectRaceGolden("snow_d3d", frame, Backend().LastFrameWidth(), Backend().LastFrameHeight());
+    testing_support::ExpectGolden("race/snow_d3d", frame, Backend().LastFrameWidth(),
+                                  Backend().LastFrameHeight());
 }
 
 } // namespace
