@@ -25,6 +25,7 @@
 #include "shell/gameflow.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
+#include "shell/tables.h"
 #include "shell/winmain.h"
 #include "tests/shell/device_fixture.h"
 #include "tests/support/harness.h"
@@ -130,91 +131,89 @@ class RaceGolden : public device_testing::DeviceTest {
             AgeWeatherDecals();
             SpawnWeatherDecal(0);
         }
-
-        // A camera at (cx, cy, cz) in world units looking at (tx, ty, tz).
-        static void PlaceCamera(double cx, double cy, double cz, double tx, double ty, double tz) {
-            ViewCameraRecord& v = ViewCamera[0];
-            v = ViewCameraRecord{};
-            v.x = int32_t(cx * 4096), v.y = int32_t(cy * 4096), v.z = int32_t(cz * 4096);
-            v.ix = v.x >> 12, v.iy = v.y >> 12, v.iz = v.z >> 12;
-            v.fx = float(cx), v.fy = float(cy), v.fz = float(cz);
-            const double dx = tx - cx, dz = tz - cz;
-            v.yaw = int32_t(std::lround(std::atan2(-dx, dz) * 4096 / (2 * M_PI))) & 4095;
-            v.pitch =
-                int32_t(std::lround(-std::atan2(cy - ty, std::hypot(dx, dz)) * 4096 / (2 * M_PI))) & 4095;
-            CameraMatrixFixed(&v);
-            CameraViewVector(&v);
-            CameraMatrixFloat(&v);
-        }
-
-        // Low over the road behind the last racer of the grid, looking down the road past the grid.
-        static void PlaceCameraLowBehindTheGrid() {
-            const Player& back = Players[4];
-            const double h = back.heading * 2 * M_PI / 4096;
-            const double fx = std::sin(h), fz = std::cos(h);
-            const double x = back.x / 4096.0, z = back.z / 4096.0, ground = -back.y / 4096.0;
-            PlaceCamera(x - 160 * fx + 25 * fz, ground + 10, z - 160 * fz - 25 * fx, x + 300 * fx, ground,
-                        z + 300 * fz);
-        }
-
-        // 380 units ahead of the grid's middle along racer 0's heading, 20 to its side and 45 up,
-        // looking back at the middle of the grid.
-        static void PlaceCameraAheadOfTheGrid() {
-            double mx = 0, mz = 0;
-            for (int i = 0; i < PLAYERS; ++i)
-                mx += Players[i].x / 4096.0 / PLAYERS, mz += Players[i].z / 4096.0 / PLAYERS;
-            const double h = Players[0].heading * 2 * M_PI / 4096;
-            const double fx = std::sin(h), fz = std::cos(h);
-            const double cx = mx + 380 * fx + 20 * fz, cz = mz + 380 * fz - 20 * fx,
-                         cy = 45 - Players[0].y / 4096.0;
-            ViewCameraRecord& v = ViewCamera[0];
-            v = ViewCameraRecord{};
-            v.x = int32_t(cx * 4096), v.y = int32_t(cy * 4096), v.z = int32_t(cz * 4096);
-            v.ix = v.x >> 12, v.iy = v.y >> 12, v.iz = v.z >> 12;
-            v.fx = float(cx), v.fy = float(cy), v.fz = float(cz);
-            const double dx = mx - cx, dz = mz - cz;
-            v.yaw = int32_t(std::lround(std::atan2(-dx, dz) * 4096 / (2 * M_PI))) & 4095;
-            v.pitch = int32_t(std::lround(-std::atan2(30.0, std::hypot(dx, dz)) * 4096 / (2 * M_PI))) & 4095;
-            CameraMatrixFixed(&v);
-            CameraViewVector(&v);
-            CameraMatrixFloat(&v);
-        }
-    };
-
-    TEST_F(RaceGolden, SoftwareSixteenBits) {
-        const auto& frame = DrawGrid(false, 16);
-        ExpectRaceGolden("grid_soft16", frame, Backend().LastFrameWidth(), Backend().LastFrameHeight());
     }
 
-    TEST_F(RaceGolden, SoftwareEightBits) {
-        const auto& frame = DrawGrid(false, 8);
-        ExpectRaceGolden("grid_soft8", frame, Backend().LastFrameWidth(), Backend().LastFrameHeight());
+    // A camera at (cx, cy, cz) in world units looking at (tx, ty, tz).
+    static void PlaceCamera(double cx, double cy, double cz, double tx, double ty, double tz) {
+        ViewCameraRecord& v = ViewCamera[0];
+        v = ViewCameraRecord{};
+        v.x = int32_t(cx * 4096), v.y = int32_t(cy * 4096), v.z = int32_t(cz * 4096);
+        v.ix = v.x >> 12, v.iy = v.y >> 12, v.iz = v.z >> 12;
+        v.fx = float(cx), v.fy = float(cy), v.fz = float(cz);
+        const double dx = tx - cx, dz = tz - cz;
+        v.yaw = int32_t(std::lround(std::atan2(-dx, dz) * 4096 / (2 * M_PI))) & 4095;
+        v.pitch = int32_t(std::lround(-std::atan2(cy - ty, std::hypot(dx, dz)) * 4096 / (2 * M_PI))) & 4095;
+        CameraMatrixFixed(&v);
+        CameraViewVector(&v);
+        CameraMatrixFloat(&v);
     }
 
-    TEST_F(RaceGolden, NearRoadAtTheShortestDrawDistance) {
-        // With near-quad subdivision on, a road quad beside the camera keeps every quarter however far
-        // its far corners reach: at the shortest draw distance the near road is drawn as at the
-        // longest, only the far course differs.
-        auto shortest = [] { GameSettings.Subdivide = 1, GameSettings.DrawDistance = 0; };
-        auto longest = [] { GameSettings.Subdivide = 1, GameSettings.DrawDistance = 4; };
-        const std::vector<uint32_t> near = DrawRace(false, 16, PlaceCameraLowBehindTheGrid, shortest);
-        EXPECT_EQ(FarBucket, 255);
-        const int w = Backend().LastFrameWidth(), h = Backend().LastFrameHeight();
-        ExpectRaceGolden("road_near_distance0", near, w, h);
-        TearDown(), SetUp(); // a new display for the second frame
-        const std::vector<uint32_t> far = DrawRace(false, 16, PlaceCameraLowBehindTheGrid, longest);
-        EXPECT_EQ(FarBucket, 1023);
-        size_t differ = 0;
-        for (size_t i = size_t(h) * 3 / 5 * w; i < near.size(); ++i) differ += near[i] != far[i];
-        EXPECT_EQ(differ, 0u) << "the lower two fifths of the frame show only near road";
+    // Low over the road behind the last racer of the grid, looking down the road past the grid.
+    static void PlaceCameraLowBehindTheGrid() {
+        const Player& back = Players[4];
+        const double h = back.heading * 2 * M_PI / 4096;
+        const double fx = std::sin(h), fz = std::cos(h);
+        const double x = back.x / 4096.0, z = back.z / 4096.0, ground = -back.y / 4096.0;
+        PlaceCamera(x - 160 * fx + 25 * fz, ground + 10, z - 160 * fz - 25 * fx, x + 300 * fx, ground,
+                    z + 300 * fz);
     }
 
-    TEST_F(RaceGolden, Direct3D) {
-        const auto& frame = DrawGrid(true, 16);
-        ExpectRaceGolden("grid_d3d", frame, Backend().LastFrameWidth(), Backend().LastFrameHeight());
+    // 380 units ahead of the grid's middle along racer 0's heading, 20 to its side and 45 up,
+    // looking back at the middle of the grid.
+    static void PlaceCameraAheadOfTheGrid() {
+        double mx = 0, mz = 0;
+        for (int i = 0; i < PLAYERS; ++i)
+            mx += Players[i].x / 4096.0 / PLAYERS, mz += Players[i].z / 4096.0 / PLAYERS;
+        const double h = Players[0].heading * 2 * M_PI / 4096;
+        const double fx = std::sin(h), fz = std::cos(h);
+        const double cx = mx + 380 * fx + 20 * fz, cz = mz + 380 * fz - 20 * fx,
+                     cy = 45 - Players[0].y / 4096.0;
+        ViewCameraRecord& v = ViewCamera[0];
+        v = ViewCameraRecord{};
+        v.x = int32_t(cx * 4096), v.y = int32_t(cy * 4096), v.z = int32_t(cz * 4096);
+        v.ix = v.x >> 12, v.iy = v.y >> 12, v.iz = v.z >> 12;
+        v.fx = float(cx), v.fy = float(cy), v.fz = float(cz);
+        const double dx = mx - cx, dz = mz - cz;
+        v.yaw = int32_t(std::lround(std::atan2(-dx, dz) * 4096 / (2 * M_PI))) & 4095;
+        v.pitch = int32_t(std::lround(-std::atan2(30.0, std::hypot(dx, dz)) * 4096 / (2 * M_PI))) & 4095;
+        CameraMatrixFixed(&v);
+        CameraViewVector(&v);
+        CameraMatrixFloat(&v);
     }
+};
 
-} // namespace
+TEST_F(RaceGolden, SoftwareSixteenBits) {
+    const auto& frame = DrawGrid(false, 16);
+    ExpectRaceGolden("grid_soft16", frame, Backend().LastFrameWidth(), Backend().LastFrameHeight());
+}
+
+TEST_F(RaceGolden, SoftwareEightBits) {
+    const auto& frame = DrawGrid(false, 8);
+    ExpectRaceGolden("grid_soft8", frame, Backend().LastFrameWidth(), Backend().LastFrameHeight());
+}
+
+TEST_F(RaceGolden, NearRoadAtTheShortestDrawDistance) {
+    // With near-quad subdivision on, a road quad beside the camera keeps every quarter however far
+    // its far corners reach: at the shortest draw distance the near road is drawn as at the
+    // longest, only the far course differs.
+    auto shortest = [] { GameSettings.Subdivide = 1, GameSettings.DrawDistance = 0; };
+    auto longest = [] { GameSettings.Subdivide = 1, GameSettings.DrawDistance = 4; };
+    const std::vector<uint32_t> near = DrawRace(false, 16, PlaceCameraLowBehindTheGrid, shortest);
+    EXPECT_EQ(FarBucket, 255);
+    const int w = Backend().LastFrameWidth(), h = Backend().LastFrameHeight();
+    ExpectRaceGolden("road_near_distance0", near, w, h);
+    TearDown(), SetUp(); // a new display for the second frame
+    const std::vector<uint32_t> far = DrawRace(false, 16, PlaceCameraLowBehindTheGrid, longest);
+    EXPECT_EQ(FarBucket, 1023);
+    size_t differ = 0;
+    for (size_t i = size_t(h) * 3 / 5 * w; i < near.size(); ++i) differ += near[i] != far[i];
+    EXPECT_EQ(differ, 0u) << "the lower two fifths of the frame show only near road";
+}
+
+TEST_F(RaceGolden, Direct3D) {
+    const auto& frame = DrawGrid(true, 16);
+    ExpectRaceGolden("grid_d3d", frame, Backend().LastFrameWidth(), Backend().LastFrameHeight());
+}
 
 TEST_F(RaceGolden, RainSoftwareSixteenBits) {
     const auto& frame = DrawGrid(false, 16, 2);
