@@ -336,7 +336,8 @@ void SetCharacterTPages() {
 
 void SetBalloonModelTPage() {
     plat::LogCall("SetBalloonModelTPage");
-    for (ScenePolygon& p : BalloonModelPolygons) p.tpage = static_cast<uint8_t>(TPageRoles[TPAGEROLE_CHARACTERA]);
+    for (ScenePolygon& p : BalloonModelPolygons)
+        p.tpage = static_cast<uint8_t>(TPageRoles[TPAGEROLE_CHARACTERA]);
 }
 
 void SetEmeraldModelTPage() {

@@ -1,4 +1,5 @@
 #include "platform/netsession.h"
+#include "platform/run_config.h"
 
 #include <enet/enet.h>
 
@@ -70,12 +71,14 @@ struct NetConfig {
     uint16_t port = DEFAULT_NET_PORT;
 };
 
-const NetConfig& Config() {
+const NetConfig& NetSettings() {
     // Read once per run, like the other run settings.
     static const NetConfig config = [] {
         NetConfig c;
-        if (const char* a = std::getenv("ZARVOR_NET_ADDR"); a && *a) c.address = a;
-        if (const char* p = std::getenv("ZARVOR_NET_PORT"); p && *p) {
+        const plat::RunConfig& run = plat::Config();
+        if (!run.netAddress.empty()) c.address = run.netAddress;
+        if (!run.netPort.empty()) {
+            const char* p = run.netPort.c_str();
             char* end = nullptr;
             unsigned long v = std::strtoul(p, &end, 10);
             if (end && !*end && v <= 65535) c.port = static_cast<uint16_t>(v);
@@ -271,8 +274,8 @@ int InterceptHook(ENetHost* host, ENetEvent*) {
 } // namespace
 
 NetSession::Impl::Impl(const NetSessionOptions& o)
-    : address(o.address.empty() ? Config().address : o.address), port(o.port < 0 ? Config().port : o.port),
-      clock(o.clock) {
+    : address(o.address.empty() ? NetSettings().address : o.address),
+      port(o.port < 0 ? NetSettings().port : o.port), clock(o.clock) {
     InitEnet();
     ring.resize(QUEUE_SLOTS);
     scratch.reserve(NET_MAX_DATAGRAM);
@@ -1261,11 +1264,11 @@ void ReleaseNetSession(NetSession* session) {
 }
 
 const std::string& NetConfiguredAddress() {
-    return Config().address;
+    return NetSettings().address;
 }
 
 uint16_t NetConfiguredPort() {
-    return Config().port;
+    return NetSettings().port;
 }
 
 // --- compound addresses ----------------------------------------------------------------------------------

@@ -37,6 +37,9 @@ RunConfig ReadRunConfig() {
     c.inputScript = Text("ZARVOR_INPUT");
     c.audioFile = Text("ZARVOR_AUDIO");
     c.callLogFile = Text("ZARVOR_CALL_LOG");
+    c.useGl = Text("ZARVOR_GL") != "0";
+    c.netAddress = Text("ZARVOR_NET_ADDR");
+    c.netPort = Text("ZARVOR_NET_PORT");
     c.haveDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     return c;
 }

@@ -16,6 +16,9 @@ struct RunConfig {
     std::string inputScript;  // ZARVOR_INPUT: the headless backend's input script
     std::string audioFile;    // ZARVOR_AUDIO: the headless backend writes what it mixed there
     std::string callLogFile;  // ZARVOR_CALL_LOG: the whole run's call log is written there at exit
+    bool useGl = true;        // ZARVOR_GL=0: the SDL backend never draws the 3D device through OpenGL
+    std::string netAddress;   // ZARVOR_NET_ADDR: the address network sessions bind and find hosts on
+    std::string netPort;      // ZARVOR_NET_PORT: their UDP port ("" for the default)
     bool haveDisplay = false; // DISPLAY or WAYLAND_DISPLAY is set
 };
 

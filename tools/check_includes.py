@@ -14,7 +14,9 @@ FOLDERS = ("platform", "shell", "data", "race", "raster", "scene", "frontend", "
 KNOWN = [
     {"platform/backend", "platform/window"},
     {"platform/device3d", "platform/display", "platform/display_host", "platform/display_internal",
-     "platform/faults", "platform/raster3d"},
+     "platform/faults", "platform/gpu3d", "platform/raster3d"},
+    {"frontend/option_pages", "frontend/screen_frame", "frontend/screens"},
+    {"platform/netpacket", "platform/netsession"},
     {"platform/input", "platform/input_source"},
     {"raster/fillers", "raster/raster_state"},
     {"shell/cdaudio", "shell/d3dapp", "shell/errors", "shell/machine", "shell/shell_state", "shell/tpages"},

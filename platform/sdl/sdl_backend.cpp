@@ -62,9 +62,8 @@ class SdlBackend : public Backend, public DisplayHost, public SdlAudio, public S
         const Uint32 flags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
         // The graphics card draws the 3D device and shows every frame when an OpenGL context can be
         // made and passes its test; otherwise SDL's renderer shows the frames the software draws.
-        const char* glSetting = std::getenv("ZARVOR_GL");
         std::string why = "ZARVOR_GL=0";
-        if (!(glSetting && std::strcmp(glSetting, "0") == 0)) {
+        if (plat::Config().useGl) {
             window_ = SDL_CreateWindow(title ? title : "", 0, 0, w, h, flags | SDL_WINDOW_OPENGL);
             if (window_ && StartGl(&why)) {
                 Report(std::string("the 3D device draws through ") + gl_->Description());

@@ -76,7 +76,7 @@ TEST_F(GamePaths, OnlyRegularFilesOpenForReading) {
         const char* path;
         const char* reason;
     } cases[] = {
-        {"sound\\sfx\\jump.wav", "not a regular file"},  {"island\\island_e.bin", "Is a directory"},
+        {"sound\\sfx\\jump.wav", "not a regular file"}, {"island\\island_e.bin", "Is a directory"},
         {"general\\rainbow.raw", "not a regular file"}, {"/dev/zero", "not a regular file"},
         {"missing.bin", "No such file or directory"},
     };
