@@ -14,6 +14,7 @@
 #include "platform/headless/headless.h"
 #include "platform/png_writer.h"
 #include "platform/raster3d.h"
+#include "platform/run_config.h"
 #include "platform/sdl/gl_device.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/window.h"
@@ -193,20 +194,22 @@ TEST_F(GlDeviceTest, FlipPresentsTheCardsFrame) {
 
 TEST(GlDeviceChoice, ZarvorGlZeroKeepsTheSoftwareDevice) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    const char* before = std::getenv("ZARVOR_GL");
-    std::string saved = before ? before : "";
-    setenv("ZARVOR_GL", "0", 1);
+    // The run settings are read once per process, so the setting is changed where the backend reads it.
+    const RunConfig saved = Config();
+    RunConfig noGl = saved;
+    noGl.useGl = false;
+    SetConfig(noGl);
     std::string error;
     std::unique_ptr<Backend> sdl = sdl::CreateSdlBackend(&error);
     if (!sdl) {
-        before ? setenv("ZARVOR_GL", saved.c_str(), 1) : unsetenv("ZARVOR_GL");
+        SetConfig(saved);
         GTEST_SKIP() << error;
     }
     ASSERT_TRUE(sdl->OpenWindow("GlDeviceChoice"));
     EXPECT_EQ(sdl->Gpu(), nullptr);
     EXPECT_NE(sdl::LastDrawingReport().find("software (ZARVOR_GL=0)"), std::string::npos);
     sdl->CloseWindow();
-    before ? setenv("ZARVOR_GL", saved.c_str(), 1) : unsetenv("ZARVOR_GL");
+    SetConfig(saved);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tests/support/device_fixture.h"
 
 #include "platform/window.h"
+#include "shell/cdaudio.h"
 #include "shell/shell_state.h"
 #include "shell/tpages.h"
 
@@ -16,6 +17,9 @@ void DeviceTest::SetUp() {
 }
 
 void DeviceTest::TearDown() {
+    // A race set up on the display may have opened the CD device; it is closed as the game closes
+    // it, before a second SetUp in the same test resets the shell state and loses its id.
+    if (MciDeviceId) CloseCDDevice();
     // Surfaces a test gave pages by hand have no state for the page manager to release.
     for (int i = 0; i < TPAGE_COUNT; ++i) {
         ReleaseObject(d3dappi.lpTextureMat[i]);
