@@ -60,16 +60,6 @@ int TimeRankingScreen() {
     return ShowPlaceholderScreen("TimeRankingScreen", SCREEN_BACK);
 }
 
-int ResultsScreen(int) {
-    // Not yet built: the results screen; it leaves.
-    return ShowPlaceholderScreen("ResultsScreen", 2);
-}
-
-int EmeraldResultsScreen() {
-    // Not yet built: the emerald results.
-    return ShowPlaceholderScreen("EmeraldResultsScreen", 1);
-}
-
 void EndCreditsSequence() {
     // Not yet built: the ending and the credits.
     ShowPlaceholderScreen("EndCreditsSequence", 0);
