@@ -453,4 +453,83 @@ TEST_F(ResultsScreenTest, TheResultsScreenPutsTheCoursePaletteBackAfterTheEmeral
     Weather = 0;
 }
 
+// --- Reference frames ----------------------------------------------------------------------------
+
+class ResultsFrames : public ResultsScreenTest, public testing::WithParamInterface<ScreenBackEnd> {
+  protected:
+    // The frame-th frame a run presents (1 the first).
+    std::vector<uint32_t> FrameOf(int (*screen)(), int frame) {
+        keepPictures = true;
+        ClearInput();
+        const ScreenRun run = RunScreen(screen, frame);
+        keepPictures = false;
+        EXPECT_EQ(run.pictures.size(), size_t(frame));
+        width_ = run.width, height_ = run.height;
+        return run.pictures.empty() ? std::vector<uint32_t>{} : run.pictures.back();
+    }
+    void Expect(const std::string& name, const std::vector<uint32_t>& picture) {
+        testing_support::ExpectGolden("results/" + name + "_" + testing_support::BackEndName(GetParam()),
+                                      picture, width_, height_);
+    }
+    int width_ = 0, height_ = 0;
+};
+
+// After the fade-in, drawn with FrameCounter 48: the ghost banner's blink is on.
+constexpr int SHOWN_FRAME = 49;
+
+TEST_P(ResultsFrames, GrandPrixFourthPlace) {
+    OpenRace(GetParam(), RESULTS_GRANDPRIX, COURSE_CITY);
+    Players[0].position = 4;
+    Players[0].type = 2;
+    Expect("grandprix", FrameOf(RunResults, SHOWN_FRAME));
+}
+
+TEST_P(ResultsFrames, EmeraldsMissed) {
+    OpenRace(GetParam(), RESULTS_GRANDPRIX, COURSE_CITY);
+    EmeraldFlags = 2;
+    Players[0].position = 2;
+    ProgressRecord.EmeraldStatus[0] = ProgressRecord.EmeraldStatus[5] = EMERALD_OWNED;
+    Expect("emerald_missed", FrameOf(EmeraldResultsScreen, 40));
+}
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, ResultsFrames,
+                         testing::Values(ScreenBackEnd::Soft8, ScreenBackEnd::Soft16,
+                                         ScreenBackEnd::Device3D),
+                         [](const testing::TestParamInfo<ScreenBackEnd>& info) {
+                             return std::string(testing_support::BackEndName(info.param));
+                         });
+
+// The other kinds and the emerald win, on the 16-bit software back end.
+class ResultsKindFrames : public ResultsFrames {};
+
+TEST_P(ResultsKindFrames, SplitScreenTimeAttackBalloonsAndEmeraldsWon) {
+    OpenRace(GetParam(), RESULTS_MULTI_RACE, COURSE_ISLAND, 2);
+    Players[1].position = 1, Players[0].position = 2;
+    Expect("split_screen", FrameOf(RunResults, SHOWN_FRAME));
+
+    OpenRace(GetParam(), RESULTS_TA_FORWARD, COURSE_FACTORY);
+    GhostResult = 2;
+    Expect("time_attack", FrameOf(RunResults, SHOWN_FRAME));
+    GhostResult = 0;
+
+    OpenRace(GetParam(), RESULTS_TA_BALLOONS, COURSE_RUIN);
+    Players[0].balloons = 4;
+    for (int j = 0; j < 4; ++j) {
+        CollectedBalloons[0][j] = j;
+        Balloons[j].red = 255 * (j & 1), Balloons[j].green = 255 * (j >> 1), Balloons[j].blue = 200;
+    }
+    Expect("balloon_hunt", FrameOf(RunResults, SHOWN_FRAME));
+
+    OpenRace(GetParam(), RESULTS_GRANDPRIX, COURSE_CITY);
+    EmeraldFlags = 3;
+    Players[0].position = 1;
+    ProgressRecord.EmeraldStatus[4] = EMERALD_OWNED;
+    Expect("emerald_won", FrameOf(EmeraldResultsScreen, 40));
+}
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, ResultsKindFrames, testing::Values(ScreenBackEnd::Soft16),
+                         [](const testing::TestParamInfo<ScreenBackEnd>& info) {
+                             return std::string(testing_support::BackEndName(info.param));
+                         });
+
 } // namespace
