@@ -11,6 +11,7 @@
 #include "net/package.h"
 #include "platform/calllog.h"
 #include "platform/timer.h"
+#include "race/animation.h"
 #include "race/race_state.h"
 #include "raster/fillers.h"
 #include "raster/polygon_tables.h"
@@ -114,6 +115,7 @@ int InitZarvoR_B() {
     CDAudioAvailable = MciDeviceId != 0 ? 1 : 0;
 
     LoadCharacterModels();
+    ResetFlipBooks(); // the quads just loaded are at the stored row
     LoadCharacterAnimations();
     LoadCharacterGouraudTables();
     TintCharacterGouraudTables(0, 0, 0);
