@@ -2,6 +2,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "core/random.h"
+#include "core/tables.h"
 #include "data/characters.h"
 #include "data/data_state.h"
 #include "data/ghosts.h"
@@ -20,7 +22,6 @@
 #include "shell/cdaudio.h"
 #include "shell/d3dapp.h"
 #include "shell/shell_state.h"
-#include "shell/tables.h"
 #include "shell/winmain.h"
 
 int32_t ClockSpeedFromSamples(const uint32_t samples[10]) {
