@@ -274,3 +274,7 @@ void SetFlipBookColumn(int type, int32_t column) {
 void AnimateCharUVsMenu(int type) {
     ApplyFlipBook(type, (FrameCounter % 3 != 0 ? 64 : 80) * 65536);
 }
+
+void ResetFlipBooks() {
+    for (int32_t& v : FlipBookV) v = FLIPBOOK_LOADED_V;
+}

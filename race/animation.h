@@ -20,3 +20,5 @@ void AnimateCharUVsMenu(int type);
 // The flip-book quads of a character (5, 7 and 8; others unchanged) moved to the cell column at
 // texel `column`, keeping their rows.
 void SetFlipBookColumn(int type, int32_t column);
+// The flip-books start again from the texture row the model files store, as after a model load.
+void ResetFlipBooks();
