@@ -851,7 +851,9 @@ int OptionsScreen() {
         FrontEndState[FE_INTERLACE] = GameSettings.Interlace;
         const int32_t interlaceBefore = GameSettings.Interlace, viewSizeBefore = GameSettings.ViewSize;
         ReadAnyPad();
-        if (CurrentCDTrack() != -1) RestartIdleTime();
+        // A music test track that still plays keeps the screen awake. The track counter names the
+        // last track started even after it was stopped, so the wanted track is what tells.
+        if (FrontEndState[FE_MUSICTRACK] != -1) RestartIdleTime();
         if (FadeState == 0) {
             if (KeyMode() == KEYMODE_OFF && JoyMode() == 0)
                 ListInput(interlaceBefore, viewSizeBefore);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/keys.h"
+#include "scene/scene_state.h"
 #include "frontend/options_screen.h"
 #include "frontend/screen_frame.h"
 #include "frontend/screens.h"
@@ -33,6 +34,8 @@ using testing_support::ScreenRun;
 
 constexpr int AFTER_FADE_IN = 40;
 constexpr int SETTLE = 8; // frames for the cursor to reach the next row
+// Items by their place on their page.
+constexpr int32_t ITEM_INDEX_EXIT = 6, ITEM_INDEX_KEYS1 = 1, ITEM_INDEX_JOYSTICK = 3;
 constexpr uint16_t ACCEPT = 0x0400, BACK = 0x0100, LEFT = 0x4000, RIGHT = 0x8000, UP = 0x1000, DOWN = 0x2000;
 
 class OptionsScreenTest : public testing_support::ScreenTest {
@@ -141,6 +144,187 @@ TEST_F(OptionsScreenTest, TheThreeDDeviceGraphicsPageStepsOverWhatItCannotChange
     EXPECT_EQ(reached, 26);
     EXPECT_EQ(GameSettings.DrawDistance, 3);
     EXPECT_EQ(GameSettings.Interlace, 1);
+}
+
+constexpr int32_t DEFAULT_SET1[KEYMAP_KEYS] = {0x1C, 0xCB, 0xCD, 0xC8, 0xD0, 0x39, 0x1E, 0x2C, 0x2D, 0x02};
+
+bool SetIs(int set, const int32_t (&keys)[KEYMAP_KEYS]) {
+    return std::equal(std::begin(keys), std::end(keys), KeyMaps[set]);
+}
+
+TEST_F(OptionsScreenTest, AKeyRedefinitionRefusesTakenKeysAndEscapeRestoresTheSet) {
+    Open();
+    ASSERT_TRUE(SetIs(0, DEFAULT_SET1));
+    StartOn(OPTIONS_CONTROLS, ITEM_INDEX_KEYS1);
+    PadsAt({{0, ACCEPT}, {70, BACK}, {80, BACK}});
+    PressKey(plat::DIK_Q, 5, 8); // taken as START
+    PressKey(plat::DIK_W, 8, 2); // pressed while Q is held: not taken
+    PressKey(0x31, 16);          // N, a key of set 2
+    PressKey(plat::DIK_Q, 22);   // taken already
+    PressKey(plat::DIK_F1, 28);  // has no name picture
+    PressKey(plat::DIK_W, 34);   // taken as LEFT
+    PressKey(plat::DIK_ESCAPE, 44);
+    PressKey(plat::DIK_E, 44); // pressed with Escape: not taken
+    struct Seen {
+        int32_t mode, next, start, left;
+    };
+    Seen afterQ{}, refused{}, afterW{}, escaped{};
+    auto look = [](Seen& s) {
+        return [&s] {
+            s = {FrontEndState[FE_KEYMODE], FrontEndState[FE_NEXTKEY], KeyMaps[0][0], KeyMaps[0][1]};
+        };
+    };
+    AtFrame(AFTER_FADE_IN + 14, look(afterQ));
+    AtFrame(AFTER_FADE_IN + 32, look(refused));
+    AtFrame(AFTER_FADE_IN + 40, look(afterW));
+    AtFrame(AFTER_FADE_IN + 50, look(escaped));
+    const ScreenRun run = RunScreen(OptionsScreen);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.result, 1);
+    EXPECT_EQ(afterQ.mode, KEYMODE_SET1);
+    EXPECT_EQ(afterQ.next, 1);
+    EXPECT_EQ(afterQ.start, plat::DIK_Q);
+    EXPECT_EQ(refused.next, 1);
+    EXPECT_EQ(afterW.next, 2);
+    EXPECT_EQ(afterW.left, plat::DIK_W);
+    EXPECT_EQ(escaped.mode, KEYMODE_OFF);
+    EXPECT_TRUE(SetIs(0, DEFAULT_SET1));
+    // Start, the two keys taken, Escape, back to the main page and out.
+    EXPECT_EQ(run.sounds, (std::vector<int>{2, 2, 2, 0, 0, 0}));
+}
+
+TEST_F(OptionsScreenTest, ARedefinedKeySetIsSavedAndDrivesThePads) {
+    Open();
+    plat::RemoveFile("keys.bin");
+    const uint8_t keys[KEYMAP_KEYS] = {plat::DIK_Q, plat::DIK_W, plat::DIK_E, plat::DIK_R, plat::DIK_T,
+                                       plat::DIK_Y, plat::DIK_U, plat::DIK_I, plat::DIK_O, plat::DIK_P};
+    StartOn(OPTIONS_CONTROLS, ITEM_INDEX_KEYS1);
+    PadsAt({{0, ACCEPT}});
+    for (int k = 0; k < KEYMAP_KEYS; ++k) PressKey(keys[k], 4 + 4 * k, 2);
+    int32_t mode = -1, item = -1;
+    AtFrame(AFTER_FADE_IN + 50, [&] { mode = FrontEndState[FE_KEYMODE], item = OptionsWork.item; });
+    const ScreenRun run = RunScreen(OptionsScreen, AFTER_FADE_IN + 52);
+    EXPECT_EQ(mode, KEYMODE_OFF);
+    EXPECT_EQ(item, 33);
+    for (int k = 0; k < KEYMAP_KEYS; ++k) EXPECT_EQ(KeyMaps[0][k], keys[k]) << k;
+    EXPECT_TRUE(plat::FileExists("keys.bin"));
+    // The new jump key jumps.
+    Backend().SetKey(plat::DIK_Y, true);
+    ReadAnyPad();
+    EXPECT_EQ(PadWords[0] & 0x0400, 0x0400);
+    Backend().SetKey(plat::DIK_Y, false);
+    DefaultKeys();
+    EXPECT_EQ(LoadKeys(), 0);
+    EXPECT_EQ(KeyMaps[0][5], plat::DIK_Y);
+}
+
+TEST_F(OptionsScreenTest, AnEightButtonJoystickIsAskedSixFunctions) {
+    Backend().AttachJoystick(0, "Eight buttons", 8);
+    Open();
+    ASSERT_EQ(JoystickCount, 1);
+    ASSERT_TRUE(OptionItemAvailable(35));
+    auto press = [&](int button, int frame) {
+        AtFrame(AFTER_FADE_IN + frame, [=, this] { Backend().SetJoystickButton(0, button, true); });
+        AtFrame(AFTER_FADE_IN + frame + 2, [=, this] { Backend().SetJoystickButton(0, button, false); });
+    };
+    StartOn(OPTIONS_CONTROLS, ITEM_INDEX_JOYSTICK);
+    // The keyboard's accept starts nothing; the joystick's does.
+    PadsAt({{0, ACCEPT}});
+    press(0, 6);
+    // Button 7 twice: the second press is refused, as it is used already.
+    const int buttons[7] = {7, 7, 6, 5, 4, 3, 2};
+    for (int k = 0; k < 7; ++k) press(buttons[k], 12 + 6 * k);
+    int32_t joyModeAfterKeyboard = -1;
+    AtFrame(AFTER_FADE_IN + 4, [&] { joyModeAfterKeyboard = FrontEndState[FE_JOYMODE]; });
+    const ScreenRun run = RunScreen(OptionsScreen, AFTER_FADE_IN + 56);
+    EXPECT_EQ(joyModeAfterKeyboard, 0);
+    EXPECT_EQ(FrontEndState[FE_JOYMODE], 0);
+    const PadType& t = PadTypes[0];
+    const uint16_t expected[PADTYPE_BUTTONS] = {0, 0, 0x0040, 0x0080, 0x0008, 0x0100, 0x0800, 0x0600, 0, 0};
+    for (int b = 0; b < PADTYPE_BUTTONS; ++b) EXPECT_EQ(t.map[b], expected[b]) << b;
+    // The start, then one sound a step.
+    EXPECT_EQ(run.sounds, (std::vector<int>{2, 2, 2, 2, 2, 2, 2}));
+}
+
+TEST_F(OptionsScreenTest, APlayingMusicTestKeepsTheScreenFromTimingOut) {
+    struct Case {
+        bool music;
+        bool finished;
+    };
+    Open();
+    ASSERT_TRUE(CDAudioAvailable);
+    for (const Case c : {Case{true, false}, Case{false, true}}) {
+        SCOPED_TRACE(c.music);
+        ClearInput();
+        OptionsWork = {};
+        StartOn(OPTIONS_SOUND, 2);
+        AtFrame(AFTER_FADE_IN - 1, [] { OptionsWork.musicTest = 4; }); // track 6, five minutes
+        if (c.music) PadsAt({{0, ACCEPT}});
+        for (int k = 1; k <= 3; ++k)
+            AtFrame(AFTER_FADE_IN + 10 * k, [this] { Backend().AdvanceClock(50000); });
+        const ScreenRun run = RunScreen(OptionsScreen, AFTER_FADE_IN + 60);
+        EXPECT_EQ(run.finished, c.finished);
+        if (c.finished) EXPECT_EQ(run.result, 1);
+        if (c.music) EXPECT_NE(std::find(run.music.begin(), run.music.end(), "PlayCD(6)"), run.music.end());
+        StopCD();
+    }
+}
+
+TEST_F(OptionsScreenTest, TheExitAsksWithNoOfferedAndYesSavesTheSettingsAndQuits) {
+    Open();
+    plat::RemoveFile("zarvor.inf");
+    GameSettings.Difficulty = 0;
+    StartOn(OPTIONS_MAIN, ITEM_INDEX_EXIT);
+    int32_t answerOffered = -1, pageAfterNo = -1;
+    AtFrame(AFTER_FADE_IN + 4, [&] { answerOffered = OptionsWork.exitAnswer; });
+    AtFrame(AFTER_FADE_IN + 14, [&] { pageAfterNo = FrontEndState[FE_OPTIONSPAGE]; });
+    PadsAt({{0, ACCEPT}, {10, ACCEPT}, {20, ACCEPT}, {30, RIGHT}, {40, ACCEPT}});
+    AtFrame(AFTER_FADE_IN + 35, [] { GameSettings.Difficulty = 2; });
+    const ScreenRun run = RunScreen(OptionsScreen);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.result, SCREEN_QUIT);
+    EXPECT_EQ(answerOffered, 0);
+    EXPECT_EQ(pageAfterNo, OPTIONS_MAIN);
+    EXPECT_EQ(FadeStep, 3);
+    EXPECT_EQ(run.sounds, (std::vector<int>{2, 0, 2, 1, 14}));
+    ASSERT_TRUE(plat::FileExists("zarvor.inf"));
+    DefaultGameSettings();
+    ASSERT_EQ(LoadGameState(), 1);
+    EXPECT_EQ(GameSettings.Difficulty, 2);
+}
+
+TEST_F(OptionsScreenTest, AViewSizeChangeResizesTheViewAtOnce) {
+    Open();
+    GameSettings.ViewSize = 4;
+    const int32_t fullWidth = MainViewWidth;
+    StartOn(OPTIONS_GRAPHICS, 4);
+    int32_t width = 0, clears = 0;
+    AtFrame(AFTER_FADE_IN + 1, [&] { width = MainViewWidth, clears = ScreenClearFrames; });
+    PadsAt({{0, LEFT}, {10, BACK}, {20, BACK}});
+    const ScreenRun run = RunScreen(OptionsScreen);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(GameSettings.ViewSize, 3);
+    EXPECT_LT(width, fullWidth);
+    EXPECT_GT(clears, 0);
+}
+
+TEST_F(OptionsScreenTest, ADisplayModeChangeTakesEffectAndIsKeptForTheNextRun) {
+    Open();
+    plat::RemoveFile("zarvor.inf");
+    ASSERT_EQ(SWIDTH, 640);
+    StartOn(OPTIONS_GRAPHICS, 0);
+    PadsAt({{0, LEFT}, {20, BACK}, {30, BACK}});
+    const ScreenRun run = RunScreen([] { return RunFlowStage(STAGE_OPTIONS); });
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.result, STAGE_MODE_MENU);
+    const int32_t mode = SWIDTH << 16 | SHEIGHT;
+    ASSERT_NE(mode, 640 << 16 | 480);
+    EXPECT_EQ(run.height, SHEIGHT); // the last frames were presented in the new mode
+    EXPECT_EQ(GameSettings.CurrentMode, mode);
+    // The flow saved the settings on the way out; the next start reads the new mode.
+    DefaultGameSettings();
+    ASSERT_EQ(LoadGameState(), 1);
+    EXPECT_EQ(GameSettings.SoftMode, mode);
 }
 
 } // namespace
