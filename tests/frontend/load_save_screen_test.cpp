@@ -11,6 +11,7 @@
 #include "frontend/screen_frame.h"
 #include "frontend/screens.h"
 #include "platform/files.h"
+#include "shell/gameflow.h"
 #include "tests/support/golden.h"
 #include "tests/support/screen_harness.h"
 
@@ -205,6 +206,63 @@ TEST_F(LoadSaveScreenLooks, Software8) {
 }
 TEST_F(LoadSaveScreenLooks, Device3D) {
     Expect(ScreenBackEnd::Device3D, "question_device3d");
+}
+
+} // namespace
+
+namespace {
+
+// The way a player takes: the main menu to the options, the options to the load and save screen,
+// a save into slot 1, a reset of the record and the record loaded back, each screen returning
+// through the game flow (which saves the settings after every options visit).
+class LoadSaveThroughTheFlow : public LoadSaveScreenTest {
+  protected:
+    int Stage(int stage, std::vector<std::pair<int, uint16_t>> pads) {
+        PadsAt(std::move(pads));
+        stage_ = stage;
+        const ScreenRun run = RunScreen([] { return RunFlowStage(stage_); });
+        EXPECT_TRUE(run.finished);
+        last_ = run;
+        return run.result;
+    }
+    static int stage_;
+    ScreenRun last_;
+};
+int LoadSaveThroughTheFlow::stage_ = 0;
+
+TEST_F(LoadSaveThroughTheFlow, SaveResetAndLoadBackRoundTripThroughTheSlotFile) {
+    for (int s = 0; s < SAVESLOTS; ++s) plat::RemoveFile(SaveSlotFileName(s).c_str());
+    plat::RemoveFile("zarvor.inf");
+    ProgressRecord.EmeraldStatus[2] = EMERALD_OWNED;
+    ProgressRecord.CharacterStatus[6] = CHARSTATUS_SELECTABLE;
+    ProgressRecord.RaceCount = 12;
+    const ProgressRecordBlock played = ProgressRecord;
+    const std::vector<std::pair<int, uint16_t>> toLoadSave = {{0, DOWN}, {10, ACCEPT}};
+
+    FrontEndState[FE_MODEMENU] = 4; // the options entry
+    ASSERT_EQ(Stage(STAGE_MODE_MENU, {{0, ACCEPT}}), STAGE_OPTIONS);
+    ASSERT_EQ(Stage(STAGE_OPTIONS, toLoadSave), STAGE_LOAD_SAVE);
+    EXPECT_TRUE(plat::FileExists("zarvor.inf"));
+    ASSERT_EQ(Stage(STAGE_LOAD_SAVE, {{0, LEFT}, {SLIDE, ACCEPT}}), STAGE_OPTIONS);
+    EXPECT_EQ(SlotBytes(0).size(), size_t(PROGRESSRECORD_BYTES)); // "save\r01.sav"
+
+    ASSERT_EQ(Stage(STAGE_OPTIONS, toLoadSave), STAGE_LOAD_SAVE);
+    ASSERT_EQ(Stage(STAGE_LOAD_SAVE, {{0, RIGHT}, {SLIDE, ACCEPT}, {SLIDE + 10, LEFT}, {SLIDE + 20, ACCEPT}}),
+              STAGE_OPTIONS);
+    EXPECT_EQ(ProgressRecord.RaceCount, 0);
+    EXPECT_EQ(ProgressRecord.EmeraldStatus[2], 0);
+
+    ASSERT_EQ(Stage(STAGE_OPTIONS, toLoadSave), STAGE_LOAD_SAVE);
+    keepPictures = true;
+    ASSERT_EQ(Stage(STAGE_LOAD_SAVE, {{0, ACCEPT}, {10, LEFT}, {20, ACCEPT}}), STAGE_OPTIONS);
+    EXPECT_EQ(last_.sounds, (std::vector<int>{26, 1, 2}));
+    EXPECT_EQ(ProgressRecord.RaceCount, played.RaceCount);
+    EXPECT_EQ(ProgressRecord.EmeraldStatus[2], EMERALD_OWNED);
+    EXPECT_EQ(ProgressRecord.CharacterStatus[6], CHARSTATUS_SELECTABLE);
+    // The row of slot 1 shows what it holds, before the question dims it.
+    ASSERT_GT(last_.pictures.size(), size_t(AFTER_FADE_IN));
+    testing_support::ExpectGolden("loadsave/slot1_soft16", last_.pictures[AFTER_FADE_IN - 1], last_.width,
+                                  last_.height);
 }
 
 } // namespace

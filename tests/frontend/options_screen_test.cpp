@@ -216,6 +216,7 @@ TEST_F(OptionsScreenTest, ARedefinedKeySetIsSavedAndDrivesThePads) {
     DefaultKeys();
     EXPECT_EQ(LoadKeys(), 0);
     EXPECT_EQ(KeyMaps[0][5], plat::DIK_Y);
+    DefaultKeys();
 }
 
 TEST_F(OptionsScreenTest, AnEightButtonJoystickIsAskedSixFunctions) {
@@ -244,6 +245,7 @@ TEST_F(OptionsScreenTest, AnEightButtonJoystickIsAskedSixFunctions) {
     for (int b = 0; b < PADTYPE_BUTTONS; ++b) EXPECT_EQ(t.map[b], expected[b]) << b;
     // The start, then one sound a step.
     EXPECT_EQ(run.sounds, (std::vector<int>{2, 2, 2, 2, 2, 2, 2}));
+    DefaultPadTypes();
 }
 
 TEST_F(OptionsScreenTest, APlayingMusicTestKeepsTheScreenFromTimingOut) {
