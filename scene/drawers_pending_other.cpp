@@ -1,4 +1,4 @@
-// The item, effect, emblem and race display drawers of the scene build.
+// The racer effect and ambient particle drawers of the scene build, while they are not built.
 #include "platform/calllog.h"
 #include "scene/scene.h"
 
@@ -40,24 +40,4 @@ void S3D_DrawParticles() {
 void D3D_DrawParticles() {
     // Not yet built: the ambient particles, Direct3D.
     plat::LogCall("D3D_DrawParticles");
-}
-
-void S3D_DrawHUD(Player*) {
-    // Not yet built: the software race display.
-    plat::LogCall("S3D_DrawHUD");
-}
-
-void D3D_DrawHUD(int) {
-    // Not yet built: the Direct3D race display.
-    plat::LogCall("D3D_DrawHUD");
-}
-
-void S3D_DrawOverlay() {
-    // Not yet built: the playback label and pause panel, software.
-    plat::LogCall("S3D_DrawOverlay");
-}
-
-void D3D_DrawOverlay() {
-    // Not yet built: the playback label and pause panel, Direct3D.
-    plat::LogCall("D3D_DrawOverlay");
 }
