@@ -324,7 +324,7 @@ Image HudPage(const std::string& label, uint32_t seed) {
     };
     DrawHudCells(page, cells, std::size(cells));
     // The selected pause entries stand out from the normal row.
-    page.Frame(50, 61, 198, 11, {255, 220, 40});
+    for (int u : {50, 116, 182}) page.Frame(u, 61, 66, 11, {255, 220, 40});
     NamePlate(page, 209, 72, 47, 32, label, {60, 60, 120});
     return page;
 }
