@@ -2,26 +2,6 @@
 #include "platform/calllog.h"
 #include "scene/scene.h"
 
-void S3D_DrawPickupEffects() {
-    // Not yet built: the flying ring effects, software.
-    plat::LogCall("S3D_DrawPickupEffects");
-}
-
-void D3D_DrawPickupEffects() {
-    // Not yet built: the flying ring effects, Direct3D.
-    plat::LogCall("D3D_DrawPickupEffects");
-}
-
-void S3D_DrawRacerParticles() {
-    // Not yet built: the racer particles, software.
-    plat::LogCall("S3D_DrawRacerParticles");
-}
-
-void D3D_DrawRacerParticles() {
-    // Not yet built: the racer particles, Direct3D.
-    plat::LogCall("D3D_DrawRacerParticles");
-}
-
 void S3D_DrawFootprints() {
     // Not yet built: the footprints, software.
     plat::LogCall("S3D_DrawFootprints");

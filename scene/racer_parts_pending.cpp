@@ -2,36 +2,6 @@
 #include "platform/calllog.h"
 #include "scene/scene.h"
 
-void S3D_DrawRing(int32_t, int32_t, int32_t) {
-    // Not yet built: the software ring sprite.
-    plat::LogCall("S3D_DrawRing");
-}
-
-void D3D_DrawRing(int32_t, int32_t, int32_t) {
-    // Not yet built: the Direct3D ring sprite.
-    plat::LogCall("D3D_DrawRing");
-}
-
-void S3D_DrawRacerTag(Player*, int32_t, int32_t) {
-    // Not yet built: the software prize tag.
-    plat::LogCall("S3D_DrawRacerTag");
-}
-
-void D3D_DrawRacerTag(Player*, int32_t, int32_t) {
-    // Not yet built: the Direct3D prize tag.
-    plat::LogCall("D3D_DrawRacerTag");
-}
-
-void S3D_DrawRacerEffectSprite(Player*, int32_t, int32_t, int32_t) {
-    // Not yet built: the software shield and invincibility sprite.
-    plat::LogCall("S3D_DrawRacerEffectSprite");
-}
-
-void D3D_DrawRacerEffectSprite(Player*, int32_t, int32_t, int32_t) {
-    // Not yet built: the Direct3D shield and invincibility sprite.
-    plat::LogCall("D3D_DrawRacerEffectSprite");
-}
-
 void S3D_DrawSpeedTrail(int) {
     // Not yet built: the software warp trail.
     plat::LogCall("S3D_DrawSpeedTrail");
@@ -40,16 +10,6 @@ void S3D_DrawSpeedTrail(int) {
 void D3D_DrawSpeedTrail(int) {
     // Not yet built: the Direct3D warp trail.
     plat::LogCall("D3D_DrawSpeedTrail");
-}
-
-void S3D_DrawRacerIcon(Player*, int32_t, int32_t) {
-    // Not yet built: the software character icon.
-    plat::LogCall("S3D_DrawRacerIcon");
-}
-
-void D3D_DrawRacerIcon(Player*, int32_t, int32_t) {
-    // Not yet built: the Direct3D character icon.
-    plat::LogCall("D3D_DrawRacerIcon");
 }
 
 void S3D_DrawRacerShadow(Player*) {
