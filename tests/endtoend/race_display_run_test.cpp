@@ -25,7 +25,7 @@
 #include "shell/raceloop.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
-#include "shell/tables.h"
+#include "core/tables.h"
 #include "shell/winmain.h"
 #include "tests/support/device_fixture.h"
 #include "tests/support/golden.h"
