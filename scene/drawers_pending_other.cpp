@@ -1,16 +1,6 @@
-// The racer effect and ambient particle drawers of the scene build, while they are not built.
+// The ambient particle drawers of the scene build, while they are not built.
 #include "platform/calllog.h"
 #include "scene/scene.h"
-
-void S3D_DrawFootprints() {
-    // Not yet built: the footprints, software.
-    plat::LogCall("S3D_DrawFootprints");
-}
-
-void D3D_DrawFootprints() {
-    // Not yet built: the footprints, Direct3D.
-    plat::LogCall("D3D_DrawFootprints");
-}
 
 void S3D_DrawParticles() {
     // Not yet built: the ambient particles, software.

@@ -15,6 +15,7 @@
 #include "platform/display_host.h"
 #include "platform/png_writer.h"
 #include "race/cameras.h"
+#include "race/particles.h"
 #include "race/race_state.h"
 #include "raster/ground.h"
 #include "raster/palette.h"
@@ -286,6 +287,56 @@ TEST_F(RaceDisplayGolden, PausePanelSoftware) {
 }
 TEST_F(RaceDisplayGolden, PausePanelDirect3D) {
     Expect("hud_paused_d3d", true, 16, PausedMidRace);
+}
+
+// What the racer pass and the scene build draw around the racers: a prize tag, the shield and the
+// invincibility bubble, footprints, dust and glitter, a flying ring and a warp ribbon.
+class RacerEffectsGolden : public RaceGolden {
+  protected:
+    static void WithEffects() {
+        PlaceCameraAheadOfTheGrid();
+        Players[0].capsulePrize = 5, Players[0].tagHeight = -(70 << 12);
+        Players[1].shield = -1, Players[1].shieldPhase = 6;
+        Players[2].shield = 100, EffectFrame = 3;
+        PlaceFootprint(3, 1);
+        PlaceFootprint(3, 2);
+        const Player& dusty = Players[3];
+        for (int k = 0; k < 6; ++k) {
+            RacerParticle& p = RacerParticles[k];
+            p = RacerParticle{};
+            p.x = (dusty.x >> 4) + (k - 3) * (9 << 8), p.y = (dusty.y >> 4) - (k * 7 << 8),
+            p.z = dusty.z >> 4;
+            p.life = 5, p.size = int16_t(8 + k), p.cellSize = 16, p.frameStep = 16, p.frame = 16 * (k % 4);
+            const bool glitter = k % 2 != 0;
+            p.u = glitter ? 0 : 192, p.v = glitter ? 96 : 128;
+            p.drawFlags = glitter ? PRIM_ADD : PRIM_HALF;
+            p.page = uint8_t(TPageRoles[glitter ? TPAGEROLE_EFFECTS : TPAGEROLE_EFFECTS2]);
+        }
+        const Player& ringed = Players[2];
+        PickupEffects[0] = {ringed.x >> 4, (ringed.y - (75 << 12)) >> 4, ringed.z >> 4, 0, 0, 0, 10, 2, 0};
+        Player& warp = Players[4];
+        warp.warping = 1, warp.trailCount = 10;
+        const double h = warp.heading * 2 * M_PI / 4096;
+        for (int i = 0; i < TRAILPOINTS; ++i)
+            TrailPoints[4][i] = {(warp.x >> 12) - int32_t(std::lround(i * 14 * std::sin(h))),
+                                 (-warp.y >> 12) + 4,
+                                 (warp.z >> 12) - int32_t(std::lround(i * 14 * std::cos(h)))};
+    }
+    void Expect(const char* name, bool with3D, int bpp) {
+        const auto& frame = DrawRace(with3D, bpp, WithEffects);
+        testing_support::ExpectGolden(std::string("race/") + name, frame, Backend().LastFrameWidth(),
+                                      Backend().LastFrameHeight());
+    }
+};
+
+TEST_F(RacerEffectsGolden, SoftwareSixteenBits) {
+    Expect("effects_soft16", false, 16);
+}
+TEST_F(RacerEffectsGolden, SoftwareEightBits) {
+    Expect("effects_soft8", false, 8);
+}
+TEST_F(RacerEffectsGolden, Direct3D) {
+    Expect("effects_d3d", true, 16);
 }
 
 } // namespace
