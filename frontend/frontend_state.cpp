@@ -21,6 +21,8 @@ int32_t JoinPadCodes[4];
 OptionsScreenState OptionsWork;
 LoadSaveScreenState LoadSaveWork;
 TimeRankingScreenState RankingWork;
+CharacterSelectState CharacterSelect;
+int32_t CoursePreviewTilt = 0;
 
 void SetFrontEndDefaults() {
     int32_t* f = FrontEndState;
@@ -47,4 +49,6 @@ void ResetFrontEndState() {
     OptionsWork = OptionsScreenState{};
     LoadSaveWork = LoadSaveScreenState{};
     RankingWork = TimeRankingScreenState{};
+    CharacterSelect = CharacterSelectState{};
+    CoursePreviewTilt = 0;
 }
