@@ -458,7 +458,7 @@ void DrawSpan(const Span& c, int32_t y, int32_t xs, int32_t xe) {
 
     // One pixel; the attributes are those of pixel i.
     auto shade = [&](int i, int32_t r, int32_t g, int32_t b, int32_t a, int32_t z, float rhw, float uw,
-                     float vw) {
+                     float vw) __attribute__((always_inline)) {
         uint32_t zc = 0;
         if (DepthBits == 16) {
             zc = static_cast<uint32_t>(z) >> 14;
