@@ -78,6 +78,22 @@ struct ScreenWorkState {
 };
 extern ScreenWorkState ScreenWork;
 
+// Character select: per player the cursor slot, its x, the x it slides to and the x the marker
+// is drawn at (320-wide units); the slot-0 switch between the first character and its super form
+// (the portrait's texel row, 0 or 40) and the row it scrolls to; each racer's character as the
+// frame began, to restart its pose when it changes.
+constexpr int CHARSELECT_PLAYERS = 4;
+struct CharacterSelectState {
+    int32_t slot[CHARSELECT_PLAYERS];
+    int32_t cursorX[CHARSELECT_PLAYERS], targetX[CHARSELECT_PLAYERS], drawnX[CHARSELECT_PLAYERS];
+    int32_t switchValue, switchTarget;
+    int32_t typeAtStart[CHARSELECT_PLAYERS];
+};
+extern CharacterSelectState CharacterSelect;
+
+// Course select: the tilt of the course preview, 1..672.
+extern int32_t CoursePreviewTilt;
+
 // Angle of the title logo, 0..4095; 2048 at start-up.
 extern int32_t TitleLogoAngle;
 

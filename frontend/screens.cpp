@@ -35,16 +35,6 @@ int TitleScreen() {
     return ShowPlaceholderScreen("TitleScreen", 2);
 }
 
-int CharacterSelectScreen() {
-    // Not yet built: the character select.
-    return ShowPlaceholderScreen("CharacterSelectScreen", SCREEN_BACK);
-}
-
-int CourseSelectScreen() {
-    // Not yet built: the course select.
-    return ShowPlaceholderScreen("CourseSelectScreen", SCREEN_BACK);
-}
-
 int OptionsScreen() {
     // Not yet built: the options screen.
     return ShowPlaceholderScreen("OptionsScreen", SCREEN_BACK);

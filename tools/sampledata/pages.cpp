@@ -14,6 +14,7 @@
 
 #include "tools/sampledata/art.h"
 #include "tools/sampledata/checks.h"
+#include "tools/sampledata/menu_sheets.h"
 #include "tools/sampledata/names.h"
 #include "tools/sampledata/noise.h"
 #include "tools/sampledata/pictures.h"
@@ -532,6 +533,7 @@ Image MenuSheet(const std::string& label, const std::string& title, uint32_t see
         const auto& c = cells->cursor;
         page.Frame(c[0], c[1], c[2], c[3], {255, 230, 60}, 4);
     }
+    DrawScreenSheetCells(page, title);
     return page;
 }
 
