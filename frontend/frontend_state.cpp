@@ -20,6 +20,9 @@ std::unique_ptr<ProgressRecordBlock> SaveSlotBuffers[SAVESLOTS];
 int32_t JoinPadCodes[4];
 CharacterSelectState CharacterSelect;
 int32_t CoursePreviewTilt = 0;
+OptionsScreenState OptionsWork;
+LoadSaveScreenState LoadSaveWork;
+TimeRankingScreenState RankingWork;
 
 void SetFrontEndDefaults() {
     int32_t* f = FrontEndState;
@@ -45,4 +48,7 @@ void ResetFrontEndState() {
     std::fill(std::begin(JoinPadCodes), std::end(JoinPadCodes), 0);
     CharacterSelect = CharacterSelectState{};
     CoursePreviewTilt = 0;
+    OptionsWork = OptionsScreenState{};
+    LoadSaveWork = LoadSaveScreenState{};
+    RankingWork = TimeRankingScreenState{};
 }
