@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdlib>
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -96,10 +97,20 @@ const std::array<CourseLook, 5>& Looks() {
     return looks;
 }
 
+// A framed plate with a small emblem on it: a diamond and rings whose hue and count follow the
+// page's name, so that every page looks its own without a file name written on it.
 void NamePlate(Image& page, int x, int y, int w, int h, const std::string& label, Rgb colour) {
     page.FillRect(x, y, w, h, Scale(colour, 120));
     page.Frame(x, y, w, h, Scale(colour, 220), 2);
-    DrawLabel(page, x + 2, y + 2, w - 4, h - 4, label, {255, 252, 240}, 2);
+    const uint32_t hash = HashName(label);
+    const Rgb mark = Hsv(static_cast<int>(hash % 1536), 150, 240);
+    const int cx = x + w / 2, cy = y + h / 2, r = std::max(2, std::min(w, h) / 2 - 4);
+    for (int dy = -r; dy <= r; ++dy) {
+        const int half = r - std::abs(dy);
+        page.FillRect(cx - half, cy + dy, 2 * half + 1, 1, mark);
+    }
+    for (int k = 0; k < 1 + static_cast<int>(hash / 1536 % 3); ++k)
+        page.FillCircle(cx - r - 1 + (k + 1) * (2 * r + 2) / 4, cy, std::max(1, r / 5), Scale(colour, 60));
 }
 
 // The road: lanes run down the page (v), so strips map u across the road and repeat v along it.
@@ -114,7 +125,7 @@ Image RoadPage(const CourseLook& look, const std::string& label, uint32_t seed) 
         page.FillRect(240, v, 4, 1, look.roadEdge);
         if (v % 64 < 32) page.FillRect(126, v, 4, 1, look.roadEdge);
     }
-    DrawText(page, 22, 100, label, Scale(look.roadEdge, 170), 1);
+    (void)label; // the road carries no writing
     return page;
 }
 
@@ -480,7 +491,18 @@ Image ChooserPage() {
     page.FillRect(0, 110, 226, 146, {24, 30, 60});
     page.Frame(0, 110, 226, 146, {120, 140, 220}, 3);
     DrawLabel(page, 8, 120, 210, 30, "CHOOSE A RENDERER", {255, 255, 255}, 2);
-    DrawLabel(page, 8, 220, 210, 30, "SWITCH00", {150, 160, 210}, 1);
+    // Under the title, a small screen showing a shaded triangle: what either renderer draws.
+    page.FillRect(78, 160, 70, 46, {10, 12, 24});
+    page.Frame(78, 160, 70, 46, {150, 160, 210}, 2);
+    page.FillRect(105, 206, 16, 6, {150, 160, 210});
+    page.FillRect(95, 212, 36, 3, {150, 160, 210});
+    for (int row = 0; row < 32; ++row) {
+        const int half = row * 26 / 32;
+        for (int dx = -half; dx <= half; ++dx)
+            page.Set(113 + dx, 167 + row,
+                     Mix(Mix({230, 60, 60}, {60, 200, 90}, (dx + half) * 256 / (2 * half + 1)),
+                         {70, 110, 240}, row * 256 / 32));
+    }
     return page;
 }
 
