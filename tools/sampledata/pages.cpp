@@ -221,15 +221,33 @@ void DrawWeatherCells(Image& page) {
     DrawFlake(page, 224, 224, 32, 0);
 }
 
-// The 3D device's shadow: a dark disc, keyed outside, laid over the ground at half strength. (The
-// software shadow subtracts the soft blob at (96, 208) that the weather's snowflake shares.)
-void DrawShadowCells(Image& page) {
+// A dark disc, keyed outside, that the 3D device lays over the ground.
+void DrawDarkDisc(Image& page, int u, int v) {
     for (int j = 0; j < 32; ++j)
         for (int i = 0; i < 32; ++i) {
             const double dx = i - 15.5, dy = j - 15.5, r = std::sqrt(dx * dx + dy * dy) / 15.0;
             const auto dark = static_cast<uint8_t>(6 + 30 * r);
-            page.Set(i, 48 + j, r < 1.0 ? Rgb{dark, dark, static_cast<uint8_t>(dark + 4)} : kKey);
+            page.Set(u + i, v + j, r < 1.0 ? Rgb{dark, dark, static_cast<uint8_t>(dark + 4)} : kKey);
         }
+}
+
+// The 3D device's shadows (the common one and the one of characters 3 and 8), the software shadow
+// of characters 3 and 8 (a soft blob the subtractive filler takes away from the ground; the common
+// one shares the weather's blob at (96, 208)), and the eight frames of the water ripple.
+void DrawShadowCells(Image& page) {
+    DrawDarkDisc(page, 0, 48);
+    DrawDarkDisc(page, 224, 176);
+    page.FillRect(192, 176, 32, 32, kKey);
+    DrawGlow(page, 192, 176, 32, {150, 150, 150}, 300);
+    page.FillRect(0, 16, 256, 32, kKey);
+    for (int f = 0; f < 8; ++f)
+        for (int j = 0; j < 32; ++j)
+            for (int i = 0; i < 32; ++i) {
+                const double dx = i - 15.5, dy = (j - 15.5) * 1.4, r = std::sqrt(dx * dx + dy * dy);
+                const double ring = 6.0 + 1.2 * f;
+                if (std::abs(r - ring) < 1.4 || std::abs(r - ring * 0.55) < 1.0)
+                    page.Set(32 * f + i, 16 + j, {static_cast<uint8_t>(200 - 12 * f), 225, 255});
+            }
 }
 
 // Effects pages: sprites on the key.
@@ -331,13 +349,13 @@ Image HudPage(const std::string& label, uint32_t seed) {
         {116, 50, 66, 11, "RESTART"},     {182, 50, 66, 11, "QUIT"},       {50, 61, 66, 11, "CONTINUE"},
         {116, 61, 66, 11, "RESTART"},     {182, 61, 66, 11, "QUIT"},       {0, 108, 64, 34, "READY"},
         {0, 142, 64, 34, "SET"},          {0, 176, 64, 34, "GO!"},         {64, 108, 96, 37, "YOU WIN"},
-        {64, 145, 96, 38, "YOU LOSE"},    {160, 104, 96, 64, "PAUSED"},    {64, 184, 56, 26, "WRONG"},
+        {64, 145, 96, 38, "YOU LOSE"},    {160, 104, 96, 64, ""},          {64, 184, 56, 26, "WRONG"},
         {120, 194, 54, 13, "PAUSE"},      {192, 169, 63, 43, "1ST"},       {0, 212, 64, 44, "2ND"},
         {64, 212, 64, 44, "3RD"},         {128, 212, 64, 44, "4TH"},       {192, 212, 63, 43, "5TH"},
     };
     DrawHudCells(page, cells, std::size(cells));
     // The selected pause entries stand out from the normal row.
-    page.Frame(50, 61, 198, 11, {255, 220, 40});
+    for (int u : {50, 116, 182}) page.Frame(u, 61, 66, 11, {255, 220, 40});
     NamePlate(page, 209, 72, 47, 32, label, {60, 60, 120});
     return page;
 }
