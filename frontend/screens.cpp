@@ -15,26 +15,6 @@ int ShowPlaceholderScreen(const char* name, int result) {
 }
 } // namespace
 
-int KobuLogoScreen() {
-    // Not yet built: the first logo screen.
-    return ShowPlaceholderScreen("KobuLogoScreen", 1);
-}
-
-int QuenwickLogoScreen() {
-    // Not yet built: the second logo screen.
-    return ShowPlaceholderScreen("QuenwickLogoScreen", 1);
-}
-
-void InitTitleStuff() {
-    // Not yet built: the title scene.
-    plat::LogCall("InitTitleStuff");
-}
-
-int TitleScreen() {
-    // Not yet built: the title screen; it asks for the attract demo.
-    return ShowPlaceholderScreen("TitleScreen", 2);
-}
-
 int CharacterSelectScreen() {
     // Not yet built: the character select.
     return ShowPlaceholderScreen("CharacterSelectScreen", SCREEN_BACK);
@@ -68,9 +48,4 @@ int ResultsScreen(int) {
 int EmeraldResultsScreen() {
     // Not yet built: the emerald results.
     return ShowPlaceholderScreen("EmeraldResultsScreen", 1);
-}
-
-void EndCreditsSequence() {
-    // Not yet built: the ending and the credits.
-    ShowPlaceholderScreen("EndCreditsSequence", 0);
 }

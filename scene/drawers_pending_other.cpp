@@ -32,16 +32,6 @@ void D3D_DrawFootprints() {
     plat::LogCall("D3D_DrawFootprints");
 }
 
-void S3D_DrawParticles() {
-    // Not yet built: the ambient particles, software.
-    plat::LogCall("S3D_DrawParticles");
-}
-
-void D3D_DrawParticles() {
-    // Not yet built: the ambient particles, Direct3D.
-    plat::LogCall("D3D_DrawParticles");
-}
-
 void S3D_DrawHUD(Player*) {
     // Not yet built: the software race display.
     plat::LogCall("S3D_DrawHUD");
