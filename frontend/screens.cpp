@@ -15,31 +15,6 @@ int ShowPlaceholderScreen(const char* name, int result) {
 }
 } // namespace
 
-int CharacterSelectScreen() {
-    // Not yet built: the character select.
-    return ShowPlaceholderScreen("CharacterSelectScreen", SCREEN_BACK);
-}
-
-int CourseSelectScreen() {
-    // Not yet built: the course select.
-    return ShowPlaceholderScreen("CourseSelectScreen", SCREEN_BACK);
-}
-
-int OptionsScreen() {
-    // Not yet built: the options screen.
-    return ShowPlaceholderScreen("OptionsScreen", SCREEN_BACK);
-}
-
-int LoadSaveScreen() {
-    // Not yet built: the load and save screen.
-    return ShowPlaceholderScreen("LoadSaveScreen", SCREEN_BACK);
-}
-
-int TimeRankingScreen() {
-    // Not yet built: the time ranking.
-    return ShowPlaceholderScreen("TimeRankingScreen", SCREEN_BACK);
-}
-
 int ResultsScreen(int) {
     // Not yet built: the results screen; it leaves.
     return ShowPlaceholderScreen("ResultsScreen", 2);
@@ -49,3 +24,4 @@ int EmeraldResultsScreen() {
     // Not yet built: the emerald results.
     return ShowPlaceholderScreen("EmeraldResultsScreen", 1);
 }
+

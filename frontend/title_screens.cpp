@@ -29,7 +29,7 @@
 #include "shell/input.h"
 #include "shell/shell_state.h"
 #include "shell/sound.h"
-#include "shell/tables.h"
+#include "core/random.h"
 #include "shell/tpages.h"
 
 namespace {

@@ -1,5 +1,9 @@
 #include "net/net_state.h"
 
+#include <algorithm>
+#include <iterator>
+#include <cstring>
+
 NetGameInfo GameInfo;
 NetGameInfo GameInfoIn;
 
@@ -34,3 +38,22 @@ plat::EventHandle Handshake1 = nullptr;
 plat::EventHandle Handshake2 = nullptr;
 plat::EventHandle Handshake4 = nullptr;
 plat::EventHandle Handshake6 = nullptr;
+
+void ResetNetState() {
+    GameInfo = GameInfoIn = NetGameInfo{};
+    NetworkGame = NetworkLobbyGame = NetHost = 0;
+    NetSyncScheme = 1;
+    NetPlayerId = NetHostId = 0;
+    NetPlayerSlot = ePlyrCount = 0;
+    NetPlayerTable = NetPlayerTableRecord{};
+    OwnPlayerData = PlayerDataIn = NetPlayerData{};
+    std::fill(std::begin(SessionTable), std::end(SessionTable), plat::NetGuid{});
+    SessionCount = 0;
+    NetFrameNumber = NetFirstFrameDone = 0;
+    std::fill(std::begin(NetGoReceived), std::end(NetGoReceived), 0);
+    AllGo = 1;
+    LastFrameId = 0;
+    ComPortAddress = ComPortSettings{};
+    std::memset(PhoneNumber, 0, sizeof PhoneNumber);
+    std::memset(LastPadPackage, 0, sizeof LastPadPackage);
+}

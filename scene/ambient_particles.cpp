@@ -9,12 +9,11 @@
 #include "net/net_state.h"
 #include "platform/calllog.h"
 #include "race/race_state.h"
-#include "race/random.h"
+#include "core/random.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "shell/d3dapp.h"
 #include "shell/shell_state.h"
-#include "shell/tables.h"
 #include "shell/tpages.h"
 
 namespace {

@@ -108,6 +108,9 @@ extern DrawListPrim* DrawList;
 // memory ran out. FreeDrawList frees that block and clears the pointer.
 bool AllocateDrawList();
 void FreeDrawList();
+// Every value of the scene state back to the one the program starts with; the draw list block and
+// the sea picture stay allocated (the draw list is emptied, the sea marked not ready).
+void ResetSceneState();
 extern int32_t DrawListCapacity;
 extern int32_t DrawListCount;
 

@@ -67,4 +67,27 @@ TEST_F(WideSpanTest, SamePicturesAsThePixelLoop) {
     }
 }
 
+// The flat quad's wide stores continue the scalar fill's pattern: the colour's 32-bit word from each
+// 4-byte boundary, the low half on a pixel before it and on the last one.
+TEST_F(WideSpanTest, FlatQuadsFillAsThePixelLoopFills) {
+    InitColourRamps();
+    if (!WideSpanFill) GTEST_SKIP() << "this processor has no vector unit for the fillers";
+    Random rnd;
+    Canvas c(16, 150, 40, 151);
+    SetView(1, 1, 147, 38);
+    for (int i = 0; i < 300; ++i) {
+        DrawListVertex v[4]{};
+        for (DrawListVertex& p : v) p.x = rnd.In(-40, 190), p.y = rnd.In(-10, 50);
+        const uint32_t colour = i % 2 ? 0x12345678u : 0x4321u * 0x10001u;
+        std::vector<uint32_t> pictures[2];
+        for (int wide = 0; wide < 2; ++wide) {
+            c.Fill(0x77);
+            WideSpanFill = wide != 0;
+            S3D_DrawFlatQuad(&v[0], &v[1], &v[2], &v[3], colour);
+            pictures[wide] = c.Snapshot();
+        }
+        ASSERT_EQ(pictures[0], pictures[1]) << "quad " << i;
+    }
+}
+
 } // namespace

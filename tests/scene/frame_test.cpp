@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tables.h"
 #include "frontend/frontend_state.h"
 #include "net/net_state.h"
 #include "platform/calllog.h"
@@ -19,7 +20,6 @@
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "shell/shell_state.h"
-#include "shell/tables.h"
 #include "tests/support/device_fixture.h"
 
 namespace {

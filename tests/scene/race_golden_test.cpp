@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/random.h"
 #include "frontend/frontend_state.h"
 #include "platform/display_host.h"
 #include "platform/png_writer.h"
@@ -17,15 +18,14 @@
 #include "race/race_state.h"
 #include "raster/ground.h"
 #include "raster/palette.h"
+#include "raster/raster_state.h"
 #include "raster/screen_passes.h"
 #include "raster/texture_pages.h"
-#include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "shell/d3dapp.h"
 #include "shell/gameflow.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
-#include "shell/tables.h"
 #include "shell/winmain.h"
 #include "tests/support/device_fixture.h"
 #include "tests/support/golden.h"

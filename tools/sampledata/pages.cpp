@@ -14,8 +14,10 @@
 
 #include "tools/sampledata/art.h"
 #include "tools/sampledata/checks.h"
+#include "tools/sampledata/menu_sheets.h"
 #include "tools/sampledata/names.h"
 #include "tools/sampledata/noise.h"
+#include "tools/sampledata/option_sheets.h"
 #include "tools/sampledata/pictures.h"
 #include "tools/sampledata/sprites.h"
 
@@ -563,6 +565,7 @@ Image MenuSheet(const std::string& label, const std::string& title, uint32_t see
         const auto& c = cells->cursor;
         page.Frame(c[0], c[1], c[2], c[3], {255, 230, 60}, 4);
     }
+    DrawScreenSheetCells(page, title);
     return page;
 }
 
@@ -727,11 +730,6 @@ std::vector<PageJob> PageJobs() {
         {"bin\\option\\schar00.raw", "SELECT CHARACTER"},
         {"bin\\option\\scrse00.raw", "SELECT COURSE"},
         {"bin\\option\\scrse01.raw", "SELECT COURSE 2"},
-        {"bin\\option\\load00.raw", "LOAD AND SAVE"},
-        {"bin\\option\\rank00.raw", "TIME RANKING"},
-        {"bin\\option\\opt00.raw", "OPTIONS"},
-        {"bin\\option\\opt01.raw", "OPTIONS 2"},
-        {"bin\\option\\ctrl00.raw", "CONTROLS"},
         {"bin\\option\\net00.raw", "NETWORK"},
         {"bin\\result\\res00.raw", "RESULTS"},
         {"bin\\result\\em00.raw", "EMERALD RESULTS"},
@@ -741,6 +739,11 @@ std::vector<PageJob> PageJobs() {
         std::string t = title;
         add(path, [t](const std::string& label, uint32_t seed) { return MenuSheet(label, t, seed); });
     }
+    add("bin\\option\\opt00.raw", [](const std::string&, uint32_t) { return OptionsSheet(); });
+    add("bin\\option\\opt01.raw", [](const std::string&, uint32_t) { return OptionsSheet2(); });
+    add("bin\\option\\ctrl00.raw", [](const std::string&, uint32_t) { return ControlsSheet(); });
+    add("bin\\option\\load00.raw", [](const std::string&, uint32_t) { return LoadSaveSheet(); });
+    add("bin\\option\\rank00.raw", [](const std::string&, uint32_t) { return RankingSheet(); });
     add("bin\\credits\\credit00.raw", [](const std::string&, uint32_t) { return CreditsFontPage(); });
     for (int k = 0; k < 3; ++k)
         add("bin\\credits\\views0" + std::to_string(k) + ".raw",
