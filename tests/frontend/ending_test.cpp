@@ -96,6 +96,9 @@ class Ending : public testing_support::ScreenTest {
         RacerCharacters[0] = 2;
     }
     void TearDown() override {
+        if (MciDeviceId) CloseCDDevice();
+        MciDeviceId = 0;
+        CDAudioAvailable = 0;
         AllUnlocked = 0;
         for (int32_t& s : ProgressRecord.CharacterStatus) s = 0;
         ScreenTest::TearDown();
@@ -212,7 +215,7 @@ TEST_F(Ending, TheCourseViewIndexRunsRoundTenViewsOnEveryPage) {
 
 TEST_F(Ending, TheEmeraldsPictureComesFirstWithEverythingOpenAndTheMusicStartsAfterIt) {
     GameSettings.CDMusic = 1;
-    MciDeviceId = OpenCDDevice();
+    if (!MciDeviceId) MciDeviceId = OpenCDDevice(); // start-up may have opened it already
     CDAudioAvailable = MciDeviceId != 0 ? 1 : 0;
     ASSERT_NE(MciDeviceId, 0);
     const struct {

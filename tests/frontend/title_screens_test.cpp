@@ -46,6 +46,25 @@ class TitleScreens : public testing_support::ScreenTest {
         ScreenTest::SetUp();
         OpenScreens(ScreenBackEnd::Soft16, false);
     }
+    void TearDown() override {
+        CloseCD();
+        ScreenTest::TearDown();
+    }
+
+  public:
+    // The CD device over the sample disc's tracks; closed again by TearDown.
+    static void OpenCD() {
+        GameSettings.CDMusic = 1;
+        if (!MciDeviceId) MciDeviceId = OpenCDDevice(); // start-up may have opened it already
+        CDAudioAvailable = MciDeviceId != 0 ? 1 : 0;
+    }
+    static void CloseCD() {
+        if (MciDeviceId) CloseCDDevice();
+        MciDeviceId = 0;
+        CDAudioAvailable = 0;
+    }
+
+  protected:
     // pads[i] held in frame i; `pad` held in frames from..until.
     static void Hold(std::vector<uint16_t>& pads, uint16_t pad, int from, int until) {
         if (pads.size() <= size_t(until)) pads.resize(size_t(until) + 1, 0);
@@ -196,9 +215,7 @@ TEST_F(TitleScreens, CornerColoursMoveFiveAFrameTowardTheirTargets) {
 }
 
 TEST_F(TitleScreens, TheTitleTrackIsStoppedOnceItHasEndedAndNotStartedAgain) {
-    GameSettings.CDMusic = 1;
-    MciDeviceId = OpenCDDevice();
-    CDAudioAvailable = MciDeviceId != 0 ? 1 : 0;
+    OpenCD();
     ASSERT_NE(MciDeviceId, 0);
     // The track lasts 43.21 s: a little before its end nothing has stopped it.
     std::vector<std::string> early;
