@@ -151,6 +151,9 @@ const uint8_t PimloTubeQuads[6][4] = {{0, 1, 7, 6},  {1, 2, 8, 7},   {2, 3, 9, 8
 
 const int8_t MiniMapOffsets[5][2] = {{-3, -7}, {2, 2}, {4, -2}, {-16, -7}, {-4, 1}};
 
+const int16_t PlaceBannerCells[4][PLACES] = {
+    {192, 0, 64, 128, 192}, {169, 212, 212, 212, 212}, {63, 64, 64, 64, 63}, {43, 44, 44, 44, 43}};
+
 void ResetSceneState() {
     ScreenCentreX = ScreenCentreY = 0;
     MainViewLeft = MainViewTop = MainViewWidth = MainViewHeight = 0;

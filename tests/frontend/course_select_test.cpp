@@ -9,6 +9,7 @@
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene_state.h"
+#include "shell/gameflow.h"
 #include "shell/shell_state.h"
 #include "tests/support/screen_harness.h"
 
@@ -40,9 +41,10 @@ class CourseSelect : public testing_support::ScreenTest {
             pads_[at] |= bits;
         }
     }
-    ScreenRun Run(int maxFrames = 600) {
+    ScreenRun Run(int maxFrames = 600) { return Run(CourseSelectScreen, maxFrames); }
+    ScreenRun Run(int (*screen)(), int maxFrames = 600) {
         SetPads(pads_);
-        return RunScreen(CourseSelectScreen, maxFrames);
+        return RunScreen(screen, maxFrames);
     }
     void Reset() {
         pads_.clear();
@@ -142,6 +144,31 @@ TEST_F(CourseSelect, TheWonMarkShowsOnlyForAWonCourse) {
         EXPECT_EQ(HasSprite(run.frames[size_t(AFTER_FADE_IN)], TPageRoles[TPAGEROLE_BACKDROP] + 2),
                   status == 2);
     }
+}
+
+// From the main menu to the race: grand prix, the first character, the city. Each accept falls
+// after the fade-in of the screen it is meant for.
+TEST_F(CourseSelect, TheFlowWalksFromTheMainMenuToTheRace) {
+    FrontEndState[FE_MODEMENU] = 0;
+    FrontEndState[FE_RETURNMENU] = 0;
+    Press(0, ACCEPT);
+    Press(80, ACCEPT);
+    Press(150, RIGHT);
+    Press(180, ACCEPT);
+    const ScreenRun run = Run([] {
+        int stage = STAGE_MODE_MENU;
+        for (int k = 0; k < 3 && (stage == STAGE_MODE_MENU || stage == STAGE_CHARACTER_SELECT ||
+                                  stage == STAGE_COURSE_SELECT);
+             ++k)
+            stage = RunFlowStage(stage);
+        return stage;
+    });
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.result, STAGE_RACE_ENTRY);
+    EXPECT_EQ(GameMode, MODE_GRANDPRIX);
+    EXPECT_EQ(Course, 2);
+    for (int i = 0; i < PLAYERS; ++i) EXPECT_EQ(RacerCharacters[i], i) << i;
+    EXPECT_EQ(run.music.back(), "StopCD");
 }
 
 } // namespace

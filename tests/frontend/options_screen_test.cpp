@@ -13,6 +13,7 @@
 #include "frontend/screen_frame.h"
 #include "frontend/screens.h"
 #include "platform/files.h"
+#include "platform/png_writer.h"
 #include "platform/scancodes.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
@@ -327,6 +328,56 @@ TEST_F(OptionsScreenTest, ADisplayModeChangeTakesEffectAndIsKeptForTheNextRun) {
     DefaultGameSettings();
     ASSERT_EQ(LoadGameState(), 1);
     EXPECT_EQ(GameSettings.SoftMode, mode);
+}
+
+// What the options changed is what the next race uses: its view is the smaller size chosen and
+// its racer answers to the redefined keys.
+TEST_F(OptionsScreenTest, TheNextRaceShowsTheNewViewSizeAndAnswersToTheRedefinedKeys) {
+    Open();
+    GameSettings.ViewSize = 4;
+    StartOn(OPTIONS_GRAPHICS, 4);
+    PadsAt({{0, LEFT}, {4, LEFT}, {12, BACK}, {20, BACK}});
+    ASSERT_EQ(RunScreen(OptionsScreen).result, 1);
+    ASSERT_EQ(GameSettings.ViewSize, 2);
+
+    const uint8_t keys[KEYMAP_KEYS] = {plat::DIK_Q, plat::DIK_W, plat::DIK_E, plat::DIK_R, plat::DIK_T,
+                                       plat::DIK_Y, plat::DIK_U, plat::DIK_I, plat::DIK_O, plat::DIK_P};
+    ClearInput();
+    StartOn(OPTIONS_CONTROLS, ITEM_INDEX_KEYS1);
+    PadsAt({{0, ACCEPT}, {60, BACK}, {70, BACK}}); // the backs come from the new keys
+    for (int k = 0; k < KEYMAP_KEYS; ++k) PressKey(keys[k], 4 + 4 * k, 2);
+    ASSERT_EQ(RunScreen(OptionsScreen).result, 1);
+    ASSERT_EQ(KeyMaps[0][6], plat::DIK_U); // accelerate
+
+    Course = 1, GameMode = 0, SubMode = 0, PlaybackKind = 0;
+    PLAYERCOUNT = 1, RACERCOUNT = 5, VIEWCOUNT = 1;
+    GameSettings.WeatherMode = 1;
+    GameSettings.CDMusic = 0;
+    ClearInput();
+    SetPads(std::vector<uint16_t>(400, 0x0100)); // accelerate, now on U
+    keepPictures = true;
+    const ScreenRun run = RunScreen(
+        [] {
+            RunFlowStage(STAGE_RACE_SETUP);
+            return RunFlowStage(STAGE_RACE_START);
+        },
+        300);
+    EXPECT_LT(MainViewWidth, SWIDTH);
+    EXPECT_LT(MainViewHeight, SHEIGHT);
+    EXPECT_NE(Players[0].vx | Players[0].vz, 0); // under way
+    // The frame shows the race inside the smaller view and black around it. (The race itself is
+    // not compared with a reference: what it shows depends on the racers earlier tests chose.)
+    ASSERT_FALSE(run.pictures.empty());
+    const std::vector<uint32_t>& frame = run.pictures.back();
+    auto at = [&](int x, int y) { return frame[size_t(y) * size_t(run.width) + size_t(x)] & 0xFFFFFF; };
+    EXPECT_EQ(at(MainViewLeft / 2, run.height / 2), 0u);
+    EXPECT_EQ(at(run.width / 2, MainViewTop / 2), 0u);
+    int lit = 0;
+    for (int x = MainViewLeft; x < MainViewLeft + MainViewWidth; x += 8) lit += at(x, run.height / 2) != 0;
+    EXPECT_GT(lit, MainViewWidth / 16);
+    const std::string dir = testing_support::TestOutputDir();
+    plat::WritePng(dir + "/next_race_viewsize2.png", frame.data(), run.width, run.height);
+    DefaultKeys();
 }
 
 } // namespace

@@ -27,6 +27,9 @@ class SelectScreenPictures : public testing_support::ScreenTest,
         ScreenTest::SetUp();
         OpenScreens(GetParam());
         keepPictures = true;
+        // The screens keep what the racer records hold from before (a blink under way shows in
+        // the faces); the pictures start from fresh records.
+        for (Player& p : Players) p = Player{};
     }
     void ExpectFrame(const ScreenRun& run, const std::string& screen) {
         ASSERT_GT(run.pictures.size(), size_t(SHOWN_FRAME));

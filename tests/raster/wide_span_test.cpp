@@ -1,5 +1,6 @@
-// The 15- and 16-bit fillers hand whole blocks of eight pixels to the vector unit when the
-// processor has one; the picture must be the same bit for bit as the pixel-by-pixel loop draws.
+// The 15- and 16-bit fillers (and the unlit textured ones at 8 bits) hand whole blocks of eight pixels to the
+// vector unit when the processor has one; the picture must be the same bit for bit as the pixel-by-pixel loop
+// draws.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -27,19 +28,23 @@ TEST_F(WideSpanTest, SamePicturesAsThePixelLoop) {
     InitColourRamps();
     if (!WideSpanFill) GTEST_SKIP() << "this processor has no vector unit for the fillers";
     Random rnd;
-    for (int depth : {15, 16}) {
+    for (int depth : {15, 16, 8}) {
         TestPage page(depth);
         // Every texel value occurs, keys included; at 15 bits also texels of a 16-bit page.
+        const uint32_t key = depth == 8 ? 0 : depth == 15 ? 0x03E0 : 0x07C0;
         for (int v = 0; v < 256; ++v)
             for (int u = 0; u < 256; ++u)
-                page.Set(u, v, rnd.Next() % 7 == 0 ? (depth == 15 ? 0x03E0 : 0x07C0) : rnd.Next());
+                page.Set(u, v, rnd.Next() % 7 == 0 ? key : rnd.Next() & (depth == 8 ? 0xFF : 0xFFFF));
         Canvas c(depth, 72, 40, 80);
         InitColourRamps();
         SetView(3, 2, 66, 37);
         std::vector<uint32_t> background(size_t(80) * 44);
         for (uint32_t& p : background) p = rnd.Next() & 0xFFFF;
         for (int i = 0; i < 600; ++i) {
-            const Role role = ALL_ROLES[i % std::size(ALL_ROLES)];
+            // At 8 bits the unlit textured fillers have the wide form.
+            const Role role = depth != 8 ? ALL_ROLES[i % std::size(ALL_ROLES)]
+                              : i % 2    ? Role::Tex
+                                         : Role::TexMesh;
             DrawListPrim prim{};
             for (DrawListVertex& v : prim.v) {
                 v.x = rnd.In(-30, 100);
