@@ -7,6 +7,18 @@ int32_t FrontEndState[FRONTENDSTATE_WORDS];
 int32_t PendingResult = 0;
 ScreenWorkState ScreenWork;
 int32_t TitleLogoAngle = 2048;
+int32_t TitleLogoTarget = 2048;
+int32_t TitleLogoWobble = 0;
+// Red, green, blue and magenta until the first title visit moves them.
+LogoCornerColour LogoCornerColours[LOGO_CORNERS] = {{{255, 0, 0}, {255, 0, 0}},
+                                                    {{0, 255, 0}, {0, 255, 0}},
+                                                    {{0, 0, 255}, {0, 0, 255}},
+                                                    {{255, 0, 255}, {255, 0, 255}}};
+int32_t EmblemColourPreset = 0;
+TitleWorkState TitleWork;
+CreditsGlyph CreditsGlyphs[CREDITS_FONTS][CREDITS_GLYPHS];
+int32_t CreditsViewIndex = 0;
+int32_t EndingMusicOn = 0;
 int32_t EmeraldWork[7];
 int32_t EmeraldResultsShown = 0;
 int32_t BackdropTint[3];
@@ -44,6 +56,17 @@ void SetFrontEndDefaults() {
 void ResetFrontEndState() {
     std::fill(std::begin(FrontEndState), std::end(FrontEndState), 0);
     TitleLogoAngle = 2048;
+    TitleLogoTarget = 2048;
+    TitleLogoWobble = 0;
+    const int32_t corners[LOGO_CORNERS][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 0, 255}};
+    for (int k = 0; k < LOGO_CORNERS; ++k)
+        for (int c = 0; c < 3; ++c)
+            LogoCornerColours[k].rgb[c] = LogoCornerColours[k].target[c] = corners[k][c];
+    EmblemColourPreset = 0;
+    TitleWork = TitleWorkState{};
+    for (auto& font : CreditsGlyphs) std::fill(std::begin(font), std::end(font), CreditsGlyph{-1, 0, 0});
+    CreditsViewIndex = 0;
+    EndingMusicOn = 0;
     std::fill(std::begin(EmeraldWork), std::end(EmeraldWork), 0);
     EmeraldResultsShown = 0;
     ResultsWork = ResultsScreenState{};

@@ -97,6 +97,46 @@ extern int32_t CoursePreviewTilt;
 // Angle of the title logo, 0..4095; 2048 at start-up.
 extern int32_t TitleLogoAngle;
 
+// --- The title screen ----------------------------------------------------------------------------
+
+// The facing the logo card turns to (TitleLogoAngle follows it) and the card's wobble phase.
+extern int32_t TitleLogoTarget;
+extern int32_t TitleLogoWobble;
+// The logo card's four corner colours and the colour each channel moves to; they carry on from one
+// title visit to the next.
+struct LogoCornerColour {
+    int32_t rgb[3];
+    int32_t target[3];
+};
+constexpr int LOGO_CORNERS = 4;
+extern LogoCornerColour LogoCornerColours[LOGO_CORNERS];
+// The emblem's colour pair, cycled by the camera button; kept for the whole run.
+constexpr int EMBLEM_PRESETS = 7;
+extern int32_t EmblemColourPreset;
+// One title visit: the objects' wave phase, the emblem's three angles, their speeds and its push
+// counter, and the latches of the camera and accept buttons.
+struct TitleWorkState {
+    int32_t wavePhase;
+    int32_t emblemAngle[3];
+    int32_t emblemSpeed[3];
+    int32_t emblemPush;
+    int32_t cameraLatch, acceptLatch;
+};
+extern TitleWorkState TitleWork;
+
+// --- The ending and the credits ------------------------------------------------------------------
+
+// One glyph of a credits font: its texel in the font picture (u -1: no glyph) and width.
+struct CreditsGlyph {
+    int16_t u, v, width;
+};
+constexpr int CREDITS_FONTS = 3;
+constexpr int CREDITS_GLYPHS = 256;
+extern CreditsGlyph CreditsGlyphs[CREDITS_FONTS][CREDITS_GLYPHS];
+// The next course view of a credits page, 0..9, and whether the ending track has been started.
+extern int32_t CreditsViewIndex;
+extern int32_t EndingMusicOn;
+
 // The emerald status after the emerald results screen (0 not owned, 2 owned), and whether that
 // screen was shown since the results screen last ran.
 extern int32_t EmeraldWork[7];

@@ -9,6 +9,9 @@ int KobuLogoScreen();
 int QuenwickLogoScreen();
 void InitTitleStuff();
 int TitleScreen();
+// The title's logo card, drawn with the current view.
+void S3D_DrawTitleLogo();
+void D3D_DrawTitleLogo();
 int ModeSelectScreen();
 int TimeAttackModeSelectScreen();
 int MultiPlayerScreen();
@@ -25,4 +28,5 @@ int TimeRankingScreen();
 // reverse, balloon hunt and tag.
 int ResultsScreen(int kind);
 int EmeraldResultsScreen();
-void EndCreditsSequence();
+// The ending pictures and the credits; returns 1.
+int EndCreditsSequence();

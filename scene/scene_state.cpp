@@ -76,6 +76,10 @@ int32_t DecalOwner[GROUNDDECAL_COUNT];
 int32_t DecalNext = 0;
 
 WeatherParticle WeatherParticles[WEATHERPARTICLE_COUNT];
+AmbientParticle AmbientParticles[AMBIENTPARTICLE_COUNT];
+int32_t ParticleNext = 0;
+int32_t FactoryNext = 0;
+int32_t FactoryEmitter = 0;
 int32_t WeatherBudget[WEATHERBUDGET_WORDS];
 
 int32_t MaxDrawDistance = 1023;

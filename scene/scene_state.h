@@ -175,6 +175,36 @@ extern WeatherParticle WeatherParticles[WEATHERPARTICLE_COUNT];
 // View v owns particles WeatherBudget[v] up to WeatherBudget[v + 1].
 extern int32_t WeatherBudget[WEATHERBUDGET_WORDS];
 
+// --- Ambient particles ---------------------------------------------------------------------------
+
+// One ambient billboard. Positions and speeds in 1/256 world unit (y upward), sizes in world units,
+// cells in texels. life 0 is not drawn; active 0 marks a slot the course does not use.
+struct AmbientParticle {
+    int32_t x, y, z;
+    int32_t homeX, homeY, homeZ; // island flyers: the point they swing about
+    int32_t vx, vy, vz;
+    int32_t gravity; // island drifters: added to vy every frame
+    uint16_t flags;  // DrawListPrim flags of the software sprite
+    int16_t life;    // frames left
+    int16_t halfWidth, halfHeight;
+    int16_t frameOffset; // texels added to baseU for the current frame
+    int16_t frameEnd;    // island: the offset where the animation starts again
+    int16_t frameTimer;  // island: frames to the next step
+    int16_t frameStep;   // island: frames a step; factory: the frame number 0..11
+    uint8_t baseU, baseV;
+    uint8_t u, v;
+    uint8_t page;
+    int16_t cellSize; // a cell's width and height; the island's animation step too
+    int16_t active;
+};
+constexpr int AMBIENTPARTICLE_COUNT = 64;
+extern AmbientParticle AmbientParticles[AMBIENTPARTICLE_COUNT];
+// The title: the next slot of the ring; the island: how many flyers lead the pool.
+extern int32_t ParticleNext;
+// The next slot of the factory's ring and the vent that puffs this frame.
+extern int32_t FactoryNext;
+extern int32_t FactoryEmitter;
+
 extern int32_t MaxDrawDistance;
 extern int32_t MinDrawDistance;
 

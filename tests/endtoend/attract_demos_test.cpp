@@ -34,6 +34,7 @@ struct DemoPlay {
     int32_t particles = 0, footprints = 0; // most live at once
     int32_t distance = 0;                  // racer 0's straight distance from its start, units
     int32_t startX = 0, startZ = 0;
+    int32_t setUpFrames = 0; // presented before the countdown restarted the random cursors
 };
 
 // The headless backend, recording the race state of every frame an attract demo presents, and
@@ -45,6 +46,9 @@ class RecordingBackend : public plat::headless::HeadlessBackend {
         HeadlessBackend::FramePresented(count);
         ++frames_;
         if (closing_) return;
+        // Between two demos the logos and the title run on a fast clock: a second a frame, so
+        // that their time limits pass in a few frames each.
+        if (PlaybackKind != PLAYBACK_DEMO) AdvanceClock(kFrontEndMsPerFrame);
         if (PlaybackKind == PLAYBACK_DEMO && LevelLoaded) {
             if (plays.empty() || plays.back().demo != DemoIndex || PadPlayPos < plays.back().lastPadPos) {
                 if (plays.size() == wanted_) return Close();
@@ -54,8 +58,14 @@ class RecordingBackend : public plat::headless::HeadlessBackend {
                 plays.back().startX = Players[0].x >> 12, plays.back().startZ = Players[0].z >> 12;
             }
             DemoPlay& p = plays.back();
-            p.hashes[static_cast<int32_t>(p.hashes.size())] =
-                HashCombine(testing_support::RaceStateHash(), static_cast<uint32_t>(PadPlayPos));
+            // Until the countdown restarts the random cursors, the word cursor shows how many island
+            // drifters the course set-up drew, which the shared generator decides; from then on the
+            // race depends on the pads alone.
+            if (Countdown >= kCursorRestart)
+                p.setUpFrames += 1;
+            else
+                p.hashes[static_cast<int32_t>(p.hashes.size())] =
+                    HashCombine(testing_support::RaceStateHash(), static_cast<uint32_t>(PadPlayPos));
             p.lastPadPos = PadPlayPos;
             p.streamLength = PadStreamLength;
             p.laps = Players[0].laps;
@@ -80,6 +90,8 @@ class RecordingBackend : public plat::headless::HeadlessBackend {
         RequestClose();
     }
     static constexpr uint64_t kFrameLimit = 20000;
+    static constexpr uint32_t kFrontEndMsPerFrame = 1000;
+    static constexpr int32_t kCursorRestart = 60; // the frame of this countdown value restarts them
     bool closing_ = false;
     size_t wanted_;
     uint64_t frames_ = 0;
@@ -126,5 +138,6 @@ TEST_F(AttractDemos, NineDemosPlayToTheirEndsInOrderAndReplayAlike) {
 
     // The first demo again, after eight other races: the same state every frame.
     const DemoPlay &first = plays[0], &again = plays[9];
+    EXPECT_EQ(first.setUpFrames, again.setUpFrames);
     EXPECT_TRUE(testing_support::SameFrameHashes(first.hashes, again.hashes));
 }

@@ -51,8 +51,14 @@ TEST(GameFlowRun, WalksTheStagesAndAFrameLimitSavesNothing) {
     TempFolder folder, out;
     testing_support::LinkProgramInto(folder.Path());
     AutoRunIn(folder.Path(), 0x91);
+    {
+        // Accept and back held together skip both logos and ask the title for its demo.
+        std::ofstream script(folder / "input.txt");
+        script << "1 SPACE down\n1 A down\n140 SPACE up\n140 A up\n";
+    }
     auto result = RunProgram(folder.Path(), {{"ZARVOR_PLATFORM", "headless"},
-                                             {"ZARVOR_MAX_FRAMES", "150"},
+                                             {"ZARVOR_MAX_FRAMES", "320"},
+                                             {"ZARVOR_INPUT", folder / "input.txt"},
                                              {"ZARVOR_CALL_LOG", out / "calls.txt"}});
     EXPECT_EQ(result.exitCode, 0) << result.output;
     std::vector<std::string> calls = ReadLines(out / "calls.txt");
@@ -70,13 +76,35 @@ TEST(GameFlowRun, WalksTheStagesAndAFrameLimitSavesNothing) {
     EXPECT_EQ(AutoRunIn(folder.Path()), 0xFF); // a frame limit restores nothing either
 }
 
+TEST(GameFlowRun, StartOnTheTitleOpensTheModeMenu) {
+    TempFolder folder, out;
+    testing_support::LinkProgramInto(folder.Path());
+    {
+        // The logos pass by themselves; Enter on the title is start.
+        std::ofstream script(folder / "input.txt");
+        script << "420 RETURN down\n424 RETURN up\n";
+    }
+    auto result = RunProgram(folder.Path(), {{"ZARVOR_PLATFORM", "headless"},
+                                             {"ZARVOR_MAX_FRAMES", "520"},
+                                             {"ZARVOR_INPUT", folder / "input.txt"},
+                                             {"ZARVOR_FRAMES", out / "frames"},
+                                             {"ZARVOR_CALL_LOG", out / "calls.txt"}});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    std::vector<std::string> screens;
+    for (const std::string& c : ReadLines(out / "calls.txt"))
+        if (c.ends_with("Screen") || c == "LoadNextDemo") screens.push_back(c);
+    EXPECT_EQ(screens, (std::vector<std::string>{"KobuLogoScreen", "QuenwickLogoScreen", "TitleScreen",
+                                                 "ModeSelectScreen"}));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(out / "frames") / "frame-000520.png"));
+}
+
 TEST(GameFlowRun, ClosingTheWindowWritesTheSettingsAndRestoresAutorun) {
     TempFolder folder;
     testing_support::LinkProgramInto(folder.Path());
     AutoRunIn(folder.Path(), 0x91);
     {
         std::ofstream script(folder / "input.txt");
-        script << "# the player closes the window on the title screen\n40 close\n";
+        script << "# the player closes the window on the first logo\n40 close\n";
     }
     auto result =
         RunProgram(folder.Path(), {{"ZARVOR_PLATFORM", "headless"}, {"ZARVOR_INPUT", folder / "input.txt"}});
@@ -101,7 +129,7 @@ TEST(GameFlowRun, AltF4EndsThroughTheOrderlyExit) {
     testing_support::LinkProgramInto(folder.Path());
     {
         std::ofstream script(folder / "input.txt");
-        script << "# Alt+F4 on the title screen\n40 LMENU down\n41 F4 down\n";
+        script << "# Alt+F4 on the first logo\n40 LMENU down\n41 F4 down\n";
     }
     auto result = RunProgram(folder.Path(), {{"ZARVOR_PLATFORM", "headless"},
                                              {"ZARVOR_INPUT", folder / "input.txt"},

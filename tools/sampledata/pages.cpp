@@ -304,6 +304,32 @@ Image EffectsPage(const std::string& label, uint32_t seed) {
     return page;
 }
 
+// A flyer seen from below, its wings at beat f of six: a body and two wings that rise and fall.
+void DrawFlyer(Image& page, int x, int y, Rgb colour, int f) {
+    static const int lift[6] = {-9, -5, 0, 5, 0, -5};
+    const int cx = x + 16, cy = y + 16;
+    page.FillCircle(cx, cy, 3, Scale(colour, 160));
+    for (int side = -1; side <= 1; side += 2)
+        for (int t = 0; t <= 2; ++t) page.Line(cx, cy + t - 1, cx + side * 13, cy + lift[f] + t - 1, colour);
+}
+
+// The factory's vent puffs: twelve frames of 32 x 32 growing and thinning, six to a row.
+void DrawVentPuffs(Image& page) {
+    page.FillRect(64, 128, 192, 64, kKey);
+    for (int f = 0; f < 12; ++f) {
+        const int x = 64 + 32 * (f % 6), y = 128 + 32 * (f / 6);
+        const int r = 5 + f, fade = 256 - 14 * f;
+        for (int j = 0; j < 32; ++j)
+            for (int i = 0; i < 32; ++i) {
+                const int dx = i - 16, dy = j - 16, d2 = dx * dx + dy * dy;
+                if (d2 <= r * r)
+                    page.Set(x + i, y + j,
+                             OffKey(Scale(Mix({200, 200, 205}, {250, 250, 250}, 256 - 256 * d2 / (r * r + 1)),
+                                          fade)));
+            }
+    }
+}
+
 Image SecondEffectsPage(const std::string& label, uint32_t seed) {
     Image page(kPageSize, kPageSize, kKey);
     DrawGlyphGrid(page, 0, 128, kPageSize, 128, 16, seed, true);
@@ -313,6 +339,11 @@ Image SecondEffectsPage(const std::string& label, uint32_t seed) {
         DrawGlow(page, x, y, 64, Hsv(f * 192, 220, 255), 180 + 10 * f);
         DrawSparkle(page, x + 16, y + 16, 32, {255, 255, 255}, f);
     }
+    // The island's flyers: four rows (colours) of six wing beats, 32 x 32 each.
+    page.FillRect(0, 128, 192, 128, kKey);
+    for (int row = 0; row < 4; ++row)
+        for (int f = 0; f < 6; ++f)
+            DrawFlyer(page, 32 * f, 128 + 32 * row, Hsv(row * 400 + 100, 160, 240), f);
     // Puffs in calm weather, rain and snow.
     const Rgb puffs[3] = {{220, 210, 190}, {170, 190, 220}, {245, 248, 255}};
     for (int k = 0; k < 3; ++k) {
@@ -676,6 +707,10 @@ Image CreditsFontPage() {
     }
     for (size_t i = 0; i < digits.size(); ++i)
         DrawTextScaled(page, 160 + static_cast<int>(i) * 6, 2, digits.substr(i, 1), {255, 255, 255}, 1, 1);
+    // The glyph tables' own cells of the apostrophes and the larger font's period.
+    DrawTextScaled(page, 155, 2, "'", {255, 255, 255}, 1, 1);
+    DrawTextScaled(page, 210, 86, "'", {255, 230, 150}, 1, 2);
+    DrawTextScaled(page, 217, 86, ".", {255, 230, 150}, 1, 2);
     DrawCell(page, 0, 128, 105, 80, "ART 1", {60, 100, 160});
     DrawCell(page, 105, 128, 130, 40, "ART 2", {150, 80, 50});
     DrawCell(page, 105, 168, 112, 72, "ART 3", {60, 140, 80});
@@ -701,11 +736,20 @@ Image ScenePage(const std::string& label, uint32_t seed, bool logoCard) {
                                            static_cast<int>(Material::Count)),
                      seed + static_cast<uint32_t>(cell));
     if (logoCard) {
+        // The title's twinkles, four frames growing, for the software (128) and 3D device (192) cells.
+        page.FillRect(128, 176, 128, 16, kKey);
+        for (int f = 0; f < 4; ++f) {
+            DrawSparkle(page, 128 + 16 * f, 176, 16, Mix({255, 240, 180}, {255, 255, 255}, 64 * f), f);
+            DrawSparkle(page, 192 + 16 * f, 176, 16, Mix({255, 240, 180}, {255, 255, 255}, 64 * f), f);
+        }
         page.FillRect(0, 200, 224, 56, {150, 20, 30});
         page.Frame(0, 200, 224, 56, {250, 200, 60}, 3);
         DrawLabel(page, 4, 204, 216, 48, "ZARVOR", {255, 220, 80}, 6);
     }
-    NamePlate(page, 192, logoCard ? 136 : 192, 64, 64, label, {40, 90, 60});
+    if (logoCard)
+        NamePlate(page, 192, 136, 64, 32, label, {40, 90, 60});
+    else
+        NamePlate(page, 192, 192, 64, 64, label, {40, 90, 60});
     return page;
 }
 
@@ -755,7 +799,10 @@ std::vector<PageJob> PageJobs() {
             return [&look, number, index](const std::string& label, uint32_t seed) {
                 if (number == look.roadNumber) return RoadPage(look, label, seed);
                 if (number == look.objectsNumber) return ObjectsPage(label, seed);
-                return MaterialsPage(look, index, label, seed);
+                Image page = MaterialsPage(look, index, label, seed);
+                // The factory's fourth page carries the puffs of its vents.
+                if (std::string(look.filePrefix) == "fact" && number == "03") DrawVentPuffs(page);
+                return page;
             };
         };
         for (size_t i = 0; i < look.numbers.size(); ++i) {

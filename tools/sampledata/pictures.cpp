@@ -39,6 +39,20 @@ Image TitledPicture(const std::string& gamePath, const std::string& title, Rgb t
     return picture;
 }
 
+// The title's backdrop: the game's name above, a darker stage for the title scene in a border, and
+// a caption below.
+Image TitleFramePicture() {
+    Image picture = TitledPicture("bin\\titles\\titles.raw", "", {30, 70, 180}, {250, 190, 90});
+    constexpr int kStageTop = 84, kStageBottom = 400, kBorder = 14;
+    picture.BlendRect(kBorder, kStageTop, kScreenW - 2 * kBorder, kStageBottom - kStageTop, {10, 10, 40},
+                      150);
+    picture.Frame(kBorder - 3, kStageTop - 3, kScreenW - 2 * kBorder + 6, kStageBottom - kStageTop + 6,
+                  {250, 220, 120}, 3);
+    DrawLabel(picture, 120, 12, kScreenW - 240, 64, "ZARVOR", {255, 250, 230}, 8);
+    DrawLabel(picture, 160, 412, kScreenW - 320, 28, "PRESS START", {255, 250, 230}, 3);
+    return picture;
+}
+
 Image EmeraldsPicture(const std::string& gamePath) {
     Image picture = TitledPicture(gamePath, "", {10, 30, 40}, {20, 90, 70});
     for (int k = 0; k < 7; ++k) {
@@ -165,9 +179,7 @@ void WriteFullScreenPictures(SampleTree& tree) {
     write("bin\\titles\\qwlogo.raw", [] {
         return TitledPicture("bin\\titles\\qwlogo.raw", "QUENWICK", {120, 20, 20}, {240, 140, 40});
     });
-    write("bin\\titles\\titles.raw", [] {
-        return TitledPicture("bin\\titles\\titles.raw", "ZARVOR", {30, 70, 180}, {250, 190, 90});
-    });
+    write("bin\\titles\\titles.raw", TitleFramePicture);
     write("bin\\end\\emeralds.raw", [] { return EmeraldsPicture("bin\\end\\emeralds.raw"); });
     for (int c = 0; c < 10; ++c) {
         std::string path = std::string("bin\\end\\") + kCharacterFolders[c] + ".raw";
