@@ -181,11 +181,12 @@ int AfterRaceStage() {
 
 int ResultsStage() {
     if (NetworkGame || NetworkLobbyGame) {
+        // The thread is stopped first: it may be receiving from the session object released here.
+        if (hMsgThreadHandle) DestroyThread();
         NetworkGame = 0;
         ChooseWeather();
         CloseSession();
         if (lpDirectPlay3A) ReleaseDirectPlay();
-        if (hMsgThreadHandle) DestroyThread();
         NetworkResults = 1;
     } else {
         NetworkResults = 0;
