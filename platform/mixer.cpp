@@ -15,9 +15,18 @@ inline float SampleAt(const MixVoice& v, uint32_t frame, int channel) {
     return static_cast<float>(static_cast<int16_t>(static_cast<uint16_t>(s[0] | s[1] << 8)));
 }
 
-inline int16_t Clip(float v) {
-    if (v >= 32767.0f) return 32767;
-    if (v <= -32768.0f) return -32768;
+// Voices are summed at the levels the game sets. Up to three quarters of full scale the sum passes
+// unchanged; above it bends smoothly toward full scale instead of being cut off, so loud effects
+// over music saturate softly rather than crackle.
+constexpr float LIMIT_KNEE = 24576.0f;
+constexpr float LIMIT_ROOM = 32767.0f - LIMIT_KNEE;
+
+inline int16_t Limit(float v) {
+    float a = std::fabs(v);
+    if (a > LIMIT_KNEE) {
+        a = LIMIT_KNEE + LIMIT_ROOM * std::tanh((a - LIMIT_KNEE) / LIMIT_ROOM);
+        v = v < 0.0f ? -a : a;
+    }
     return static_cast<int16_t>(std::lrint(v));
 }
 
@@ -119,7 +128,7 @@ void Mixer::Mix(int16_t* out, int frames) {
         std::memset(acc_, 0, sizeof(float) * 2 * static_cast<size_t>(n));
         for (MixVoice* v = voices_; v; v = v->next) MixVoiceInto(*v, acc_, n);
         MixStreamInto(acc_, n);
-        for (int i = 0; i < 2 * n; ++i) out[i] = Clip(acc_[i]);
+        for (int i = 0; i < 2 * n; ++i) out[i] = Limit(acc_[i]);
         out += 2 * n;
         frames -= n;
     }

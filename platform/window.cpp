@@ -197,6 +197,11 @@ int MessageBox(const char* text, const char* caption, unsigned type) {
     return CurrentBackend().ShowMessageBox(text ? text : "", caption ? caption : "");
 }
 
+void ReportProblem(const char* text) {
+    LogCall("ReportProblem", text);
+    std::fprintf(stderr, "zarvor: %s\n", text ? text : "");
+}
+
 void PresentFrame(const uint32_t* xrgb, int width, int height) {
     ReadRunContract();
     WindowState& s = State();

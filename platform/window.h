@@ -51,6 +51,9 @@ constexpr unsigned MB_OK = 0;
 constexpr int IDOK = 1;
 // A blocking message box; returns the button pressed.
 int MessageBox(const char* text, const char* caption, unsigned type);
+// A problem the player or whoever started the program should know of, written as one line to
+// standard error ("zarvor: text").
+void ReportProblem(const char* text);
 
 // Hands a finished frame (0x00RRGGBB pixels) to the backend: written as PNG when ZARVOR_FRAMES is
 // set, shown, counted; the process ends after ZARVOR_MAX_FRAMES frames, saving nothing.

@@ -1,9 +1,12 @@
 #include "shell/settings.h"
 
+#include <string>
+
 #include "platform/bytes.h"
 #include "platform/calllog.h"
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "platform/window.h"
 #include "shell/shell_state.h"
 
 namespace {
@@ -139,7 +142,15 @@ int SaveGameState() {
     }
     uint8_t bytes[GAMESETTINGS_BYTES];
     WriteGameSettings(bytes);
-    return plat::WriteWholeFile(kSettingsFile, bytes, sizeof bytes) ? 1 : 0;
+    if (plat::WriteWholeFile(kSettingsFile, bytes, sizeof bytes)) return 1;
+    // A read-only program folder fails every save: said once a run, not at every screen.
+    if (!SettingsWriteReported) {
+        SettingsWriteReported = 1;
+        const std::string text =
+            "cannot write the settings to " + plat::MapGamePath(kSettingsFile) + "; changes will not be kept";
+        plat::ReportProblem(text.c_str());
+    }
+    return 0;
 }
 
 void DisableCDAutoRun() {

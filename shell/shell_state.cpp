@@ -37,6 +37,7 @@ int32_t ShutDownDone = 0;
 
 int32_t MirrorMode = 0;
 int32_t HostSimulates = 0;
+int32_t SettingsWriteReported = 0;
 int32_t GhostResult = 0;
 int32_t NetworkResults = 0;
 int32_t HiddenRacePlace = 0;
@@ -133,6 +134,7 @@ void ResetShellState() {
     EarlyExit = 0;
     ShutDownDone = 0;
     HostSimulates = 0;
+    SettingsWriteReported = 0;
     GhostResult = 0;
     NetworkResults = 0;
     HiddenRacePlace = 0;

@@ -98,8 +98,9 @@ struct ReplayResultRecord {
 };
 extern int32_t MirrorMode;
 extern int32_t HostSimulates;
-extern int32_t GhostResult;    // 0 no ghost raced, 1 not beaten, 2 beaten
-extern int32_t NetworkResults; // 1 after a network race
+extern int32_t SettingsWriteReported; // 1 once a failed settings write was reported
+extern int32_t GhostResult;           // 0 no ghost raced, 1 not beaten, 2 beaten
+extern int32_t NetworkResults;        // 1 after a network race
 // The results screens know NetworkResults by this name.
 inline int32_t& AfterNetworkRace = NetworkResults;
 extern int32_t HiddenRacePlace;

@@ -1,7 +1,10 @@
 #include "shell/winmain.h"
 
+#include <cstdio>
+
 #include "data/keys.h"
 #include "net/net.h"
+#include "platform/backend.h"
 #include "platform/calllog.h"
 #include "platform/com.h"
 #include "platform/files.h"
@@ -38,11 +41,30 @@ intptr_t WindowProc(plat::WindowHandle window, uint32_t message, uintptr_t wPara
     }
 }
 
+namespace {
+
+// The build writes the data tree beside the executable; without it every screen would stay black,
+// so the program says where it looked and ends with a failure code.
+void RequireDataTree() {
+    if (plat::FileExists("general") && plat::FileExists("bin")) return;
+    char text[768];
+    std::snprintf(text, sizeof text,
+                  "The game data is missing: %s has no general and bin folders. Start the game from the "
+                  "folder the build wrote it into, with its data beside it.",
+                  plat::ProgramFolder().c_str());
+    plat::ReportProblem(text);
+    ErrorBox("%s", text);
+    plat::ExitProcess(1);
+}
+
+} // namespace
+
 int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     ResetShellState();
 
     // Every data file is opened relative to the program's own folder.
     plat::SetProgramFolder(plat::ExecutableFolder());
+    RequireDataTree();
     // Half-written files of an earlier run that was killed while saving.
     plat::RemoveStaleTempFiles();
     CalculateClockSpeed();

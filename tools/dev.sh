@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Set-up, build and run, or set-up, build and test. Installs only what is missing.
-#   bash tools/dev.sh run    build, write the sample data, start the game
+#   bash tools/dev.sh run    build the game and its sample data, start the game
 #   bash tools/dev.sh test   check the formatting of every source file; build with gcc and run every
 #                            test, one process per test and then all in one process in shuffled order;
 #                            then a clang build with address and undefined-behaviour sanitizers runs the
 #                            whole test binary in one process the same way, the reader, bad-input and
 #                            state-hash tests and replays every fuzz corpus once
+#   JOBS=N bash tools/dev.sh ...  build and test with N jobs (default: the number of cores)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 
 packages=(cmake ninja-build pkg-config g++ clang libclang-rt-14-dev lld libsdl2-dev libpng-dev libenet-dev
           libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang-format libgl-dev libgl1-mesa-dri
@@ -28,11 +29,15 @@ install_missing() {
     fi
 }
 
-build() { # build folder, compiler, extra cmake arguments
+configure() { # build folder, compiler, extra cmake arguments
     local dir=$1 cxx=$2
     shift 2
     cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" "$@" >/dev/null
-    cmake --build "$dir" -j "$jobs"
+}
+
+build() { # build folder, compiler, extra cmake arguments
+    configure "$@"
+    cmake --build "$1" -j "$jobs"
 }
 
 # Every tracked C++ file must be as clang-format (the repository's .clang-format) leaves it.
@@ -66,7 +71,9 @@ one-process)
     ;;
 run)
     install_missing
-    build build g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    # Only what running needs: the game and its data tree, no tests or benchmarks.
+    configure build g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build build -j "$jobs" --target zarvor
     exec build/zarvor
     ;;
 test)

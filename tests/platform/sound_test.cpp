@@ -271,23 +271,36 @@ TEST_F(SoundTest, VolumeAndPanAttenuateInHundredthsOfDecibel) {
     EXPECT_EQ(p, -600);
 }
 
-TEST_F(SoundTest, VoicesSumAndClipInsteadOfWrapping) {
+TEST_F(SoundTest, VoicesSumAndSaturateBelowFullScaleInsteadOfClipping) {
+    // Sums up to three quarters of full scale are heard as they are; louder sums bend toward full
+    // scale, keeping their order and sign, and do not reach it.
     struct Case {
-        int a, b, expected;
+        int a, b;
     };
-    const Case cases[] = {
-        {10000, 5000, 15000}, {20000, 20000, 32767}, {-20000, -20000, -32768}, {30000, -30000, 0}};
+    const Case cases[] = {{10000, 5000},  {12000, 12000},   {30000, -30000},  {20000, 10000},  {20000, 20000},
+                          {32767, 32767}, {-20000, -10000}, {-20000, -20000}, {-32768, -32768}};
+    std::vector<int> heard;
     for (const Case& c : cases) {
         SoundBuffer* x = Constant(c.a, 22050);
         SoundBuffer* y = Constant(c.b, 22050);
         ASSERT_EQ(x->Play(0, 0, SOUND_PLAY_LOOPING), SOUND_OK);
         ASSERT_EQ(y->Play(0, 0, SOUND_PLAY_LOOPING), SOUND_OK);
         std::vector<int16_t> out = Run(3);
-        EXPECT_EQ(out[0], c.expected) << c.a << " + " << c.b;
-        EXPECT_EQ(out[out.size() - 1], c.expected) << c.a << " + " << c.b;
+        EXPECT_EQ(out[0], out[out.size() - 1]) << c.a << " + " << c.b;
+        heard.push_back(out[0]);
         x->Stop();
         y->Stop();
     }
+    EXPECT_EQ(heard[0], 15000);
+    EXPECT_EQ(heard[1], 24000);
+    EXPECT_EQ(heard[2], 0);
+    EXPECT_GT(heard[3], 24576);
+    EXPECT_GT(heard[4], heard[3]);
+    EXPECT_GT(heard[5], heard[4]);
+    EXPECT_LT(heard[5], 32767);
+    EXPECT_EQ(heard[6], -heard[3]);
+    EXPECT_EQ(heard[7], -heard[4]);
+    EXPECT_GT(heard[8], -32767);
 }
 
 TEST_F(SoundTest, EightBitAndStereoSamplesAreHeardAsStored) {

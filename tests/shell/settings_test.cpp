@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/bytes.h"
+#include "platform/calllog.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "shell/settings.h"
@@ -119,9 +120,21 @@ TEST_F(SettingsReader, OutOfRangeWordsAreClampedBadInput) {
 
 TEST_F(SettingsReader, FailedSaveKeepsTheOldFileAndReportsIt) {
     WriteBytes(HostPath("zarvor.inf"), std::vector<uint8_t>(160, 0));
-    plat::InjectWriteFailure(10);
-    EXPECT_EQ(SaveGameState(), 0);
+    plat::StartCallLog();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        plat::InjectWriteFailure(10);
+        EXPECT_EQ(SaveGameState(), 0);
+    }
     EXPECT_EQ(ReadBytes(HostPath("zarvor.inf")), std::vector<uint8_t>(160, 0));
+    // Every failed save returns 0; standard error hears of it once, with the file's place.
+    int reports = 0;
+    for (const std::string& e : plat::CallLog())
+        if (e.rfind("ReportProblem(", 0) == 0) {
+            ++reports;
+            EXPECT_NE(e.find(HostPath("zarvor.inf")), std::string::npos) << e;
+        }
+    plat::StopCallLog();
+    EXPECT_EQ(reports, 1);
 }
 
 class AutoRun : public testing_support::HeadlessTest {

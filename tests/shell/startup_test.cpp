@@ -4,9 +4,11 @@
 
 #include <climits>
 #include <cstring>
+#include <optional>
 
 #include "frontend/frontend_state.h"
 #include "platform/calllog.h"
+#include "platform/files.h"
 #include "platform/headless/headless.h"
 #include "platform/window.h"
 #include "race/race_state.h"
@@ -32,6 +34,22 @@ void CloseAtFrame(plat::headless::HeadlessBackend& b, uint64_t frame) {
 } // namespace
 
 class StartUp : public ProgramTest {};
+
+TEST_F(StartUp, WithoutItsDataTreeItSaysWhereItLookedAndEnds) {
+    plat::SetExecutablePath(HostPath("zarvor").c_str());
+    std::optional<int> exitCode;
+    try {
+        WinMain(nullptr, nullptr, "", 1);
+    } catch (const testing_support::ProgramExited& e) {
+        exitCode = e.code;
+    }
+    EXPECT_EQ(exitCode, 1);
+    ASSERT_EQ(Backend().MessageBoxes().size(), 1u);
+    const std::string& text = Backend().MessageBoxes()[0].text;
+    EXPECT_NE(text.find(plat::ProgramFolder()), std::string::npos) << text;
+    EXPECT_TRUE(Logged("ReportProblem(" + text.substr(0, text.find('\r')) + ")"));
+    EXPECT_FALSE(Logged("CreateWindow(BackBuffer)"));
+}
 
 TEST_F(StartUp, RunsItsStepsInOrderThenTheLogos) {
     CloseAtFrame(Backend(), 3);

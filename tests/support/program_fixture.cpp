@@ -35,6 +35,9 @@ void ProgramTest::TearDown() {
 ProgramOutcome ProgramTest::RunWinMain() {
     // The program makes its executable's folder the working folder: this test's folder.
     plat::SetExecutablePath(HostPath("zarvor").c_str());
+    // The program ends at once without a data tree; a test that did not link one runs on empty
+    // data folders.
+    for (const char* folder : {"general", "bin"}) std::filesystem::create_directories(HostPath(folder));
     ProgramOutcome outcome;
     try {
         outcome.returned = WinMain(nullptr, nullptr, "", 1);
