@@ -481,9 +481,3 @@ void NetSyncState() {
         Broadcast(NetPlayerId, bytes, NETMSG_RACERSTATE_BYTES);
     }
 }
-
-int NetworkScreen() {
-    // Not yet built: the lobby screen.
-    plat::LogCall("NetworkScreen");
-    return SCREEN_BACK;
-}

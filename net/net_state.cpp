@@ -1,5 +1,7 @@
 #include "net/net_state.h"
 
+#include "race/race_state.h"
+
 NetGameInfo GameInfo;
 NetGameInfo GameInfoIn;
 
@@ -40,6 +42,10 @@ int32_t GameInfoArrived = 0;
 int32_t enumflag = 0;
 int32_t SetDataFlag = 255;
 std::recursive_mutex NetLock;
+ChatMessage ChatLines[CHATLINES];
+ChatMessage TypedLineCopy;
+ChatMessage JoinLine;
+Player LobbyRacer;
 std::atomic<int32_t> NetWindowRequest{0};
 int32_t NetWindowLost = 0;
 plat::EventHandle MsgTrig = nullptr;
@@ -64,4 +70,6 @@ void ResetNetExchange() {
     NetFrameNumber = 0, NetFirstFrameDone = 0, LastFrameId = 0;
     for (int32_t& go : NetGoReceived) go = 0;
     AllGo = 1;
+    for (ChatMessage& m : ChatLines) m = ChatMessage{};
+    TypedLineCopy = JoinLine = ChatMessage{};
 }

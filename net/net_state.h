@@ -140,6 +140,24 @@ extern std::atomic<int32_t> NetWindowRequest;
 // silent); the game flow then ends the program.
 extern int32_t NetWindowLost;
 
+// --- the lobby ---------------------------------------------------------------------------------
+struct Player;
+constexpr int CHATLINES = 6;     // line 0 is typed, lines 1..5 the history, newest first
+constexpr int TYPED_GLYPHS = 48; // glyphs the input line keeps
+extern ChatMessage ChatLines[CHATLINES];
+extern ChatMessage TypedLineCopy; // line 0 as it was when Enter was pressed
+extern ChatMessage JoinLine;      // built by the host when another player's data arrives
+extern Player LobbyRacer;         // shows the chosen character
+
+// A glyph's cell on the lobby sheet: u (-1: no such form), v and width; 10 texels high. The race
+// display page carries the same font for the name labels.
+struct GlyphCell {
+    int32_t u, v, w;
+};
+constexpr int GLYPHCELLS = 46;
+extern const GlyphCell GlyphCells[GLYPHCELLS];
+extern const GlyphCell ShiftedGlyphCells[GLYPHCELLS];
+
 // Puts the network exchange's globals back to their start values (no session, no thread).
 void ResetNetExchange();
 

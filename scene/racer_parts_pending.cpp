@@ -61,13 +61,3 @@ void D3D_DrawRacerShadow(Player*) {
     // Not yet built: the Direct3D racer shadow.
     plat::LogCall("D3D_DrawRacerShadow");
 }
-
-void S3D_DrawPlayerNames() {
-    // Not yet built: the software name labels.
-    plat::LogCall("S3D_DrawPlayerNames");
-}
-
-void D3D_DrawPlayerNames() {
-    // Not yet built: the Direct3D name labels.
-    plat::LogCall("D3D_DrawPlayerNames");
-}

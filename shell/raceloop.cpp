@@ -30,6 +30,7 @@
 #include "shell/racepads.h"
 #include "shell/shell_state.h"
 #include "shell/sound.h"
+#include "shell/state_log.h"
 
 namespace {
 
@@ -256,6 +257,7 @@ int RunRaceFrameLoop() {
                 BuildScene();
             }
             TickRaceCounters();
+            if (PlaybackKind == PLAYBACK_LIVE) LogRaceFrameState();
         }
 
         if (paused || !SkipDraw) {
