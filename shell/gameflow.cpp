@@ -574,5 +574,7 @@ int RunGameFlow() {
         SetGameStage(1);
         stage = RunFlowStage(stage);
     }
+    // The network message thread ends before the program does.
+    if (hMsgThreadHandle) DestroyThread();
     return 0;
 }
