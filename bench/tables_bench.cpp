@@ -1,8 +1,9 @@
 // Start-up table construction.
 #include <benchmark/benchmark.h>
 
+#include "core/random.h"
+#include "core/tables.h"
 #include "shell/shell_state.h"
-#include "shell/tables.h"
 
 static void BM_InitSineTables(benchmark::State& state) {
     for (auto _ : state) {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/debug.h"
 #include "data/track.h"
 #include "platform/bytes.h"
 #include "platform/calllog.h"
 #include "platform/files.h"
 #include "raster/raster_state.h"
-#include "shell/debug.h"
 
 namespace {
 

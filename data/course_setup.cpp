@@ -6,6 +6,8 @@
 #include <iterator>
 #include <string>
 
+#include "core/debug.h"
+#include "core/random.h"
 #include "data/characters.h"
 #include "data/data_state.h"
 #include "data/ground.h"
@@ -20,9 +22,7 @@
 #include "raster/palette.h"
 #include "raster/raster_state.h"
 #include "shell/d3dapp.h"
-#include "shell/debug.h"
 #include "shell/shell_state.h"
-#include "shell/tables.h"
 #include "shell/tpages.h"
 
 namespace {

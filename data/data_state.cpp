@@ -1,5 +1,7 @@
 #include "data/data_state.h"
 
+#include <algorithm>
+#include <iterator>
 #include <new>
 
 VisObjRecord* VisObj = nullptr;
@@ -23,6 +25,10 @@ template <typename T> bool Claim(T*& table, T*& block, int count) {
     if (!block) block = new (std::nothrow) T[count]();
     table = block;
     return block != nullptr;
+}
+
+template <typename T> void Clear(T* block, int count) {
+    if (block) std::fill(block, block + count, T{});
 }
 
 template <typename T> void Release(T*& table, T*& block) {
@@ -218,3 +224,47 @@ const int32_t BalloonModelShades[BALLOONMODEL_VERTICES] = {
     281600,  1239040, 1963689, 1567572, 1567572, 1552553, 1545044, 1111380, 1111380, 1111380, 1088852,
     1291604, 1336660, 1314132, 1314132, 931156,  931156,  953684,  953684,
 };
+
+void ResetDataState() {
+    AllocateCourseTables();
+    Clear(Blocks.visObj, VISOBJ_CAPACITY);
+    Clear(Blocks.vertices, TRACKVERTEX_CAPACITY);
+    Clear(Blocks.polygons, TRACKPOLYGON_CAPACITY);
+    Clear(Blocks.rings, TRACKRING_CAPACITY);
+    Clear(Blocks.points, TRACKPOINT_CAPACITY);
+    TRACKOBJECTCOUNT = TRACKVERTEXCOUNT = TRACKPOLYGONCOUNT = TRACKRINGCOUNT = 0;
+    VisPoints = StartSplinePoints = StartBoxPoints = PositionPoints = nullptr;
+    PodiumPoints = CamPosPoints = WarpSplinePoints = nullptr;
+    trackvisnum = STARTSPLINEPOINTCOUNT = STARTBOXPOINTCOUNT = positionnum = 0;
+    PODIUMPOINTCOUNT = camposnum = WARPSPLINEPOINTCOUNT = 0;
+    std::fill(std::begin(TerrainData), std::end(TerrainData), 0);
+    std::fill(std::begin(AIData), std::end(AIData), 0);
+
+    ParallaxWidth = PARALLAXFILE_WIDTH;
+    ParallaxHeight = PARALLAXFILE_HEIGHT;
+    ParallaxPitch = 2 * PARALLAXFILE_WIDTH;
+    ParallaxBytes = 0;
+    SunAngle = 0;
+    std::fill(std::begin(LightColour), std::end(LightColour), 0);
+    std::fill(std::begin(PlayfieldTiles), std::end(PlayfieldTiles), 0);
+    std::fill(std::begin(PlayfieldMap), std::end(PlayfieldMap), 0);
+    PlayfieldScale = 20.0f;
+    std::fill(std::begin(PlayfieldExtents), std::end(PlayfieldExtents), 0.0f);
+
+    ProgressRecord = ProgressRecordBlock{};
+    std::fill(&GhostPresent[0][0][0], &GhostPresent[0][0][0] + sizeof GhostPresent, 0);
+    std::fill(&GhostRaceTime[0][0][0], &GhostRaceTime[0][0][0] + 2 * 5 * 10, 0u);
+    std::fill(&GhostBestLap[0][0][0], &GhostBestLap[0][0][0] + 2 * 5 * 10, 0u);
+    std::fill(std::begin(GhostSamples), std::end(GhostSamples), 0);
+    GhostSampleCount = GhostLoaded = 0;
+
+    std::fill(std::begin(CharacterModels), std::end(CharacterModels), CharacterModel{});
+    std::fill(std::begin(ModelLimbs), std::end(ModelLimbs), ModelLimb{});
+    std::fill(std::begin(ModelVertices), std::end(ModelVertices), SceneVertex{});
+    std::fill(std::begin(ModelPolygons), std::end(ModelPolygons), ScenePolygon{});
+    std::fill(std::begin(ModelPolygonPageFlag), std::end(ModelPolygonPageFlag), 0);
+    std::fill(std::begin(AnimRecords), std::end(AnimRecords), AnimRecord{});
+    std::fill(std::begin(GouraudTables), std::end(GouraudTables), GouraudShade{});
+    MODELCOUNT = MODELLIMBCOUNT = MODELVERTEXCOUNT = MODELTRIANGLECOUNT = MODELPOLYGONCOUNT = 0;
+    MODELFRAMECOUNT = 0;
+}

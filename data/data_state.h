@@ -75,6 +75,9 @@ extern TrackPoint* TrackPoints;
 bool AllocateCourseTables();
 // Frees the blocks AllocateCourseTables made and clears the five pointers.
 void FreeCourseTables();
+// Every course, model, ghost and progress table back to the values the program starts with: the
+// course arrays on their own blocks, emptied; the sky picture blocks stay allocated.
+void ResetDataState();
 
 // Running counts of the tables, zeroed at the start of every course load.
 extern int32_t TRACKOBJECTCOUNT;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "core/debug.h"
 #include "data/data_state.h"
 #include "platform/calllog.h"
 #include "race/race_state.h"
 #include "scene/scene_state.h"
-#include "shell/debug.h"
 #include "shell/shell_state.h"
 
 namespace {

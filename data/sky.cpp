@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/debug.h"
 #include "data/data_state.h"
 #include "data/texture_readers.h"
 #include "platform/calllog.h"
@@ -14,7 +15,6 @@
 #include "raster/texture_pages.h"
 #include "scene/scene.h"
 #include "scene/scene_state.h"
-#include "shell/debug.h"
 #include "shell/shell_state.h"
 #include "shell/tpages.h"
 

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <vector>
 
+#include "core/debug.h"
 #include "data/data_state.h"
 #include "platform/bytes.h"
 #include "platform/calllog.h"
 #include "platform/files.h"
 #include "race/race_state.h"
-#include "shell/debug.h"
 
 int LoadTerrainFromBytes(const uint8_t* data, size_t size) {
     if (size > TERRAINDATA_SIZE) return -1;

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "core/debug.h"
 #include "platform/calllog.h"
 #include "platform/files.h"
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
-#include "shell/debug.h"
 #include "shell/shell_state.h"
 #include "shell/tpages.h"
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/debug.h"
+#include "core/random.h"
 #include "data/data_state.h"
 #include "platform/bytes.h"
 #include "platform/calllog.h"
@@ -10,8 +12,6 @@
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
-#include "shell/debug.h"
-#include "shell/tables.h"
 
 namespace {
 

@@ -18,6 +18,11 @@ int32_t PodiumFinish;
 int32_t AllUnlocked;
 std::unique_ptr<ProgressRecordBlock> SaveSlotBuffers[SAVESLOTS];
 int32_t JoinPadCodes[4];
+CharacterSelectState CharacterSelect;
+int32_t CoursePreviewTilt = 0;
+OptionsScreenState OptionsWork;
+LoadSaveScreenState LoadSaveWork;
+TimeRankingScreenState RankingWork;
 
 void SetFrontEndDefaults() {
     int32_t* f = FrontEndState;
@@ -41,4 +46,9 @@ void ResetFrontEndState() {
     for (auto& laps : LapTimes) std::fill(std::begin(laps), std::end(laps), 0);
     std::fill(std::begin(RaceTotals), std::end(RaceTotals), 0);
     std::fill(std::begin(JoinPadCodes), std::end(JoinPadCodes), 0);
+    CharacterSelect = CharacterSelectState{};
+    CoursePreviewTilt = 0;
+    OptionsWork = OptionsScreenState{};
+    LoadSaveWork = LoadSaveScreenState{};
+    RankingWork = TimeRankingScreenState{};
 }

@@ -84,6 +84,22 @@ struct ScreenWorkState {
 };
 extern ScreenWorkState ScreenWork;
 
+// Character select: per player the cursor slot, its x, the x it slides to and the x the marker
+// is drawn at (320-wide units); the slot-0 switch between the first character and its super form
+// (the portrait's texel row, 0 or 40) and the row it scrolls to; each racer's character as the
+// frame began, to restart its pose when it changes.
+constexpr int CHARSELECT_PLAYERS = 4;
+struct CharacterSelectState {
+    int32_t slot[CHARSELECT_PLAYERS];
+    int32_t cursorX[CHARSELECT_PLAYERS], targetX[CHARSELECT_PLAYERS], drawnX[CHARSELECT_PLAYERS];
+    int32_t switchValue, switchTarget;
+    int32_t typeAtStart[CHARSELECT_PLAYERS];
+};
+extern CharacterSelectState CharacterSelect;
+
+// Course select: the tilt of the course preview, 1..672.
+extern int32_t CoursePreviewTilt;
+
 // Angle of the title logo, 0..4095; 2048 at start-up.
 extern int32_t TitleLogoAngle;
 
@@ -110,6 +126,45 @@ extern int32_t AllUnlocked;
 // file's record, or null for an empty slot. They exist only while that screen runs.
 constexpr int SAVESLOTS = 10;
 extern std::unique_ptr<ProgressRecordBlock> SaveSlotBuffers[SAVESLOTS];
+
+// The options screen: the item list of the current page in 320 x 240 units, its latches, the
+// exit answer, the two test numbers, and what a redefinition works on: the ten keys of the set as
+// they were, per joystick button whether a step took it and the pad bits it gets, and the button
+// map being edited.
+constexpr int OPTIONS_KEYS = 10;
+constexpr int OPTIONS_BUTTONS = 10;
+struct OptionsScreenState {
+    int32_t item, first, last, count, top;
+    int32_t cursorY, targetY;
+    int32_t sideLatch; // left/right, also the key latch of a redefinition
+    int32_t acceptLatch;
+    int32_t exitAnswer, effectTest, musicTest;
+    int32_t savedKeys[OPTIONS_KEYS];
+    int32_t buttonUsed[OPTIONS_BUTTONS];
+    uint16_t newPadWords[OPTIONS_BUTTONS];
+    int32_t padType; // the PadTypes record being edited
+};
+extern OptionsScreenState OptionsWork;
+
+// The load and save screen: action (0 save, 1 load, 2 reset), slot, the list scroll and its target
+// (virtual units), the question (0 none, 1 asked, 2 answered yes), the yes/no cursor (0 yes, 1 no),
+// the accept latch and the dimming flags while the question shows. The action cursor's x is
+// ScreenWork's.
+struct LoadSaveScreenState {
+    int32_t action, slot;
+    int32_t scroll, targetScroll;
+    int32_t question, answer;
+    int32_t acceptLatch;
+    int32_t dim;
+};
+extern LoadSaveScreenState LoadSaveWork;
+
+// The time ranking: character, course row and the two direction latches.
+struct TimeRankingScreenState {
+    int32_t character, row;
+    int32_t sideLatch, upDownLatch;
+};
+extern TimeRankingScreenState RankingWork;
 
 // The multiplayer join screen: the controller of each joined player in join order (0 keyboard set 1,
 // 1 keyboard set 2, 0x10000 + j joystick j).

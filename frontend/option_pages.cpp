@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/debug.h"
 #include "data/texture_readers.h"
-#include "frontend/frontend_state.h"
 #include "frontend/backdrop.h"
+#include "frontend/frontend_state.h"
 #include "frontend/screens.h"
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
-#include "shell/debug.h"
 
 void S3D_Textures8to16() {
     DebugPrintf("S3D_Textures8to16\n");

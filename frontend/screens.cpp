@@ -35,31 +35,6 @@ int TitleScreen() {
     return ShowPlaceholderScreen("TitleScreen", 2);
 }
 
-int CharacterSelectScreen() {
-    // Not yet built: the character select.
-    return ShowPlaceholderScreen("CharacterSelectScreen", SCREEN_BACK);
-}
-
-int CourseSelectScreen() {
-    // Not yet built: the course select.
-    return ShowPlaceholderScreen("CourseSelectScreen", SCREEN_BACK);
-}
-
-int OptionsScreen() {
-    // Not yet built: the options screen.
-    return ShowPlaceholderScreen("OptionsScreen", SCREEN_BACK);
-}
-
-int LoadSaveScreen() {
-    // Not yet built: the load and save screen.
-    return ShowPlaceholderScreen("LoadSaveScreen", SCREEN_BACK);
-}
-
-int TimeRankingScreen() {
-    // Not yet built: the time ranking.
-    return ShowPlaceholderScreen("TimeRankingScreen", SCREEN_BACK);
-}
-
 int ResultsScreen(int) {
     // Not yet built: the results screen; it leaves.
     return ShowPlaceholderScreen("ResultsScreen", 2);

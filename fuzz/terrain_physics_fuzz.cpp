@@ -6,12 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/random.h"
+#include "core/tables.h"
 #include "data/data_state.h"
 #include "race/movement.h"
 #include "race/physics.h"
 #include "race/racer.h"
 #include "shell/shell_state.h"
-#include "shell/tables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool tables = false;

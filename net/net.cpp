@@ -13,7 +13,6 @@
 #include "platform/window.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
-#include "shell/debug.h"
 #include "shell/input.h"
 #include "shell/shell_state.h"
 

@@ -1,5 +1,9 @@
 #include "net/net_state.h"
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
 #include "race/race_state.h"
 
 NetGameInfo GameInfo;
@@ -72,4 +76,23 @@ void ResetNetExchange() {
     AllGo = 1;
     for (ChatMessage& m : ChatLines) m = ChatMessage{};
     TypedLineCopy = JoinLine = ChatMessage{};
+}
+
+void ResetNetState() {
+    GameInfo = GameInfoIn = NetGameInfo{};
+    NetworkGame = NetworkLobbyGame = NetHost = 0;
+    NetSyncScheme = 1;
+    NetPlayerId = NetHostId = 0;
+    NetPlayerSlot = ePlyrCount = 0;
+    NetPlayerTable = NetPlayerTableRecord{};
+    OwnPlayerData = PlayerDataIn = NetPlayerData{};
+    std::fill(std::begin(SessionTable), std::end(SessionTable), plat::NetGuid{});
+    SessionCount = 0;
+    NetFrameNumber = NetFirstFrameDone = 0;
+    std::fill(std::begin(NetGoReceived), std::end(NetGoReceived), 0);
+    AllGo = 1;
+    LastFrameId = 0;
+    ComPortAddress = ComPortSettings{};
+    std::memset(PhoneNumber, 0, sizeof PhoneNumber);
+    ResetNetExchange();
 }

@@ -169,3 +169,7 @@ extern plat::EventHandle Handshake2;
 // message thread does not receive meanwhile.
 extern plat::EventHandle Handshake4;
 extern plat::EventHandle Handshake6;
+
+// The session records and counters back to the values the program starts with. The session, its
+// thread, its events and the connection address are closed by their owners.
+void ResetNetState();

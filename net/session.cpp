@@ -2,12 +2,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/debug.h"
 #include "net/net.h"
 #include "net/net_messages.h"
 #include "platform/bytes.h"
 #include "platform/calllog.h"
 #include "race/race_state.h"
-#include "shell/debug.h"
 
 const plat::NetGuid ZarvorApplicationId = {
     {0x3e, 0x8a, 0x51, 0xc7, 0x0d, 0x29, 0x4b, 0x6f, 0xa4, 0x12, 0x97, 0xe3, 0x5c, 0x60, 0xb8, 0x1d}};

@@ -178,8 +178,8 @@ void ConvertToXrgb(const SurfaceImpl& s, uint32_t* out) {
         (IsRgb16(s.format) && s.format.greenMask == 0x03E0 && s.format.redMask == 0x7C00)) {
         bool g6 = Is565(s.format);
         for (int32_t y = 0; y < s.height; ++y, row += s.pitch) {
-            const uint16_t* p = reinterpret_cast<const uint16_t*>(row);
-            for (int32_t x = 0; x < s.width; ++x) *out++ = raster::Widen16(p[x], g6);
+            raster::Widen16Row(reinterpret_cast<const uint16_t*>(row), s.width, g6, out);
+            out += s.width;
         }
         return;
     }

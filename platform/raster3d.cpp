@@ -1,5 +1,7 @@
 #include "platform/raster3d.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -180,6 +182,241 @@ inline bool SampleBilinear(const Texture& t, bool key, bool clamp, float u, floa
 // How a textured span samples: nearest or bilinear, with or without the colour key.
 enum Sampling { SAMPLE_NEAREST, SAMPLE_NEAREST_KEYED, SAMPLE_BILINEAR, SAMPLE_BILINEAR_KEYED };
 
+#define WIDE_TARGET __attribute__((target("avx2")))
+
+bool HasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+// The attributes of eight pixels of a span: integer ones as start and step, the float ones as the
+// scalar loop reaches them (summed one pixel at a time, so every lane holds the same float).
+struct Block {
+    int32_t r, dr, g, dg, b, db, a, da, z, dz;
+    float rhw[8], uw[8], vw[8];
+};
+
+// The texture and state a wide span reads, fixed for the span.
+struct WideSpan {
+    const Texture* tex;
+    uint16_t* px;
+    uint16_t* z16;
+    bool is565, zTest, zWrite, clamp, texAlpha, alphaTest;
+    uint32_t zFunc, tblend;
+};
+
+WIDE_TARGET inline __m256i Splat(uint32_t v) {
+    return _mm256_set1_epi32(static_cast<int32_t>(v));
+}
+
+// value + k x step in lane k, wrapping as the scalar sums do.
+WIDE_TARGET inline __m256i Lanes(int32_t value, int32_t step) {
+    const __m256i k = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    return _mm256_add_epi32(Splat(static_cast<uint32_t>(value)),
+                            _mm256_mullo_epi32(k, Splat(static_cast<uint32_t>(step))));
+}
+
+// ClampF lane by lane: below lo or not a number gives lo, above hi gives hi.
+WIDE_TARGET inline __m256 ClampWide(__m256 v, float lo, float hi) {
+    const __m256 l = _mm256_set1_ps(lo), h = _mm256_set1_ps(hi);
+    v = _mm256_blendv_ps(l, v, _mm256_cmp_ps(v, l, _CMP_GE_OQ));
+    return _mm256_blendv_ps(v, h, _mm256_cmp_ps(v, h, _CMP_GT_OQ));
+}
+
+// FloorInt lane by lane.
+WIDE_TARGET inline __m256i FloorWide(__m256 v) {
+    const __m256i i = _mm256_cvttps_epi32(v);
+    const __m256i above = _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(i), v, _CMP_GT_OQ));
+    return _mm256_add_epi32(i, above); // above is -1 where the truncation rounded up
+}
+
+// An Axis step lane by lane, for clamped or power-of-two axes (the only ones the wide span takes).
+WIDE_TARGET inline __m256i AxisWide(__m256i i, const Axis& axis) {
+    if (axis.clamp)
+        return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), Splat(axis.size - 1));
+    return _mm256_and_si256(i, Splat(static_cast<uint32_t>(axis.mask)));
+}
+
+// Lanes whose texel is keyed.
+WIDE_TARGET inline __m256i KeyedWide(const Texture& t, __m256i index) {
+    const __m256i word =
+        _mm256_i32gather_epi32(reinterpret_cast<const int*>(t.keyBits), _mm256_srli_epi32(index, 5), 4);
+    const __m256i bit = _mm256_srlv_epi32(word, _mm256_and_si256(index, Splat(31)));
+    return _mm256_cmpeq_epi32(_mm256_and_si256(bit, Splat(1)), Splat(1));
+}
+
+WIDE_TARGET inline __m256i Channel(__m256i argb, int shift) {
+    return _mm256_and_si256(_mm256_srli_epi32(argb, shift), Splat(255));
+}
+
+// Mul255 and Div255 lane by lane; every product here stays below 2^16.
+WIDE_TARGET inline __m256i Mul255Wide(__m256i a, __m256i b) {
+    const __m256i x = _mm256_add_epi32(_mm256_mullo_epi16(a, b), Splat(128));
+    return _mm256_srli_epi32(_mm256_add_epi32(x, _mm256_srli_epi32(x, 8)), 8);
+}
+WIDE_TARGET inline __m256i Div255Wide(__m256i x) {
+    x = _mm256_add_epi32(x, Splat(128));
+    return _mm256_srli_epi32(_mm256_add_epi32(x, _mm256_srli_epi32(x, 8)), 8);
+}
+
+// Source over screen with alpha a (keep = 255 - a), as the scalar blend.
+WIDE_TARGET inline __m256i MixWide(__m256i s, __m256i d, __m256i a, __m256i keep) {
+    return Div255Wide(_mm256_add_epi32(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, keep)));
+}
+
+// Eight lanes below 2^16 stored as eight 16-bit values.
+WIDE_TARGET inline void Store16(uint16_t* p, __m256i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                     _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
+}
+
+// Lanes passing the depth function (depths are below 2^16, so signed compares serve).
+WIDE_TARGET inline __m256i DepthPassesWide(uint32_t func, __m256i z, __m256i stored) {
+    const __m256i ones = _mm256_set1_epi32(-1);
+    const __m256i eq = _mm256_cmpeq_epi32(z, stored), gt = _mm256_cmpgt_epi32(z, stored);
+    switch (func) {
+    case D3DCMP_LESSEQUAL:
+        return _mm256_xor_si256(gt, ones);
+    case D3DCMP_LESS:
+        return _mm256_xor_si256(_mm256_or_si256(gt, eq), ones);
+    case D3DCMP_NEVER:
+        return _mm256_setzero_si256();
+    case D3DCMP_EQUAL:
+        return eq;
+    case D3DCMP_GREATER:
+        return gt;
+    case D3DCMP_NOTEQUAL:
+        return _mm256_xor_si256(eq, ones);
+    case D3DCMP_GREATEREQUAL:
+        return _mm256_or_si256(gt, eq);
+    default:
+        return ones;
+    }
+}
+
+// Eight textured pixels of a span on the vector unit, each lane computed as the scalar loop
+// computes its pixel. Returns the lanes left to the scalar loop (bilinear samples touching a keyed
+// texel, which take the general sample).
+template <bool Blend, int DepthBits, int Sample>
+WIDE_TARGET uint32_t DrawBlockWide(const WideSpan& w, const Axis& across, const Axis& down, int i,
+                                   const Block& k) {
+    constexpr bool key = Sample == SAMPLE_NEAREST_KEYED || Sample == SAMPLE_BILINEAR_KEYED;
+    constexpr bool bilinear = Sample == SAMPLE_BILINEAR || Sample == SAMPLE_BILINEAR_KEYED;
+    const Texture& t = *w.tex;
+    __m256i draw = _mm256_set1_epi32(-1), scalar = _mm256_setzero_si256();
+    __m256i zc = _mm256_setzero_si256(), stored = _mm256_setzero_si256();
+    if constexpr (DepthBits == 16) {
+        zc = _mm256_srli_epi32(Lanes(k.z, k.dz), 14);
+        stored = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w.z16 + i)));
+        if (w.zTest) draw = DepthPassesWide(w.zFunc, zc, stored);
+        if (_mm256_testz_si256(draw, draw)) return 0;
+    }
+    const __m256 rhw = _mm256_loadu_ps(k.rhw);
+    const __m256 inv = _mm256_div_ps(_mm256_set1_ps(1.0f), rhw);
+    const __m256 fu = _mm256_mul_ps(_mm256_loadu_ps(k.uw), inv);
+    const __m256 fv = _mm256_mul_ps(_mm256_loadu_ps(k.vw), inv);
+    const __m256i width = Splat(static_cast<uint32_t>(t.width));
+    __m256i texel;
+    if constexpr (!bilinear) {
+        __m256i col, row;
+        if (w.clamp) {
+            col = _mm256_cvttps_epi32(ClampWide(fu, 0.0f, static_cast<float>(t.width - 1)));
+            row = _mm256_cvttps_epi32(ClampWide(fv, 0.0f, static_cast<float>(t.height - 1)));
+        } else {
+            col = AxisWide(FloorWide(ClampWide(fu, -16777216.0f, 16777216.0f)), across);
+            row = AxisWide(FloorWide(ClampWide(fv, -16777216.0f, 16777216.0f)), down);
+        }
+        const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(row, width), col);
+        if constexpr (key) draw = _mm256_andnot_si256(KeyedWide(t, index), draw);
+        texel = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(t.argb),
+                                            index, draw, 4);
+    } else {
+        const __m256 u = ClampWide(_mm256_sub_ps(fu, _mm256_set1_ps(0.5f)), -16777216.0f, 16777216.0f);
+        const __m256 v = ClampWide(_mm256_sub_ps(fv, _mm256_set1_ps(0.5f)), -16777216.0f, 16777216.0f);
+        const __m256i u0 = FloorWide(u), v0 = FloorWide(v);
+        const __m256 scale = _mm256_set1_ps(256.0f);
+        const __m256i wu = _mm256_min_epi32(
+            _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(u, _mm256_cvtepi32_ps(u0)), scale)), Splat(255));
+        const __m256i wv = _mm256_min_epi32(
+            _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(v, _mm256_cvtepi32_ps(v0)), scale)), Splat(255));
+        const __m256i one = Splat(1);
+        const __m256i r0 = _mm256_mullo_epi32(AxisWide(v0, down), width);
+        const __m256i r1 = _mm256_mullo_epi32(AxisWide(_mm256_add_epi32(v0, one), down), width);
+        const __m256i c0 = AxisWide(u0, across), c1 = AxisWide(_mm256_add_epi32(u0, one), across);
+        const __m256i index[4] = {_mm256_add_epi32(r0, c0), _mm256_add_epi32(r0, c1),
+                                  _mm256_add_epi32(r1, c0), _mm256_add_epi32(r1, c1)};
+        if constexpr (key) {
+            __m256i any = _mm256_setzero_si256();
+            for (const __m256i& ix : index) any = _mm256_or_si256(any, KeyedWide(t, ix));
+            scalar = _mm256_and_si256(any, draw);
+            draw = _mm256_andnot_si256(any, draw);
+        }
+        const __m256i full = Splat(256);
+        const __m256i iu = _mm256_sub_epi32(full, wu), iv = _mm256_sub_epi32(full, wv);
+        const __m256i weight[4] = {_mm256_mullo_epi32(iu, iv), _mm256_mullo_epi32(wu, iv),
+                                   _mm256_mullo_epi32(iu, wv), _mm256_mullo_epi32(wu, wv)};
+        __m256i sum[4] = {};
+        for (int q = 0; q < 4; ++q) {
+            const __m256i tq = _mm256_mask_i32gather_epi32(
+                _mm256_setzero_si256(), reinterpret_cast<const int*>(t.argb), index[q], draw, 4);
+            for (int ch = 0; ch < 4; ++ch)
+                sum[ch] = _mm256_add_epi32(sum[ch], _mm256_mullo_epi32(Channel(tq, 8 * ch), weight[q]));
+        }
+        texel = _mm256_setzero_si256();
+        for (int ch = 0; ch < 4; ++ch)
+            texel = _mm256_or_si256(texel, _mm256_slli_epi32(Channel(sum[ch], 16), 8 * ch));
+    }
+    const __m256i tA = _mm256_srli_epi32(texel, 24), tR = Channel(texel, 16), tG = Channel(texel, 8),
+                  tB = Channel(texel, 0);
+    __m256i R, G, B, A;
+    if (w.tblend == D3DTBLEND_DECAL) {
+        R = tR, G = tG, B = tB, A = tA;
+    } else {
+        const __m256i ca = _mm256_srli_epi32(Lanes(k.a, k.da), 16);
+        R = Mul255Wide(tR, _mm256_srli_epi32(Lanes(k.r, k.dr), 16));
+        G = Mul255Wide(tG, _mm256_srli_epi32(Lanes(k.g, k.dg), 16));
+        B = Mul255Wide(tB, _mm256_srli_epi32(Lanes(k.b, k.db), 16));
+        A = w.tblend == D3DTBLEND_MODULATE ? (w.texAlpha ? tA : ca) : Mul255Wide(tA, ca);
+    }
+    if (w.alphaTest) draw = _mm256_andnot_si256(_mm256_cmpeq_epi32(A, _mm256_setzero_si256()), draw);
+    const __m256i screen16 =
+        _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w.px + i)));
+    const __m256i m5 = Splat(31);
+    if constexpr (Blend) {
+        const __m256i opaque = _mm256_cmpeq_epi32(A, Splat(255));
+        if (!_mm256_testc_si256(opaque, draw)) {
+            // The screen widened as Widen16 widens it.
+            __m256i dR = _mm256_and_si256(_mm256_srli_epi32(screen16, w.is565 ? 11 : 10), m5);
+            __m256i dG = _mm256_and_si256(_mm256_srli_epi32(screen16, 5), Splat(w.is565 ? 63 : 31));
+            __m256i dB = _mm256_and_si256(screen16, m5);
+            dR = _mm256_or_si256(_mm256_slli_epi32(dR, 3), _mm256_srli_epi32(dR, 2));
+            dB = _mm256_or_si256(_mm256_slli_epi32(dB, 3), _mm256_srli_epi32(dB, 2));
+            dG = w.is565 ? _mm256_or_si256(_mm256_slli_epi32(dG, 2), _mm256_srli_epi32(dG, 4))
+                         : _mm256_or_si256(_mm256_slli_epi32(dG, 3), _mm256_srli_epi32(dG, 2));
+            const __m256i keep = _mm256_sub_epi32(Splat(255), A);
+
+            R = _mm256_blendv_epi8(MixWide(R, dR, A, keep), R, opaque);
+            G = _mm256_blendv_epi8(MixWide(G, dG, A, keep), G, opaque);
+            B = _mm256_blendv_epi8(MixWide(B, dB, A, keep), B, opaque);
+        }
+    }
+    const __m256i pixel =
+        w.is565 ? _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(_mm256_srli_epi32(R, 3), 11),
+                                                  _mm256_slli_epi32(_mm256_srli_epi32(G, 2), 5)),
+                                  _mm256_srli_epi32(B, 3))
+                : _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(_mm256_srli_epi32(R, 3), 10),
+                                                  _mm256_slli_epi32(_mm256_srli_epi32(G, 3), 5)),
+                                  _mm256_srli_epi32(B, 3));
+
+    Store16(w.px + i, _mm256_blendv_epi8(screen16, pixel, draw));
+    if constexpr (DepthBits == 16)
+        if (w.zWrite) Store16(w.z16 + i, _mm256_blendv_epi8(stored, zc, draw));
+    return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(scalar)));
+}
+
+const bool HAS_AVX2 = HasAvx2();
+bool wideSpans = HAS_AVX2;
+
 template <bool Textured, bool Blend, int DepthBits, int Sample>
 void DrawSpan(const Span& c, int32_t y, int32_t xs, int32_t xe) {
     const Plane& p = *c.plane;
@@ -219,15 +456,16 @@ void DrawSpan(const Span& c, int32_t y, int32_t xs, int32_t xe) {
     const bool alphaTest = st.alphaTest;
     const Axis across(Textured ? tex->width : 1, clamp), down(Textured ? tex->height : 1, clamp);
 
-    for (int i = 0; i <= n;
-         ++i, r += dr, g += dg, b += db, a += da, z += dz, rhw += drhw, uw += duw, vw += dvw) {
+    // One pixel; the attributes are those of pixel i.
+    auto shade = [&](int i, int32_t r, int32_t g, int32_t b, int32_t a, int32_t z, float rhw, float uw,
+                     float vw) __attribute__((always_inline)) {
         uint32_t zc = 0;
         if (DepthBits == 16) {
             zc = static_cast<uint32_t>(z) >> 14;
-            if (zTest && !DepthPasses(zFunc, zc, z16[i])) continue;
+            if (zTest && !DepthPasses(zFunc, zc, z16[i])) return;
         } else if (DepthBits == 32) {
             zc = depth24 ? static_cast<uint32_t>(z) >> 6 : static_cast<uint32_t>(z) << 2;
-            if (zTest && !DepthPasses(zFunc, zc, z32[i])) continue;
+            if (zTest && !DepthPasses(zFunc, zc, z32[i])) return;
         }
         uint32_t cr = static_cast<uint32_t>(r) >> 16, cg = static_cast<uint32_t>(g) >> 16;
         uint32_t cb = static_cast<uint32_t>(b) >> 16, ca = static_cast<uint32_t>(a) >> 16;
@@ -239,13 +477,13 @@ void DrawSpan(const Span& c, int32_t y, int32_t xs, int32_t xe) {
             if (!bilinear) {
                 size_t index = static_cast<size_t>(Texel(fv, tex->height, clamp)) * tex->width +
                                Texel(fu, tex->width, clamp);
-                if (key && Keyed(*tex, index)) continue;
+                if (key && Keyed(*tex, index)) return;
                 t = tex->argb[index];
             } else if (!key) {
                 SampleBilinearFast<false>(*tex, across, down, fu, fv, t);
             } else if (!SampleBilinearFast<true>(*tex, across, down, fu, fv, t) &&
                        !SampleBilinear(*tex, key, clamp, fu, fv, t)) {
-                continue;
+                return;
             }
             uint32_t tA = t >> 24, tR = (t >> 16) & 255, tG = (t >> 8) & 255, tB = t & 255;
             if (tblend == D3DTBLEND_DECAL) {
@@ -257,7 +495,7 @@ void DrawSpan(const Span& c, int32_t y, int32_t xs, int32_t xe) {
         } else {
             R = cr, G = cg, B = cb, A = ca;
         }
-        if (alphaTest && A == 0) continue;
+        if (alphaTest && A == 0) return;
         // The game blends everything; full alpha is the common case and needs no read.
         if (Blend && A != 255) {
             uint32_t d = Widen16(px[i], is565);
@@ -271,7 +509,35 @@ void DrawSpan(const Span& c, int32_t y, int32_t xs, int32_t xe) {
                                             : (R >> 3) << 10 | (G >> 3) << 5 | B >> 3);
         if (DepthBits == 16 && zWrite) z16[i] = static_cast<uint16_t>(zc);
         if (DepthBits == 32 && zWrite) z32[i] = zc;
+    };
+
+    int i = 0;
+    // Whole blocks of eight on the vector unit where it takes the span: textured, a 16-bit or no
+    // depth buffer, and texture axes that clamp or have a power-of-two size. The float attributes
+    // are still summed pixel by pixel, so every pixel sees the same values as below.
+    if constexpr (Textured && DepthBits != 32) {
+        if (wideSpans && n >= 7 && (clamp || (across.mask >= 0 && down.mask >= 0))) {
+            const WideSpan w{tex, px, z16, is565, zTest, zWrite, clamp, texAlpha, alphaTest, zFunc, tblend};
+            Block k;
+            for (; i + 7 <= n; i += 8) {
+                k.r = r, k.dr = dr, k.g = g, k.dg = dg, k.b = b, k.db = db, k.a = a, k.da = da, k.z = z,
+                k.dz = dz;
+                for (int l = 0; l < 8; ++l) {
+                    k.rhw[l] = rhw, k.uw[l] = uw, k.vw[l] = vw;
+                    rhw += drhw, uw += duw, vw += dvw;
+                }
+                uint32_t rest = DrawBlockWide<Blend, DepthBits, Sample>(w, across, down, i, k);
+                for (; rest; rest &= rest - 1) {
+                    const int l = __builtin_ctz(rest);
+                    shade(i + l, r + l * dr, g + l * dg, b + l * db, a + l * da, z + l * dz, k.rhw[l],
+                          k.uw[l], k.vw[l]);
+                }
+                r += 8 * dr, g += 8 * dg, b += 8 * db, a += 8 * da, z += 8 * dz;
+            }
+        }
     }
+    for (; i <= n; ++i, r += dr, g += dg, b += db, a += da, z += dz, rhw += drhw, uw += duw, vw += dvw)
+        shade(i, r, g, b, a, z, rhw, uw, vw);
 }
 
 using SpanFunction = void (*)(const Span&, int32_t, int32_t, int32_t);
@@ -424,6 +690,50 @@ bool DrawTriangle(const Target& target, const Depth& depth, const State& state, 
         span(ctx, y, static_cast<int32_t>(first), static_cast<int32_t>(last));
     }
     return true;
+}
+
+namespace {
+
+// Eight pixels at a time on the vector unit, each lane as Widen16 computes it.
+template <bool Is565>
+__attribute__((target("avx2"))) void Widen16RowWide(const uint16_t* p, int32_t count, uint32_t* out) {
+    const __m256i five = _mm256_set1_epi32(31);
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i px = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+        __m256i r = _mm256_and_si256(_mm256_srli_epi32(px, Is565 ? 11 : 10), five);
+        __m256i g = _mm256_and_si256(_mm256_srli_epi32(px, 5), _mm256_set1_epi32(Is565 ? 63 : 31));
+        __m256i b = _mm256_and_si256(px, five);
+        r = _mm256_or_si256(_mm256_slli_epi32(r, 3), _mm256_srli_epi32(r, 2));
+        b = _mm256_or_si256(_mm256_slli_epi32(b, 3), _mm256_srli_epi32(b, 2));
+        g = Is565 ? _mm256_or_si256(_mm256_slli_epi32(g, 2), _mm256_srli_epi32(g, 4))
+                  : _mm256_or_si256(_mm256_slli_epi32(g, 3), _mm256_srli_epi32(g, 2));
+        const __m256i xrgb =
+            _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(r, 16), _mm256_slli_epi32(g, 8)), b);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), xrgb);
+    }
+    for (; i < count; ++i) out[i] = Widen16(p[i], Is565);
+}
+
+} // namespace
+
+void Widen16Row(const uint16_t* pixels, int32_t count, bool is565, uint32_t* out) {
+    if (HAS_AVX2) {
+        if (is565)
+            Widen16RowWide<true>(pixels, count, out);
+        else
+            Widen16RowWide<false>(pixels, count, out);
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i) out[i] = Widen16(pixels[i], is565);
+}
+
+bool WideSpans() {
+    return wideSpans;
+}
+
+void SetWideSpans(bool on) {
+    wideSpans = on && HAS_AVX2;
 }
 
 } // namespace plat::raster

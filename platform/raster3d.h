@@ -68,6 +68,14 @@ inline uint32_t Widen16(uint32_t pixel, bool is565) {
     return r << 16 | g << 8 | b;
 }
 
+// Whether textured spans run eight pixels at a time on the vector unit (on by default when the
+// processor has one; the picture is the same bit for bit either way). Off: pixel by pixel.
+bool WideSpans();
+void SetWideSpans(bool on);
+
+// Widen16 over a row of count pixels.
+void Widen16Row(const uint16_t* pixels, int32_t count, bool is565, uint32_t* out);
+
 // round(a * b / 255) for a, b in 0..255.
 inline uint32_t Mul255(uint32_t a, uint32_t b) {
     uint32_t x = a * b + 128;

@@ -265,3 +265,7 @@ void AnimateRacerUVs8(const Player* r) {
 void AnimateCharUVsMenu(int type) {
     ApplyFlipBook(type, (FrameCounter % 3 != 0 ? 64 : 80) * 65536);
 }
+
+void ResetFlipBooks() {
+    for (int32_t& v : FlipBookV) v = FLIPBOOK_LOADED_V;
+}

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <utility>
 
+#include "core/random.h"
 #include "net/net_state.h"
 #include "race/fixed.h"
 #include "race/physics.h"
 #include "race/terrain.h"
-#include "shell/tables.h"
 
 const int16_t BalloonTable[6][BALLOONS][3] = {
     {{128, 64, 0},

@@ -1,10 +1,10 @@
 #include "race/blinks.h"
 
+#include "core/random.h"
 #include "data/data_state.h"
 #include "platform/calllog.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
-#include "shell/tables.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "core/random.h"
 #include "data/data_state.h"
 #include "platform/calllog.h"
 #include "race/fixed.h"
 #include "race/homing_shots.h"
 #include "race/movement.h"
-#include "race/random.h"
 #include "race/route.h"
 #include "race/sections.h"
 #include "race/terrain.h"

@@ -1,5 +1,6 @@
 #include "race/course_objects.h"
 
+#include "core/debug.h"
 #include "data/data_state.h"
 #include "net/net_state.h"
 #include "platform/calllog.h"
@@ -7,7 +8,6 @@
 #include "race/objects.h"
 #include "race/race_state.h"
 #include "race/scenery.h"
-#include "shell/debug.h"
 
 namespace {
 

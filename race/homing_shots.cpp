@@ -1,10 +1,10 @@
 #include "race/homing_shots.h"
 
+#include "core/random.h"
 #include "platform/calllog.h"
 #include "race/fixed.h"
 #include "race/objects.h"
 #include "race/particles.h"
-#include "race/random.h"
 #include "raster/raster_state.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "race/movement.h"
 
+#include "core/random.h"
 #include "race/fixed.h"
 #include "race/homing_shots.h"
-#include "race/random.h"
 #include "race/sections.h"
 #include "race/terrain.h"
 #include "shell/shell_state.h"

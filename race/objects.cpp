@@ -1,11 +1,11 @@
 #include "race/objects.h"
 
+#include "core/random.h"
 #include "net/net_state.h"
 #include "platform/calllog.h"
 #include "race/balloons.h"
 #include "race/fixed.h"
 #include "race/particles.h"
-#include "race/random.h"
 #include "raster/raster_state.h"
 #include "shell/shell_state.h"
 #include "shell/sound.h"

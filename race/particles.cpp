@@ -2,15 +2,14 @@
 
 #include <cmath>
 
+#include "core/random.h"
 #include "data/data_state.h"
 #include "platform/calllog.h"
 #include "race/fixed.h"
 #include "race/nearest.h"
-#include "race/random.h"
 #include "race/terrain.h"
 #include "raster/raster_state.h"
 #include "shell/shell_state.h"
-#include "shell/tables.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "core/random.h"
 #include "platform/bytes.h"
 #include "race/fixed.h"
-#include "race/random.h"
 #include "race/sections.h"
 #include "race/terrain.h"
 

@@ -1,5 +1,6 @@
 #include "race/podium.h"
 
+#include "core/debug.h"
 #include "data/data_state.h"
 #include "net/net_state.h"
 #include "platform/calllog.h"
@@ -14,7 +15,6 @@
 #include "race/racer.h"
 #include "raster/raster_state.h"
 #include "shell/cdaudio.h"
-#include "shell/debug.h"
 #include "shell/shell_state.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include "race/race_setup.h"
 
+#include "core/random.h"
 #include "data/characters.h"
 #include "data/course_setup.h"
 #include "data/data_state.h"
@@ -18,7 +19,6 @@
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "shell/shell_state.h"
-#include "shell/tables.h"
 
 namespace {
 

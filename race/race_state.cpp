@@ -160,7 +160,7 @@ constinit const AnimSequenceTable AnimSequences = BuildAnimSequences();
 
 const int16_t* const AnimEntries = kAnimTable.entries.data();
 const int32_t ANIMENTRYCOUNT = anim_lists::ENTRIES;
-int32_t FlipBookV[3] = {96 * 65536, 96 * 65536, 96 * 65536};
+int32_t FlipBookV[FLIPBOOKS] = {FLIPBOOK_LOADED_V, FLIPBOOK_LOADED_V, FLIPBOOK_LOADED_V};
 
 int32_t FlyPitch, FlyLevel = 256;
 int32_t Character3Pitch, Character3Level = 256;

@@ -537,7 +537,9 @@ extern const int16_t* const AnimEntries; // every list, back to back
 extern const int32_t ANIMENTRYCOUNT;
 
 // Texture row last applied to the flip-book quads of characters 5, 7 and 8, 16.16 texels.
-extern int32_t FlipBookV[3];
+constexpr int FLIPBOOKS = 3;
+constexpr int32_t FLIPBOOK_LOADED_V = 96 * 65536; // the row the model files store
+extern int32_t FlipBookV[FLIPBOOKS];
 
 // Looped character sounds of the frame: highest pitch and nearest level of each loop.
 extern int32_t FlyPitch, FlyLevel;

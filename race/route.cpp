@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "core/random.h"
 #include "data/data_state.h"
 #include "data/terrain.h"
 #include "race/nearest.h"
-#include "race/random.h"
 #include "race/terrain.h"
 #include "shell/shell_state.h"
 
@@ -238,6 +238,5 @@ void RetreatRouteNode(Player* r, int32_t* node, int32_t* route) {
 }
 
 int32_t FactorySwitchSet(int32_t) {
-    // Not yet built: the factory scenery's switch flags; until then both switches count as unset.
     return 0;
 }

@@ -42,5 +42,6 @@ int32_t AdvanceRouteNode(Player* r, int32_t* node, int32_t* route);
 // the start of the oldest run it stays.
 void RetreatRouteNode(Player* r, int32_t* node, int32_t* route);
 
-// Not yet built: the factory's two scenery switches (conditions 64 and 65 of the branches).
+// The factory's two scenery switches that branch conditions 64 and 65 ask for. The factory's
+// scenery keeps no such switch, so neither is ever set and those branches are never taken.
 int32_t FactorySwitchSet(int32_t which);

@@ -2,20 +2,19 @@
 
 #include <cstdlib>
 
+#include "core/random.h"
 #include "data/data_state.h"
 #include "platform/calllog.h"
 #include "race/fixed.h"
 #include "race/objects.h"
 #include "race/particles.h"
 #include "race/pickups.h"
-#include "race/random.h"
 #include "race/race_state.h"
 #include "race/surface.h"
 #include "race/texture_rows.h"
 #include "raster/raster_state.h"
 #include "shell/shell_state.h"
 #include "shell/sound.h"
-#include "shell/tables.h"
 
 namespace {
 

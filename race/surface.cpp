@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/random.h"
 #include "data/data_state.h"
 #include "platform/calllog.h"
 #include "race/fixed.h"
-#include "race/random.h"
 #include "raster/raster_state.h"
 #include "shell/shell_state.h"
 

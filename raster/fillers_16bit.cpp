@@ -392,19 +392,35 @@ void S3D_DrawPolyTexMesh16(const DrawListPrim* p) {
     DrawTexMesh<Format16>(p);
 }
 
+namespace {
+
+// From a 4-byte boundary on: the colour's 32-bit word repeated, 32 bytes at a time, then as the
+// scalar fill ends (pairs, then the last pixel from the low half).
+WIDE_TARGET void FillWide(uint16_t* p, int32_t count, uint32_t colour) {
+    const __m256i c = Splat(colour);
+    for (; count >= 16; count -= 16, p += 16) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), c);
+    for (; count >= 2; count -= 2, p += 2) std::memcpy(p, &colour, 4);
+    if (count > 0) *p = uint16_t(colour);
+}
+
+} // namespace
+
 // The run is filled as the screen takes it fastest: one 16-bit pixel up to a 4-byte boundary, then
-// pairs of pixels with 32-bit stores of the colour, then the pixel left over.
+// the colour's 32-bit word, whole vector stores of it when the processor has them, then the pixel
+// left over.
 void S3D_DrawFlatQuad(const DrawListVertex* v0, const DrawListVertex* v1, const DrawListVertex* v2,
                       const DrawListVertex* v3, uint32_t colour) {
     uint16_t* const frame = reinterpret_cast<uint16_t*>(FrameBufferPtr);
     const ptrdiff_t pitch = TWIDTH;
     const uint16_t low = uint16_t(colour);
+    const bool wide = WideSpanFill;
     fill::DrawFlatPolygon(v0, v1, v2, v3, [=](int32_t y, int32_t first, int32_t count) {
         uint16_t* p = frame + y * pitch + first;
         if (reinterpret_cast<uintptr_t>(p) & 3) {
             *p++ = low;
             --count;
         }
+        if (wide) return FillWide(p, count, colour);
         for (; count >= 2; count -= 2, p += 2) std::memcpy(p, &colour, 4);
         if (count > 0) *p = low;
     });

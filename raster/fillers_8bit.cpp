@@ -1,5 +1,7 @@
 // The polygon fillers of the 8-bit table. Pixels and texels are palette indices, so every colour
 // operation is a look-up in the palette tables of the installed palette.
+#include <immintrin.h>
+
 #include <cstring>
 
 #include "raster/fill_core.h"
@@ -25,8 +27,53 @@ inline uint8_t LightTexel(const uint8_t* light, uint32_t t, uint64_t rgb) {
                  fill::BlueShifted(rgb, 18)];
 }
 
+// Whole blocks of eight unlit texels on the vector unit: each lane reads the texel the scalar loop
+// reads (a + k x d for pixel k), so both give the same bits. The gather reads the aligned 32-bit
+// word holding the texel, which never leaves the page; lanes set in `skip` keep the screen.
+template <bool Keyed, bool Masked>
+__attribute__((target("avx2"))) void RunWideTexels(uint8_t* dst, int32_t blocks, const uint8_t* page,
+                                                   const fill::Attrs& a, const fill::Attrs& d,
+                                                   uint32_t skip) {
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i u = _mm256_add_epi32(_mm256_set1_epi32(a.u), _mm256_mullo_epi32(lane, _mm256_set1_epi32(d.u)));
+    __m256i v = _mm256_add_epi32(_mm256_set1_epi32(a.v), _mm256_mullo_epi32(lane, _mm256_set1_epi32(d.v)));
+    const __m256i du = _mm256_set1_epi32(int32_t(uint32_t(d.u) * 8)),
+                  dv = _mm256_set1_epi32(int32_t(uint32_t(d.v) * 8));
+    const __m256i bit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+    const __m256i keep = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int32_t(skip)), bit), bit);
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    for (; blocks > 0; --blocks, dst += 8) {
+        // Row byte 2 of V, column byte 2 of U, as the scalar texel index takes them.
+        const __m256i idx =
+            _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(v, 8), _mm256_set1_epi32(0xFF00)),
+                            _mm256_and_si256(_mm256_srli_epi32(u, 16), byte));
+        const __m256i word = _mm256_i32gather_epi32(reinterpret_cast<const int*>(page),
+                                                    _mm256_andnot_si256(_mm256_set1_epi32(3), idx), 1);
+        const __m256i shift = _mm256_slli_epi32(_mm256_and_si256(idx, _mm256_set1_epi32(3)), 3);
+        __m256i out = _mm256_and_si256(_mm256_srlv_epi32(word, shift), byte);
+        if constexpr (Keyed || Masked) {
+            const __m256i screen =
+                _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)));
+            __m256i hold = keep;
+            if constexpr (Keyed)
+                hold = _mm256_or_si256(hold, _mm256_cmpeq_epi32(out, _mm256_setzero_si256()));
+            out = _mm256_blendv_epi8(out, screen, hold);
+        }
+        const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(words, words));
+        u = _mm256_add_epi32(u, du);
+        v = _mm256_add_epi32(v, dv);
+    }
+}
+
 struct OpTex : Op8 {
+    static constexpr bool HAS_WIDE = true;
     uint8_t Unlit(uint8_t t, uint8_t) const { return t; }
+    template <bool Keyed, bool Masked, int NA>
+    void RunWide(uint8_t* dst, int32_t blocks, const uint8_t* page, const fill::Attrs& a,
+                 const fill::Attrs& d, uint32_t skip) const {
+        RunWideTexels<Keyed, Masked>(dst, blocks, page, a, d, skip);
+    }
 };
 
 // Blend, add and sub tables: screen x 256 + source.

@@ -45,6 +45,23 @@ int32_t EndTexel(float oz, float iz) {
     return int32_t(std::trunc(std::clamp(t, -2147483648.0, 2147483647.0)));
 }
 
+// How many steps of d a texel coordinate takes within its map cell (the cell is bits 16..23, so
+// 65536 units; coordinates wrap mod 2^32 as the map index does). The division by |d| is a multiply
+// by ceil(2^48 / |d|), exact for every remainder below 2^16.
+struct CellSteps {
+    uint32_t d;
+    uint64_t m = 0; // 0: the coordinate never leaves its cell
+    explicit CellSteps(uint32_t step) : d(step) {
+        const uint32_t size = int32_t(d) < 0 ? 0u - d : d;
+        if (size) m = ((uint64_t(1) << 48) + size - 1) / size;
+    }
+    int64_t Left(uint32_t x) const {
+        if (!m) return INT64_MAX;
+        const uint32_t room = int32_t(d) > 0 ? 0xFFFFu - (x & 0xFFFF) : x & 0xFFFF;
+        return int64_t((uint64_t(room) * m) >> 48) + 1;
+    }
+};
+
 template <typename Pixel, Pixel KEY> void DrawPlayfieldRows(int32_t firstRow, int32_t rowCount) {
     if (!FrameBufferPtr) return;
     const auto* tiles = reinterpret_cast<const Pixel*>(PlayfieldTiles);
@@ -76,17 +93,22 @@ template <typename Pixel, Pixel KEY> void DrawPlayfieldRows(int32_t firstRow, in
             dV = uint32_t(int32_t((int64_t(EndTexel(rvz, rz)) - int32_t(V)) / (R - L)));
         }
         Pixel* px = reinterpret_cast<Pixel*>(FrameBufferPtr) + ptrdiff_t(y) * TWIDTH + L;
-        // A key texel skips two pixels; the count may then pass 0 and must not run off the row.
+        const CellSteps acrossU(dU), acrossV(dV);
+        // The map is read once per run of pixels that stays in one cell; a key texel skips two
+        // pixels, and the count may then pass 0 and must not run off the row.
         for (int32_t n = R - L + 1; n > 0;) {
-            const int32_t Ui = int32_t(U), Vi = int32_t(V);
-            uint32_t tile = PlayfieldMap[((Vi >> 8) & 0xFF00) + ((Ui >> 16) & 0xFF)];
+            uint32_t tile = PlayfieldMap[((V >> 8) & 0xFF00) + ((U >> 16) & 0xFF)];
             if (tile >= PLAYFIELDTILE_COUNT) tile = 0; // map bytes past the tile table
-            const Pixel t = tiles[tile * PLAYFIELDTILE_TEXELS + ((Vi >> 11) & 31) * 32 + ((Ui >> 11) & 31)];
-            if (t == KEY) {
-                px += 2, n -= 2, U += 2 * dU, V += 2 * dV;
-            } else {
-                *px++ = t;
-                --n, U += dU, V += dV;
+            const Pixel* cell = tiles + tile * PLAYFIELDTILE_TEXELS;
+            const int64_t run = std::min<int64_t>(std::min(acrossU.Left(U), acrossV.Left(V)), n);
+            for (int64_t j = 0; j < run;) {
+                const Pixel t = cell[((V >> 6) & 0x3E0) | ((U >> 11) & 31)];
+                if (t == KEY) {
+                    px += 2, n -= 2, U += 2 * dU, V += 2 * dV, j += 2;
+                } else {
+                    *px++ = t;
+                    --n, U += dU, V += dV, ++j;
+                }
             }
         }
     }

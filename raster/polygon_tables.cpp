@@ -1,9 +1,9 @@
 #include "raster/polygon_tables.h"
 
+#include "core/debug.h"
 #include "platform/calllog.h"
 #include "raster/fillers.h"
 #include "raster/raster_state.h"
-#include "shell/debug.h"
 #include "shell/shell_state.h"
 
 namespace {

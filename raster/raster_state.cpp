@@ -1,11 +1,15 @@
 #include "raster/raster_state.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "raster/fillers.h"
 
 SkyView SkyViews[SKYVIEW_COUNT];
 
 // The three tables start with the blended translucency set.
-PolygonFunctionTable PolygonFunctions15 = {
+namespace {
+const PolygonFunctionTable kStartFunctions15 = {
     S3D_BlitSprite15,
     S3D_DrawFlatQuad,
     S3D_DrawPolyAdd15,
@@ -22,7 +26,7 @@ PolygonFunctionTable PolygonFunctions15 = {
     S3D_DrawSea,
     S3D_DrawPlayfield15,
 };
-PolygonFunctionTable PolygonFunctions16 = {
+const PolygonFunctionTable kStartFunctions16 = {
     S3D_BlitSprite16,
     S3D_DrawFlatQuad,
     S3D_DrawPolyAdd16,
@@ -39,7 +43,7 @@ PolygonFunctionTable PolygonFunctions16 = {
     S3D_DrawSea,
     S3D_DrawPlayfield16,
 };
-PolygonFunctionTable PolygonFunctions8 = {
+const PolygonFunctionTable kStartFunctions8 = {
     S3D_BlitSprite8,
     S3D_DrawFlatQuad8,
     S3D_DrawPolyAdd8,
@@ -56,6 +60,10 @@ PolygonFunctionTable PolygonFunctions8 = {
     S3D_DrawSea8,
     S3D_DrawPlayfield8,
 };
+} // namespace
+PolygonFunctionTable PolygonFunctions15 = kStartFunctions15;
+PolygonFunctionTable PolygonFunctions16 = kStartFunctions16;
+PolygonFunctionTable PolygonFunctions8 = kStartFunctions8;
 PolygonFunctionTable* pRender = nullptr;
 
 EdgeRecord EdgeTable[EDGETABLE_ROWS];
@@ -85,6 +93,25 @@ uint8_t* SubTable = nullptr;
 PlayfieldQuad PlayfieldQuads[PLAYFIELDQUAD_COUNT];
 int32_t PlayfieldFirstRow = 0;
 int32_t PlayfieldLastRow = 0;
+
+void ResetRasterState() {
+    std::fill(std::begin(SkyViews), std::end(SkyViews), SkyView{});
+    PolygonFunctions15 = kStartFunctions15;
+    PolygonFunctions16 = kStartFunctions16;
+    PolygonFunctions8 = kStartFunctions8;
+    pRender = nullptr;
+    std::fill(std::begin(EdgeTable), std::end(EdgeTable), EdgeRecord{});
+    WideSpanFill = false;
+    std::fill(std::begin(ColourRamps), std::end(ColourRamps), ColourRampSet{});
+    std::fill(std::begin(TPageRoles), std::end(TPageRoles), 0);
+    FrameBufferPtr = nullptr;
+    FadeLevel = FadeState = FadeStep = 0;
+    ScreenClearFrames = 0;
+    std::fill(std::begin(PaletteRGB), std::end(PaletteRGB), PaletteColour{});
+    std::fill(std::begin(pal), std::end(pal), plat::PALETTEENTRY{});
+    std::fill(std::begin(PlayfieldQuads), std::end(PlayfieldQuads), PlayfieldQuad{});
+    PlayfieldFirstRow = PlayfieldLastRow = 0;
+}
 
 // Point k of a ring lies k x 11.25 degrees counter-clockwise from straight up.
 const int32_t IrisRingPoints[IRISRING_POINTS][2] = {

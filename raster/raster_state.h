@@ -187,3 +187,8 @@ extern int32_t PlayfieldLastRow;
 // Points 0..31 the inner ring (radius 400), 32..63 the outer ring (radius 500), x then y.
 constexpr int IRISRING_POINTS = 64;
 extern const int32_t IrisRingPoints[IRISRING_POINTS][2];
+
+// Every value of the raster state back to the one the program starts with, the filler tables as
+// built. The blocks it points to are freed by their owners first (FreeSoftTPages,
+// FreePaletteTables); the 8-bit display palette is the display's.
+void ResetRasterState();

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
+#include "core/debug.h"
 #include "platform/calllog.h"
 #include "raster/raster_state.h"
-#include "shell/debug.h"
 
 uint8_t* AllocateSoftTPage(int page) {
     if (page < 0 || page >= SOFTTPAGE_COUNT) return nullptr;

@@ -3,6 +3,7 @@
 // early when the view that placed them loses sight of them.
 #include <algorithm>
 
+#include "core/random.h"
 #include "platform/calllog.h"
 #include "race/race_state.h"
 #include "race/surface.h"
@@ -10,7 +11,6 @@
 #include "scene/scene.h"
 #include "shell/d3dapp.h"
 #include "shell/shell_state.h"
-#include "shell/tables.h"
 #include "shell/tpages.h"
 
 namespace {

@@ -1,5 +1,7 @@
 #include "scene/scene_state.h"
 
+#include <algorithm>
+#include <iterator>
 #include <array>
 #include <initializer_list>
 #include <new>
@@ -108,7 +110,7 @@ int32_t FlashFade[3];
 float UVTable[UVTABLE_ENTRIES];
 float PlayfieldUVTable[PLAYFIELDUV_ENTRIES][8];
 
-int32_t SeaPhase[SEAPHASE_COUNT] = {75, 938, 2023, 1110, 3579};
+int32_t SeaPhase[SEAPHASE_COUNT] = {75, 938, 2023, 1110, 3579}; // also in ResetSceneState
 const uint32_t SeaColours[9] = {0xFF3F5F7F, 0xFF4F6F8F, 0xFF5F7F9F, 0xFF6F8FAF, 0xFF7F9FBF,
                                 0xFF8FAFCF, 0xFF9FBFDF, 0xFFAFCFEF, 0xFFBFDFFF};
 float SeaDepthTable[PARALLAX_MAXHEIGHT];
@@ -144,3 +146,61 @@ const uint8_t PimloTubeQuads[6][4] = {{0, 1, 7, 6},  {1, 2, 8, 7},   {2, 3, 9, 8
                                       {3, 4, 10, 9}, {4, 5, 11, 10}, {5, 0, 6, 11}};
 
 const int8_t MiniMapOffsets[5][2] = {{-3, -7}, {2, 2}, {4, -2}, {-16, -7}, {-4, 1}};
+
+const int16_t PlaceBannerCells[4][PLACES] = {
+    {192, 0, 64, 128, 192}, {169, 212, 212, 212, 212}, {63, 64, 64, 64, 63}, {43, 44, 44, 44, 43}};
+
+void ResetSceneState() {
+    ScreenCentreX = ScreenCentreY = 0;
+    MainViewLeft = MainViewTop = MainViewWidth = MainViewHeight = 0;
+    MainViewRight = MainViewBottom = MainViewScaleX = MainViewScaleY = 0;
+    SplitSideBySide = 1;
+    std::fill(std::begin(Viewport), std::end(Viewport), ViewportRecord{});
+    ViewClipLeft = ViewClipTop = ViewClipRight = ViewClipBottom = 0;
+    ViewClipLeft10 = ViewClipRight10 = ViewClipLeft16 = ViewClipRight16 = ViewClipLeft2 = 0;
+    ViewWidth = ViewHeight = ViewCentreX = ViewCentreY = 0;
+    ViewFocal = ViewScaleX = ViewScaleY = ViewRowGap = ViewRowGap2 = 0;
+    ScreenScaleInt = 0;
+
+    FarBucket = 1023;
+    OrderTableBase = nullptr;
+    ImmediatePrim = DrawListPrim{};
+    std::fill(std::begin(OrderTable), std::end(OrderTable), nullptr);
+    ScreenBucket = 0;
+    DrawListCapacity = DrawListCount = 0;
+    Parallax2Ready = 0;
+
+    FlashFrames = 0;
+    for (int c = 0; c < 3; ++c) FlashRGB13[c] = FlashRGB[c] = FlashFade[c] = 0;
+    for (int r = 0; r < EMBLEMMODEL_COUNT; ++r) EmblemModel[r] = EmblemRow(r);
+    std::fill(&EmblemColours[0][0], &EmblemColours[0][0] + EMBLEM0_VERTICES * 3, 0);
+    std::fill(&EmblemColoursD3D[0][0], &EmblemColoursD3D[0][0] + EMBLEM0_VERTICES * 3, 0);
+
+    std::fill(std::begin(GroundDecals), std::end(GroundDecals), GroundDecal{});
+    for (int i = 0; i < GROUNDDECAL_COUNT; ++i)
+        DecalLife[i] = DecalFrame[i] = DecalFinalFrame[i] = DecalOwner[i] = 0;
+    DecalNext = 0;
+    std::fill(std::begin(WeatherParticles), std::end(WeatherParticles), WeatherParticle{});
+    std::fill(std::begin(WeatherBudget), std::end(WeatherBudget), 0);
+
+    MaxDrawDistance = 1023;
+    MinDrawDistance = 255;
+    FarZ = 8 * 1023;
+    FarZFloat = 8.0f * 1023;
+    std::fill(std::begin(DistanceFadeSteps), std::end(DistanceFadeSteps), 0);
+    std::fill(std::begin(DistanceFadeScale), std::end(DistanceFadeScale), 0.0f);
+
+    CameraX = CameraY = CameraZ = CameraIntX = CameraIntY = CameraIntZ = 0;
+    CameraPitch = CameraYaw = CameraViewX = CameraViewY = CameraViewZ = 0;
+    CameraFloatX = CameraFloatY = CameraFloatZ = 0;
+    CameraFloatPitch = CameraFloatYaw = CameraFloatSpare = 0;
+    std::fill(std::begin(CameraRotation), std::end(CameraRotation), 0);
+    std::fill(std::begin(CameraFloatRotation), std::end(CameraFloatRotation), 0.0f);
+    CurrentView = 0;
+
+    std::fill(std::begin(UVTable), std::end(UVTable), 0.0f);
+    std::fill(&PlayfieldUVTable[0][0], &PlayfieldUVTable[0][0] + PLAYFIELDUV_ENTRIES * 8, 0.0f);
+    const int32_t seaPhase[SEAPHASE_COUNT] = {75, 938, 2023, 1110, 3579};
+    std::copy(std::begin(seaPhase), std::end(seaPhase), SeaPhase);
+    std::fill(std::begin(SeaDepthTable), std::end(SeaDepthTable), 0.0f);
+}

@@ -108,6 +108,9 @@ extern DrawListPrim* DrawList;
 // memory ran out. FreeDrawList frees that block and clears the pointer.
 bool AllocateDrawList();
 void FreeDrawList();
+// Every value of the scene state back to the one the program starts with; the draw list block and
+// the sea picture stay allocated (the draw list is emptied, the sea marked not ready).
+void ResetSceneState();
 extern int32_t DrawListCapacity;
 extern int32_t DrawListCount;
 
@@ -261,3 +264,8 @@ extern const uint8_t PimloTubeQuads[6][4];
 
 // The mini-map panel's shift (dx, dy) in two side-by-side views, by course 1..5.
 extern const int8_t MiniMapOffsets[5][2];
+
+// The race display's place banners on its first page: rows of u, v, w and h, by place - 1.
+constexpr int PLACEBANNER_U = 0, PLACEBANNER_V = 1, PLACEBANNER_W = 2, PLACEBANNER_H = 3;
+constexpr int PLACES = 5;
+extern const int16_t PlaceBannerCells[4][PLACES];

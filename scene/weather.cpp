@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/random.h"
 #include "net/net_state.h"
 #include "platform/calllog.h"
 #include "race/race_state.h"
@@ -13,7 +14,6 @@
 #include "shell/d3dapp.h"
 #include "shell/shell_state.h"
 #include "shell/sound.h"
-#include "shell/tables.h"
 #include "shell/tpages.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/debug.h"
 #include "data/texture_readers.h"
 #include "platform/calllog.h"
 #include "platform/timer.h"
@@ -13,7 +14,6 @@
 #include "raster/screen_passes.h"
 #include "scene/scene.h"
 #include "shell/d3dapp.h"
-#include "shell/debug.h"
 #include "shell/display_modes.h"
 #include "shell/errors.h"
 #include "shell/frames.h"

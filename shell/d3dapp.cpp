@@ -4,9 +4,9 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/debug.h"
 #include "platform/calllog.h"
 #include "raster/raster_state.h"
-#include "shell/debug.h"
 #include "shell/errors.h"
 #include "shell/shell_state.h"
 #include "shell/tpages.h"

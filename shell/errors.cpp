@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/debug.h"
 #include "platform/window.h"
 #include "shell/cdaudio.h"
 #include "shell/d3dapp.h"
-#include "shell/debug.h"
 #include "shell/shell_state.h"
 #include "shell/tpages.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/debug.h"
 #include "platform/calllog.h"
 #include "shell/d3dapp.h"
-#include "shell/debug.h"
 #include "shell/errors.h"
 #include "shell/shell_state.h"
 

@@ -12,15 +12,6 @@ int SBPP = 16;
 int TWIDTH = 640;
 int TWIDTH2 = 1280;
 
-int32_t SinTable[SINTABLE_SIZE];
-const int32_t* const CosTable = SinTable + 1024;
-float SinTableF[SINTABLE_SIZE];
-uint8_t RandomTable[RANDOMTABLE_SIZE];
-uint8_t RandomBytes[RANDOMBYTES_SIZE];
-const uint8_t* RandomWordCursor = RandomTable;
-int32_t RandomByteCursor = 0;
-uint32_t RandomState = 1;
-
 int32_t CPUSPEED = 0;
 plat::WindowHandle GameWindow = nullptr;
 plat::WindowHandle hWndMain = nullptr;
@@ -127,6 +118,23 @@ int32_t ChooserCursorY = 368;
 int32_t ChooserTargetY = 368;
 
 void ResetShellState() {
+    GameSettings = {};
+    SavedAutoRun = AUTORUN_DEFAULT;
+    RenderMode = RENDER_SOFT;
+    SWIDTH = 640, SHEIGHT = 480, SBPP = 16;
+    TWIDTH = 640, TWIDTH2 = 1280;
+    TickRate = 30;
+    TextureMemoryClass = 8;
+    MirrorMode = 0;
+    FrameStartTime = 0;
+    std::memset(PadWords, 0, sizeof PadWords);
+    AnyPad = 0;
+    std::memset(RacePads, 0, sizeof RacePads);
+    Paused = PauseLatch = PauseSelection = PauseChosen = PauseNavLatch = PauseFrames = 0;
+    SkipDraw = LastResult = 0;
+    TrackLightFlag = 0;
+    ShowMiniMap = 1;
+    SfxMasterVolume = 0;
     CPUSPEED = 0;
     GameWindow = nullptr;
     hWndMain = nullptr;

@@ -1,8 +1,9 @@
-// Globals of the application shell: settings, screen format, sine and random tables, start-up,
+// Globals of the application shell: settings, screen format, start-up,
 // game flow and shutdown state, the machine and display framework records.
 #pragma once
 #include <cstdint>
 
+#include "core/core_state.h"
 #include "platform/input.h"
 #include "platform/sound.h"
 #include "platform/window.h"
@@ -45,9 +46,6 @@ static_assert(sizeof(GameSettingsBlock) == GAMESETTINGS_BYTES, "settings block i
 constexpr int RENDER_D3D = 1;
 constexpr int RENDER_SOFT = 2;
 
-constexpr int SINTABLE_SIZE = 5120;
-constexpr int RANDOMTABLE_SIZE = 2048;
-constexpr int RANDOMBYTES_SIZE = 256;
 constexpr uint32_t AUTORUN_DEFAULT = 0x95;
 
 constexpr int PADBUFFER_SIZE = 32768;
@@ -62,16 +60,6 @@ extern int SHEIGHT;
 extern int SBPP;
 extern int TWIDTH;  // back-buffer pitch in pixels
 extern int TWIDTH2; // two rows
-
-extern int32_t SinTable[SINTABLE_SIZE];
-// The cosine of angle a is CosTable[a] for a in 0..4095.
-extern const int32_t* const CosTable;
-extern float SinTableF[SINTABLE_SIZE];
-extern uint8_t RandomTable[RANDOMTABLE_SIZE];
-extern uint8_t RandomBytes[RANDOMBYTES_SIZE];
-extern const uint8_t* RandomWordCursor;
-extern int32_t RandomByteCursor;
-extern uint32_t RandomState; // the generator's state
 
 // Start-up.
 extern int32_t CPUSPEED; // estimated processor clock in Hz

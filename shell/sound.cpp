@@ -3,12 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/random.h"
 #include "platform/calllog.h"
 #include "platform/sound.h"
 #include "race/race_state.h"
 #include "shell/cdaudio.h"
 #include "shell/shell_state.h"
-#include "shell/tables.h"
 #include "shell/wave.h"
 
 namespace {

@@ -2,6 +2,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "core/random.h"
+#include "core/tables.h"
 #include "data/characters.h"
 #include "data/data_state.h"
 #include "data/ghosts.h"
@@ -11,6 +13,7 @@
 #include "net/package.h"
 #include "platform/calllog.h"
 #include "platform/timer.h"
+#include "race/animation.h"
 #include "race/race_state.h"
 #include "raster/fillers.h"
 #include "raster/polygon_tables.h"
@@ -19,7 +22,6 @@
 #include "shell/cdaudio.h"
 #include "shell/d3dapp.h"
 #include "shell/shell_state.h"
-#include "shell/tables.h"
 #include "shell/winmain.h"
 
 int32_t ClockSpeedFromSamples(const uint32_t samples[10]) {
@@ -114,6 +116,7 @@ int InitZarvoR_B() {
     CDAudioAvailable = MciDeviceId != 0 ? 1 : 0;
 
     LoadCharacterModels();
+    ResetFlipBooks(); // the quads just loaded are at the stored row
     LoadCharacterAnimations();
     LoadCharacterGouraudTables();
     TintCharacterGouraudTables(0, 0, 0);

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <new>
 
+#include "core/debug.h"
 #include "platform/calllog.h"
 #include "platform/device3d.h"
 #include "raster/raster_state.h"
 #include "shell/d3dapp.h"
-#include "shell/debug.h"
 #include "shell/errors.h"
 #include "shell/machine.h"
 #include "shell/shell_state.h"

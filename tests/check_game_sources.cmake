@@ -3,7 +3,7 @@
 # (platform/ outside its backend folders and the process entry) includes a backend header or looks
 # for backend features with dynamic_cast; and when anything but platform/run_config.cpp reads the
 # environment.
-set(folders shell data race raster scene frontend net)
+set(folders core shell data race raster scene frontend net)
 set(posix_headers unistd\\.h|pthread\\.h|fcntl\\.h|dirent\\.h|dlfcn\\.h|poll\\.h|termios\\.h|semaphore\\.h|sched\\.h|strings\\.h|netdb\\.h|syslog\\.h|pwd\\.h|grp\\.h|glob\\.h|spawn\\.h|sys/[a-z_]+\\.h|netinet/|arpa/)
 set(failures "")
 foreach(folder ${folders})

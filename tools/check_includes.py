@@ -1,15 +1,15 @@
 #!/usr/bin/env python3
 """Checks the include graph of the game and platform code.
 
-Fails on an include circle between files, and on a circle between modules (a header and its .cpp
+Fails on an include circle between files, on a circle between modules (a header and its .cpp
 taken as one node), except the module circles listed in KNOWN, each inside one folder, which are
-still to be taken apart. Run from anywhere: python3 tools/check_includes.py [SOURCE_DIR]
+still to be taken apart, and on an include from platform/ or core/ of a layer above them. Run from anywhere: python3 tools/check_includes.py [SOURCE_DIR]
 """
 import os
 import re
 import sys
 
-FOLDERS = ("platform", "shell", "data", "race", "raster", "scene", "frontend", "net")
+FOLDERS = ("platform", "core", "shell", "data", "race", "raster", "scene", "frontend", "net")
 # Modules that still include each other; a circle that is not one of these (or part of one) fails.
 KNOWN = [
     {"platform/backend", "platform/window"},
@@ -22,6 +22,9 @@ KNOWN = [
     {"shell/cdaudio", "shell/d3dapp", "shell/errors", "shell/machine", "shell/shell_state", "shell/tpages"},
     {"shell/raceloop", "shell/racepads"},
 ]
+# Folders that may include only the folders listed (and themselves): the bottom of the layers.
+BELOW = {"platform": ("platform",), "core": ("platform", "core")}
+ENTRY = {"platform/main.cpp"}  # the process entry, which calls the game's WinMain
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 
@@ -91,6 +94,22 @@ def circles(g):
     return out
 
 
+def upward(root, files):
+    """Includes from a bottom folder of a folder above it."""
+    out = []
+    for f in files:
+        allowed = BELOW.get(f.split("/")[0])
+        if not allowed or f in ENTRY:
+            continue
+        with open(os.path.join(root, f), encoding="utf-8", errors="replace") as text:
+            for line in text:
+                m = INCLUDE.match(line)
+                if m and "/" in m.group(1) and m.group(1).split("/")[0] in FOLDERS and \
+                        m.group(1).split("/")[0] not in allowed:
+                    out.append((f, m.group(1)))
+    return out
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
     files = sources(root)
@@ -104,6 +123,9 @@ def main():
         else:
             print("include circle between modules:", " ".join(c))
             failed = True
+    for f, inc in upward(root, files):
+        print("include from a lower layer upward:", f, "->", inc)
+        failed = True
     print("include graph checked:", len(files), "files")
     return 1 if failed else 0
 

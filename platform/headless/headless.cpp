@@ -235,8 +235,16 @@ void HeadlessBackend::ShowFrame(const uint32_t* xrgb, int width, int height) {
     lastW_ = width;
     lastH_ = height;
     lastFrame_.assign(xrgb, xrgb + static_cast<size_t>(width) * height);
-    lastHash_ = HashPixels(lastFrame_.data(), lastFrame_.size());
+    lastHashValid_ = false;
     ++framesShown_;
+}
+
+uint64_t HeadlessBackend::LastFrameHash() const {
+    if (!lastHashValid_) {
+        lastHash_ = lastFrame_.empty() ? 0 : HashPixels(lastFrame_.data(), lastFrame_.size());
+        lastHashValid_ = true;
+    }
+    return lastHash_;
 }
 
 int HeadlessBackend::ShowMessageBox(const char* text, const char* caption) {
@@ -261,12 +269,14 @@ HeadlessBackend* Headless() {
 
 uint64_t HashPixels(const uint32_t* xrgb, size_t count) {
     uint64_t h = 1469598103934665603ull;
-    for (size_t i = 0; i < count; ++i) {
-        uint32_t p = xrgb[i];
-        for (int b = 0; b < 4; ++b) {
-            h ^= (p >> (8 * b)) & 0xFF;
-            h *= 1099511628211ull;
-        }
+    size_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+        h ^= uint64_t(xrgb[i]) | uint64_t(xrgb[i + 1]) << 32;
+        h *= 1099511628211ull;
+    }
+    if (i < count) {
+        h ^= xrgb[i];
+        h *= 1099511628211ull;
     }
     return h;
 }

@@ -93,11 +93,12 @@ class HeadlessBackend : public Backend, public HeadlessAudio, public HeadlessInp
     FaultPlan& Faults() { return faults_; }
     int32_t TakeFault(PeripheralCall call, int unit) override { return faults_.TakeFault(call, unit); }
 
-    // The last frame shown, and an FNV-1a hash of its pixels.
+    // The last frame shown, and a hash of its pixels (worked out when first asked for, so runs
+    // that never look at it pay nothing for it).
     const std::vector<uint32_t>& LastFrame() const { return lastFrame_; }
     int LastFrameWidth() const { return lastW_; }
     int LastFrameHeight() const { return lastH_; }
-    uint64_t LastFrameHash() const { return lastHash_; }
+    uint64_t LastFrameHash() const;
     uint64_t FramesShown() const { return framesShown_; }
 
   protected:
@@ -123,7 +124,8 @@ class HeadlessBackend : public Backend, public HeadlessAudio, public HeadlessInp
     std::vector<MessageBoxRecord> boxes_;
     std::vector<uint32_t> lastFrame_;
     int lastW_ = 0, lastH_ = 0;
-    uint64_t lastHash_ = 0;
+    mutable uint64_t lastHash_ = 0;
+    mutable bool lastHashValid_ = false;
     uint64_t framesShown_ = 0;
     FaultPlan faults_;
     std::function<void(uint64_t)> presentObserver_;
@@ -133,6 +135,8 @@ std::unique_ptr<Backend> CreateHeadlessBackend();
 // The installed backend when it is the headless one, else null.
 HeadlessBackend* Headless();
 
+// FNV-1a over the pixels taken two at a time as 64-bit words (a lone last pixel as one word):
+// frames that differ in any pixel hash apart unless the 64-bit sums collide.
 uint64_t HashPixels(const uint32_t* xrgb, size_t count);
 
 } // namespace plat::headless

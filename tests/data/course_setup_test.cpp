@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/random.h"
 #include "data/course_setup.h"
 #include "data/data_state.h"
 #include "data/palettes.h"
@@ -20,10 +21,9 @@
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
 #include "shell/shell_state.h"
-#include "shell/tables.h"
 #include "shell/tpages.h"
-#include "tests/support/device_fixture.h"
 #include "tests/support/course_tables.h"
+#include "tests/support/device_fixture.h"
 #include "tests/support/harness.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "core/random.h"
 #include "data/data_state.h"
 #include "data/track.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "race/race_state.h"
-#include "shell/tables.h"
 #include "tests/support/course_tables.h"
 #include "tests/support/harness.h"
 

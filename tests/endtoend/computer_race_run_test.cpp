@@ -8,6 +8,8 @@
 #include <map>
 #include <memory>
 
+#include "core/random.h"
+#include "core/tables.h"
 #include "data/data_state.h"
 #include "net/net_state.h"
 #include "platform/display_host.h"
@@ -15,9 +17,9 @@
 #include "platform/scancodes.h"
 #include "race/cameras.h"
 #include "race/course_objects.h"
-#include "race/physics.h"
 #include "race/fixed.h"
 #include "race/nearest.h"
+#include "race/physics.h"
 #include "race/race_setup.h"
 #include "race/race_state.h"
 #include "race/racer.h"
@@ -26,11 +28,10 @@
 #include "shell/input.h"
 #include "shell/raceloop.h"
 #include "shell/shell_state.h"
-#include "shell/tables.h"
 #include "tests/support/device_fixture.h"
-#include "tests/support/state_hash.h"
 #include "tests/support/harness.h"
 #include "tests/support/race_harness.h"
+#include "tests/support/state_hash.h"
 
 namespace {
 

@@ -16,7 +16,6 @@
 #include "scene/scene.h"
 #include "shell/d3dbatch.h"
 #include "shell/shell_state.h"
-#include "shell/tables.h"
 #include "shell/tpages.h"
 #include "tests/scene/course_fixture.h"
 #include "tests/support/screen_harness.h"

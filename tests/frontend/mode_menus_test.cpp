@@ -1,11 +1,14 @@
 // The main menu, the time-attack menu and the multiplayer mode menu run on the headless platform.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "frontend/screen_frame.h"
 #include "frontend/screens.h"
 #include "race/race_state.h"
+#include "raster/raster_state.h"
+#include "scene/scene_state.h"
 #include "shell/gameflow.h"
 #include "shell/shell_state.h"
 #include "tests/support/screen_harness.h"
@@ -131,8 +134,52 @@ TEST_F(ModeMenus, TheJoinScreenReturnsTheJoinedCountOrBack) {
         ASSERT_FALSE(run.sounds.empty());
         EXPECT_EQ(run.sounds.back(), c.lastSound);
         EXPECT_EQ(JoinPadCodes[0], 0);
-        if (c.set2) EXPECT_EQ(JoinPadCodes[1], 1);
+        if (c.set2) {
+            EXPECT_EQ(JoinPadCodes[1], 1);
+        }
     }
+}
+
+// The countdown's two digits in a frame, read from the icon page's digit cells.
+int CountdownShown(const testing_support::ScreenFrameRecord& f) {
+    std::vector<int> digits;
+    for (const DrawListPrim& p : f.prims)
+        if (p.page == TPageRoles[37]) digits.push_back(((p.v[0].U >> 16) - 86) / 8);
+    return digits.size() == 2 ? 10 * digits[0] + digits[1] : -1;
+}
+
+TEST_F(ModeMenus, TheJoinCountdownShowsTenForTwoSecondsAndTicksEachSecond) {
+    ClearInput();
+    // The clock is moved to 100 ms into a whole second of the countdown: second 1 at once, then,
+    // after the fade-in, seconds 3 to 12 one every two frames.
+    constexpr int FIRST_SET = 3;
+    uint32_t start = 0;
+    int32_t secondsAtFadeEnd = -1;
+    const auto toSecond = [&](int32_t s) {
+        const uint32_t target = (start / 1000 + uint32_t(s)) * 1000 + 100;
+        ASSERT_GT(target, Backend().PeekClock()) << s;
+        Backend().AdvanceClock(target - Backend().PeekClock());
+    };
+    const auto frameOf = [](int32_t s) { return AFTER_FADE_IN + 2 * (s - FIRST_SET); };
+    AtFrame(1, [&] {
+        start = ScreenWork.idleStartMs;
+        toSecond(1);
+    });
+    AtFrame(AFTER_FADE_IN, [&] { secondsAtFadeEnd = ScreenWork.idleSeconds; });
+    for (int32_t s = FIRST_SET; s <= 12; ++s) AtFrame(frameOf(s), [&, s] { toSecond(s); });
+    const ScreenRun run = RunScreen(MultiPlayerScreen, 200);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(CountdownShown(run.frames[0]), 10);
+    EXPECT_EQ(CountdownShown(run.frames[1]), 10);
+    ASSERT_GE(secondsAtFadeEnd, 1);
+    EXPECT_EQ(CountdownShown(run.frames[size_t(AFTER_FADE_IN - 1)]), 11 - secondsAtFadeEnd);
+    for (int32_t s = FIRST_SET; s <= 12; ++s)
+        EXPECT_EQ(CountdownShown(run.frames[size_t(frameOf(s))]), s <= 11 ? 11 - s : 0) << s;
+    // A tick for each new second once the fade-in is over, up to second 11; then the result sound.
+    const auto ticks = std::count(run.sounds.begin(), run.sounds.end(), SFX_MENU_MOVE);
+    EXPECT_EQ(ticks, 11 - secondsAtFadeEnd);
+    EXPECT_EQ(run.sounds.back(), SFX_MENU_BACK);
 }
 
 } // namespace

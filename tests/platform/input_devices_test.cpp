@@ -68,7 +68,6 @@ TEST(SdlKeys, StandardAndExtendedKeysMapToTheirScanCodes) {
         {"Pause", DIK_PAUSE},
         {"Left GUI", DIK_LWIN},
         {"Right GUI", DIK_RWIN},
-        {"Application", DIK_APPS},
         {"`", DIK_GRAVE},
         {"\\", DIK_BACKSLASH},
         {"-", DIK_MINUS},
@@ -84,6 +83,10 @@ TEST(SdlKeys, StandardAndExtendedKeysMapToTheirScanCodes) {
         {"Keypad =", DIK_NUMPADEQUALS},
     };
     for (const Case& c : cases) EXPECT_EQ(sdl::ScanCodeFromSdlName(c.sdlName), c.code) << c.sdlName;
+    // SDL's X11 driver renames the application key "Menu" once video has started in the process, and
+    // the name stays so after SDL quits: the key keeps its scan code under either name.
+    EXPECT_TRUE(sdl::ScanCodeFromSdlName("Application") == DIK_APPS ||
+                sdl::ScanCodeFromSdlName("Menu") == DIK_APPS);
 
     // Every named scan code is reachable from some SDL key, except the keys of keyboards SDL does
     // not describe.

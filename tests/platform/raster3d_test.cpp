@@ -152,3 +152,80 @@ TEST_F(Raster3DTest, CullAndAlphaTest) {
 }
 
 } // namespace
+
+namespace {
+
+// The spans run eight pixels at a time when the processor allows; over random triangles, textures
+// and states the target and the depth buffer must hold the same bits as the pixel-by-pixel loop.
+TEST(Raster3DWide, SameBitsAsThePixelLoop) {
+    if (!raster::WideSpans()) GTEST_SKIP() << "this processor has no vector unit for the spans";
+    uint32_t seed = 4242;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    auto real = [&next](float lo, float hi) { return lo + (hi - lo) * float(next() % 10001) / 10000.0f; };
+    constexpr int W = 96, H = 64;
+    struct Image {
+        int32_t width, height;
+        std::vector<uint32_t> argb, keys;
+    } images[3] = {{32, 16, {}, {}}, {8, 8, {}, {}}, {24, 20, {}, {}}}; // the last is not a power of two
+    for (Image& im : images) {
+        im.argb.resize(size_t(im.width) * im.height);
+        im.keys.assign((im.argb.size() + 31) / 32, 0);
+        for (size_t i = 0; i < im.argb.size(); ++i) {
+            im.argb[i] = next() | (next() % 3 == 0 ? 0xFF000000u : next() << 24);
+            if (next() % 6 == 0) im.keys[i >> 5] |= 1u << (i & 31);
+        }
+    }
+    const uint32_t funcs[] = {D3DCMP_NEVER,   D3DCMP_LESS,     D3DCMP_EQUAL,        D3DCMP_LESSEQUAL,
+                              D3DCMP_GREATER, D3DCMP_NOTEQUAL, D3DCMP_GREATEREQUAL, D3DCMP_ALWAYS};
+    const uint32_t blends[] = {D3DTBLEND_DECAL, D3DTBLEND_MODULATE, D3DTBLEND_MODULATEALPHA};
+    std::vector<uint16_t> pixels[2], depth16[2];
+    std::vector<uint32_t> depth32[2];
+    for (int scene = 0; scene < 60; ++scene) {
+        const Image& im = images[scene % 3];
+        raster::Texture tex;
+        tex.argb = im.argb.data(), tex.keyBits = im.keys.data();
+        tex.width = im.width, tex.height = im.height;
+        tex.keyed = next() % 2, tex.hasAlpha = next() % 2;
+        raster::State st;
+        st.clip = {int32_t(next() % 8), int32_t(next() % 8), W - int32_t(next() % 8),
+                   H - int32_t(next() % 8)};
+        st.texture = &tex;
+        st.zTest = next() % 4 != 0, st.zWrite = next() % 4 != 0;
+        st.zFunc = funcs[next() % 8];
+        st.colourKey = next() % 2, st.alphaTest = next() % 2, st.blend = next() % 3 != 0;
+        st.textureBlend = blends[next() % 3];
+        st.magFilter = next() % 2 ? D3DFILTER_LINEAR : D3DFILTER_NEAREST;
+        st.minFilter = next() % 2 ? D3DFILTER_LINEAR : D3DFILTER_NEAREST;
+        st.clampAddress = next() % 3 == 0;
+        const int depthKind = int(next() % 3); // none, 16 bits, 24 of 32
+        const bool is565 = next() % 2;
+        std::vector<TLVertex> tris(3 * 12);
+        for (TLVertex& v : tris) {
+            v.sx = real(-30, W + 30), v.sy = real(-20, H + 20), v.sz = real(-0.1f, 1.1f);
+            v.rhw = real(0.05f, 2.0f), v.color = next() | next() << 24;
+            v.tu = real(-3, 3), v.tv = real(-3, 3);
+        }
+        const uint32_t fill = next();
+        for (int wide = 0; wide < 2; ++wide) {
+            raster::SetWideSpans(wide != 0);
+            pixels[wide].assign(size_t(W) * H, uint16_t(fill));
+            depth16[wide].assign(size_t(W) * H, uint16_t(fill >> 8));
+            depth32[wide].assign(size_t(W) * H, fill >> 4);
+            raster::Target target{reinterpret_cast<uint8_t*>(pixels[wide].data()), W * 2, W, H, is565};
+            raster::Depth depth;
+            if (depthKind == 1) depth = {reinterpret_cast<uint8_t*>(depth16[wide].data()), W * 2, 16};
+            if (depthKind == 2) depth = {reinterpret_cast<uint8_t*>(depth32[wide].data()), W * 4, 24};
+            for (size_t t = 0; t + 2 < tris.size(); t += 3)
+                raster::DrawTriangle(target, depth, st, tris[t], tris[t + 1], tris[t + 2]);
+        }
+        raster::SetWideSpans(true);
+        ASSERT_EQ(pixels[0], pixels[1]) << "scene " << scene;
+        ASSERT_EQ(depth16[0], depth16[1]) << "scene " << scene;
+        ASSERT_EQ(depth32[0], depth32[1]) << "scene " << scene;
+    }
+}
+
+} // namespace

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <set>
 
+#include "core/random.h"
 #include "net/net_state.h"
 #include "race/balloons.h"
 #include "race/objects.h"
 #include "race/race_state.h"
-#include "shell/tables.h"
 #include "tests/race/course_objects_fixture.h"
 #include "tests/support/race_harness.h"
 

@@ -2,11 +2,11 @@
 // rewritten before each racer is drawn.
 #include <gtest/gtest.h>
 
+#include "core/random.h"
 #include "data/data_state.h"
 #include "race/blinks.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
-#include "shell/tables.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/tables.h"
 #include "race/fixed.h"
-#include "shell/tables.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/random.h"
 #include "data/data_state.h"
 #include "net/net_state.h"
 #include "race/laps.h"
 #include "race/race_setup.h"
 #include "race/race_state.h"
-#include "race/random.h"
 #include "shell/shell_state.h"
 #include "tests/support/race_harness.h"
 

@@ -4,13 +4,13 @@
 
 #include <vector>
 
+#include "core/random.h"
 #include "data/data_state.h"
 #include "race/animation.h"
 #include "race/particles.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "shell/shell_state.h"
-#include "shell/tables.h"
 #include "tests/support/race_harness.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/random.h"
 #include "data/data_state.h"
 #include "net/net_state.h"
 #include "race/cameras.h"
@@ -9,7 +10,6 @@
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "shell/shell_state.h"
-#include "shell/tables.h"
 #include "tests/support/race_harness.h"
 
 namespace {

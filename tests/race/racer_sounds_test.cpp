@@ -2,6 +2,8 @@
 // play for which racers, at the highest pitch and the nearest level, and when they stop.
 #include <gtest/gtest.h>
 
+#include "core/random.h"
+#include "core/tables.h"
 #include "net/net_state.h"
 #include "platform/sound.h"
 #include "platform/window.h"
@@ -10,7 +12,6 @@
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 #include "shell/sound.h"
-#include "shell/tables.h"
 #include "tests/support/harness.h"
 
 namespace {

@@ -307,6 +307,62 @@ TEST_F(GroundTest, EachDepthSkipsItsOwnKey) {
     }
 }
 
+// The spans read the map once per run of pixels inside one cell; every pixel must still be the one
+// the plain walk (map byte, then texel, pixel by pixel) gives, over steps from many pixels a cell to
+// several cells a pixel, both directions, wrapping coordinates, key texels and bytes past the tiles.
+TEST_F(GroundTest, RunsOfOneCellDrawWhatThePixelWalkDraws) {
+    uint32_t seed = 777;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    auto* tiles = reinterpret_cast<uint16_t*>(PlayfieldTiles);
+    for (int i = 0; i < PLAYFIELDTILE_COUNT * PLAYFIELDTILE_TEXELS; ++i)
+        tiles[i] = next() % 8 == 0 ? 0x07C0 : uint16_t(next() | 1);
+    for (int i = 0; i < PLAYFIELDMAP_SIZE; ++i) PlayfieldMap[i] = uint8_t(next() % 130);
+    constexpr int W = 300, H = 40;
+    Canvas canvas(16, W, H, W);
+    for (int round = 0; round < 20; ++round) {
+        canvas.Fill(0);
+        std::vector<uint32_t> expect(size_t(W) * H, 0);
+        for (int y = 0; y < H; ++y) {
+            const int left = int(next() % W), right = std::min(W - 1, left + int(next() % W));
+            // Texel coordinates in units of 1/K of a whole page range; steps up to ~4 cells a pixel.
+            const double reach = std::ldexp(1.0, int(next() % 24)) * (right - left + 1);
+            const float ul = float((double(next()) - 8e6) / K), vl = float((double(next()) - 8e6) / K);
+            const float ur = float(ul + (double(next() % 2001) - 1000) / 1000 * reach / K);
+            const float vr = float(vl + (double(next() % 2001) - 1000) / 1000 * reach / K);
+            EdgeRecord& e = EdgeTable[y];
+            e.used = 1;
+            e.left.x = left, e.right.x = right;
+            e.left.U = std::bit_cast<int32_t>(ul), e.right.U = std::bit_cast<int32_t>(ur);
+            e.left.V = std::bit_cast<int32_t>(vl), e.right.V = std::bit_cast<int32_t>(vr);
+            e.leftIz = e.rightIz = 1.0f;
+            if (left == right) continue;
+            auto texel = [](float oz) { return int32_t(std::trunc(double(oz) * (16777215.0 / 1.0))); };
+            uint32_t U = uint32_t(texel(ul)), V = uint32_t(texel(vl));
+            const uint32_t dU = uint32_t(int32_t((int64_t(texel(ur)) - int32_t(U)) / (right - left)));
+            const uint32_t dV = uint32_t(int32_t((int64_t(texel(vr)) - int32_t(V)) / (right - left)));
+            for (int x = left, n = right - left + 1; n > 0;) {
+                uint32_t tile = PlayfieldMap[((V >> 8) & 0xFF00) + ((U >> 16) & 0xFF)];
+                if (tile >= PLAYFIELDTILE_COUNT) tile = 0;
+                const uint16_t t =
+                    tiles[tile * PLAYFIELDTILE_TEXELS + ((V >> 11) & 31) * 32 + ((U >> 11) & 31)];
+                const int steps = t == 0x07C0 ? 2 : 1;
+                if (steps == 1) expect[size_t(y) * W + x] = t;
+                x += steps, n -= steps, U += steps * dU, V += steps * dV;
+            }
+        }
+        S3D_DrawPlayfield16(0, H);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                ASSERT_EQ(canvas.Get(x, y), expect[size_t(y) * W + x])
+                    << "round " << round << " " << x << "," << y;
+        ASSERT_TRUE(canvas.GuardsIntact());
+    }
+    for (EdgeRecord& e : EdgeTable) e.used = 0;
+}
+
 TEST(GroundBadInput, KeyAtTheRowEndAndMapBytesPastTheTilesStayInRange) {
     SBPP = 16;
     for (EdgeRecord& e : EdgeTable) e.used = 0;

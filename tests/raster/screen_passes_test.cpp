@@ -5,12 +5,12 @@
 #include <array>
 #include <vector>
 
+#include "core/tables.h"
 #include "race/race_state.h"
 #include "raster/fillers.h"
 #include "raster/polygon_tables.h"
 #include "raster/screen_passes.h"
 #include "shell/shell_state.h"
-#include "shell/tables.h"
 #include "tests/raster/raster_fixture.h"
 
 namespace raster_test {

@@ -4,11 +4,11 @@
 
 #include <vector>
 
+#include "core/tables.h"
 #include "data/data_state.h"
 #include "race/race_state.h"
 #include "raster/fillers.h"
 #include "shell/shell_state.h"
-#include "shell/tables.h"
 #include "tests/raster/raster_fixture.h"
 
 namespace raster_test {

@@ -1,5 +1,6 @@
-// The 15- and 16-bit fillers hand whole blocks of eight pixels to the vector unit when the
-// processor has one; the picture must be the same bit for bit as the pixel-by-pixel loop draws.
+// The 15- and 16-bit fillers (and the unlit textured ones at 8 bits) hand whole blocks of eight pixels to the
+// vector unit when the processor has one; the picture must be the same bit for bit as the pixel-by-pixel loop
+// draws.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -27,19 +28,23 @@ TEST_F(WideSpanTest, SamePicturesAsThePixelLoop) {
     InitColourRamps();
     if (!WideSpanFill) GTEST_SKIP() << "this processor has no vector unit for the fillers";
     Random rnd;
-    for (int depth : {15, 16}) {
+    for (int depth : {15, 16, 8}) {
         TestPage page(depth);
         // Every texel value occurs, keys included; at 15 bits also texels of a 16-bit page.
+        const uint32_t key = depth == 8 ? 0 : depth == 15 ? 0x03E0 : 0x07C0;
         for (int v = 0; v < 256; ++v)
             for (int u = 0; u < 256; ++u)
-                page.Set(u, v, rnd.Next() % 7 == 0 ? (depth == 15 ? 0x03E0 : 0x07C0) : rnd.Next());
+                page.Set(u, v, rnd.Next() % 7 == 0 ? key : rnd.Next() & (depth == 8 ? 0xFF : 0xFFFF));
         Canvas c(depth, 72, 40, 80);
         InitColourRamps();
         SetView(3, 2, 66, 37);
         std::vector<uint32_t> background(size_t(80) * 44);
         for (uint32_t& p : background) p = rnd.Next() & 0xFFFF;
         for (int i = 0; i < 600; ++i) {
-            const Role role = ALL_ROLES[i % std::size(ALL_ROLES)];
+            // At 8 bits the unlit textured fillers have the wide form.
+            const Role role = depth != 8 ? ALL_ROLES[i % std::size(ALL_ROLES)]
+                              : i % 2    ? Role::Tex
+                                         : Role::TexMesh;
             DrawListPrim prim{};
             for (DrawListVertex& v : prim.v) {
                 v.x = rnd.In(-30, 100);
@@ -64,6 +69,29 @@ TEST_F(WideSpanTest, SamePicturesAsThePixelLoop) {
             ASSERT_EQ(pictures[0], pictures[1]) << depth << "-bit " << RoleName(role) << " polygon " << i;
         }
         GameSettings.Interlace = 0;
+    }
+}
+
+// The flat quad's wide stores continue the scalar fill's pattern: the colour's 32-bit word from each
+// 4-byte boundary, the low half on a pixel before it and on the last one.
+TEST_F(WideSpanTest, FlatQuadsFillAsThePixelLoopFills) {
+    InitColourRamps();
+    if (!WideSpanFill) GTEST_SKIP() << "this processor has no vector unit for the fillers";
+    Random rnd;
+    Canvas c(16, 150, 40, 151);
+    SetView(1, 1, 147, 38);
+    for (int i = 0; i < 300; ++i) {
+        DrawListVertex v[4]{};
+        for (DrawListVertex& p : v) p.x = rnd.In(-40, 190), p.y = rnd.In(-10, 50);
+        const uint32_t colour = i % 2 ? 0x12345678u : 0x4321u * 0x10001u;
+        std::vector<uint32_t> pictures[2];
+        for (int wide = 0; wide < 2; ++wide) {
+            c.Fill(0x77);
+            WideSpanFill = wide != 0;
+            S3D_DrawFlatQuad(&v[0], &v[1], &v[2], &v[3], colour);
+            pictures[wide] = c.Snapshot();
+        }
+        ASSERT_EQ(pictures[0], pictures[1]) << "quad " << i;
     }
 }
 

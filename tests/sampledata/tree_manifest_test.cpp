@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/bytes.h"
+#include "scene/scene_state.h"
 #include "tests/support/harness.h"
 #include "tools/sampledata/checks.h"
 #include "tools/sampledata/ground.h"
@@ -318,6 +319,24 @@ TEST(SampleDataTree, GroundHasItsLakeAndSolidGroundAround) {
                                    : course == 3 ? "factory\\factory.map"
                                                  : "ruin\\ruin.map")),
                   sampledata::MakeTileMap(course));
+    }
+}
+
+// Both back ends show the same ground: every land code a course's map uses is one the 3D device
+// draws too (the water code shows the sea plane in both).
+TEST(SampleDataTree, GroundCodesAreDrawnByBothBackEnds) {
+    for (int course = 1; course <= 4; ++course) {
+        SCOPED_TRACE(course);
+        std::set<int> skipped;
+        const std::vector<uint8_t> map = sampledata::MakeTileMap(course);
+        for (int row = 0; row < 128; ++row) // the plane shows 128 x 128 of the 256 x 256 cells
+            for (int col = 0; col < 128; ++col) {
+                const uint8_t code = map[row * 256 + col];
+                if (code != sampledata::kTileWater && code < GROUNDTILE_CODES &&
+                    !GroundTileDrawn[course - 1][code])
+                    skipped.insert(code);
+            }
+        EXPECT_TRUE(skipped.empty()) << "first code left out by the 3D device: " << *skipped.begin();
     }
 }
 

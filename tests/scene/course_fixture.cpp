@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/tables.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "shell/shell_state.h"
-#include "shell/tables.h"
 
 namespace course_testing {
 

@@ -73,7 +73,8 @@ TEST_F(CourseDrawing, HiddenStripsStillOfferTheirPresentRings) {
     plat::StartCallLog();
     S3D_DrawTrack();
     EXPECT_EQ(Count(plat::CallLog(), "S3D_DrawRing"), 2);
-    EXPECT_EQ(DrawListCount, 0) << "hidden sections draw no polygons";
+    EXPECT_EQ(DrawListCount, 1) << "the near ring's sprite; hidden sections draw no polygons";
+    for (const DrawListPrim* prim : Linked()) EXPECT_TRUE(prim->flags & PRIM_SPRITE);
 
     GameMode = MODE_TIMEATTACK; // time attack shows no rings
     plat::StartCallLog();

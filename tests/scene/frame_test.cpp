@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tables.h"
 #include "frontend/frontend_state.h"
 #include "net/net_state.h"
 #include "platform/calllog.h"
@@ -19,7 +20,6 @@
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "shell/shell_state.h"
-#include "shell/tables.h"
 #include "tests/support/device_fixture.h"
 
 namespace {
@@ -72,11 +72,12 @@ class SceneFrame : public device_testing::DeviceTest {
     // themselves are left out.
     static std::vector<std::string> Drawers() {
         static const std::vector<std::string> inner = {
-            "DrawRacerTag",    "DrawRacerEffectSprite", "DrawSpeedTrail",  "DrawRacerIcon",
-            "DrawRacerShadow", "DrawCharacter",         "DrawPlayerNames", "DrawRing"};
+            "DrawRacerTag",  "DrawRacerEffectSprite", "DrawSpeedTrail", "DrawRacerIcon", "DrawRacerShadow",
+            "DrawCharacter", "DrawPlayerNames",       "DrawRing",       "DrawMiniMap"};
         std::vector<std::string> names;
         for (const std::string& s : plat::CallLog())
-            if ((s.starts_with("S3D_Draw") || s.starts_with("D3D_Draw")) &&
+            // The 3D device's race display runs the wrong-way warning itself.
+            if ((s.starts_with("S3D_Draw") || s.starts_with("D3D_Draw")) && s != "D3D_DrawWarning" &&
                 std::find(inner.begin(), inner.end(), s.substr(4)) == inner.end())
                 names.push_back(s);
         return names;
@@ -258,7 +259,8 @@ TEST_F(SceneFrame, SpritesDeeperThanAShortDrawDistanceAreStillDrawn) {
         if (menu)
             EXPECT_EQ(S3D_RenderMenuFrame(), 1);
         else {
-            PlaybackKind = 2; // no race display
+            // No race display, and the playback label blinked off.
+            PlaybackKind = 2, TickRate = 30, FrameCounter = 20;
             EXPECT_EQ(S3D_RenderFrame(), 1);
         }
         EXPECT_EQ(SpritePages, (std::vector<int>{4, 1, 2})) << "farthest first";

@@ -7,13 +7,13 @@
 #include <set>
 #include <vector>
 
+#include "core/random.h"
 #include "data/data_state.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "shell/d3dapp.h"
 #include "shell/shell_state.h"
-#include "shell/tables.h"
 #include "tests/scene/course_fixture.h"
 
 namespace {

@@ -10,22 +10,23 @@
 #include <string>
 #include <vector>
 
+#include "core/random.h"
 #include "frontend/frontend_state.h"
 #include "platform/display_host.h"
 #include "platform/png_writer.h"
 #include "race/cameras.h"
+#include "race/particles.h"
 #include "race/race_state.h"
 #include "raster/ground.h"
 #include "raster/palette.h"
+#include "raster/raster_state.h"
 #include "raster/screen_passes.h"
 #include "raster/texture_pages.h"
-#include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "shell/d3dapp.h"
 #include "shell/gameflow.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
-#include "shell/tables.h"
 #include "shell/winmain.h"
 #include "tests/support/device_fixture.h"
 #include "tests/support/golden.h"
@@ -49,8 +50,9 @@ class RaceGolden : public device_testing::DeviceTest {
 
     // The same race start seen from a camera placed by place (null: ahead of the grid), with the
     // settings the race starts with changed by adjust.
+    // A race hook changes the race's set-up (views, mode) before it is set up.
     const std::vector<uint32_t>& DrawRace(bool with3D, int bpp, void (*place)(), void (*adjust)() = nullptr,
-                                          int weatherMode = 1) {
+                                          int weatherMode = 1, void (*race)() = nullptr) {
         if (!linked_) testing_support::LinkProgramInto(folder_.Path());
         linked_ = true;
         DefaultGameSettings();
@@ -73,6 +75,7 @@ class RaceGolden : public device_testing::DeviceTest {
         PLAYERCOUNT = 1, RACERCOUNT = 5, VIEWCOUNT = 1;
         for (int i = 0; i < PLAYERS; ++i) Players[i].type = int16_t(i); // as character select leaves them
         GameSettings.WeatherMode = weatherMode;
+        if (race) race();
         RunFlowStage(STAGE_RACE_SETUP);
         RaceStart();
         while (FadeState != 0) StepFade(); // the fade-in, which also shows the palette at 8 bits
@@ -215,6 +218,125 @@ TEST_F(RaceGolden, SnowDirect3D) {
     const auto& frame = DrawGrid(true, 16, 3);
     testing_support::ExpectGolden("race/snow_d3d", frame, Backend().LastFrameWidth(),
                                   Backend().LastFrameHeight());
+}
+
+// The race display over the same grid: the countdown, a frame in the middle of the race in one,
+// two and four views, and the pause panel.
+class RaceDisplayGolden : public RaceGolden {
+  protected:
+    // Every view looks from the camera ahead of the grid; the race has run a while.
+    static void MidRace() {
+        PlaceCameraAheadOfTheGrid();
+        for (int v = 1; v < CAMERAVIEWS; ++v) ViewCamera[v] = ViewCamera[0];
+        Countdown = 0, StartTimer = 0, TokenCount = 3, RingFrame = 5;
+        const int16_t places[PLAYERS] = {2, 1, 4, 3, 5};
+        for (int i = 0; i < PLAYERS; ++i) {
+            Player& p = Players[i];
+            p.position = places[i];
+            p.rings = int16_t(7 + 31 * i);
+            p.lapTimes[0] = (2000 + 97 * i) | (i == 1 ? LAPRECORD_MARK : 0);
+            p.lapTimes[1] = 1100 + 13 * i;
+        }
+    }
+    static void Countdown40() {
+        PlaceCameraAheadOfTheGrid();
+        Countdown = 40;
+    }
+    static void PausedMidRace() {
+        MidRace();
+        Paused = 1, PauseSelection = 1;
+    }
+    static void TwoPlayers() { GameMode = MODE_MULTIPLAYER, PLAYERCOUNT = VIEWCOUNT = 2; }
+    static void FourPlayers() { GameMode = MODE_MULTIPLAYER, PLAYERCOUNT = VIEWCOUNT = 4; }
+    void Expect(const char* name, bool with3D, int bpp, void (*place)(), void (*race)() = nullptr) {
+        const auto& frame = DrawRace(with3D, bpp, place, nullptr, 1, race);
+        testing_support::ExpectGolden(std::string("race/") + name, frame, Backend().LastFrameWidth(),
+                                      Backend().LastFrameHeight());
+    }
+};
+
+TEST_F(RaceDisplayGolden, CountdownSoftware) {
+    Expect("hud_countdown_soft16", false, 16, Countdown40);
+}
+TEST_F(RaceDisplayGolden, CountdownDirect3D) {
+    Expect("hud_countdown_d3d", true, 16, Countdown40);
+}
+TEST_F(RaceDisplayGolden, MidRaceSoftware) {
+    Expect("hud_race_soft16", false, 16, MidRace);
+}
+TEST_F(RaceDisplayGolden, MidRaceDirect3D) {
+    Expect("hud_race_d3d", true, 16, MidRace);
+}
+TEST_F(RaceDisplayGolden, TwoViewsSoftware) {
+    Expect("hud_two_views_soft16", false, 16, MidRace, TwoPlayers);
+}
+TEST_F(RaceDisplayGolden, TwoViewsDirect3D) {
+    Expect("hud_two_views_d3d", true, 16, MidRace, TwoPlayers);
+}
+TEST_F(RaceDisplayGolden, FourViewsSoftware) {
+    Expect("hud_four_views_soft16", false, 16, MidRace, FourPlayers);
+}
+TEST_F(RaceDisplayGolden, FourViewsEightBits) {
+    Expect("hud_four_views_soft8", false, 8, MidRace, FourPlayers);
+}
+TEST_F(RaceDisplayGolden, FourViewsDirect3D) {
+    Expect("hud_four_views_d3d", true, 16, MidRace, FourPlayers);
+}
+TEST_F(RaceDisplayGolden, PausePanelSoftware) {
+    Expect("hud_paused_soft16", false, 16, PausedMidRace);
+}
+TEST_F(RaceDisplayGolden, PausePanelDirect3D) {
+    Expect("hud_paused_d3d", true, 16, PausedMidRace);
+}
+
+// What the racer pass and the scene build draw around the racers: a prize tag, the shield and the
+// invincibility bubble, footprints, dust and glitter, a flying ring and a warp ribbon.
+class RacerEffectsGolden : public RaceGolden {
+  protected:
+    static void WithEffects() {
+        PlaceCameraAheadOfTheGrid();
+        Players[0].capsulePrize = 5, Players[0].tagHeight = -(70 << 12);
+        Players[1].shield = -1, Players[1].shieldPhase = 6;
+        Players[2].shield = 100, EffectFrame = 3;
+        PlaceFootprint(3, 1);
+        PlaceFootprint(3, 2);
+        const Player& dusty = Players[3];
+        for (int k = 0; k < 6; ++k) {
+            RacerParticle& p = RacerParticles[k];
+            p = RacerParticle{};
+            p.x = (dusty.x >> 4) + (k - 3) * (9 << 8), p.y = (dusty.y >> 4) - (k * 7 << 8),
+            p.z = dusty.z >> 4;
+            p.life = 5, p.size = int16_t(8 + k), p.cellSize = 16, p.frameStep = 16, p.frame = 16 * (k % 4);
+            const bool glitter = k % 2 != 0;
+            p.u = glitter ? 0 : 192, p.v = glitter ? 96 : 128;
+            p.drawFlags = glitter ? PRIM_ADD : PRIM_HALF;
+            p.page = uint8_t(TPageRoles[glitter ? TPAGEROLE_EFFECTS : TPAGEROLE_EFFECTS2]);
+        }
+        const Player& ringed = Players[2];
+        PickupEffects[0] = {ringed.x >> 4, (ringed.y - (75 << 12)) >> 4, ringed.z >> 4, 0, 0, 0, 10, 2, 0};
+        Player& warp = Players[4];
+        warp.warping = 1, warp.trailCount = 10;
+        const double h = warp.heading * 2 * M_PI / 4096;
+        for (int i = 0; i < TRAILPOINTS; ++i)
+            TrailPoints[4][i] = {(warp.x >> 12) - int32_t(std::lround(i * 14 * std::sin(h))),
+                                 (-warp.y >> 12) + 4,
+                                 (warp.z >> 12) - int32_t(std::lround(i * 14 * std::cos(h)))};
+    }
+    void Expect(const char* name, bool with3D, int bpp) {
+        const auto& frame = DrawRace(with3D, bpp, WithEffects);
+        testing_support::ExpectGolden(std::string("race/") + name, frame, Backend().LastFrameWidth(),
+                                      Backend().LastFrameHeight());
+    }
+};
+
+TEST_F(RacerEffectsGolden, SoftwareSixteenBits) {
+    Expect("effects_soft16", false, 16);
+}
+TEST_F(RacerEffectsGolden, SoftwareEightBits) {
+    Expect("effects_soft8", false, 8);
+}
+TEST_F(RacerEffectsGolden, Direct3D) {
+    Expect("effects_d3d", true, 16);
 }
 
 } // namespace

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/tables.h"
 #include "net/net_state.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "shell/shell_state.h"
-#include "shell/tables.h"
 
 namespace scene_testing {
 

@@ -5,13 +5,13 @@
 #include <iterator>
 #include <vector>
 
+#include "core/tables.h"
 #include "platform/display_host.h"
 #include "platform/headless/headless_display.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "shell/shell_state.h"
-#include "shell/tables.h"
 #include "shell/tpages.h"
 #include "tests/support/device_fixture.h"
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/random.h"
 #include "net/net_state.h"
 #include "platform/window.h"
 #include "race/race_state.h"
@@ -15,10 +16,9 @@
 #include "scene/scene.h"
 #include "scene/weather.h"
 #include "shell/d3dapp.h"
-#include "shell/shell_state.h"
 #include "shell/settings.h"
+#include "shell/shell_state.h"
 #include "shell/sound.h"
-#include "shell/tables.h"
 #include "tests/scene/course_fixture.h"
 #include "tests/support/harness.h"
 

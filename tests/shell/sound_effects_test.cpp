@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/random.h"
 #include "platform/files.h"
 #include "platform/sound.h"
 #include "platform/window.h"
@@ -12,9 +13,8 @@
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 #include "shell/sound.h"
-#include "shell/tables.h"
-#include "tests/support/wave_fixtures.h"
 #include "tests/support/harness.h"
+#include "tests/support/wave_fixtures.h"
 
 namespace {
 

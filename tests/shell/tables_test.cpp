@@ -2,8 +2,9 @@
 
 #include <cmath>
 
+#include "core/random.h"
+#include "core/tables.h"
 #include "shell/shell_state.h"
-#include "shell/tables.h"
 
 TEST(SineTables, AccumulatedAngleGivesTheKnownEntries) {
     InitSineTables();

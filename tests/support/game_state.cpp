@@ -1,11 +1,21 @@
 #include "tests/support/game_state.h"
 
-#include <filesystem>
+#include <unistd.h>
 
+#include <filesystem>
+#include <string>
+
+#include "core/core_state.h"
 #include "data/data_state.h"
 #include "frontend/frontend_state.h"
+#include "net/net_state.h"
 #include "platform/files.h"
+#include "race/animation.h"
 #include "race/race_setup.h"
+#include "raster/palette.h"
+#include "raster/raster_state.h"
+#include "raster/texture_pages.h"
+#include "scene/scene_state.h"
 #include "shell/cdaudio.h"
 #include "shell/input_devices.h"
 #include "shell/shell_state.h"
@@ -20,16 +30,29 @@ void ResetGameState() {
     if (MciDeviceId) CloseCDDevice();
     CloseDirectSound();
     CloseDirectInput();
+    FreeSoftTPages();
+    FreePaletteTables();
+    ResetCoreState();
     ResetShellState();
     ResetFrontEndState();
     ResetRaceState();
-    AllocateCourseTables();
+    ResetFlipBooks();
+    ResetDataState();
+    ResetRasterState();
+    ResetSceneState();
+    ResetNetState();
     // Game files a test writes without a folder of its own (settings, saves, ghosts, demos) land in
     // an empty folder of the test output, never in the program's data tree beside the build.
-    const std::filesystem::path scratch = TestOutputDir() + "/program";
+    // One folder per test process, since ctest runs several at once.
+    const std::filesystem::path scratch = TestOutputDir() + "/program-" + std::to_string(::getpid());
     std::filesystem::remove_all(scratch);
     std::filesystem::create_directories(scratch);
     plat::SetProgramFolder(scratch.string());
+}
+
+void RemoveScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(TestOutputDir() + "/program-" + std::to_string(::getpid()), ignored);
 }
 
 } // namespace testing_support

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/random.h"
+#include "core/tables.h"
 #include "data/data_state.h"
 #include "data/terrain.h"
 #include "data/track.h"
@@ -15,7 +17,6 @@
 #include "race/physics.h"
 #include "race/racer.h"
 #include "shell/shell_state.h"
-#include "shell/tables.h"
 
 namespace testing_support {
 

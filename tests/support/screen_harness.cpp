@@ -67,9 +67,9 @@ const char* BackEndName(ScreenBackEnd backEnd) {
     return "?";
 }
 
-uint8_t KeyForPadBit(uint16_t bit) {
+uint8_t KeyForPadBit(uint16_t bit, int keySet) {
     for (int e = 0; e < KEYMAP_KEYS; ++e)
-        if (KEY_SET_BITS[e] == bit) return uint8_t(KeyMaps[0][e]);
+        if (KEY_SET_BITS[e] == bit) return uint8_t(KeyMaps[keySet][e]);
     ADD_FAILURE() << "no key gives pad bit " << std::hex << bit;
     return 0;
 }

@@ -80,7 +80,7 @@ class ScreenTest : public device_testing::DeviceTest {
     std::vector<DrawListPrim> list_;
 };
 
-// The scan code of the first key set that gives a pad bit.
-uint8_t KeyForPadBit(uint16_t bit);
+// The scan code of a key set (0 the first, 1 the second) that gives a pad bit.
+uint8_t KeyForPadBit(uint16_t bit, int keySet = 0);
 
 } // namespace testing_support

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/tables.h"
 #include "data/data_state.h"
 #include "race/race_state.h"
 #include "raster/fillers.h"
@@ -16,7 +17,6 @@
 #include "raster/screen_passes.h"
 #include "scene/scene_state.h"
 #include "shell/shell_state.h"
-#include "shell/tables.h"
 
 namespace synthetic {
 

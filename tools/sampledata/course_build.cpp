@@ -466,6 +466,9 @@ void AddWarpHoop(TrackObject& o, int page) {
         }
 }
 
+// Road quads between two centre-line samples (about 100 units apart): pieces of about 25 units.
+constexpr int kRoadPieces = 4;
+
 TrackFile BuildTrack(const CourseSpec& spec, const CentreLine& line, const CourseItems& items) {
     const auto& s = line.samples;
     int n = static_cast<int>(s.size());
@@ -478,16 +481,29 @@ TrackFile BuildTrack(const CourseSpec& spec, const CentreLine& line, const Cours
             const Sample& a = s[i % n];
             int shade = (i % 2) ? 2 : -2;
             V2 l = At(a, -a.leftWidth), r = At(a, a.rightWidth);
-            road.pairs.push_back(Vtx(l, a.height, spec.roadColour, shade - 3));
-            road.pairs.push_back(Vtx(r, a.height, spec.roadColour, shade + 3));
+            // The road between two samples in kRoadPieces short quads: a polygon reaching behind the
+            // camera is left out whole, so only a short piece under the chase camera may go.
+            const Sample& b = s[(i + 1) % n];
+            V2 lb = At(b, -b.leftWidth), rb = At(b, b.rightWidth);
+            for (int k = 0; k < (i < i1 ? kRoadPieces : 1); ++k) {
+                const double f = double(k) / kRoadPieces;
+                auto mix = [f](V2 p, V2 q) { return V2{p.x + (q.x - p.x) * f, p.z + (q.z - p.z) * f}; };
+                const double h = a.height + (b.height - a.height) * f;
+                const int sh = shade + (-2 * shade) * k / kRoadPieces;
+                road.pairs.push_back(Vtx(mix(l, lb), h, spec.roadColour, sh - 3));
+                road.pairs.push_back(Vtx(mix(r, rb), h, spec.roadColour, sh + 3));
+            }
             rightWall.pairs.push_back(Vtx(r, a.height, spec.wallColour, -16));
             rightWall.pairs.push_back(Vtx(r, a.height + spec.wallHeight, spec.wallColour, 12));
             leftWall.pairs.push_back(Vtx(l, a.height, spec.wallColour, -16));
             leftWall.pairs.push_back(Vtx(l, a.height + spec.wallHeight, spec.wallColour, 12));
         }
         for (int i = i0; i < i1; ++i) {
-            uint8_t v0 = uint8_t(64 * (i % 4)), v1 = uint8_t(v0 + 63);
-            road.quads.push_back({0, {0, 255, 255, 0}, {v0, v0, v1, v1}, 0x02});
+            for (int k = 0; k < kRoadPieces; ++k) {
+                uint8_t v0 = uint8_t(64 * (i % 4) + 64 * k / kRoadPieces),
+                        v1 = uint8_t(v0 + 64 / kRoadPieces - 1);
+                road.quads.push_back({0, {0, 255, 255, 0}, {v0, v0, v1, v1}, 0x02});
+            }
             uint8_t u0 = uint8_t(64 * (i % 4)), u1 = uint8_t(u0 + 63);
             rightWall.quads.push_back({1, {u0, u0, u1, u1}, {63, 0, 0, 63}, 0x02});
             leftWall.quads.push_back({1, {u0, u0, u1, u1}, {63, 0, 0, 63}, 0x02});

@@ -38,6 +38,26 @@ constexpr GroundLook kLooks[4] = {
     {Material::Sand, Material::Rock, 0},
 };
 
+// The 3D device leaves out a few tile codes on each course (the software back end draws them all),
+// so the map never uses those: it takes a code of the same material in their place. Plain ground
+// (code 0) and its variants 4..15 have twins in 40..51; sand variants 16..27 stand in for each other.
+uint8_t DrawnInBothBackEnds(int course, uint8_t tile) {
+    switch (course) {
+    case 2: // the city leaves out 0 and 4..7
+        if (tile == 0 || (tile >= 4 && tile <= 7)) return static_cast<uint8_t>(tile == 0 ? 40 : tile + 36);
+        break;
+    case 3: // the factory leaves out 22..25
+        if (tile >= 22 && tile <= 25) return static_cast<uint8_t>(tile - 6);
+        break;
+    case 4: // the ruin leaves out 2..5
+        if (tile >= 4 && tile <= 5) return static_cast<uint8_t>(tile + 36);
+        break;
+    default:
+        break;
+    }
+    return tile;
+}
+
 void FillTile(Image& sheet, int t, Material m, uint32_t seed, int tint) {
     FillMaterial(sheet, (t % 10) * kTile, (t / 10) * kTile, kTile, kTile, m, seed, tint);
 }
@@ -108,7 +128,7 @@ std::vector<uint8_t> MakeTileMap(int course) {
                 tile = kTileWater;
             else if (edge < rim + 2 * (rim > 0) || lakeDistance < lake.radius + 1.5f * std::max(cellW, cellD))
                 tile = static_cast<uint8_t>(h % 3 ? 1 : 16 + h / 3 % 12);
-            map[row * 256 + col] = tile;
+            map[row * 256 + col] = DrawnInBothBackEnds(course, tile);
         }
     return map;
 }

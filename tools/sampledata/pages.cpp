@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdlib>
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -14,8 +15,10 @@
 
 #include "tools/sampledata/art.h"
 #include "tools/sampledata/checks.h"
+#include "tools/sampledata/menu_sheets.h"
 #include "tools/sampledata/names.h"
 #include "tools/sampledata/noise.h"
+#include "tools/sampledata/option_sheets.h"
 #include "tools/sampledata/pictures.h"
 #include "tools/sampledata/sprites.h"
 
@@ -94,10 +97,20 @@ const std::array<CourseLook, 5>& Looks() {
     return looks;
 }
 
+// A framed plate with a small emblem on it: a diamond and rings whose hue and count follow the
+// page's name, so that every page looks its own without a file name written on it.
 void NamePlate(Image& page, int x, int y, int w, int h, const std::string& label, Rgb colour) {
     page.FillRect(x, y, w, h, Scale(colour, 120));
     page.Frame(x, y, w, h, Scale(colour, 220), 2);
-    DrawLabel(page, x + 2, y + 2, w - 4, h - 4, label, {255, 252, 240}, 2);
+    const uint32_t hash = HashName(label);
+    const Rgb mark = Hsv(static_cast<int>(hash % 1536), 150, 240);
+    const int cx = x + w / 2, cy = y + h / 2, r = std::max(2, std::min(w, h) / 2 - 4);
+    for (int dy = -r; dy <= r; ++dy) {
+        const int half = r - std::abs(dy);
+        page.FillRect(cx - half, cy + dy, 2 * half + 1, 1, mark);
+    }
+    for (int k = 0; k < 1 + static_cast<int>(hash / 1536 % 3); ++k)
+        page.FillCircle(cx - r - 1 + (k + 1) * (2 * r + 2) / 4, cy, std::max(1, r / 5), Scale(colour, 60));
 }
 
 // The road: lanes run down the page (v), so strips map u across the road and repeat v along it.
@@ -112,7 +125,7 @@ Image RoadPage(const CourseLook& look, const std::string& label, uint32_t seed) 
         page.FillRect(240, v, 4, 1, look.roadEdge);
         if (v % 64 < 32) page.FillRect(126, v, 4, 1, look.roadEdge);
     }
-    DrawText(page, 22, 100, label, Scale(look.roadEdge, 170), 1);
+    (void)label; // the road carries no writing
     return page;
 }
 
@@ -208,15 +221,33 @@ void DrawWeatherCells(Image& page) {
     DrawFlake(page, 224, 224, 32, 0);
 }
 
-// The 3D device's shadow: a dark disc, keyed outside, laid over the ground at half strength. (The
-// software shadow subtracts the soft blob at (96, 208) that the weather's snowflake shares.)
-void DrawShadowCells(Image& page) {
+// A dark disc, keyed outside, that the 3D device lays over the ground.
+void DrawDarkDisc(Image& page, int u, int v) {
     for (int j = 0; j < 32; ++j)
         for (int i = 0; i < 32; ++i) {
             const double dx = i - 15.5, dy = j - 15.5, r = std::sqrt(dx * dx + dy * dy) / 15.0;
             const auto dark = static_cast<uint8_t>(6 + 30 * r);
-            page.Set(i, 48 + j, r < 1.0 ? Rgb{dark, dark, static_cast<uint8_t>(dark + 4)} : kKey);
+            page.Set(u + i, v + j, r < 1.0 ? Rgb{dark, dark, static_cast<uint8_t>(dark + 4)} : kKey);
         }
+}
+
+// The 3D device's shadows (the common one and the one of characters 3 and 8), the software shadow
+// of characters 3 and 8 (a soft blob the subtractive filler takes away from the ground; the common
+// one shares the weather's blob at (96, 208)), and the eight frames of the water ripple.
+void DrawShadowCells(Image& page) {
+    DrawDarkDisc(page, 0, 48);
+    DrawDarkDisc(page, 224, 176);
+    page.FillRect(192, 176, 32, 32, kKey);
+    DrawGlow(page, 192, 176, 32, {150, 150, 150}, 300);
+    page.FillRect(0, 16, 256, 32, kKey);
+    for (int f = 0; f < 8; ++f)
+        for (int j = 0; j < 32; ++j)
+            for (int i = 0; i < 32; ++i) {
+                const double dx = i - 15.5, dy = (j - 15.5) * 1.4, r = std::sqrt(dx * dx + dy * dy);
+                const double ring = 6.0 + 1.2 * f;
+                if (std::abs(r - ring) < 1.4 || std::abs(r - ring * 0.55) < 1.0)
+                    page.Set(32 * f + i, 16 + j, {static_cast<uint8_t>(200 - 12 * f), 225, 255});
+            }
 }
 
 // Effects pages: sprites on the key.
@@ -318,13 +349,13 @@ Image HudPage(const std::string& label, uint32_t seed) {
         {116, 50, 66, 11, "RESTART"},     {182, 50, 66, 11, "QUIT"},       {50, 61, 66, 11, "CONTINUE"},
         {116, 61, 66, 11, "RESTART"},     {182, 61, 66, 11, "QUIT"},       {0, 108, 64, 34, "READY"},
         {0, 142, 64, 34, "SET"},          {0, 176, 64, 34, "GO!"},         {64, 108, 96, 37, "YOU WIN"},
-        {64, 145, 96, 38, "YOU LOSE"},    {160, 104, 96, 64, "PAUSED"},    {64, 184, 56, 26, "WRONG"},
+        {64, 145, 96, 38, "YOU LOSE"},    {160, 104, 96, 64, ""},          {64, 184, 56, 26, "WRONG"},
         {120, 194, 54, 13, "PAUSE"},      {192, 169, 63, 43, "1ST"},       {0, 212, 64, 44, "2ND"},
         {64, 212, 64, 44, "3RD"},         {128, 212, 64, 44, "4TH"},       {192, 212, 63, 43, "5TH"},
     };
     DrawHudCells(page, cells, std::size(cells));
     // The selected pause entries stand out from the normal row.
-    page.Frame(50, 61, 198, 11, {255, 220, 40});
+    for (int u : {50, 116, 182}) page.Frame(u, 61, 66, 11, {255, 220, 40});
     NamePlate(page, 209, 72, 47, 32, label, {60, 60, 120});
     return page;
 }
@@ -515,7 +546,18 @@ Image ChooserPage() {
     page.FillRect(0, 110, 226, 146, {24, 30, 60});
     page.Frame(0, 110, 226, 146, {120, 140, 220}, 3);
     DrawLabel(page, 8, 120, 210, 30, "CHOOSE A RENDERER", {255, 255, 255}, 2);
-    DrawLabel(page, 8, 220, 210, 30, "SWITCH00", {150, 160, 210}, 1);
+    // Under the title, a small screen showing a shaded triangle: what either renderer draws.
+    page.FillRect(78, 160, 70, 46, {10, 12, 24});
+    page.Frame(78, 160, 70, 46, {150, 160, 210}, 2);
+    page.FillRect(105, 206, 16, 6, {150, 160, 210});
+    page.FillRect(95, 212, 36, 3, {150, 160, 210});
+    for (int row = 0; row < 32; ++row) {
+        const int half = row * 26 / 32;
+        for (int dx = -half; dx <= half; ++dx)
+            page.Set(113 + dx, 167 + row,
+                     Mix(Mix({230, 60, 60}, {60, 200, 90}, (dx + half) * 256 / (2 * half + 1)),
+                         {70, 110, 240}, row * 256 / 32));
+    }
     return page;
 }
 
@@ -587,6 +629,7 @@ Image MenuSheet(const std::string& label, const std::string& title, uint32_t see
         const auto& c = cells->cursor;
         page.Frame(c[0], c[1], c[2], c[3], {255, 230, 60}, 4);
     }
+    DrawScreenSheetCells(page, title);
     return page;
 }
 
@@ -783,11 +826,6 @@ std::vector<PageJob> PageJobs() {
         {"bin\\option\\schar00.raw", "SELECT CHARACTER"},
         {"bin\\option\\scrse00.raw", "SELECT COURSE"},
         {"bin\\option\\scrse01.raw", "SELECT COURSE 2"},
-        {"bin\\option\\load00.raw", "LOAD AND SAVE"},
-        {"bin\\option\\rank00.raw", "TIME RANKING"},
-        {"bin\\option\\opt00.raw", "OPTIONS"},
-        {"bin\\option\\opt01.raw", "OPTIONS 2"},
-        {"bin\\option\\ctrl00.raw", "CONTROLS"},
         {"bin\\result\\res00.raw", "RESULTS"},
         {"bin\\result\\em00.raw", "EMERALD RESULTS"},
         {"bin\\result\\em01.raw", "EMERALD RESULTS 2"},
@@ -797,6 +835,11 @@ std::vector<PageJob> PageJobs() {
         add(path, [t](const std::string& label, uint32_t seed) { return MenuSheet(label, t, seed); });
     }
     add("bin\\option\\net00.raw", [](const std::string&, uint32_t) { return LobbySheet(); });
+    add("bin\\option\\opt00.raw", [](const std::string&, uint32_t) { return OptionsSheet(); });
+    add("bin\\option\\opt01.raw", [](const std::string&, uint32_t) { return OptionsSheet2(); });
+    add("bin\\option\\ctrl00.raw", [](const std::string&, uint32_t) { return ControlsSheet(); });
+    add("bin\\option\\load00.raw", [](const std::string&, uint32_t) { return LoadSaveSheet(); });
+    add("bin\\option\\rank00.raw", [](const std::string&, uint32_t) { return RankingSheet(); });
     add("bin\\credits\\credit00.raw", [](const std::string&, uint32_t) { return CreditsFontPage(); });
     for (int k = 0; k < 3; ++k)
         add("bin\\credits\\views0" + std::to_string(k) + ".raw",

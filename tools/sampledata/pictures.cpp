@@ -20,8 +20,8 @@ namespace {
 constexpr int kScreenW = 640, kScreenH = 480;
 constexpr double kPi = 3.14159265358979323846;
 
-// A diagonal two-colour gradient with soft noise bands, the title in big letters and the file's
-// game path along the bottom.
+// A diagonal two-colour gradient with soft noise bands (seeded by the file's game path) and the
+// title in big letters.
 Image TitledPicture(const std::string& gamePath, const std::string& title, Rgb top, Rgb bottom) {
     Image picture(kScreenW, kScreenH);
     uint32_t seed = HashName(gamePath);
@@ -36,7 +36,6 @@ Image TitledPicture(const std::string& gamePath, const std::string& title, Rgb t
         picture.Frame(40, 150, kScreenW - 80, 180, Mix(top, {255, 255, 255}, 160), 3);
         DrawLabel(picture, 48, 158, kScreenW - 96, 164, title, {255, 250, 230}, 16);
     }
-    DrawLabel(picture, 0, kScreenH - 40, kScreenW, 32, gamePath, {240, 240, 240}, 2);
     return picture;
 }
 

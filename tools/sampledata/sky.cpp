@@ -90,6 +90,8 @@ int SunColumn(int course, int weather, Light light) {
     return LightOf(course, weather, light).sunAngle / 2;
 }
 
+constexpr int kTopRows = 12; // rows that fade in from the fill colour
+
 Image MakePanorama(int course, int weather, Light light) {
     std::string path = PanoramaPath(course, weather, light);
     uint32_t seed = HashName(path), shapeSeed = HashName(kCourses[course - 1].folder);
@@ -164,11 +166,12 @@ Image MakePanorama(int course, int weather, Light light) {
                     c = {250, 220, 120};
                 if (weather == 2 && y < H - ground + 3) c = {240, 244, 250};
             }
+            // The game fills the screen above the panorama with its first pixel: the top rows fade
+            // from exactly that colour, so no seam shows where the picture begins.
+            if (y < kTopRows) c = Mix(zenith, c, y * 256 / kTopRows);
             pano.Set(x, y, c);
         }
     }
-    std::string label = path.substr(path.rfind('\\') + 1);
-    DrawText(pano, (sun + W / 2) % W, 4, label, Mix(zenith, {255, 255, 255}, 90), 1);
     pano.NudgeOffKey();
     return pano;
 }

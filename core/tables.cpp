@@ -1,9 +1,9 @@
-#include "shell/tables.h"
+#include "core/tables.h"
 
 #include <cmath>
 
+#include "core/core_state.h"
 #include "platform/calllog.h"
-#include "shell/shell_state.h"
 
 void InitSineTables() {
     plat::LogCall("InitSineTables");
@@ -17,20 +17,4 @@ void InitSineTables() {
         SinTableF[i] = static_cast<float>(s);
         theta += step;
     }
-}
-
-void SRand(uint32_t seed) {
-    RandomState = seed;
-}
-
-int Rand() {
-    RandomState = RandomState * 1103515245u + 12345u;
-    return static_cast<int>((RandomState >> 16) & 0x7FFF);
-}
-
-void InitRandomTables() {
-    plat::LogCall("InitRandomTables");
-    SRand(19438);
-    for (int i = 0; i < RANDOMTABLE_SIZE; ++i) RandomTable[i] = static_cast<uint8_t>((Rand() >> 6) & 0xFF);
-    for (int i = 0; i < RANDOMBYTES_SIZE; ++i) RandomBytes[i] = static_cast<uint8_t>(Rand() / 128);
 }

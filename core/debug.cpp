@@ -1,4 +1,4 @@
-#include "shell/debug.h"
+#include "core/debug.h"
 
 #include <cstdarg>
 #include <cstdio>
