@@ -27,6 +27,8 @@ class NetSync : public testing_support::HeadlessTest {
         HeadlessTest::SetUp();
         ResetNetExchange();
         ASSERT_EQ(CreateHandshake(), 1);
+        // The events are named and outlive a test: each starts clear.
+        for (plat::EventHandle e : {MsgTrig, Handshake1, Handshake2, Handshake6}) plat::ResetEvent(e);
         plat::SetEvent(Handshake4);
         for (int i = 0; i < PLAYERS; ++i) Players[i].connected = Players[i].status = Players[i].type = 0;
         OwnPlayerData = NetPlayerData{0, 3, {}};
