@@ -1,6 +1,7 @@
 // Name labels of network play: over every other player's racer a marker and that player's name in
 // the lobby font, which the race display page carries too.
 #include "net/net_messages.h"
+#include "platform/calllog.h"
 #include "net/net_state.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
@@ -76,6 +77,7 @@ int32_t SoftBucket(const LabelPlace& at) {
 } // namespace
 
 void S3D_DrawPlayerNames() {
+    plat::LogCall("S3D_DrawPlayerNames");
     DrawLabels(
         [](const LabelPlace& at, int x, int y, int w, int h, int u, int v, int tw, int th) {
             const int32_t bucket = SoftBucket(at);
@@ -89,6 +91,7 @@ void S3D_DrawPlayerNames() {
 }
 
 void D3D_DrawPlayerNames() {
+    plat::LogCall("D3D_DrawPlayerNames");
     DrawLabels(
         [](const LabelPlace& at, int x, int y, int w, int h, int u, int v, int tw, int th) {
             const float s = static_cast<float>(at.z) / FarZFloat;
