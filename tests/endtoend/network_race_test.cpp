@@ -88,8 +88,8 @@ TEST(NetworkRace, TwoInstancesMeetInTheLobbyAndRaceInLockstep) {
     EXPECT_EQ(clientRun.exitCode, 0) << clientRun.output;
 
     const std::map<int, FrameLine> a = ReadStateLog(root / "host.log"), b = ReadStateLog(root / "client.log");
-    ASSERT_FALSE(a.empty());
-    ASSERT_FALSE(b.empty());
+    ASSERT_FALSE(a.empty()) << hostRun.output;
+    ASSERT_FALSE(b.empty()) << clientRun.output;
     EXPECT_EQ(a.begin()->first, 1);
     EXPECT_EQ(b.begin()->first, 1);
     int common = 0;
