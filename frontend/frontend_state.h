@@ -108,6 +108,29 @@ extern int32_t TitleLogoAngle;
 extern int32_t EmeraldWork[7];
 extern int32_t EmeraldResultsShown;
 
+// The results screen: the row of entries it offers (row r offers entries r..2), the place
+// emblem's three angles and their speeds, and whether its CD track still plays.
+struct ResultsScreenState {
+    int32_t row;
+    int32_t emblemAngle[3];
+    int32_t emblemSpeed[3];
+    int32_t cdPlaying;
+};
+extern ResultsScreenState ResultsWork;
+
+// The emerald results screen: 1 once it has installed its own palette (the results screen puts
+// the course palette back), its two sheet pages, the two emeralds of the race (-1 none) and the
+// fall of those that drop off the screen (1/256 units).
+extern int32_t EmeraldPaletteSet;
+extern int32_t EmeraldSheetPages[2];
+struct EmeraldScreenState {
+    int32_t first, second;
+    int32_t y1, y2, speed1, speed2;
+    int32_t track;
+    int32_t cdPlaying;
+};
+extern EmeraldScreenState EmeraldFall;
+
 // The current screen's backdrop tint.
 extern int32_t BackdropTint[3];
 

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
+#include "data/keys.h"
 #include "frontend/screen_frame.h"
 #include "frontend/screens.h"
-#include "platform/calllog.h"
 #include "platform/scancodes.h"
 #include "race/race_state.h"
 #include "raster/polygon_tables.h"
@@ -19,7 +19,6 @@
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 #include "shell/sound.h"
-#include "data/keys.h"
 
 static_assert(OPTIONS_KEYS == KEYMAP_KEYS);
 static_assert(OPTIONS_BUTTONS == PADTYPE_BUTTONS);

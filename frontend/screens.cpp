@@ -35,16 +35,6 @@ int TitleScreen() {
     return ShowPlaceholderScreen("TitleScreen", 2);
 }
 
-int ResultsScreen(int) {
-    // Not yet built: the results screen; it leaves.
-    return ShowPlaceholderScreen("ResultsScreen", 2);
-}
-
-int EmeraldResultsScreen() {
-    // Not yet built: the emerald results.
-    return ShowPlaceholderScreen("EmeraldResultsScreen", 1);
-}
-
 void EndCreditsSequence() {
     // Not yet built: the ending and the credits.
     ShowPlaceholderScreen("EndCreditsSequence", 0);

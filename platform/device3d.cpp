@@ -436,7 +436,8 @@ int32_t Device3DImpl::Draw(uint32_t primitiveType, uint32_t vertexType, const TL
             texture.keyBits = image->keyBits.data();
             texture.width = image->width;
             texture.height = image->height;
-            texture.keyed = image->hasKey;
+            // A key that no texel matches draws as no key at all, on the faster unkeyed spans.
+            texture.keyed = image->hasKey && image->anyKeyed;
             texture.hasAlpha = (t->format.flags & DDPF_ALPHAPIXELS) != 0;
             state.texture = &texture;
             onCard = {t, image->builds, &texture};

@@ -461,6 +461,7 @@ const TextureImage* SurfaceImpl::Image() {
     t.palette = pal;
     t.paletteVersion = palVersion;
     t.hasKey = hasKey;
+    t.anyKeyed = false;
     std::fill(t.keyBits.begin(), t.keyBits.end(), 0);
     uint32_t lut[256] = {};
     if (indexed && pal)
@@ -490,7 +491,10 @@ const TextureImage* SurfaceImpl::Image() {
                 argb = a << 24 | PixelToXrgb(raw, format);
             }
             t.argb[i] = argb;
-            if (hasKey && raw >= key.low && raw <= key.high) t.keyBits[i >> 5] |= 1u << (i & 31);
+            if (hasKey && raw >= key.low && raw <= key.high) {
+                t.keyBits[i >> 5] |= 1u << (i & 31);
+                t.anyKeyed = true;
+            }
         }
     return image.get();
 }

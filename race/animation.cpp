@@ -262,6 +262,15 @@ void AnimateRacerUVs8(const Player* r) {
     AnimateRacerFlipBook(r, 8);
 }
 
+void SetFlipBookColumn(int type, int32_t column) {
+    const FlipBook f = FlipBookOf(type);
+    if (f.slot < 0 || type >= MODEL_CAPACITY) return;
+    const CharacterModel& m = CharacterModels[type];
+    const int32_t first = m.firstPolygon + f.first;
+    if (f.first + f.count > m.polygonCount || first < 0 || first + f.count > MODELPOLYGON_CAPACITY) return;
+    ScrollQuadUVs(&ModelPolygons[first], f.count, column * 65536, 0, 0);
+}
+
 void AnimateCharUVsMenu(int type) {
     ApplyFlipBook(type, (FrameCounter % 3 != 0 ? 64 : 80) * 65536);
 }

@@ -17,5 +17,8 @@ void AnimateRacerUVs7(const Player* r);
 void AnimateRacerUVs8(const Player* r);
 // The menu flip-book of a character shown in the menus (characters 5, 7 and 8; others unchanged).
 void AnimateCharUVsMenu(int type);
+// The flip-book quads of a character (5, 7 and 8; others unchanged) moved to the cell column at
+// texel `column`, keeping their rows.
+void SetFlipBookColumn(int type, int32_t column);
 // The flip-books start again from the texture row the model files store, as after a model load.
 void ResetFlipBooks();

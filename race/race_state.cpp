@@ -1,5 +1,8 @@
 #include "race/race_state.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "race/anim_lists.h"
 
 Player Players[PLAYERS];
@@ -181,3 +184,74 @@ uint16_t CurrentSkill = 80;
 int32_t StartDelay;
 int32_t BandLow = -3, BandHigh = 10, BandScale = 80, RubberRange = 78;
 int32_t AIStepNormal, AIStepBack, AIStepThreshold, AIStepMax;
+
+namespace {
+template <typename T, size_t N> void Clear(T (&table)[N]) {
+    std::fill(std::begin(table), std::end(table), T{});
+}
+} // namespace
+
+void ResetRaceProgramState() {
+    Clear(Players);
+    for (int i = 0; i < PLAYERS; ++i) RacerTable[i] = &Players[i], RacerCharacters[i] = i, RaceOrder[i] = i;
+    GameMode = SubMode = PlaybackKind = 0;
+    Course = COURSE_ISLAND;
+    RACERCOUNT = 5, PLAYERCOUNT = 1, VIEWCOUNT = 1;
+    MultiplayerRace = GhostCharacter = Weather = LightVariant = 0;
+    Countdown = StartTimer = RaceEndCode = PodiumCounter = FinishCount = TokenCount = EmeraldFlags = 0;
+    FinishOrbitAngle = 0;
+    Clear(RaceCounters);
+    PhaseCounters[0] = 123, PhaseCounters[1] = 700, PhaseCounters[2] = 2011;
+    Clear(BestLapTargets);
+    PadStreamLength = 32768;
+    PadRecordCount = PadPlayPos = FrameCounter = 0;
+    DemoIndex = -1;
+    SavedDifficulty = 1;
+    GameStage = 0;
+    GoWaitStart = RingFrame = ShadowFrame = EffectFrame = 0;
+    Clear(ChaseCamera);
+    Clear(ViewCamera);
+    Clear(TVShotTimer);
+    Clear(TVScriptIndex);
+    Clear(TVShotMode);
+    Clear(TVShotParam);
+    std::fill(std::begin(TVCameraPoint), std::end(TVCameraPoint), -1);
+    OldPrevX = OldPrevZ = SpringSoundDelay = ShieldBouncePhase = ShieldBounceSpeed = 0;
+    TerrainVertices = TerrainTriangles = TerrainFloors = TerrainWalls = WallPoints = 0;
+    TrackSections = TrackStrip = CollisionCells = CollisionLists = RingGates = 0;
+    TERRAINVERTEXCOUNT = TERRAINQUADCOUNT = TERRAINFLOORCOUNT = TERRAINWALLCOUNT = 0;
+    WALLPOINTCOUNT = TRACKSECTIONCOUNT = TRACKSTRIPCOUNT = COLLISIONLISTCOUNT = RINGGATECOUNT = 0;
+    CollisionGridUsable = GridOriginX = GridOriginZ = 0;
+    GridCellWidth = GridCellDepth = 1;
+    LastFloor = LastFloorQuad = LastFloorLayer = FloorHitIndex = FloorHitQuad = 0;
+    Clear(RacerParticles);
+    Clear(Footprints);
+    for (auto& corners : FootprintCorners)
+        std::fill(std::begin(corners), std::end(corners), FootprintCorner{});
+    Clear(SparkleRequests);
+    Clear(HomingShots);
+    HomingShotNext = 0;
+    Clear(PickupEffects);
+    for (auto& trail : TrailPoints) std::fill(std::begin(trail), std::end(trail), TrailPoint{});
+    Clear(ItemQuads);
+    Clear(Balloons);
+    Clear(BalloonQuads);
+    for (auto& row : CollectedBalloons) std::fill(std::begin(row), std::end(row), 0);
+    OtherTokenCount = 0;
+    Clear(AnimPolys);
+    AnimPolyCount = GatePolyCount = 0;
+    std::copy(std::begin(AnimRowStart), std::end(AnimRowStart), AnimRows);
+    Clear(GateDoorRecords);
+    CourseObjects = {};
+    TriggerObject = -1;
+    std::fill(std::begin(FlipBookV), std::end(FlipBookV), FLIPBOOK_LOADED_V);
+    FlyPitch = Character3Pitch = EnginePitch = 0;
+    FlyLevel = Character3Level = EngineLevel = 256;
+    Character3Count = Character3WaterCount = 0;
+    OvertakeLane = 48, OvertakeCount = 12;
+    StartNode = 0;
+    BaseSkill = CurrentSkill = 80;
+    StartDelay = 0;
+    BandLow = -3, BandHigh = 10, BandScale = 80, RubberRange = 78;
+    AIStepNormal = AIStepBack = AIStepThreshold = AIStepMax = 0;
+}

@@ -571,3 +571,8 @@ extern int32_t StartDelay;    // frames of raw character acceleration after the 
 extern int32_t BandLow, BandHigh, BandScale, RubberRange; // course constants of the rubber band
 // Route steps of the current skill, shared by every computer racer.
 extern int32_t AIStepNormal, AIStepBack, AIStepThreshold, AIStepMax;
+
+// Every race table back to its value at process start: the racers, modes, cameras, collision and
+// effect tables, the scenery records and the computer racers' tuning. The race set-up's own reset
+// (ResetRaceState) is the part each race starts from.
+void ResetRaceProgramState();

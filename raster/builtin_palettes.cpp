@@ -44,7 +44,18 @@ constexpr Palette MakeMenuPalette() {
     return p;
 }
 
+// Emerald results: the menus' 6 x 6 x 6 cube and, in the 39 entries left, a ramp from deep to
+// bright sea green for the cyan-tinted backdrop and the gems.
+constexpr Palette MakeEmeraldScreenPalette() {
+    Palette p{};
+    SetEntry(p, 0, 0, 255, 0);
+    int i = AddCube(p, 1, 6, 6, 6);
+    for (int k = 1; i < PALETTE_ENTRIES; ++k) SetEntry(p, i++, k * 160 / 40, k * 255 / 40, k * 230 / 40);
+    return p;
+}
+
 } // namespace
 
+const Palette EmeraldScreenPalette = MakeEmeraldScreenPalette();
 const Palette LogoPalette = MakeLogoPalette();
 const Palette MenuPalette = MakeMenuPalette();

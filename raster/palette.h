@@ -36,3 +36,5 @@ void ClosePaletteStuff();
 // key green of the texture pages.
 extern const std::array<uint8_t, PALETTE_BYTES> LogoPalette;
 extern const std::array<uint8_t, PALETTE_BYTES> MenuPalette;
+// The emerald results screen's palette (entry 0 the key green as well).
+extern const std::array<uint8_t, PALETTE_BYTES> EmeraldScreenPalette;

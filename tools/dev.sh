@@ -4,8 +4,8 @@
 #   bash tools/dev.sh test   check the formatting of every source file; build with gcc and run every
 #                            test, one process per test and then all in one process in shuffled order;
 #                            then a clang build with address and undefined-behaviour sanitizers runs the
-#                            whole test binary in one process the same way, the reader, bad-input and
-#                            state-hash tests and replays every fuzz corpus once
+#                            reader, bad-input and state-hash tests, replays every fuzz corpus once and
+#                            runs the game headless with leak detection
 #   JOBS=N bash tools/dev.sh ...  build and test with N jobs (default: the number of cores)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -65,8 +65,7 @@ one_process() { # build folder
 
 case "${1:-}" in
 one-process)
-    # The whole test binary in one process, shuffled: not yet part of the test command, since state
-    # left by one suite still reaches the next (see the isolation work in progress).
+    # The whole test binary in one process, shuffled, as the test command runs it.
     xvfb-run -a -s "-screen 0 1280x960x24" bash -c "$(declare -f one_process); one_process ${2:-build}"
     ;;
 run)
@@ -82,10 +81,13 @@ test)
     build build g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
     # Tests that open a real window get a virtual display.
     xvfb-run -a -s "-screen 0 1280x960x24" ctest --test-dir build --output-on-failure -j "$jobs"
+    xvfb-run -a -s "-screen 0 1280x960x24" bash -c "$(declare -f one_process); one_process build"
     build build-asan clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DZARVOR_SANITIZE=ON \
         -DZARVOR_FUZZ=ON -DZARVOR_BENCH=OFF
     export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     ctest --test-dir build-asan --output-on-failure -j "$jobs" -R 'Reader|BadInput|StateHash|^Fuzz\.'
+    # The game itself under the sanitizers with leak detection: an attract run that must end clean.
+    ZARVOR_PLATFORM=headless ZARVOR_MAX_FRAMES=900 ASAN_OPTIONS=detect_leaks=1 build-asan/zarvor
     ;;
 *)
     echo "usage: bash tools/dev.sh run|test" >&2

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/random.h"
 #include "data/data_state.h"
 #include "frontend/screens.h"
 #include "race/race_state.h"
@@ -27,6 +28,17 @@ class SelectScreenPictures : public testing_support::ScreenTest,
         ScreenTest::SetUp();
         OpenScreens(GetParam());
         keepPictures = true;
+        // The screens keep what the racer records hold from before (a blink under way shows in
+        // the faces); the pictures start from fresh records.
+        for (Player& p : Players) p = Player{};
+    }
+    // The faces blink at random: the blinks and the generator start again just before the frame
+    // that is compared, so what ran before (in this process too) does not show in it.
+    void SteadyFaces() {
+        AtFrame(SHOWN_FRAME, [] {
+            for (Player& p : Players) p.flash = 0;
+            SRand(1);
+        });
     }
     void ExpectFrame(const ScreenRun& run, const std::string& screen) {
         ASSERT_GT(run.pictures.size(), size_t(SHOWN_FRAME));
@@ -46,6 +58,7 @@ TEST_P(SelectScreenPictures, CharacterSelect) {
     std::vector<uint16_t> pads(45, 0);
     pads[44] = ACCEPT;
     SetPads(pads);
+    SteadyFaces();
     const ScreenRun run = RunScreen(CharacterSelectScreen, SHOWN_FRAME + 1);
     ExpectFrame(run, "character_select");
 }

@@ -261,7 +261,10 @@ TEST_F(NetSync, FrameIdsWrapAndAcknowledgementsStillMatch) {
         HostWaitAcks();
         EXPECT_LT(Backend().PeekClock() - before, 500u) << expected;
     }
-    EXPECT_EQ(Packages(node).back().frameId, 0);
+    EXPECT_TRUE(nettest::WaitUntil([&] {
+        std::vector<PadPackageRecord> got = Packages(node);
+        return !got.empty() && got.back().frameId == 0;
+    }));
     EXPECT_EQ(Players[1].connected, 1);
 }
 

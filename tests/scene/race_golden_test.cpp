@@ -297,7 +297,8 @@ class RacerEffectsGolden : public RaceGolden {
         PlaceCameraAheadOfTheGrid();
         Players[0].capsulePrize = 5, Players[0].tagHeight = -(70 << 12);
         Players[1].shield = -1, Players[1].shieldPhase = 6;
-        Players[2].shield = 100, EffectFrame = 3;
+        // The race frame sets the bubble's squash; none runs here.
+        Players[2].shield = 100, Players[2].shieldPhase = 0, EffectFrame = 3;
         PlaceFootprint(3, 1);
         PlaceFootprint(3, 2);
         const Player& dusty = Players[3];

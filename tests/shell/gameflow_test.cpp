@@ -501,7 +501,7 @@ TEST_F(GameFlow, ResultsScreenChoices) {
 TEST_F(GameFlow, ResultsAfterANetworkRaceCloseTheSession) {
     GameMode = MODE_MULTIPLAYER, SubMode = SUB_RACE, NetworkGame = 1, NetworkLobbyGame = 1;
     lpDirectPlay3A = plat::CreateNetSession();
-    EXPECT_EQ(RunFlowStage(STAGE_RESULTS), STAGE_NETWORK_LOBBY); // the stand-in results screen leaves
+    EXPECT_EQ(RunFlowStage(STAGE_RESULTS), STAGE_NETWORK_LOBBY); // left alone, the results screen leaves
     EXPECT_EQ(NetworkGame, 0);
     EXPECT_EQ(NetworkResults, 1);
     EXPECT_EQ(lpDirectPlay3A, nullptr);
@@ -521,12 +521,13 @@ TEST_F(GameFlow, HiddenCharacterRaces) {
     EXPECT_TRUE(Logged("StartHiddenCharacterRace"));
 
     EXPECT_EQ(RunFlowStage(STAGE_RESULTS), STAGE_HIDDEN_RACE_END);
-    GameMode = MODE_HIDDENRACE, EmeraldFlags = 2, Course = COURSE_CITY, HiddenRacePlace = 3,
-    Players[0].position = 1;
-    for (int i = 0; i < 7; ++i) EmeraldWork[i] = i < 2 ? 2 : 0;
+    // The emerald screen sees the grand-prix place, a win: the city's second emerald is owned.
+    GameMode = MODE_HIDDENRACE, EmeraldFlags = 2, Course = COURSE_CITY, HiddenRacePlace = 1,
+    Players[0].position = 3;
     EXPECT_EQ(RunFlowStage(STAGE_HIDDEN_RACE_END), STAGE_FRONT_END);
-    EXPECT_EQ(Players[0].position, 3); // the emerald screen sees the grand-prix place
+    EXPECT_EQ(Players[0].position, 1);
     EXPECT_EQ(ProgressRecord.EmeraldStatus[1], 2);
+    EXPECT_EQ(ProgressRecord.EmeraldStatus[2], 0);
     EXPECT_EQ(EmeraldResultsShown, 0);
     EXPECT_EQ(GameMode, 0);
     EXPECT_EQ(LoggedAmong({"EmeraldResultsScreen", "UpdateRaceRecords"}),
@@ -645,7 +646,7 @@ TEST_F(TimeAttackGhost, ResultsScreenOfATimeAttackRunsTheGhostRules) {
     GameMode = MODE_TIMEATTACK, SubMode = SUB_REVERSE;
     Players[0].lapTimes[0] = 1800, Players[0].lapTimes[1] = 1750, Players[0].lapTimes[2] = 1790;
     Players[0].laps = 3;
-    EXPECT_EQ(RunFlowStage(STAGE_RESULTS), STAGE_FRONT_END); // the stand-in screen leaves
+    EXPECT_EQ(RunFlowStage(STAGE_RESULTS), STAGE_FRONT_END); // left alone, the results screen leaves
     EXPECT_EQ(GhostResult, 2);
     EXPECT_EQ(LoggedAmong({"SaveGhost", "ResultsScreen"}),
               (std::vector<std::string>{"SaveGhost", "ResultsScreen"}));
@@ -678,8 +679,11 @@ TEST_F(GameFlow, AllSevenEmeraldsUnlockTheTenthCharacterOnce) {
 }
 
 TEST_F(GameFlow, GrandPrixResultsTakeTheEmeraldsWhenTheirScreenWasShown) {
-    for (int32_t& e : EmeraldWork) e = 2;
-    GameMode = MODE_GRANDPRIX, PlaybackKind = PLAYBACK_LIVE, EmeraldFlags = 1, Course = COURSE_CITY;
+    // A win on the city with both pick-ups brings the last two of the seven.
+    for (int32_t& e : ProgressRecord.EmeraldStatus) e = 2;
+    ProgressRecord.EmeraldStatus[1] = ProgressRecord.EmeraldStatus[2] = 0;
+    GameMode = MODE_GRANDPRIX, PlaybackKind = PLAYBACK_LIVE, EmeraldFlags = 3, Course = COURSE_CITY;
+    Players[0].position = 1;
     EXPECT_EQ(RunFlowStage(STAGE_RESULTS), STAGE_FRONT_END);
     EXPECT_EQ(EmeraldResultsShown, 1);
     EXPECT_EQ(ProgressRecord.CharacterStatus[9], 2);

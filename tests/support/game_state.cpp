@@ -10,7 +10,7 @@
 #include "frontend/frontend_state.h"
 #include "net/net_state.h"
 #include "platform/files.h"
-#include "race/animation.h"
+#include "race/race_state.h"
 #include "race/race_setup.h"
 #include "raster/palette.h"
 #include "raster/raster_state.h"
@@ -35,8 +35,8 @@ void ResetGameState() {
     ResetCoreState();
     ResetShellState();
     ResetFrontEndState();
+    ResetRaceProgramState();
     ResetRaceState();
-    ResetFlipBooks();
     ResetDataState();
     ResetRasterState();
     ResetSceneState();

@@ -633,6 +633,79 @@ Image MenuSheet(const std::string& label, const std::string& title, uint32_t see
     return page;
 }
 
+// A label cell: a shaded plate with its text.
+void LabelPlate(Image& page, int x, int y, int w, int h, const std::string& text, Rgb fill) {
+    for (int j = 0; j < h; ++j)
+        page.FillRect(x, y + j, w, 1, Mix(Scale(fill, 300), Scale(fill, 140), j * 256 / h));
+    page.Frame(x, y, w, h, Scale(fill, 90));
+    DrawLabel(page, x + 1, y + 1, w - 2, h - 2, text, {255, 255, 240}, 2);
+}
+
+// The results sheet: entry labels across the top, the cursor frame, the two ghost banners and the
+// labels of the time lines down the left.
+Image ResultsSheet() {
+    Image page(kPageSize, kPageSize, kKey);
+    const char* entries[] = {"REPLAY", "AGAIN", "LEAVE"};
+    for (int e = 0; e < 3; ++e) LabelPlate(page, 64 * e, 0, 64, 24, entries[e], Hsv(200 + 420 * e, 200, 170));
+    page.Frame(0, 24, 72, 40, {255, 230, 60}, 4);
+    page.Frame(4, 28, 64, 32, {200, 120, 20}, 1);
+    LabelPlate(page, 120, 24, 136, 14, "GHOST WINS", {150, 40, 40});
+    LabelPlate(page, 120, 38, 136, 14, "GHOST BEATEN", {40, 130, 60});
+    for (int k = 0; k < 3; ++k)
+        LabelPlate(page, 0, 64 + 16 * k, 40, 16, "LAP " + std::to_string(k + 1), {40, 80, 150});
+    LabelPlate(page, 0, 112, 100, 16, "TOTAL", {40, 80, 150});
+    LabelPlate(page, 0, 128, 100, 16, "BEST LAP", {130, 90, 20});
+    LabelPlate(page, 0, 144, 100, 16, "BEST TOTAL", {130, 90, 20});
+    LabelPlate(page, 0, 160, 40, 16, "TOTAL", {40, 80, 150});
+    LabelPlate(page, 0, 192, 100, 16, "WINNER", {120, 40, 130});
+    return page;
+}
+
+// A cut gem turning about its upright axis, frame f of n, in w x h at (x, y). It is drawn in
+// greys so that the colour the screen lights it with shows through.
+void DrawTurningGem(Image& page, int x, int y, int w, int h, int f, int n) {
+    const double turn = 3.14159265358979 * f / n;
+    const double squeeze = 0.35 + 0.65 * std::fabs(std::cos(turn));
+    const int cx = x + w / 2, top = y + h / 8, girdle = y + h * 3 / 8, bottom = y + h * 7 / 8;
+    const int half = static_cast<int>((w * 7 / 16) * squeeze);
+    for (int row = top; row <= bottom; ++row) {
+        int reach;
+        if (row <= girdle)
+            reach = half * 6 / 10 + (half * 4 / 10) * (row - top) / std::max(1, girdle - top);
+        else
+            reach = half * (bottom - row) / std::max(1, bottom - girdle);
+        for (int col = -reach; col <= reach; ++col) {
+            // Facets: bands across the gem that slide as it turns.
+            const double a = std::asin(std::clamp(reach ? double(col) / (half + 1) : 0.0, -1.0, 1.0)) + turn;
+            const int facet = static_cast<int>(std::floor(a * 4 / 3.14159265358979)) & 3;
+            int level = 120 + 30 * facet + (row <= girdle ? 25 : 0);
+            if (std::abs(col) >= reach - 1 || row == girdle) level = 255;
+            page.Set(cx + col, row, OffKey({uint8_t(level), uint8_t(level), uint8_t(level)}));
+        }
+    }
+    // A sparkle on the crown.
+    const int sx = cx - half / 3 + static_cast<int>(half / 2 * std::sin(turn));
+    page.FillCircle(sx, top + (girdle - top) / 2, std::max(1, w / 24), {255, 255, 255});
+}
+
+// Emerald sheet A: the captions on the left, the small turning gem's eight frames on the right.
+Image EmeraldSheetA() {
+    Image page(kPageSize, kPageSize, kKey);
+    LabelPlate(page, 0, 0, 58, 28, "EMERALD", {20, 120, 110});
+    LabelPlate(page, 0, 32, 58, 28, "RESULT", {20, 120, 110});
+    LabelPlate(page, 0, 96, 48, 28, "LOST", {160, 40, 40});
+    LabelPlate(page, 0, 192, 256, 32, "ONLY A WIN KEEPS THEM", {120, 40, 60});
+    for (int f = 0; f < 8; ++f) DrawTurningGem(page, 124 + 64 * (f / 4), 48 * (f % 4), 64, 48, f, 8);
+    return page;
+}
+
+// Emerald sheet B: the large turning gem's seven frames.
+Image EmeraldSheetB() {
+    Image page(kPageSize, kPageSize, kKey);
+    for (int f = 0; f < 7; ++f) DrawTurningGem(page, 80 * (f / 4), 64 * (f % 4), 80, 64, f, 7);
+    return page;
+}
+
 // A picture of a course seen from above the road, for the credits and the scene pages.
 void DrawCourseView(Image& page, int x, int y, int size, int course, const std::string& text) {
     Rgb sky = Hsv(900 + course * 60, 120, 230), ground = Hsv(300 + course * 200, 150, 150);
@@ -826,15 +899,15 @@ std::vector<PageJob> PageJobs() {
         {"bin\\option\\schar00.raw", "SELECT CHARACTER"},
         {"bin\\option\\scrse00.raw", "SELECT COURSE"},
         {"bin\\option\\scrse01.raw", "SELECT COURSE 2"},
-        {"bin\\result\\res00.raw", "RESULTS"},
-        {"bin\\result\\em00.raw", "EMERALD RESULTS"},
-        {"bin\\result\\em01.raw", "EMERALD RESULTS 2"},
     };
     for (const auto& [path, title] : sheets) {
         std::string t = title;
         add(path, [t](const std::string& label, uint32_t seed) { return MenuSheet(label, t, seed); });
     }
     add("bin\\option\\net00.raw", [](const std::string&, uint32_t) { return LobbySheet(); });
+    add("bin\\result\\res00.raw", [](const std::string&, uint32_t) { return ResultsSheet(); });
+    add("bin\\result\\em00.raw", [](const std::string&, uint32_t) { return EmeraldSheetA(); });
+    add("bin\\result\\em01.raw", [](const std::string&, uint32_t) { return EmeraldSheetB(); });
     add("bin\\option\\opt00.raw", [](const std::string&, uint32_t) { return OptionsSheet(); });
     add("bin\\option\\opt01.raw", [](const std::string&, uint32_t) { return OptionsSheet2(); });
     add("bin\\option\\ctrl00.raw", [](const std::string&, uint32_t) { return ControlsSheet(); });
