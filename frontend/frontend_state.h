@@ -36,6 +36,12 @@ constexpr int FE_CONFIRMED = 29;        // four words: character select confirme
 constexpr int FE_MUSICTRACK = 33;       // the CD track the menus want, -1 none
 constexpr int FE_OPTIONSPAGE = 34;      // the options screen's current page
 constexpr int FE_CONNECTION = 35;       // lobby connection type: 1 IPX, 2 TCP/IP, 3 modem, 4 serial
+// The lobby's connection types.
+constexpr int32_t CONNECTION_NONE = 0;
+constexpr int32_t CONNECTION_IPX = 1;
+constexpr int32_t CONNECTION_TCPIP = 2;
+constexpr int32_t CONNECTION_MODEM = 3;
+constexpr int32_t CONNECTION_SERIAL = 4;
 constexpr int FE_LOBBYSTATE = 36;       // the lobby's state machine
 constexpr int FE_LOBBYTYPING = 37;      // the lobby's typing state
 constexpr int FE_LOBBYCLEARED = 38;     // cleared when the lobby opens

@@ -1,34 +1,482 @@
+// The network message thread, the polled receiver and the per-frame steps that keep the racers of
+// every machine in step: lockstep pad packages (scheme 1) or the host's racer states (scheme 3).
 #include "net/net.h"
 
-#include "frontend/frontend_state.h"
-#include "platform/calllog.h"
+#include <cstring>
 
-uint32_t MsgThreadProc(void*) {
-    // Not yet built: the receive loop and the handling of every message. Until then the thread
-    // waits on its event and ends on a stop request.
-    if (!MsgTrig) return 0;
-    while (!plat::ThreadStopRequested()) plat::WaitForSingleObject(MsgTrig, plat::INFINITE_WAIT);
+#include "frontend/frontend_state.h"
+#include "net/net_messages.h"
+#include "net/package.h"
+#include "platform/backend.h"
+#include "platform/calllog.h"
+#include "platform/timer.h"
+#include "platform/window.h"
+#include "race/race_state.h"
+#include "raster/raster_state.h"
+#include "shell/input.h"
+#include "shell/shell_state.h"
+
+namespace {
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+// Every message kind is far smaller; the session service never queues more than NET_MAX_MESSAGE.
+constexpr uint32_t RECEIVE_BUFFER_BYTES = 4096;
+static_assert(plat::NET_MAX_MESSAGE <= RECEIVE_BUFFER_BYTES);
+
+constexpr uint32_t FIRST_FRAME_WAIT_MS = 60000;
+constexpr uint32_t CLIENT_WAIT_MS = 5000;
+constexpr uint32_t ACK_WAIT_MS = 500;
+constexpr uint32_t RESEND_WAIT_MS = 1000;
+constexpr int32_t GO_INTERVAL = 10;
+constexpr int32_t NO_SETDATA = 255;
+constexpr int32_t GAMEINFO_NEW = 255;
+
+int32_t SessionSlots() {
+    return ePlyrCount < 0 ? 0 : ePlyrCount > NETSLOTS ? NETSLOTS : ePlyrCount;
+}
+
+int32_t OwnSlot() {
+    return NetPlayerSlot >= 0 && NetPlayerSlot < NETSLOTS ? NetPlayerSlot : 0;
+}
+
+// The sender is the player of that row of the table.
+bool SenderOwnsSlot(uint32_t from, int32_t slot) {
+    return slot >= 0 && slot < SessionSlots() && NetPlayerTable.rows[slot].playerId == from;
+}
+
+// The kinds only the host sends are taken from the session's host alone.
+bool SenderIsHost(uint32_t from) {
+    return NetHostId != 0 && from == NetHostId;
+}
+
+// Waits on an event for that long on the game's clock, so that the headless clock drives the
+// time-outs as it drives the frames. Main thread only.
+uint32_t WaitOnGameClock(plat::EventHandle e, uint32_t ms) {
+    const uint32_t start = plat::TimeGetTime();
+    for (;;) {
+        if (plat::WaitForSingleObject(e, 1) == plat::WAIT_OBJECT_0) return plat::WAIT_OBJECT_0;
+        if (plat::TimeGetTime() - start >= ms) return plat::WAIT_TIMEOUT;
+    }
+}
+
+// Polls a manual-reset event with 1 ms waits until it is clear (or the thread is asked to stop).
+void WaitUntilClear(plat::EventHandle e) {
+    while (plat::WaitForSingleObject(e, 1) == plat::WAIT_OBJECT_0 && !plat::ThreadStopRequested()) {
+    }
+}
+
+// The game window goes (main thread): the host dropped this machine or stopped answering.
+void LoseGameWindow() {
+    if (GameWindow) plat::DestroyGameWindow(GameWindow);
+    GameWindow = nullptr;
+    NetWindowLost = 1;
+}
+
+// Acks := 1 for the slots that take no part, 0 for the others, and 1 for the own slot.
+void RearmAcks() {
+    for (int32_t s = 0; s < SessionSlots(); ++s) Acks[s] = Players[s].connected ? 0 : 1;
+    Acks[OwnSlot()] = 1;
+}
+
+bool AllAcked() {
+    for (int32_t s = 0; s < SessionSlots(); ++s)
+        if (!Acks[s]) return false;
+    return true;
+}
+
+void CheckAllAcks() {
+    Acks[OwnSlot()] = 1;
+    if (AllAcked()) {
+        plat::SetEvent(Handshake6);
+        RearmAcks();
+    }
+}
+
+// One queued message for the local player.
+int32_t ReceiveOne(uint8_t* buf, uint32_t* size, uint32_t* from) {
+    Guard g(NetLock);
+    if (!lpDirectPlay3A) return plat::NET_ERR_NOMESSAGES;
+    plat::PlayerId to = 0;
+    *size = RECEIVE_BUFFER_BYTES;
+    *from = 0;
+    return lpDirectPlay3A->Receive(from, &to, plat::NET_RECEIVE_ALL | plat::NET_RECEIVE_DROPLARGE, buf, size);
+}
+
+void ClearLostRows(uint32_t player, bool hostAcks) {
+    for (int32_t r = 0; r < SessionSlots(); ++r) {
+        if (NetPlayerTable.rows[r].playerId != player) continue;
+        Players[r].status = 0;
+        Players[r].connected = 0;
+        if (hostAcks) Acks[r] = 1;
+    }
+}
+
+// System messages as both receivers take them; a destroy of the local player is left to the caller.
+void TakeSystemMessage(uint32_t type, uint32_t player, bool hostAcks) {
+    if (type == plat::NET_SYS_CREATEPLAYER) {
+        enumflag = 1;
+    } else if (type == plat::NET_SYS_DESTROYPLAYER) {
+        ClearLostRows(player, hostAcks);
+    } else if (type == plat::NET_SYS_SETPLAYERDATA) {
+        SetDataFlag = NO_SETDATA;
+        for (int32_t r = 0; r < NETSLOTS; ++r)
+            if (player != NetPlayerId && player == NetPlayerTable.rows[r].playerId) SetDataFlag = r;
+    }
+}
+
+// A client's start of the race on the host's player table: only before a network race, only from
+// the host the table names, and only when it holds a row for this machine.
+void TakeGameStart(uint32_t from, const uint8_t* buf, uint32_t size) {
+    if (NetworkGame != 0) return;
+    NetPlayerTableRecord t;
+    if (!DecodeNetPlayerTable(buf, size, &t)) return;
+    if (from != t.hostId || (NetHostId != 0 && from != NetHostId)) return;
+    int32_t slot = -1;
+    for (int32_t r = 0; r < t.count; ++r)
+        if (t.rows[r].playerId == NetPlayerId) slot = t.rows[r].slot;
+    if (slot < 0) return;
+    ePlyrCount = t.count;
+    for (int32_t r = 0; r < NETSLOTS; ++r) Players[r].status = 0;
+    for (int32_t r = 0; r < t.count; ++r) Players[r].status = 1, Players[r].connected = 1;
+    NetPlayerSlot = slot;
+    for (int32_t r = 0; r < t.count; ++r) {
+        Players[r].type = static_cast<int16_t>(t.rows[r].character);
+        NetPlayerTable.rows[r].character = t.rows[r].character;
+    }
+    GameInfoIn = t.info;
+    NetHostId = t.hostId;
+    NetworkGame = 1;
+    LastFrameId = 0;
+}
+
+void SendAck() {
+    uint8_t ack[NETMSG_ACK_BYTES];
+    EncodeAck(AckMessage, ack);
+    SendToHost(NetPlayerId, ack, NETMSG_ACK_BYTES);
+}
+
+// A player message as the thread takes it.
+void ThreadPlayerMessage(uint32_t from, const uint8_t* buf, uint32_t size) {
+    const uint32_t tag = NetMessageTag(buf, size);
+    if (tag == NETMSG_CHAT) {
+        ChatMessage m;
+        Guard g(NetLock);
+        if (DecodeChatMessage(buf, size, &m)) ChatIn = m, ChatArrived = 1;
+        return;
+    }
+    if (tag == NETMSG_PAD) {
+        // The host writes a client's pad only outside its own packing of the pads.
+        WaitUntilClear(Handshake1);
+        Guard g(NetLock);
+        PadMessageRecord m;
+        if (!NetHost || !DecodePadMessage(buf, size, SessionSlots(), &m)) return;
+        if (!SenderOwnsSlot(from, m.slot) || !Players[m.slot].connected) return;
+        GatheredPads[m.slot] = m.pad;
+        PadArrived[m.slot] = 1;
+        return;
+    }
+    if (tag == NETMSG_ACK) {
+        Guard g(NetLock);
+        AckRecord a;
+        if (!NetHost || !DecodeAck(buf, size, SessionSlots(), &a) || !SenderOwnsSlot(from, a.slot)) return;
+        if (a.frameId != static_cast<uint16_t>(NetFrameNumber)) return;
+        Acks[a.slot] = 1;
+        CheckAllAcks();
+        return;
+    }
+    if (tag == NETMSG_PADPACKAGE) {
+        PadPackageRecord p;
+        {
+            Guard g(NetLock);
+            if (NetHost || !SenderIsHost(from) || !DecodePadPackage(buf, size, &p)) return;
+            if (p.frameId == LastFrameId) {
+                // A repeat: acknowledge again, pads unchanged.
+                AckMessage.slot = static_cast<uint16_t>(OwnSlot());
+                SendAck();
+                return;
+            }
+            LastFrameId = p.frameId;
+        }
+        // The main thread has taken the previous pads once Handshake2 is clear.
+        WaitUntilClear(Handshake2);
+        Guard g(NetLock);
+        for (int32_t s = 0; s < SessionSlots(); ++s) PadPackage.pads[s] = p.pads[s];
+        PadPackage.frameId = p.frameId;
+        plat::SetEvent(Handshake2);
+        return;
+    }
+    Guard g(NetLock);
+    if (NetHost) return;
+    if (tag == NETMSG_GAMEINFO) {
+        NetGameInfo info;
+        if (SenderIsHost(from) && DecodeNetGameInfo(buf, size, &info))
+            GameInfoIn = info, GameInfoArrived = GAMEINFO_NEW;
+    } else if (tag == NETMSG_GAMESTART) {
+        TakeGameStart(from, buf, size);
+    }
+}
+
+void ThreadSystemMessage(const uint8_t* buf, uint32_t size) {
+    uint32_t type = 0;
+    plat::PlayerId player = 0;
+    if (!plat::ReadSystemMessage(buf, size, &type, &player)) return;
+    Guard g(NetLock);
+    TakeSystemMessage(type, player, NetHost != 0);
+    if (type != plat::NET_SYS_DESTROYPLAYER) return;
+    if (player == NetPlayerId) {
+        // No wait may hang on this machine any more; the main thread destroys the window.
+        NetWindowRequest = 1;
+        plat::SetEvent(Handshake2);
+    }
+    if (NetHost && plat::WaitForSingleObject(Handshake6, 1) == plat::WAIT_TIMEOUT) CheckAllAcks();
+}
+
+void HostExchangePads() {
+    Guard g(NetLock);
+    plat::SetEvent(Handshake1);
+    const int32_t own = OwnSlot(), n = SessionSlots();
+    PadArrived[own] = 1;
+    for (int32_t s = 0; s < n; ++s)
+        if (!PadArrived[s]) PadArrived[s] = 1, GatheredPads[s] = PadPackage.pads[s];
+    // A dropped slot keeps its last pad for the rest of the race.
+    for (int32_t s = 0; s < n; ++s)
+        if (Players[s].status) PadPackage.pads[s] = GatheredPads[s];
+    for (int32_t s = 0; s < n; ++s) PadArrived[s] = 0;
+    PadPackage.pads[own] = ReadNetPad();
+    PadPackage.frameId = static_cast<uint16_t>(NetFrameNumber);
+    RearmAcks();
+    uint8_t bytes[NETMSG_PADPACKAGE_BYTES];
+    EncodePadPackage(PadPackage, bytes);
+    Broadcast(NetPlayerId, bytes, NETMSG_PADPACKAGE_BYTES);
+    for (int32_t s = 0; s < n; ++s) RacePads[s] = PadPackage.pads[s];
+    plat::ResetEvent(Handshake1);
+}
+
+void ClientWaitPads() {
+    const uint32_t r = WaitOnGameClock(Handshake2, NetFirstFrameDone ? CLIENT_WAIT_MS : FIRST_FRAME_WAIT_MS);
+    TakeNetWindowRequest();
+    if (r == plat::WAIT_TIMEOUT) LoseGameWindow(); // the host is gone
+    Guard g(NetLock);
+    AckMessage = {static_cast<uint16_t>(OwnSlot()), LastFrameId};
+    SendAck();
+    for (int32_t s = 0; s < SessionSlots(); ++s) RacePads[s] = PadPackage.pads[s];
+    plat::ResetEvent(Handshake2);
+    NetFirstFrameDone = 1;
+}
+
+void DropSilentPlayers() {
+    Guard g(NetLock);
+    for (int32_t s = 0; s < SessionSlots(); ++s) {
+        if (Acks[s] || Players[s].connected != 1) continue;
+        if (lpDirectPlay3A) lpDirectPlay3A->DestroyPlayer(NetPlayerTable.rows[s].playerId);
+        Players[s].status = 0;
+        Players[s].connected = 0;
+        Acks[s] = 1;
+    }
+    plat::SetEvent(Handshake6);
+    for (int32_t s = 0; s < SessionSlots(); ++s) Acks[s] = Players[s].connected ? 0 : 1;
+}
+
+void TakeEndGame(const uint8_t* buf, uint32_t size, bool raceRunning) {
+    EndGameRecord e;
+    if (!DecodeEndGame(buf, size, PLAYERCOUNT, &e)) return;
+    for (int32_t s = 0; s < PLAYERCOUNT && s < NETSLOTS; ++s) {
+        Player& p = Players[s];
+        p.laps = e.laps[s];
+        p.position = e.place[s];
+        p.balloons = e.balloons[s];
+        for (int k = 0; k < 3; ++k) p.lapTimes[k] = static_cast<int32_t>(e.lapTimes[s][k]);
+    }
+    RaceEndCode = e.raceEndCode;
+    if (raceRunning) {
+        FadeStep = 16;
+        FadeState = 2; // fade out
+    }
+}
+
+// A player message as the polled receiver takes it; 1 for a racer state.
+int PolledPlayerMessage(uint32_t from, const uint8_t* buf, uint32_t size, bool raceRunning) {
+    const uint32_t tag = NetMessageTag(buf, size);
+    if (tag == NETMSG_GO) {
+        GoRecord m;
+        if (DecodeGo(buf, size, &m) && SenderOwnsSlot(from, m.slot)) NetGoReceived[m.slot] = 1;
+        return 0;
+    }
+    if (NetHost) {
+        PadMessageRecord m;
+        if (tag == NETMSG_PAD && DecodePadMessage(buf, size, SessionSlots(), &m) &&
+            SenderOwnsSlot(from, m.slot) && Players[m.slot].connected)
+            GatheredPads[m.slot] = m.pad;
+        return 0;
+    }
+    if (!SenderIsHost(from)) return 0;
+    if (tag == NETMSG_PACKAGE) {
+        const int user = Package::UserOf(buf, size);
+        if (user >= 1 && user <= PLAYERPACKAGES && size == NETMSG_PACKAGE_BYTES)
+            Packages[user - 1].restore(buf, size);
+    } else if (tag == NETMSG_RACERSTATE) {
+        NetRacerState s;
+        if (!DecodeRacerState(buf, size, &s)) return 0;
+        ApplyRacerState(s, Players[s.index]);
+        return 1;
+    } else if (tag == NETMSG_ENDGAME) {
+        TakeEndGame(buf, size, raceRunning);
+    }
     return 0;
 }
 
-int NetworkScreen() {
-    // Not yet built: the lobby screen.
-    plat::LogCall("NetworkScreen");
-    return SCREEN_BACK;
+void BuildPadMessage() {
+    EncodePadMessage({OwnSlot(), ReadNetPad()}, PadMessage);
+}
+
+} // namespace
+
+void AdvanceNetFrameNumber() {
+    Guard g(NetLock);
+    NetFrameNumber += 1;
+}
+
+int TakeNetWindowRequest() {
+    if (NetWindowRequest.exchange(0)) LoseGameWindow();
+    return NetWindowLost;
+}
+
+uint32_t MsgThreadProc(void*) {
+    {
+        Guard g(NetLock);
+        for (int32_t s = 0; s < NETSLOTS; ++s) GatheredPads[s] = 0, PadPackage.pads[s] = 0, Acks[s] = 0;
+        std::memset(PadMessage, 0, sizeof PadMessage);
+    }
+    uint8_t buf[RECEIVE_BUFFER_BYTES];
+    for (;;) {
+        const uint32_t w = plat::WaitForSingleObject(MsgTrig, plat::INFINITE_WAIT);
+        if (plat::ThreadStopRequested()) return 0;
+        if (w == plat::WAIT_ABANDONED) plat::ExitProcess(0);
+        for (;;) {
+            // No receive while the main thread holds a display surface locked.
+            plat::WaitForSingleObject(Handshake4, plat::INFINITE_WAIT);
+            if (plat::ThreadStopRequested()) return 0;
+            uint32_t size = 0, from = 0;
+            const int32_t r = ReceiveOne(buf, &size, &from);
+            if (r == plat::NET_ERR_NOMESSAGES) break;
+            if (r != plat::NET_OK) {
+                PrintReceiveError(r); // a message too large for the buffer is dropped
+                continue;
+            }
+            if (from == plat::PLAYERID_ALL)
+                ThreadSystemMessage(buf, size);
+            else
+                ThreadPlayerMessage(from, buf, size);
+        }
+    }
+}
+
+int ReceiveMessages() {
+    Guard g(NetLock);
+    const bool raceRunning = RaceEndCode == 0;
+    int result = 0;
+    std::memset(PadMessage, 0, sizeof PadMessage);
+    if (plat::WaitForSingleObject(MsgTrig, 1) == plat::WAIT_TIMEOUT) return 0;
+    uint8_t buf[RECEIVE_BUFFER_BYTES];
+    for (;;) {
+        uint32_t size = 0, from = 0;
+        const int32_t r = ReceiveOne(buf, &size, &from);
+        if (r == plat::NET_ERR_NOMESSAGES) break;
+        if (r != plat::NET_OK) continue;
+        if (from == plat::PLAYERID_ALL) {
+            uint32_t type = 0;
+            plat::PlayerId player = 0;
+            if (!plat::ReadSystemMessage(buf, size, &type, &player)) continue;
+            TakeSystemMessage(type, player, false);
+            if (type == plat::NET_SYS_DESTROYPLAYER && player == NetPlayerId) LoseGameWindow();
+        } else if (PolledPlayerMessage(from, buf, size, raceRunning)) {
+            result = 1;
+        }
+    }
+    return result;
 }
 
 void NetExchangePads() {
-    // Not yet built: the lockstep pad exchange.
+    if (NetHost) {
+        HostExchangePads();
+    } else {
+        {
+            Guard g(NetLock);
+            SendToHost(NetPlayerId, PadMessage, PADMESSAGE_BYTES);
+        }
+        ClientWaitPads();
+        BuildPadMessage(); // sent at the start of the next frame
+    }
+    AnyPad = 0;
 }
 
-void NetSendPad() {
-    // Not yet built: the host-authoritative pad step.
+void ResendPadPackage() {
+    Guard g(NetLock);
+    uint8_t bytes[NETMSG_PADPACKAGE_BYTES];
+    EncodePadPackage(PadPackage, bytes);
+    Broadcast(NetPlayerId, bytes, NETMSG_PADPACKAGE_BYTES);
 }
 
 void HostWaitAcks() {
-    // Not yet built: the host's wait for acknowledgements.
+    {
+        Guard g(NetLock);
+        Acks[OwnSlot()] = 1;
+        if (AllAcked()) {
+            plat::SetEvent(Handshake6);
+            RearmAcks();
+        }
+    }
+    if (WaitOnGameClock(Handshake6, NetFirstFrameDone ? ACK_WAIT_MS : FIRST_FRAME_WAIT_MS) ==
+        plat::WAIT_TIMEOUT) {
+        {
+            Guard g(NetLock);
+            uint8_t bytes[NETMSG_PADPACKAGE_BYTES];
+            EncodePadPackage(PadPackage, bytes);
+            for (int32_t s = 0; s < SessionSlots(); ++s)
+                if (!Acks[s])
+                    SendMessageDirect(NetPlayerId, NetPlayerTable.rows[s].playerId, bytes,
+                                      NETMSG_PADPACKAGE_BYTES);
+        }
+        if (WaitOnGameClock(Handshake6, RESEND_WAIT_MS) == plat::WAIT_TIMEOUT) DropSilentPlayers();
+    }
+    NetFirstFrameDone = 1;
+    plat::ResetEvent(Handshake6);
+}
+
+void NetSendPad() {
+    if (RaceEndCode != 0) return;
+    ReceiveMessages();
+    Guard g(NetLock);
+    if (NetHost) {
+        GatheredPads[OwnSlot()] = ReadNetPad();
+        for (int32_t s = 0; s < SessionSlots(); ++s) RacePads[s] = GatheredPads[s];
+    } else {
+        BuildPadMessage();
+        if (Countdown < 3) SendToHost(NetPlayerId, PadMessage, PADMESSAGE_BYTES);
+    }
 }
 
 void NetSyncState() {
-    // Not yet built: the host-authoritative state step.
+    Guard g(NetLock);
+    if (TotalFrames % GO_INTERVAL == 0 && ((Countdown >= 1 && Countdown <= 3) || StartTimer != 0)) {
+        uint8_t go[NETMSG_GO_BYTES];
+        EncodeGo({NetPlayerId, OwnSlot()}, go);
+        Broadcast(NetPlayerId, go, NETMSG_GO_BYTES);
+    }
+    if (!NetHost) return;
+    if (RaceEndCode != 0 && PodiumCounter == 0) {
+        EndGameRecord e;
+        BuildEndGame(PLAYERCOUNT, RaceEndCode, &e);
+        uint8_t bytes[NETMSG_ENDGAME_BYTES];
+        EncodeEndGame(e, bytes);
+        Broadcast(NetPlayerId, bytes, NETMSG_ENDGAME_BYTES);
+        return;
+    }
+    for (int32_t r = 0; r < PLAYERCOUNT && r < PLAYERS; ++r) {
+        if (!Players[r].status) continue;
+        uint8_t bytes[NETMSG_RACERSTATE_BYTES];
+        EncodeRacerState(r, Players[r], bytes);
+        Broadcast(NetPlayerId, bytes, NETMSG_RACERSTATE_BYTES);
+    }
 }

@@ -44,6 +44,15 @@ int BuildDPlayAddress(const plat::NetGuid& serviceProvider);
 
 // --- message thread and race exchange -------------------------------------------------------------
 uint32_t MsgThreadProc(void* arg);
+// The polled receiver of the host-simulated race (main thread): 1 when a racer state arrived.
+int ReceiveMessages();
+// The race frame's number moves on (it is shared with the message thread).
+void AdvanceNetFrameNumber();
+// Acts on the message thread's request to destroy the game window; 1 once the window is gone for
+// the network, and the program is to end.
+int TakeNetWindowRequest();
+// The lockstep host sends the frame's pad package once more.
+void ResendPadPackage();
 // The lobby screen: 12345 idle, -1 display lost, 0 back, else a network race starts.
 int NetworkScreen();
 void NetExchangePads();

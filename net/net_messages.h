@@ -66,31 +66,16 @@ void EncodeNetGameInfo(const NetGameInfo& g, uint8_t out[NETMSG_GAMEINFO_BYTES])
 // high bytes each a permutation of 0..16.
 bool DecodeNetGameInfo(const void* data, size_t size, NetGameInfo* out);
 
-struct ChatMessage {
-    int32_t glyphs[CHAT_GLYPHS];
-};
 void EncodeChatMessage(const ChatMessage& m, uint8_t out[NETMSG_CHAT_BYTES]);
 bool DecodeChatMessage(const void* data, size_t size, ChatMessage* out);
 
-struct PadMessageRecord {
-    int32_t slot;
-    uint16_t pad;
-};
 void EncodePadMessage(const PadMessageRecord& m, uint8_t out[NETMSG_PAD_BYTES]);
 // The slot must lie below slots (at most 4).
 bool DecodePadMessage(const void* data, size_t size, int32_t slots, PadMessageRecord* out);
 
-struct PadPackageRecord {
-    uint16_t frameId;
-    uint16_t pads[4];
-};
 void EncodePadPackage(const PadPackageRecord& m, uint8_t out[NETMSG_PADPACKAGE_BYTES]);
 bool DecodePadPackage(const void* data, size_t size, PadPackageRecord* out);
 
-struct AckRecord {
-    uint16_t slot;
-    uint16_t frameId;
-};
 void EncodeAck(const AckRecord& m, uint8_t out[NETMSG_ACK_BYTES]);
 bool DecodeAck(const void* data, size_t size, int32_t slots, AckRecord* out);
 

@@ -1,8 +1,10 @@
 #include "net/net_state.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cstring>
+#include <iterator>
+
+#include "race/race_state.h"
 
 NetGameInfo GameInfo;
 NetGameInfo GameInfoIn;
@@ -32,12 +34,49 @@ uint32_t ConnectionAddressSize = 0;
 ComPortSettings ComPortAddress;
 char PhoneNumber[64];
 plat::NetAddressBuilder* lpDirectPlayLobby2A = nullptr;
-uint8_t LastPadPackage[PADPACKAGE_BYTES];
+uint8_t PadMessage[PADMESSAGE_BYTES];
+PadPackageRecord PadPackage;
+uint16_t GatheredPads[NETSLOTS];
+int32_t PadArrived[NETSLOTS];
+AckRecord AckMessage;
+int32_t Acks[NETSLOTS];
+ChatMessage ChatIn;
+int32_t ChatArrived = 0;
+int32_t GameInfoArrived = 0;
+int32_t enumflag = 0;
+int32_t SetDataFlag = 255;
+std::recursive_mutex NetLock;
+ChatMessage ChatLines[CHATLINES];
+ChatMessage TypedLineCopy;
+ChatMessage JoinLine;
+Player LobbyRacer;
+std::atomic<int32_t> NetWindowRequest{0};
+int32_t NetWindowLost = 0;
 plat::EventHandle MsgTrig = nullptr;
 plat::EventHandle Handshake1 = nullptr;
 plat::EventHandle Handshake2 = nullptr;
 plat::EventHandle Handshake4 = nullptr;
 plat::EventHandle Handshake6 = nullptr;
+
+void ResetNetExchange() {
+    std::lock_guard<std::recursive_mutex> g(NetLock);
+    for (uint8_t& b : PadMessage) b = 0;
+    PadPackage = PadPackageRecord{};
+    for (int s = 0; s < NETSLOTS; ++s) GatheredPads[s] = 0, PadArrived[s] = 0, Acks[s] = 0;
+    AckMessage = AckRecord{};
+    ChatIn = ChatMessage{};
+    ChatArrived = 0, GameInfoArrived = 0, enumflag = 0, SetDataFlag = 255;
+    NetWindowRequest = 0;
+    NetWindowLost = 0;
+    NetworkGame = 0, NetworkLobbyGame = 0, NetHost = 0, NetSyncScheme = 1;
+    NetPlayerId = 0, NetHostId = 0, NetPlayerSlot = 0, ePlyrCount = 0;
+    NetPlayerTable = NetPlayerTableRecord{};
+    NetFrameNumber = 0, NetFirstFrameDone = 0, LastFrameId = 0;
+    for (int32_t& go : NetGoReceived) go = 0;
+    AllGo = 1;
+    for (ChatMessage& m : ChatLines) m = ChatMessage{};
+    TypedLineCopy = JoinLine = ChatMessage{};
+}
 
 void ResetNetState() {
     GameInfo = GameInfoIn = NetGameInfo{};
@@ -55,5 +94,5 @@ void ResetNetState() {
     LastFrameId = 0;
     ComPortAddress = ComPortSettings{};
     std::memset(PhoneNumber, 0, sizeof PhoneNumber);
-    std::memset(LastPadPackage, 0, sizeof LastPadPackage);
+    ResetNetExchange();
 }

@@ -1,6 +1,8 @@
 // Globals of network play that the game flow, the race loop and the race read or reset.
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "platform/events.h"
 #include "platform/netsession.h"
@@ -49,6 +51,28 @@ struct NetPlayerTableRecord {
     NetGameInfo info;
 };
 
+struct ChatMessage {
+    int32_t glyphs[CHAT_GLYPHS];
+};
+
+// A client's pad of one frame.
+struct PadMessageRecord {
+    int32_t slot;
+    uint16_t pad;
+};
+
+// The pads of every slot for one frame, with its frame id.
+struct PadPackageRecord {
+    uint16_t frameId;
+    uint16_t pads[4];
+};
+
+// A client's acknowledgement of a pad package.
+struct AckRecord {
+    uint16_t slot;
+    uint16_t frameId;
+};
+
 extern NetGameInfo GameInfo;
 extern NetGameInfo GameInfoIn;
 
@@ -84,9 +108,58 @@ extern ComPortSettings ComPortAddress;
 extern char PhoneNumber[64];
 extern plat::NetAddressBuilder* lpDirectPlayLobby2A;
 
-// The frame's last pad package sent to the other players (NETMSG_PADPACKAGE, 16 bytes).
 constexpr int PADPACKAGE_BYTES = 16;
-extern uint8_t LastPadPackage[PADPACKAGE_BYTES];
+constexpr int PADMESSAGE_BYTES = 16;
+
+// --- the race exchange ---------------------------------------------------------------------------
+// The client's outgoing pad message as sent (all zero until the first pad is read).
+extern uint8_t PadMessage[PADMESSAGE_BYTES];
+// Host: the outgoing package. Client: its pads are the pads last received.
+extern PadPackageRecord PadPackage;
+// Host: the newest pad of each slot, and whether it arrived since the last package.
+extern uint16_t GatheredPads[NETSLOTS];
+extern int32_t PadArrived[NETSLOTS];
+// Client: its outgoing acknowledgement.
+extern AckRecord AckMessage;
+// Host: 1 when a slot acknowledged the current package or takes no part.
+extern int32_t Acks[NETSLOTS];
+
+// --- lobby mailboxes, filled by the message thread -------------------------------------------------
+extern ChatMessage ChatIn;
+extern int32_t ChatArrived;     // 1: a new line is in ChatIn
+extern int32_t GameInfoArrived; // 255: a new set-up is in GameInfoIn
+extern int32_t enumflag;        // 1: a player was created
+extern int32_t SetDataFlag;     // row of a player whose data changed, 255 none
+
+// Every value the message thread shares with the main thread is read and written under this lock.
+extern std::recursive_mutex NetLock;
+// Raised by the message thread when the local player was destroyed: the main thread destroys the
+// game window, which only it owns.
+extern std::atomic<int32_t> NetWindowRequest;
+// 1 once the game window was destroyed for the network (the host dropped this machine or went
+// silent); the game flow then ends the program.
+extern int32_t NetWindowLost;
+
+// --- the lobby ---------------------------------------------------------------------------------
+struct Player;
+constexpr int CHATLINES = 6;     // line 0 is typed, lines 1..5 the history, newest first
+constexpr int TYPED_GLYPHS = 48; // glyphs the input line keeps
+extern ChatMessage ChatLines[CHATLINES];
+extern ChatMessage TypedLineCopy; // line 0 as it was when Enter was pressed
+extern ChatMessage JoinLine;      // built by the host when another player's data arrives
+extern Player LobbyRacer;         // shows the chosen character
+
+// A glyph's cell on the lobby sheet: u (-1: no such form), v and width; 10 texels high. The race
+// display page carries the same font for the name labels.
+struct GlyphCell {
+    int32_t u, v, w;
+};
+constexpr int GLYPHCELLS = 46;
+extern const GlyphCell GlyphCells[GLYPHCELLS];
+extern const GlyphCell ShiftedGlyphCells[GLYPHCELLS];
+
+// Puts the network exchange's globals back to their start values (no session, no thread).
+void ResetNetExchange();
 
 // The events the main thread and the message thread share; null until CreateHandshake.
 extern plat::EventHandle MsgTrig;

@@ -67,6 +67,7 @@ int CreateDirectPlay() {
 
 void ReleaseDirectPlay() {
     plat::LogCall("ReleaseDirectPlay");
+    std::lock_guard<std::recursive_mutex> g(NetLock); // the message thread may be receiving
     plat::ReleaseNetSession(lpDirectPlay3A);
     lpDirectPlay3A = nullptr;
 }
@@ -208,9 +209,11 @@ int EnumeratePlayers() {
     if (!lpDirectPlay3A) return 0;
     int32_t r = lpDirectPlay3A->EnumPlayers(
         nullptr,
-        [](plat::PlayerId id, const char* shortName, uint32_t, void*) {
+        [](plat::PlayerId id, const char* shortName, uint32_t flags, void*) {
             // The table has four rows; a session never holds more, but a fifth is not written.
             if (ePlyrCount >= NETSLOTS) return true;
+            // A client learns the host's id here: the kinds only the host sends are taken from it alone.
+            if (flags & plat::NET_PLAYER_SERVER) NetHostId = id;
             NetPlayerTable.tag = NETMSG_GAMESTART;
             NetPlayerTable.hostId = NetHostId;
             NetPlayerTable.count = ePlyrCount + 1;

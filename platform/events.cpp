@@ -36,8 +36,10 @@ struct Kernel {
 };
 
 Kernel& K() {
-    static Kernel kernel; // platform bookkeeping, not game state
-    return kernel;
+    // Platform bookkeeping, not game state. Never destroyed: a thread may still wait on an event
+    // while the process ends, and destroying a condition with waiters would hang the exit.
+    static Kernel* kernel = new Kernel;
+    return *kernel;
 }
 
 thread_local ThreadObject* tCurrent = nullptr;

@@ -8,6 +8,7 @@ using EventHandle = struct EventObject*;
 using ThreadHandle = struct ThreadObject*;
 
 constexpr uint32_t WAIT_OBJECT_0 = 0;
+constexpr uint32_t WAIT_ABANDONED = 0x80; // never reported: events have no owner that could die
 constexpr uint32_t WAIT_TIMEOUT = 258;
 constexpr uint32_t WAIT_FAILED = 0xFFFFFFFFu;
 constexpr uint32_t INFINITE_WAIT = 0xFFFFFFFFu;

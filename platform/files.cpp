@@ -300,6 +300,13 @@ bool ReadWholeFile(const char* gamePath, std::vector<uint8_t>& out, size_t maxBy
     return true;
 }
 
+bool AppendToHostFile(const std::string& hostPath, const std::string& text) {
+    FILE* f = std::fopen(hostPath.c_str(), "ab");
+    if (!f) return false;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && ok;
+}
+
 bool WriteWholeFile(const char* gamePath, const void* data, size_t size) {
     File f;
     if (!f.Open(gamePath, "wb")) return false;

@@ -66,6 +66,9 @@ class File {
     long written_ = 0;
 };
 
+// Appends text to a file of the host system (a run setting names it), creating it; false on failure.
+bool AppendToHostFile(const std::string& hostPath, const std::string& text);
+
 // Reads a whole file (at most maxBytes of it). False when it does not exist.
 bool ReadWholeFile(const char* gamePath, std::vector<uint8_t>& out, size_t maxBytes = SIZE_MAX);
 // Writes a whole file through the atomic replace. False when it could not be written.

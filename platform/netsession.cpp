@@ -1164,7 +1164,7 @@ int32_t NetSession::Send(PlayerId from, PlayerId to, uint32_t flags, const void*
     return NET_OK;
 }
 
-int32_t NetSession::Receive(PlayerId* from, PlayerId* to, uint32_t, void* data, uint32_t* size) {
+int32_t NetSession::Receive(PlayerId* from, PlayerId* to, uint32_t flags, void* data, uint32_t* size) {
     if (!size) return NET_ERR_INVALIDPARAMS;
     std::lock_guard<std::mutex> g(impl_->mu);
     Impl& m = *impl_;
@@ -1172,6 +1172,10 @@ int32_t NetSession::Receive(PlayerId* from, PlayerId* to, uint32_t, void* data, 
     QueuedMessage& q = m.ring[m.ringHead];
     if (!data || *size < q.size) {
         *size = q.size;
+        if (flags & NET_RECEIVE_DROPLARGE) {
+            m.ringHead = (m.ringHead + 1) % QUEUE_SLOTS;
+            --m.ringCount;
+        }
         return NET_ERR_BUFFERTOOSMALL;
     }
     if (q.size) std::memcpy(data, q.bytes.data(), q.size);

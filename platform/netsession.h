@@ -74,6 +74,7 @@ constexpr uint32_t NET_GET_REMOTE = 0x0000;
 constexpr uint32_t NET_GET_LOCAL = 0x0001;
 constexpr uint32_t NET_SEND_GUARANTEED = 0x0001;
 constexpr uint32_t NET_RECEIVE_ALL = 0x0001;
+constexpr uint32_t NET_RECEIVE_DROPLARGE = 0x0100; // a message larger than the buffer is removed unread
 
 // System messages (sender 0): a 32-bit type and the player's id, 8 bytes, little-endian.
 constexpr uint32_t NET_SYS_CREATEPLAYER = 0x0003;
@@ -145,7 +146,7 @@ class NetSession {
     // Unguaranteed unless NET_SEND_GUARANTEED; to PLAYERID_ALL never comes back to the sender.
     int32_t Send(PlayerId from, PlayerId to, uint32_t flags, const void* data, uint32_t size);
     // The next message for a local player: NET_OK, NET_ERR_BUFFERTOOSMALL with the size needed (the
-    // message stays queued), or NET_ERR_NOMESSAGES.
+    // message stays queued, unless NET_RECEIVE_DROPLARGE removes it), or NET_ERR_NOMESSAGES.
     int32_t Receive(PlayerId* from, PlayerId* to, uint32_t flags, void* data, uint32_t* size);
 
     // The port this node's host listens on (0 before a session is created).

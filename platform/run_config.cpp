@@ -40,6 +40,8 @@ RunConfig ReadRunConfig() {
     c.useGl = Text("ZARVOR_GL") != "0";
     c.netAddress = Text("ZARVOR_NET_ADDR");
     c.netPort = Text("ZARVOR_NET_PORT");
+    c.lobby = Text("ZARVOR_LOBBY") == "1";
+    c.stateLog = Text("ZARVOR_STATE_LOG");
     c.haveDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     return c;
 }

@@ -19,6 +19,8 @@ struct RunConfig {
     bool useGl = true;        // ZARVOR_GL=0: the SDL backend never draws the 3D device through OpenGL
     std::string netAddress;   // ZARVOR_NET_ADDR: the address network sessions bind and find hosts on
     std::string netPort;      // ZARVOR_NET_PORT: their UDP port ("" for the default)
+    bool lobby = false;       // ZARVOR_LOBBY=1: the game flow opens the network lobby before the mode menu
+    std::string stateLog;     // ZARVOR_STATE_LOG: one line per race frame (frame, pads, racer hash)
     bool haveDisplay = false; // DISPLAY or WAYLAND_DISPLAY is set
 };
 

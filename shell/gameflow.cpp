@@ -5,6 +5,7 @@
 #include "data/ghosts.h"
 #include "frontend/screens.h"
 #include "net/net.h"
+#include "platform/run_config.h"
 #include "platform/calllog.h"
 #include "platform/timer.h"
 #include "race/demo.h"
@@ -181,11 +182,12 @@ int AfterRaceStage() {
 
 int ResultsStage() {
     if (NetworkGame || NetworkLobbyGame) {
+        // The thread is stopped first: it may be receiving from the session object released here.
+        if (hMsgThreadHandle) DestroyThread();
         NetworkGame = 0;
         ChooseWeather();
         CloseSession();
         if (lpDirectPlay3A) ReleaseDirectPlay();
-        if (hMsgThreadHandle) DestroyThread();
         NetworkResults = 1;
     } else {
         NetworkResults = 0;
@@ -357,6 +359,8 @@ int FlowAfterScreen(int stage, int r) {
     switch (stage) {
     case STAGE_TITLE:
         if (r == SCREEN_LOST) return STAGE_EXIT;
+        // The test setting that opens the lobby goes on to the menus the first time, not to a demo.
+        if (plat::Config().lobby && !LobbyOpenedFirst) return STAGE_FRONT_END;
         if (r == 2) { // the attract demo
             PlaybackKind = PLAYBACK_DEMO;
             return STAGE_RACE_ENTRY;
@@ -429,6 +433,8 @@ int FlowAfterScreen(int stage, int r) {
         // The session's player count sizes the race's tables: at least one, at most four.
         int players = ePlyrCount < 1 ? 1 : ePlyrCount > 4 ? 4 : ePlyrCount;
         PLAYERCOUNT = RACERCOUNT = players;
+        // The racers take the characters the session's players chose.
+        for (int i = 0; i < players; ++i) RacerCharacters[i] = Players[i].type;
         return STAGE_RACE_SETUP;
     }
 
@@ -516,6 +522,12 @@ int RunFlowStage(int stage) {
         NetworkGame = 0;
         ResetFrontEndView();
         InitOptionStuff();
+        // A run setting for tests: the lobby opens where the mode menu would first show, as the
+        // mode menu's network entry would open it.
+        if (plat::Config().lobby && !LobbyOpenedFirst) {
+            LobbyOpenedFirst = 1;
+            return STAGE_NETWORK_LOBBY;
+        }
         return STAGE_MODE_MENU;
     case STAGE_MODE_MENU:
         return FlowAfterScreen(stage, ModeSelectScreen());
@@ -562,5 +574,7 @@ int RunGameFlow() {
         SetGameStage(1);
         stage = RunFlowStage(stage);
     }
+    // The network message thread ends before the program does.
+    if (hMsgThreadHandle) DestroyThread();
     return 0;
 }

@@ -30,6 +30,7 @@
 #include "shell/racepads.h"
 #include "shell/shell_state.h"
 #include "shell/sound.h"
+#include "shell/state_log.h"
 
 namespace {
 
@@ -48,12 +49,12 @@ void LeavePlayback() {
     FadeState = 2;
 }
 
-// The network host of the lockstep scheme sends its last pad package once more on connections that
-// may drop it.
-void ResendPadPackage() {
-    if (NetworkRace() && NetHost && NetSyncScheme == 1 && FrontEndState[FE_CONNECTION] != 3 &&
-        FrontEndState[FE_CONNECTION] != 4)
-        Broadcast(NetPlayerId, LastPadPackage, PADPACKAGE_BYTES);
+// The network host of the lockstep scheme sends the frame's pad package once more on the packet
+// connections (IPX, TCP/IP), which may drop it.
+void RepeatPadPackage() {
+    if (NetworkRace() && NetHost && NetSyncScheme == 1 &&
+        (FrontEndState[FE_CONNECTION] == CONNECTION_IPX || FrontEndState[FE_CONNECTION] == CONNECTION_TCPIP))
+        ResendPadPackage();
 }
 
 // The racing steps: surfaces, gates and positions, the moves of the human racers, the computer
@@ -173,10 +174,12 @@ int PauseMenuInput() {
 int RunRaceFrameLoop() {
     while ((RaceEndCode == 0 || FadeState != 0) && RaceEndCode < 5) {
         plat::PeekMessageRemove(&AppMsg);
-        NetFrameNumber += 1;
+        AdvanceNetFrameNumber();
         if (NetworkRace()) {
             if (NetSyncScheme == 1) NetExchangePads();
             if (NetSyncScheme == 3) NetSendPad();
+            // Dropped by the host or the host gone: the window is destroyed and the program ends.
+            if (TakeNetWindowRequest()) return RACELOOP_LOST;
         }
         FrameStartTime = plat::TimeGetTime();
         SkipDraw = (FrameSkip != 0 && FrameCounter % (FrameSkip + 1) > 0) ? 1 : 0;
@@ -220,7 +223,7 @@ int RunRaceFrameLoop() {
             PhaseCounters[0] = (PhaseCounters[0] + 77) & 4095;
             PhaseCounters[1] = (PhaseCounters[1] + 182) & 4095;
             PhaseCounters[2] = (PhaseCounters[2] + 115) & 4095;
-            ResendPadPackage();
+            RepeatPadPackage();
 
             const bool racing = PodiumCounter == 0;
             if (racing) RacingSteps();
@@ -238,7 +241,7 @@ int RunRaceFrameLoop() {
                 CheckPickups();
                 UpdatePickupEffects();
             }
-            ResendPadPackage();
+            RepeatPadPackage();
             CameraSteps();
             if (Course != COURSE_EMERALD) {
                 AgeWeatherDecals();
@@ -254,6 +257,7 @@ int RunRaceFrameLoop() {
                 BuildScene();
             }
             TickRaceCounters();
+            if (PlaybackKind == PLAYBACK_LIVE) LogRaceFrameState();
         }
 
         if (paused || !SkipDraw) {

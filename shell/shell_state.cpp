@@ -28,6 +28,7 @@ int32_t ShutDownDone = 0;
 
 int32_t MirrorMode = 0;
 int32_t HostSimulates = 0;
+int32_t LobbyOpenedFirst = 0;
 int32_t SettingsWriteReported = 0;
 int32_t GhostResult = 0;
 int32_t NetworkResults = 0;
@@ -142,6 +143,7 @@ void ResetShellState() {
     EarlyExit = 0;
     ShutDownDone = 0;
     HostSimulates = 0;
+    LobbyOpenedFirst = 0;
     SettingsWriteReported = 0;
     GhostResult = 0;
     NetworkResults = 0;

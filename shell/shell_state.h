@@ -86,6 +86,8 @@ struct ReplayResultRecord {
 };
 extern int32_t MirrorMode;
 extern int32_t HostSimulates;
+// 1 once the run setting that opens the network lobby first has taken the flow there.
+extern int32_t LobbyOpenedFirst;
 extern int32_t SettingsWriteReported; // 1 once a failed settings write was reported
 extern int32_t GhostResult;           // 0 no ghost raced, 1 not beaten, 2 beaten
 extern int32_t NetworkResults;        // 1 after a network race

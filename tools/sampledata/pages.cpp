@@ -403,6 +403,55 @@ void DrawDigits(Image& page, int u, int v, int w, int h, int sepU, Rgb colour) {
 
 // The race display's second page: digits, faces, markers and icons. Its top-left 128 x 128
 // takes the course number picture, (128, 0) the course map and column 224 the weather strip.
+// The lobby font: letters, digits and ten signs, each in a regular and a shifted form, in the
+// cells the lobby and the name labels cut them from (10 texels high on the lobby sheet, 11 on the
+// race display page).
+struct LobbyGlyph {
+    int u, v, w;
+    char c;
+};
+constexpr int LABEL_FONT_U = 64;
+constexpr char kLobbySigns[] = " .;-,/'=[]";
+constexpr char kShiftedSigns[] = ")!@#$%^\0*(\0>:\0<?\"+()";
+
+std::vector<LobbyGlyph> LobbyGlyphs() {
+    static constexpr int kLetterW[26] = {6, 6, 5, 6, 6, 5, 6, 6, 3, 5, 6, 5, 9,
+                                         6, 6, 6, 6, 5, 6, 5, 6, 6, 9, 6, 6, 6};
+    static constexpr int kShiftedLetterW[26] = {6, 6, 5, 6, 6, 6, 6, 6, 5, 5, 6, 5, 9,
+                                                7, 6, 6, 6, 6, 6, 7, 6, 6, 9, 6, 6, 6};
+    static constexpr int kDigitW[10] = {6, 5, 6, 6, 6, 6, 6, 6, 6, 6};
+    static constexpr int kSignU[10] = {102, 105, 109, 152, 112, 117, 122, 127, 131, 140};
+    static constexpr int kSignW[10] = {3, 4, 3, 4, 5, 5, 5, 4, 4, 4};
+    static constexpr int kShiftedU[20] = {0,  4,  7,  13, 19, 25, 31, -1, 38, 44,
+                                          -1, 48, 54, -1, 60, 65, 72, 78, 83, 91};
+    static constexpr int kShiftedW[20] = {4, 3, 6, 6, 6, 6, 6, 0, 6, 4, 0, 6, 6, 0, 5, 7, 6, 5, 5, 3};
+    std::vector<LobbyGlyph> out;
+    int u = 0;
+    for (int i = 0; i < 26; ++i) out.push_back({u, 218, kLetterW[i], char('A' + i)}), u += kLetterW[i];
+    u = 0;
+    for (int i = 0; i < 26; ++i)
+        out.push_back({u, 208, kShiftedLetterW[i], char('A' + i)}), u += kShiftedLetterW[i];
+    u = 0;
+    for (int i = 0; i < 10; ++i) out.push_back({u, 198, kDigitW[i], char('0' + i)}), u += kDigitW[i];
+    for (int i = 0; i < 10; ++i) out.push_back({kSignU[i], 188, kSignW[i], kLobbySigns[i]});
+    for (int i = 0; i < 20; ++i)
+        if (kShiftedU[i] >= 0) out.push_back({kShiftedU[i], 188, kShiftedW[i], kShiftedSigns[i]});
+    return out;
+}
+
+// Draws every glyph at u + du; on the race display page the rows move to 156, 167, 178 and 189.
+void DrawLobbyFont(Image& page, int du, bool labelRows) {
+    for (const LobbyGlyph& g : LobbyGlyphs()) {
+        const int v = labelRows ? 167 + 11 * ((g.v - 198) / 10) : g.v;
+        const int h = labelRows ? 11 : 10;
+        const Rgb colour = g.v == 208 ? Rgb{255, 230, 120} : Rgb{255, 255, 255};
+        Image cell(kGlyphWidth + 4, h, kKey);
+        DrawText(cell, 2, 1, std::string(1, g.c), colour);
+        const int from = (cell.Width() - g.w + 1) / 2;
+        page.Blit(cell.Crop(from < 0 ? 0 : from, 0, g.w, h), g.u + du, v);
+    }
+}
+
 Image SecondHudPage(const std::string& label, uint32_t seed) {
     Image page(kPageSize, kPageSize, kKey);
     DrawGlyphGrid(page, 0, 0, kPageSize, kPageSize, 16, seed, true);
@@ -434,7 +483,13 @@ Image SecondHudPage(const std::string& label, uint32_t seed) {
         page.FillRect(144 + 16 * p, 224, 16, 8, Scale(PaletteColour(p), 160));
         DrawLabel(page, 144 + 16 * p, 224, 16, 8, std::to_string(p), {255, 255, 255}, 1);
     }
-    NamePlate(page, 192, 160, 64, 32, label, {60, 60, 120});
+    // The lobby font for the name labels over the racers of a network race, and their marker.
+    page.FillRect(LABEL_FONT_U, 156, kPageSize - LABEL_FONT_U, 44, kKey);
+    DrawLobbyFont(page, LABEL_FONT_U, true);
+    page.FillRect(64, 157, 8, 10, {255, 220, 60});
+    page.Line(64, 157, 68, 166, {120, 60, 0});
+    page.Line(71, 157, 68, 166, {120, 60, 0});
+    NamePlate(page, 192, 200, 64, 16, label, {60, 60, 120});
     return page;
 }
 
@@ -696,6 +751,54 @@ void DrawCourseView(Image& page, int x, int y, int size, int course, const std::
 }
 
 // The credits font picture: glyph rows for fonts 0 and 1 and the three art cells.
+// The lobby's sheet: the font, the panels and prompts, the character and scheme icons.
+Image LobbySheet() {
+    Image page(kPageSize, kPageSize, kKey);
+    DrawLobbyFont(page, 0, false);
+    struct Panel {
+        int u, v, w, h;
+        const char* text;
+        Rgb fill;
+    };
+    const Panel panels[] = {
+        {220, 219, 36, 13, "NET", {150, 30, 40}},
+        {160, 0, 94, 12, "RACE", {40, 90, 150}},
+        {160, 12, 94, 12, "BALLOONS", {150, 90, 40}},
+        {200, 28, 40, 16, "SYNC", {70, 70, 110}},
+        {40, 44, 40, 16, "PLAYERS", {70, 70, 110}},
+        {0, 44, 40, 16, "HOST", {70, 70, 110}},
+        {160, 28, 40, 16, "F5", {90, 60, 120}},
+        {0, 60, 128, 16, "CONNECTION", {40, 60, 130}},
+        {0, 76, 128, 16, "F1 IPX", {30, 80, 60}},
+        {0, 92, 128, 16, "F2 TCP/IP", {30, 80, 60}},
+        {0, 108, 128, 16, "F3 MODEM", {30, 80, 60}},
+        {0, 124, 128, 16, "F4 SERIAL", {30, 80, 60}},
+        {128, 140, 128, 16, "HOST OR JOIN", {40, 60, 130}},
+        {128, 76, 128, 16, "F1 HOST", {30, 80, 60}},
+        {128, 92, 128, 16, "F2 JOIN", {30, 80, 60}},
+        {128, 108, 128, 16, "F1 START", {120, 40, 40}},
+        {128, 124, 128, 16, "WAITING FOR HOST", {90, 90, 40}},
+        {0, 156, 128, 16, "NUMBER TO DIAL", {40, 60, 130}},
+        {176, 156, 40, 31, "LOCK", {40, 110, 90}},
+        {216, 156, 40, 31, "HOST", {120, 70, 30}},
+    };
+    for (const Panel& p : panels) {
+        page.FillRect(p.u, p.v, p.w, p.h, p.fill);
+        page.Frame(p.u, p.v, p.w, p.h, Scale(p.fill, 400));
+        DrawLabel(page, p.u + 1, p.v + 1, p.w - 2, p.h - 2, p.text, {255, 255, 240}, 2);
+    }
+    page.FillRect(232, 240, 24, 16, kKey);
+    page.FillRect(236, 242, 4, 12, {200, 220, 255});
+    page.FillRect(248, 242, 4, 12, {255, 255, 255});
+    for (int c = 0; c < 10; ++c) {
+        const int u = 176 + 16 * (c % 5), v = 187 + 16 * (c / 5);
+        page.FillRect(u, v, 16, 16, kKey);
+        page.FillCircle(u + 7, v + 7, 7, PaletteColour(c * 2 + 3));
+        DrawLabel(page, u, v, 16, 16, std::to_string(c), {255, 255, 255}, 1);
+    }
+    return page;
+}
+
 Image CreditsFontPage() {
     Image page(kPageSize, kPageSize, kKey);
     const std::string upper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ", digits = "0123456789'().";
@@ -843,12 +946,12 @@ std::vector<PageJob> PageJobs() {
         {"bin\\option\\schar00.raw", "SELECT CHARACTER"},
         {"bin\\option\\scrse00.raw", "SELECT COURSE"},
         {"bin\\option\\scrse01.raw", "SELECT COURSE 2"},
-        {"bin\\option\\net00.raw", "NETWORK"},
     };
     for (const auto& [path, title] : sheets) {
         std::string t = title;
         add(path, [t](const std::string& label, uint32_t seed) { return MenuSheet(label, t, seed); });
     }
+    add("bin\\option\\net00.raw", [](const std::string&, uint32_t) { return LobbySheet(); });
     add("bin\\result\\res00.raw", [](const std::string&, uint32_t) { return ResultsSheet(); });
     add("bin\\result\\em00.raw", [](const std::string&, uint32_t) { return EmeraldSheetA(); });
     add("bin\\result\\em01.raw", [](const std::string&, uint32_t) { return EmeraldSheetB(); });

@@ -1,0 +1,110 @@
+// The lobby's text functions: the input line, the chat history, the rename command, the number to
+// dial and the join line, also with names that lack their end mark.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "frontend/frontend_state.h"
+#include "net/lobby.h"
+#include "net/net_messages.h"
+#include "platform/scancodes.h"
+#include "shell/shell_state.h"
+
+namespace {
+
+constexpr int32_t G(char c) {
+    return c >= 'A' && c <= 'Z' ? c - 'A' : c >= '0' && c <= '9' ? 26 + c - '0' : c == '/' ? 41 : 36;
+}
+
+void Type(ChatMessage& m, const char* text) {
+    m = ChatMessage{};
+    int i = 0;
+    for (; text[i]; ++i) m.glyphs[i] = G(text[i]);
+    m.glyphs[i] = GLYPH_END;
+}
+
+class LobbyText : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetNetExchange();
+        FrontEndState[FE_LOBBYSTATE] = LOBBY_CONNECTION;
+        FrontEndState[FE_LOBBYCLEARED] = 0;
+        OwnPlayerData = NetPlayerData{};
+        for (int i = 0; i < 6; ++i) OwnPlayerData.name[i] = G("PLAYER"[i]);
+        OwnPlayerData.name[6] = GLYPH_END;
+        std::memset(KeyState, 0, sizeof KeyState);
+    }
+    void TearDown() override {
+        ResetNetExchange();
+        std::memset(KeyState, 0, sizeof KeyState);
+    }
+};
+
+} // namespace
+
+TEST_F(LobbyText, RenameTakesAtMostFifteenLettersAndKeepsTheNameWithoutAny) {
+    struct Case {
+        const char* line;
+        int result;
+        const char* name;
+    } cases[] = {
+        {"/NAME ABCDEFGHIJKLMNOPQRST", 1, "ABCDEFGHIJKLMNO"},
+        {"/NICK 12 AB", 1, "12AB"},
+        {"/NAME ", 1, "PLAYER"},
+        {"/CALL", 1, "PLAYER"},
+        {"HELLO", 0, "PLAYER"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        Type(TypedLineCopy, c.line);
+        EXPECT_EQ(ParseChatCommand(), c.result) << c.line;
+        int n = 0;
+        while (n < NAME_GLYPHS && OwnPlayerData.name[n] != GLYPH_END) ++n;
+        ASSERT_EQ(n, static_cast<int>(std::strlen(c.name))) << c.line;
+        for (int i = 0; i < n; ++i) EXPECT_EQ(OwnPlayerData.name[i], G(c.name[i])) << c.line;
+    }
+}
+
+TEST_F(LobbyText, HistoryKeepsTheNewestFiveLines) {
+    for (int k = 0; k < 7; ++k) {
+        ChatIn = ChatMessage{};
+        ChatIn.glyphs[0] = 26 + k, ChatIn.glyphs[1] = GLYPH_END;
+        ScrollChatHistory();
+        AddReceivedChatLine();
+    }
+    EXPECT_EQ(FrontEndState[FE_LOBBYCLEARED], 5);
+    for (int line = 1; line <= 5; ++line) EXPECT_EQ(ChatLines[line].glyphs[0], 26 + 7 - line);
+}
+
+TEST_F(LobbyText, NamesWithoutAnEndMarkAreCutAtFifteenGlyphs) {
+    for (int i = 0; i < NAME_GLYPHS; ++i) OwnPlayerData.name[i] = G('A');
+    Type(ChatLines[0], "HI");
+    ComposeChatLine();
+    EXPECT_EQ(ChatLines[0].glyphs[14], G('A'));
+    EXPECT_EQ(ChatLines[0].glyphs[15], GLYPH_CHATSEPARATOR);
+    EXPECT_EQ(ChatLines[0].glyphs[16], G('H'));
+
+    for (int i = 0; i < NAME_GLYPHS; ++i) PlayerDataIn.name[i] = G('B');
+    BuildJoinLine();
+    EXPECT_EQ(JoinLine.glyphs[14], G('B'));
+    EXPECT_EQ(JoinLine.glyphs[15], G(' '));
+    EXPECT_EQ(JoinLine.glyphs[15 + 21], GLYPH_END);
+}
+
+TEST_F(LobbyText, KeysGiveGlyphsAndTheNumberTakesOnlyDigits) {
+    KeyState[plat::DIK_Q] = 0x80;
+    EXPECT_EQ(KeyToGlyph(), G('Q'));
+    KeyState[plat::DIK_LSHIFT] = 0x80;
+    EXPECT_EQ(KeyToGlyph(), G('Q') | GLYPH_SHIFTED);
+    KeyState[plat::DIK_Q] = 0;
+    KeyState[plat::DIK_7] = 0x80; // no shifted form
+    EXPECT_EQ(KeyToGlyph(), G('7'));
+    std::memset(KeyState, 0, sizeof KeyState);
+    EXPECT_EQ(KeyToGlyph(), -1);
+
+    Type(TypedLineCopy, "0 12A3");
+    EXPECT_EQ(BuildPhoneNumber(), 4);
+    EXPECT_STREQ(PhoneNumber, "0123");
+    Type(TypedLineCopy, "ABC");
+    EXPECT_EQ(BuildPhoneNumber(), 0);
+}

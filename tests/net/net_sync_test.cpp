@@ -1,0 +1,450 @@
+// The race exchange with the game in one role and a test node as the other machine, on the
+// loopback; the game's time-outs run on the headless clock.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "net/net.h"
+#include "net/net_messages.h"
+#include "platform/netsession.h"
+#include "race/laps.h"
+#include "race/race_state.h"
+#include "raster/raster_state.h"
+#include "shell/shell_state.h"
+#include "tests/support/harness.h"
+#include "tests/support/net_nodes.h"
+
+using nettest::Node;
+using nettest::Received;
+
+namespace {
+
+constexpr uint16_t OWN_PAD_BITS = 0x0006; // every pad the game reads carries these
+
+class NetSync : public testing_support::HeadlessTest {
+  protected:
+    void SetUp() override {
+        HeadlessTest::SetUp();
+        ResetNetExchange();
+        ASSERT_EQ(CreateHandshake(), 1);
+        // The events are named and outlive a test: each starts clear.
+        for (plat::EventHandle e : {MsgTrig, Handshake1, Handshake2, Handshake6}) plat::ResetEvent(e);
+        plat::SetEvent(Handshake4);
+        for (int i = 0; i < PLAYERS; ++i) Players[i].connected = Players[i].status = Players[i].type = 0;
+        OwnPlayerData = NetPlayerData{0, 3, {}};
+        OwnPlayerData.name[0] = GLYPH_END;
+        PLAYERCOUNT = RACERCOUNT = 2;
+        Countdown = 0, RaceEndCode = 0, TotalFrames = 0, StartTimer = 0, PodiumCounter = 0;
+        for (uint16_t& p : RacePads) p = 0;
+    }
+    void TearDown() override {
+        if (hMsgThreadHandle) DestroyThread();
+        if (lpDirectPlay3A) {
+            CloseSession();
+            ReleaseDirectPlay();
+        }
+        delete[] ConnectionAddress;
+        ConnectionAddress = nullptr, ConnectionAddressSize = 0;
+        for (int i = 0; i < PLAYERS; ++i) Players[i].connected = Players[i].status = Players[i].type = 0;
+        ResetNetExchange();
+        HeadlessTest::TearDown();
+    }
+
+    void MakeGameSession(int port) {
+        plat::NetSessionOptions o;
+        o.address = "127.0.0.1";
+        o.port = port;
+        lpDirectPlay3A = new plat::NetSession(o);
+        ASSERT_EQ(Connect(plat::NETSP_TCPIP), 1);
+    }
+
+    // The game hosts, the node joins, the host starts the race (lockstep) with the thread running.
+    void HostWithNode(std::unique_ptr<Node>& joined) {
+        MakeGameSession(0);
+        ASSERT_EQ(CreateSession("ZarvoR", "Host"), 1);
+        joined = std::make_unique<Node>(nullptr, lpDirectPlay3A->BoundPort());
+        Node& node = *joined;
+        plat::NetSessionDesc d;
+        ASSERT_EQ(FindGame(node, &d), plat::NET_OK);
+        ASSERT_EQ(node.session->Open(&d, plat::NET_OPEN_JOIN), plat::NET_OK);
+        uint8_t data[NETPLAYERDATA_BYTES];
+        EncodeNetPlayerData(NetPlayerData{0, 1, {GLYPH_END}}, data);
+        ASSERT_EQ(node.session->CreatePlayer(&node.id, "Player", node.event, data, sizeof data, 0),
+                  plat::NET_OK);
+        ASSERT_EQ(CreateMsgThread(), 1);
+        ASSERT_TRUE(nettest::WaitUntil([] {
+            std::lock_guard<std::recursive_mutex> g(NetLock);
+            EnumeratePlayers();
+            return ePlyrCount == 2;
+        }));
+        std::lock_guard<std::recursive_mutex> g(NetLock);
+        ASSERT_EQ(StartNetGame(), 1);
+    }
+
+    // The node hosts, the game joins and takes the node's game start from its thread.
+    void JoinNode(Node& node) {
+        const uint16_t port = node.Host("ZarvoR", 4, ZarvorApplicationId);
+        ASSERT_NE(port, 0);
+        MakeGameSession(port);
+        ASSERT_TRUE(nettest::WaitUntil([] { return FindSessions() && !SessionTable[0].IsNull(); }, 5000));
+        ASSERT_EQ(JoinSession(0, "Player"), 1);
+        ASSERT_EQ(CreateMsgThread(), 1);
+        ASSERT_TRUE(nettest::WaitUntil([] {
+            std::lock_guard<std::recursive_mutex> g(NetLock);
+            EnumeratePlayers();
+            return ePlyrCount == 2;
+        }));
+        NodeSend(node, GameStartFrom(node.id));
+        ASSERT_TRUE(nettest::WaitUntil([] {
+            std::lock_guard<std::recursive_mutex> g(NetLock);
+            return NetworkGame == 1;
+        }));
+    }
+
+    std::vector<uint8_t> GameStartFrom(uint32_t hostId) {
+        NetPlayerTableRecord t{};
+        t.tag = NETMSG_GAMESTART, t.hostId = hostId, t.count = 2;
+        const uint32_t ids[2] = {hostId, NetPlayerId};
+        for (int r = 0; r < 2; ++r) {
+            t.rows[r].status = 1, t.rows[r].playerId = ids[r], t.rows[r].slot = static_cast<uint16_t>(r);
+            t.rows[r].character = 4 + r, t.rows[r].name[0] = GLYPH_END;
+            std::strcpy(t.rows[r].shortName, r ? "Player" : "Host");
+        }
+        t.info.tag = NETMSG_GAMEINFO;
+        for (int i = 0; i < 17; ++i) t.info.itemOrder[i] = static_cast<uint16_t>(i * 257);
+        std::vector<uint8_t> b(NETMSG_GAMESTART_BYTES);
+        EncodeNetPlayerTable(t, b.data());
+        return b;
+    }
+
+    static int32_t FindGame(Node& n, plat::NetSessionDesc* out) {
+        for (int i = 0; i < 1000; ++i) {
+            struct Ctx {
+                plat::NetSessionDesc d;
+                bool any = false;
+            } c;
+            int32_t r = n.session->EnumSessions(
+                ZarvorApplicationId, 0, plat::NET_ENUM_AVAILABLE | plat::NET_ENUM_RETURNSTATUS,
+                [](const plat::NetSessionDesc* d, uint32_t, void* p) {
+                    if (d) static_cast<Ctx*>(p)->d = *d, static_cast<Ctx*>(p)->any = true;
+                    return true;
+                },
+                &c);
+            if (r == plat::NET_OK && c.any) {
+                *out = c.d;
+                return r;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return plat::NET_ERR_NOSESSIONS;
+    }
+
+    static void NodeSend(Node& n, const std::vector<uint8_t>& b, uint32_t to = plat::PLAYERID_ALL) {
+        ASSERT_EQ(n.session->Send(n.id, to, 0, b.data(), static_cast<uint32_t>(b.size())), plat::NET_OK);
+    }
+    static std::vector<uint8_t> Pad(int32_t slot, uint16_t pad) {
+        std::vector<uint8_t> b(NETMSG_PAD_BYTES);
+        EncodePadMessage({slot, pad}, b.data());
+        return b;
+    }
+    static std::vector<uint8_t> Ack(uint16_t slot, uint16_t id) {
+        std::vector<uint8_t> b(NETMSG_ACK_BYTES);
+        EncodeAck({slot, id}, b.data());
+        return b;
+    }
+    static std::vector<uint8_t> Package(uint16_t id, uint16_t p0, uint16_t p1) {
+        std::vector<uint8_t> b(NETMSG_PADPACKAGE_BYTES);
+        EncodePadPackage({id, {p0, p1, 0, 0}}, b.data());
+        return b;
+    }
+    // The packages the node has received, in order.
+    static std::vector<PadPackageRecord> Packages(Node& n) {
+        n.Drain();
+        std::vector<PadPackageRecord> out;
+        for (const Received& m : n.inbox) {
+            PadPackageRecord p;
+            if (m.from != 0 && DecodePadPackage(m.bytes.data(), m.bytes.size(), &p)) out.push_back(p);
+        }
+        return out;
+    }
+    static std::vector<AckRecord> AcksOf(Node& n) {
+        n.Drain();
+        std::vector<AckRecord> out;
+        for (const Received& m : n.inbox) {
+            AckRecord a;
+            if (m.from != 0 && DecodeAck(m.bytes.data(), m.bytes.size(), 4, &a)) out.push_back(a);
+        }
+        return out;
+    }
+    // Lets the game's thread take everything the node sent so far.
+    static void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(60)); }
+    static uint16_t Gathered(int s) {
+        std::lock_guard<std::recursive_mutex> g(NetLock);
+        return GatheredPads[s];
+    }
+};
+
+} // namespace
+
+TEST_F(NetSync, LockstepHostFirstFrameIgnoresTheZeroPadAndSendsFrameOne) {
+    std::unique_ptr<Node> joined;
+    HostWithNode(joined);
+    Node& node = *joined;
+    NodeSend(node, std::vector<uint8_t>(NETMSG_PAD_BYTES, 0), plat::PLAYERID_SERVER);
+    Settle();
+    AdvanceNetFrameNumber();
+    NetExchangePads();
+    ASSERT_TRUE(nettest::WaitUntil([&] { return !Packages(node).empty(); }));
+    PadPackageRecord p = Packages(node).front();
+    EXPECT_EQ(p.frameId, 1);
+    EXPECT_EQ(p.pads[1], 0);
+    EXPECT_EQ(p.pads[0] & OWN_PAD_BITS, OWN_PAD_BITS);
+    EXPECT_EQ(RacePads[1], 0);
+
+    // An acknowledgement of an older frame changes nothing; the frame's own releases the host.
+    NodeSend(node, Ack(1, 0), plat::PLAYERID_SERVER);
+    Settle();
+    {
+        std::lock_guard<std::recursive_mutex> g(NetLock);
+        EXPECT_EQ(Acks[1], 0);
+    }
+    NodeSend(node, Ack(1, 1), plat::PLAYERID_SERVER);
+    const uint32_t before = Backend().PeekClock();
+    HostWaitAcks();
+    EXPECT_LT(Backend().PeekClock() - before, 500u);
+    EXPECT_EQ(Players[1].connected, 1);
+}
+
+TEST_F(NetSync, SilentClientIsSentThePackageAgainThenDroppedAndKeepsItsLastPad) {
+    std::unique_ptr<Node> joined;
+    HostWithNode(joined);
+    Node& node = *joined;
+    AdvanceNetFrameNumber();
+    NetExchangePads();
+    NodeSend(node, Ack(1, 1), plat::PLAYERID_SERVER);
+    HostWaitAcks();
+    // Frame 2: the client's pad arrives, then it falls silent.
+    NodeSend(node, Pad(1, 0x1234), plat::PLAYERID_SERVER);
+    ASSERT_TRUE(nettest::WaitUntil([] { return Gathered(1) == 0x1234; }));
+    AdvanceNetFrameNumber();
+    NetExchangePads();
+    EXPECT_EQ(RacePads[1], 0x1234);
+    const uint32_t before = Backend().PeekClock();
+    HostWaitAcks();
+    const uint32_t waited = Backend().PeekClock() - before;
+    EXPECT_GE(waited, 1500u);
+    EXPECT_LT(waited, 1700u);
+    EXPECT_EQ(Players[1].connected, 0);
+    EXPECT_EQ(Players[1].status, 0);
+    ASSERT_TRUE(node.WaitSystem(plat::NET_SYS_DESTROYPLAYER, node.id));
+    std::vector<PadPackageRecord> got = Packages(node);
+    ASSERT_GE(got.size(), 3u); // frame 1, frame 2 and frame 2 sent again
+    EXPECT_EQ(got[1].frameId, 2);
+    EXPECT_EQ(got[2].frameId, 2);
+    // The race goes on with the dropped slot's last pad; its pads are ignored from now on.
+    AdvanceNetFrameNumber();
+    NetExchangePads();
+    EXPECT_EQ(RacePads[1], 0x1234);
+}
+
+TEST_F(NetSync, FrameIdsWrapAndAcknowledgementsStillMatch) {
+    std::unique_ptr<Node> joined;
+    HostWithNode(joined);
+    Node& node = *joined;
+    NetFrameNumber = 65534;
+    NetFirstFrameDone = 1;
+    for (uint16_t expected : {uint16_t(65535), uint16_t(0)}) {
+        AdvanceNetFrameNumber();
+        NetExchangePads();
+        NodeSend(node, Ack(1, expected), plat::PLAYERID_SERVER);
+        const uint32_t before = Backend().PeekClock();
+        HostWaitAcks();
+        EXPECT_LT(Backend().PeekClock() - before, 500u) << expected;
+    }
+    EXPECT_TRUE(nettest::WaitUntil([&] {
+        std::vector<PadPackageRecord> got = Packages(node);
+        return !got.empty() && got.back().frameId == 0;
+    }));
+    EXPECT_EQ(Players[1].connected, 1);
+}
+
+TEST_F(NetSync, HostIgnoresPadsAndAcknowledgementsItCannotTake) {
+    std::unique_ptr<Node> joined;
+    HostWithNode(joined);
+    Node& node = *joined;
+    AdvanceNetFrameNumber();
+    NetExchangePads();
+    std::vector<uint8_t> longPad = Pad(1, 0x0777);
+    longPad.push_back(0);
+    std::vector<uint8_t> shortAck = Ack(1, 1);
+    shortAck.pop_back();
+    const std::vector<std::vector<uint8_t>> bad = {
+        Pad(4, 0x0111), Pad(65535, 0x0222), Pad(0, 0x0333), longPad,
+        Ack(4, 1),      Ack(65535, 1),      Ack(0, 1),      shortAck};
+    for (const auto& b : bad) NodeSend(node, b, plat::PLAYERID_SERVER);
+    Settle();
+    {
+        std::lock_guard<std::recursive_mutex> g(NetLock);
+        for (int s = 0; s < NETSLOTS; ++s) EXPECT_NE(GatheredPads[s] & 0x0fff, 0x0111 & 0x0fff);
+        EXPECT_EQ(GatheredPads[1], 0);
+        EXPECT_EQ(Acks[1], 0);
+    }
+    // A slot the session dropped: its pad is ignored.
+    {
+        std::lock_guard<std::recursive_mutex> g(NetLock);
+        Players[1].connected = 0;
+    }
+    NodeSend(node, Pad(1, 0x0444), plat::PLAYERID_SERVER);
+    Settle();
+    EXPECT_EQ(Gathered(1), 0);
+}
+
+TEST_F(NetSync, ClientTakesPackagesAcknowledgesRepeatsAndKeepsItsPads) {
+    Node node(nullptr, 0);
+    JoinNode(node);
+    EXPECT_EQ(NetPlayerSlot, 1);
+    EXPECT_EQ(Players[0].type, 4);
+    EXPECT_EQ(Players[1].type, 5);
+    // A second game start, now that the race runs, is ignored.
+    {
+        std::vector<uint8_t> again = GameStartFrom(node.id);
+        again[8] = 1; // one player only
+        NodeSend(node, again);
+        Settle();
+        EXPECT_EQ(ePlyrCount, 2);
+    }
+    NodeSend(node, Package(1, 0x0101, 0));
+    AdvanceNetFrameNumber();
+    NetExchangePads();
+    EXPECT_EQ(RacePads[0], 0x0101);
+    // The first pad message was all zero; the next carries the pad read after the exchange.
+    NodeSend(node, Package(1, 0x0202, 0)); // a repeat
+    ASSERT_TRUE(nettest::WaitUntil([&] { return AcksOf(node).size() >= 2; }));
+    std::vector<AckRecord> acks = AcksOf(node);
+    EXPECT_EQ(acks[0].frameId, 1);
+    EXPECT_EQ(acks[1].frameId, 1);
+    EXPECT_EQ(acks[1].slot, 1);
+    {
+        std::lock_guard<std::recursive_mutex> g(NetLock);
+        EXPECT_EQ(PadPackage.pads[0], 0x0101);
+    }
+}
+
+TEST_F(NetSync, ClientLosesItsWindowAfterTheLongFirstWaitAndTheShortLaterOne) {
+    Node node(nullptr, 0);
+    JoinNode(node);
+    Backend().SetClockStep(100);
+    uint32_t before = Backend().PeekClock();
+    AdvanceNetFrameNumber();
+    NetExchangePads();
+    uint32_t waited = Backend().PeekClock() - before;
+    EXPECT_GE(waited, 60000u);
+    EXPECT_LT(waited, 61000u);
+    EXPECT_EQ(NetWindowLost, 1);
+    NetWindowLost = 0;
+    before = Backend().PeekClock();
+    NetExchangePads();
+    waited = Backend().PeekClock() - before;
+    EXPECT_GE(waited, 5000u);
+    EXPECT_LT(waited, 6000u);
+    EXPECT_EQ(NetWindowLost, 1);
+}
+
+TEST_F(NetSync, DestroyOfTheLocalPlayerReleasesTheWaitAndAsksForTheWindow) {
+    Node node(nullptr, 0);
+    JoinNode(node);
+    ASSERT_EQ(node.session->DestroyPlayer(NetPlayerId), plat::NET_OK);
+    ASSERT_TRUE(nettest::WaitUntil([] { return NetWindowRequest.load() == 1; }));
+    EXPECT_EQ(plat::WaitForSingleObject(Handshake2, 0), plat::WAIT_OBJECT_0);
+    EXPECT_EQ(TakeNetWindowRequest(), 1);
+    EXPECT_EQ(NetWindowLost, 1);
+}
+
+TEST_F(NetSync, GameStartIsTakenOnlyFromTheHostItNamesWithARowForThisMachine) {
+    Node node(nullptr, 0);
+    const uint16_t port = node.Host("ZarvoR", 4, ZarvorApplicationId);
+    MakeGameSession(port);
+    ASSERT_TRUE(nettest::WaitUntil([] { return FindSessions() && !SessionTable[0].IsNull(); }, 5000));
+    ASSERT_EQ(JoinSession(0, "Player"), 1);
+    ASSERT_EQ(CreateMsgThread(), 1);
+    ASSERT_TRUE(nettest::WaitUntil([] {
+        std::lock_guard<std::recursive_mutex> g(NetLock);
+        EnumeratePlayers();
+        return ePlyrCount == 2;
+    }));
+    std::vector<uint8_t> otherHost = GameStartFrom(node.id + 100);
+    std::vector<uint8_t> noRow = GameStartFrom(node.id);
+    std::memset(noRow.data() + 12 + NETPLAYERENTRY_BYTES + 84, 0x7f, 4); // the second row's id
+    std::vector<uint8_t> truncated = GameStartFrom(node.id);
+    truncated.pop_back();
+    for (const auto& b : {otherHost, noRow, truncated}) NodeSend(node, b);
+    Settle();
+    std::lock_guard<std::recursive_mutex> g(NetLock);
+    EXPECT_EQ(NetworkGame, 0);
+}
+
+TEST_F(NetSync, PolledReceiverTakesGoAndTheFirstEndOfGameFades) {
+    Node node(nullptr, 0);
+    JoinNode(node);
+    ASSERT_EQ(DestroyThread(), 1); // the host-simulated race receives on the main thread
+    GoRecord go{node.id, 0};
+    std::vector<uint8_t> g(NETMSG_GO_BYTES);
+    EncodeGo(go, g.data());
+    NodeSend(node, g);
+    EXPECT_TRUE(nettest::WaitUntil([] {
+        ReceiveMessages();
+        return NetGoReceived[0] == 1;
+    }));
+
+    EndGameRecord e{};
+    e.place[0] = 2, e.place[1] = 1, e.laps[0] = e.laps[1] = 3, e.raceEndCode = 1;
+    std::vector<uint8_t> end(NETMSG_ENDGAME_BYTES);
+    EncodeEndGame(e, end.data());
+    FadeState = 0, FadeStep = 4;
+    NodeSend(node, end);
+    ASSERT_TRUE(nettest::WaitUntil([] {
+        ReceiveMessages();
+        return RaceEndCode == 1;
+    }));
+    EXPECT_EQ(FadeStep, 16);
+    EXPECT_EQ(FadeState, 2);
+    EXPECT_EQ(Players[1].position, 1);
+    FadeState = 0, FadeStep = 4;
+    e.place[0] = 1, e.place[1] = 2;
+    EncodeEndGame(e, end.data());
+    NodeSend(node, end);
+    ASSERT_TRUE(nettest::WaitUntil([] {
+        ReceiveMessages();
+        return Players[0].position == 1;
+    }));
+    EXPECT_EQ(FadeState, 0);
+    EXPECT_EQ(FadeStep, 4);
+}
+
+TEST_F(NetSync, CountdownHoldsAtThreeUntilTheOthersGoOrSixHundredFrames) {
+    NetworkGame = 1, AllGo = 0, NetPlayerSlot = 0;
+    RACERCOUNT = PLAYERCOUNT = 2;
+    Countdown = 4;
+    TickRaceCounters();
+    for (int f = 0; f < 100; ++f) {
+        TotalFrames += 1;
+        TickRaceCounters();
+    }
+    EXPECT_EQ(Countdown, 3);
+    NetGoReceived[1] = 1;
+    TotalFrames += 1;
+    TickRaceCounters();
+    EXPECT_EQ(Countdown, 2);
+
+    AllGo = 0, NetGoReceived[1] = 0, Countdown = 4;
+    TickRaceCounters();
+    int frames = 0;
+    while (Countdown == 3 && frames < 1000) {
+        TotalFrames += 1;
+        TickRaceCounters();
+        ++frames;
+    }
+    EXPECT_GE(frames, 600);
+    EXPECT_LE(frames, 602);
+    NetworkGame = 0, AllGo = 1;
+}
