@@ -16,8 +16,9 @@ using namespace testing_support;
 
 namespace {
 
-// The lobby's first frame: the logo screens and the title come before it.
-constexpr int LOBBY = 200;
+// Enter on the title (the logos pass by themselves), then the lobby's first frames.
+constexpr const char* TITLE_START = "420 RETURN down\n424 RETURN up\n";
+constexpr int LOBBY = 480;
 
 struct FrameLine {
     std::string pads;
@@ -58,17 +59,17 @@ TEST(NetworkRace, TwoInstancesMeetInTheLobbyAndRaceInLockstep) {
         LinkProgramInto(f);
     }
     // Host: TCP/IP, host the session, then start (repeated until a second player is there).
-    WriteText(root / "host.keys", std::to_string(LOBBY + 20) + " F2 down\n" + std::to_string(LOBBY + 22) +
-                                      " F2 up\n" + std::to_string(LOBBY + 40) + " F1 down\n" +
-                                      std::to_string(LOBBY + 42) + " F1 up\n" +
+    WriteText(root / "host.keys", TITLE_START + std::to_string(LOBBY + 20) + " F2 down\n" +
+                                      std::to_string(LOBBY + 22) + " F2 up\n" + std::to_string(LOBBY + 40) +
+                                      " F1 down\n" + std::to_string(LOBBY + 42) + " F1 up\n" +
                                       Pulses("F1", LOBBY + 700, LOBBY + 1500, 40));
     // Client: TCP/IP, join once a session is found, then a chat line.
     WriteText(root / "client.keys",
-              std::to_string(LOBBY + 20) + " F2 down\n" + std::to_string(LOBBY + 22) + " F2 up\n" +
-                  Pulses("F2", LOBBY + 60, LOBBY + 500, 16) + std::to_string(LOBBY + 560) + " H down\n" +
-                  std::to_string(LOBBY + 562) + " H up\n" + std::to_string(LOBBY + 566) + " I down\n" +
-                  std::to_string(LOBBY + 568) + " I up\n" + std::to_string(LOBBY + 572) + " RETURN down\n" +
-                  std::to_string(LOBBY + 574) + " RETURN up\n");
+              TITLE_START + std::to_string(LOBBY + 20) + " F2 down\n" + std::to_string(LOBBY + 22) +
+                  " F2 up\n" + Pulses("F2", LOBBY + 60, LOBBY + 500, 16) + std::to_string(LOBBY + 560) +
+                  " H down\n" + std::to_string(LOBBY + 562) + " H up\n" + std::to_string(LOBBY + 566) +
+                  " I down\n" + std::to_string(LOBBY + 568) + " I up\n" + std::to_string(LOBBY + 572) +
+                  " RETURN down\n" + std::to_string(LOBBY + 574) + " RETURN up\n");
     auto env = [&](const std::string& who) {
         return std::map<std::string, std::string>{
             {"ZARVOR_PLATFORM", "headless"},
@@ -76,7 +77,7 @@ TEST(NetworkRace, TwoInstancesMeetInTheLobbyAndRaceInLockstep) {
             {"ZARVOR_NET_PORT", std::to_string(TestPort())},
             {"ZARVOR_INPUT", root / (who + ".keys")},
             {"ZARVOR_STATE_LOG", root / (who + ".log")},
-            {"ZARVOR_MAX_FRAMES", "2600"},
+            {"ZARVOR_MAX_FRAMES", "2880"},
         };
     };
     RunResult hostRun, clientRun;
