@@ -105,8 +105,12 @@ TEST_F(LoadSaveScreenTest, EachActionAsksOrActsAsItShould) {
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.result, c.result);
         EXPECT_EQ(run.sounds, c.sounds);
-        if (c.result == 1) EXPECT_EQ(FrontEndState[FE_LOADSAVECURSOR] >> 16, c.slot);
-        if (c.raceCount != 0) EXPECT_EQ(ProgressRecord.RaceCount, c.raceCount);
+        if (c.result == 1) {
+            EXPECT_EQ(FrontEndState[FE_LOADSAVECURSOR] >> 16, c.slot);
+        }
+        if (c.raceCount != 0) {
+            EXPECT_EQ(ProgressRecord.RaceCount, c.raceCount);
+        }
         const std::vector<uint8_t> after = SlotBytes(c.slot);
         if (std::string(c.what).starts_with("save into an empty")) {
             EXPECT_EQ(after.size(), size_t(PROGRESSRECORD_BYTES));

@@ -100,7 +100,9 @@ TEST_F(OptionsScreenTest, ValuesStopSilentlyAtTheirEndsAndTheVolumeIsStillApplie
         EXPECT_EQ(run.result, 1);
         EXPECT_EQ(GameSettings.*c.field, c.end);
         EXPECT_EQ(run.sounds, c.sounds);
-        if (c.field == &GameSettingsBlock::SfxVolume) EXPECT_EQ(SfxMasterVolume, SFX_MIN_VOLUME + 312 * 8);
+        if (c.field == &GameSettingsBlock::SfxVolume) {
+            EXPECT_EQ(SfxMasterVolume, SFX_MIN_VOLUME + 312 * 8);
+        }
     }
 }
 
@@ -267,8 +269,12 @@ TEST_F(OptionsScreenTest, APlayingMusicTestKeepsTheScreenFromTimingOut) {
             AtFrame(AFTER_FADE_IN + 10 * k, [this] { Backend().AdvanceClock(50000); });
         const ScreenRun run = RunScreen(OptionsScreen, AFTER_FADE_IN + 60);
         EXPECT_EQ(run.finished, c.finished);
-        if (c.finished) EXPECT_EQ(run.result, 1);
-        if (c.music) EXPECT_NE(std::find(run.music.begin(), run.music.end(), "PlayCD(6)"), run.music.end());
+        if (c.finished) {
+            EXPECT_EQ(run.result, 1);
+        }
+        if (c.music) {
+            EXPECT_NE(std::find(run.music.begin(), run.music.end(), "PlayCD(6)"), run.music.end());
+        }
         StopCD();
     }
 }
