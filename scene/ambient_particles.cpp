@@ -12,6 +12,7 @@
 #include "core/random.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
+#include "scene/view_point.h"
 #include "shell/d3dapp.h"
 #include "shell/shell_state.h"
 #include "shell/tpages.h"
@@ -97,26 +98,19 @@ int RandomPhase() {
 }
 
 // The particle turned into the current view: across, up and depth.
-struct ViewPoint {
-    int64_t X, Y, Z;
-};
 ViewPoint ToView(const AmbientParticle& p) {
-    const int64_t dx = int64_t(p.x >> 8) - CameraIntX, dy = int64_t(p.y >> 8) - CameraIntY,
-                  dz = int64_t(p.z >> 8) - CameraIntZ;
-    auto axis = [&](int j) {
-        return (CameraRotation[j] * dx + CameraRotation[4 + j] * dy + CameraRotation[8 + j] * dz) / 4096;
-    };
-    return {axis(0), axis(1), axis(2)};
+    return TurnIntoView(int64_t(p.x >> 8) - CameraIntX, int64_t(p.y >> 8) - CameraIntY,
+                        int64_t(p.z >> 8) - CameraIntZ);
 }
 
 struct ScreenRect {
     int64_t x0, y0, x1, y1;
 };
 ScreenRect Project(const AmbientParticle& p, const ViewPoint& q) {
-    return {ViewCentreX + (q.X - p.halfWidth) * ViewScaleX / q.Z,
-            ViewCentreY - (q.Y + p.halfHeight) * ViewScaleY / q.Z,
-            ViewCentreX + (q.X + p.halfWidth) * ViewScaleX / q.Z,
-            ViewCentreY - (q.Y - p.halfHeight) * ViewScaleY / q.Z};
+    const int64_t x = q.x, y = q.y, z = q.z;
+    return {
+        ViewCentreX + (x - p.halfWidth) * ViewScaleX / z, ViewCentreY - (y + p.halfHeight) * ViewScaleY / z,
+        ViewCentreX + (x + p.halfWidth) * ViewScaleX / z, ViewCentreY - (y - p.halfHeight) * ViewScaleY / z};
 }
 
 bool OffView(const ScreenRect& r) {
@@ -345,8 +339,8 @@ void S3D_DrawParticles() {
         if (!prim) return;
         if (p.active == 0 || p.life == 0) continue;
         const ViewPoint q = ToView(p);
-        if (q.Z < 1) continue;
-        const int64_t bucket = (q.Z >> 3) + 24;
+        if (q.z < 1) continue;
+        const int64_t bucket = (q.z >> 3) + 24;
         if (bucket > FarBucket) continue;
         const ScreenRect r = Project(p, q);
         if (r.x0 == r.x1 || r.y0 == r.y1) continue;
@@ -373,12 +367,12 @@ void D3D_DrawParticles() {
         if (p.active == 0 || p.life == 0) continue;
         if (p.page >= TPAGE_COUNT || d3dappi.TPageStatus[p.page] != D3DTEXTURE_STATUS_READY) continue;
         const ViewPoint q = ToView(p);
-        if (q.Z < 1 || q.Z > FarZ) continue;
+        if (q.z < 1 || q.z > FarZ) continue;
         const ScreenRect r = Project(p, q);
         if (OffView(r)) continue;
         plat::TLVertex* out = D3D_AppendQuad(p.page);
         if (!out) continue;
-        const float z = static_cast<float>(q.Z);
+        const float z = static_cast<float>(q.z);
         const float sz = z / FarZFloat, rhw = 1.0f / z;
         const uint32_t colour = D3D_FadeAlpha(sz, static_cast<int>(KindAlpha(p.flags))) << 24 | 0xE0E0E0u;
         const float ua = UV(p.u), ub = UV(p.u + p.cellSize - 1);
