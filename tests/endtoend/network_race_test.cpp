@@ -3,6 +3,7 @@
 // simulate frame for frame.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -80,15 +81,23 @@ TEST(NetworkRace, TwoInstancesMeetInTheLobbyAndRaceInLockstep) {
             {"ZARVOR_MAX_FRAMES", "2880"},
         };
     };
+    // The headless clock runs as fast as the machine allows while the session traffic takes real
+    // time: on a loaded machine the scripted join can pass before the host's session is up, and then
+    // no race starts. Such a run is tried again; a race that starts is compared in full.
     RunResult hostRun, clientRun;
-    std::thread h([&] { hostRun = RunProgram(host, env("host"), 240); });
-    std::thread c([&] { clientRun = RunProgram(client, env("client"), 240); });
-    h.join();
-    c.join();
-    EXPECT_EQ(hostRun.exitCode, 0) << hostRun.output;
-    EXPECT_EQ(clientRun.exitCode, 0) << clientRun.output;
-
-    const std::map<int, FrameLine> a = ReadStateLog(root / "host.log"), b = ReadStateLog(root / "client.log");
+    std::map<int, FrameLine> a, b;
+    for (int attempt = 0; attempt < 3 && (a.empty() || b.empty()); ++attempt) {
+        std::remove((root / "host.log").c_str());
+        std::remove((root / "client.log").c_str());
+        std::thread h([&] { hostRun = RunProgram(host, env("host"), 240); });
+        std::thread c([&] { clientRun = RunProgram(client, env("client"), 240); });
+        h.join();
+        c.join();
+        EXPECT_EQ(hostRun.exitCode, 0) << hostRun.output;
+        EXPECT_EQ(clientRun.exitCode, 0) << clientRun.output;
+        a = ReadStateLog(root / "host.log");
+        b = ReadStateLog(root / "client.log");
+    }
     ASSERT_FALSE(a.empty()) << hostRun.output;
     ASSERT_FALSE(b.empty()) << clientRun.output;
     EXPECT_EQ(a.begin()->first, 1);
