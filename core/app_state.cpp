@@ -59,8 +59,11 @@ int32_t PauseLatch = 0;
 int32_t PauseSelection = 0;
 int32_t PauseChosen = 0;
 int32_t PauseNavLatch = 0;
+int32_t PauseFrames = 0;
 int32_t SkipDraw = 0;
 int32_t LastResult = 0;
+
+void (*QuitProgram)() = nullptr;
 
 int32_t FunctionKeyLatch = 1;
 int32_t GrabLatch = 1;
@@ -109,7 +112,7 @@ void ResetAppState() {
     std::memset(PadWords, 0, sizeof PadWords);
     AnyPad = 0;
     std::memset(RacePads, 0, sizeof RacePads);
-    Paused = PauseLatch = PauseSelection = PauseChosen = PauseNavLatch = 0;
+    Paused = PauseLatch = PauseSelection = PauseChosen = PauseNavLatch = PauseFrames = 0;
     SkipDraw = LastResult = 0;
     TrackLightFlag = 0;
     ShowMiniMap = 1;
@@ -123,6 +126,7 @@ void ResetAppState() {
     NetworkResults = 0;
     ReplayResultSave = {};
     TotalFrames = 0;
+    QuitProgram = nullptr;
     FunctionKeyLatch = 1;
     GrabLatch = 1;
     GrabNumber = 1;

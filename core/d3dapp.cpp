@@ -6,7 +6,6 @@
 
 #include "core/debug.h"
 #include "platform/calllog.h"
-#include "raster/raster_state.h"
 #include "core/errors.h"
 #include "core/app_state.h"
 #include "core/tpages.h"
@@ -450,16 +449,4 @@ int InitSoftwareRenderer() {
     }
     TWIDTH2 = 2 * TWIDTH;
     return 1;
-}
-
-void CreateZarvoRPalette() {
-    plat::LogCall("CreateZarvoRPalette");
-    if (!d3dappi.lpDD || !d3dappi.lpFrontBuffer) return;
-    if (int32_t r =
-            d3dappi.lpDD->CreatePalette(plat::DDPCAPS_8BIT | plat::DDPCAPS_ALLOW256, pal, &ZarvoRPalette)) {
-        DebugPrintf("CreatePalette failed - %s\n", D3DAppErrorText(r));
-        return;
-    }
-    if (int32_t r = d3dappi.lpFrontBuffer->SetPalette(ZarvoRPalette))
-        DebugPrintf("SetPalette failed - %s\n", D3DAppErrorText(r));
 }

@@ -106,9 +106,6 @@ void RVOverrideDisplayMode(int width, int height, int bpp);
 // SBPP, TWIDTH and TWIDTH2 from the back buffer's pixel format and pitch: 1, or 0 with the
 // last-error text when the back buffer can't be locked.
 int InitSoftwareRenderer();
-// Creates the display palette of an 8-bit screen from the installed palette and sets it on the
-// front buffer.
-void CreateZarvoRPalette();
 
 // Clears colour and depth of the whole back buffer to the ground material: 1, or 0 while the
 // framework is incomplete.

@@ -7,7 +7,7 @@
 
 #include "core/debug.h"
 #include "platform/window.h"
-#include "race/cdaudio.h"
+#include "core/cdaudio.h"
 #include "core/d3dapp.h"
 #include "core/app_state.h"
 #include "core/tpages.h"

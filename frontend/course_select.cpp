@@ -10,7 +10,7 @@
 #include "scene/scene.h"
 #include "scene/scene_state.h"
 #include "scene/section_models.h"
-#include "race/cdaudio.h"
+#include "core/cdaudio.h"
 #include "frontend/input.h"
 #include "core/app_state.h"
 #include "race/sound.h"

@@ -11,7 +11,7 @@
 #include "raster/raster_state.h"
 #include "raster/screen_passes.h"
 #include "scene/scene.h"
-#include "race/cdaudio.h"
+#include "core/cdaudio.h"
 #include "frontend/input.h"
 #include "core/settings.h"
 #include "core/app_state.h"

@@ -23,7 +23,7 @@
 #include "raster/raster_state.h"
 #include "scene/menu_character.h"
 #include "scene/scene.h"
-#include "race/cdaudio.h"
+#include "core/cdaudio.h"
 #include "core/d3dapp.h"
 #include "frontend/fkeys.h"
 #include "frontend/input.h"

@@ -6,7 +6,6 @@
 #include "platform/calllog.h"
 #include "race/race_state.h"
 #include "race/sound.h"
-#include "shell/shutdown.h"
 
 namespace {
 
@@ -90,7 +89,7 @@ void GetPads() {
     if (FrontEndState[FE_ALTF4COOLDOWN] != 0) {
         FrontEndState[FE_ALTF4COOLDOWN] -= 1;
     } else if ((KeyState[DIK_LMENU] || KeyState[DIK_RMENU]) && KeyState[DIK_F4]) {
-        QuitZarvoR();
+        if (QuitProgram) QuitProgram();
     }
 }
 

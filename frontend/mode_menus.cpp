@@ -7,7 +7,7 @@
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "scene/section_models.h"
-#include "race/cdaudio.h"
+#include "core/cdaudio.h"
 #include "frontend/input.h"
 #include "core/app_state.h"
 

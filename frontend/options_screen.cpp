@@ -13,7 +13,7 @@
 #include "raster/polygon_tables.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
-#include "race/cdaudio.h"
+#include "core/cdaudio.h"
 #include "frontend/display_modes.h"
 #include "frontend/input.h"
 #include "core/settings.h"

@@ -4,9 +4,42 @@
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "frontend/input.h"
-#include "shell/raceloop.h"
 #include "core/app_state.h"
 #include "race/sound.h"
+
+int PauseMenuInput() {
+    if (PauseChosen) return 0;
+    if (AnyPad & PAD_START) {
+        if (!PauseLatch) {
+            PlaySfx(2, 0, 0, 0);
+            return PauseSelection + 1;
+        }
+    } else {
+        PauseLatch = 0;
+    }
+    const bool up = (AnyPad & PAD_UP) != 0, down = (AnyPad & PAD_DOWN) != 0;
+    const bool hidden = GameMode == MODE_HIDDENINTRO ||
+                        GameMode == MODE_HIDDENRACE; // no restart in the hidden-character races
+    if (up && !down) {
+        if (!PauseNavLatch && PauseSelection > 0) {
+            PauseSelection -= 1;
+            PlaySfx(1, 0, 0, 0);
+            if (hidden && PauseSelection == 1) PauseSelection = 0;
+        }
+        PauseNavLatch = 1;
+    } else if (down && !up) {
+        if (!PauseNavLatch && PauseSelection < 2) {
+            PauseSelection += 1;
+            PlaySfx(1, 0, 0, 0);
+            if (hidden && PauseSelection == 1) PauseSelection = 2;
+        }
+        PauseNavLatch = 1;
+    } else {
+        PauseNavLatch = 0;
+    }
+    PauseFrames += 1;
+    return 0;
+}
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include "scene/race_display.h"
 #include "scene/scene.h"
 #include "scene/section_models.h"
-#include "race/cdaudio.h"
+#include "core/cdaudio.h"
 #include "core/d3dapp.h"
 #include "frontend/frames.h"
 #include "frontend/input.h"

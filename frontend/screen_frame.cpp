@@ -16,7 +16,7 @@
 #include "raster/screen_passes.h"
 #include "raster/texture_pages.h"
 #include "scene/scene.h"
-#include "race/cdaudio.h"
+#include "core/cdaudio.h"
 #include "core/d3dbatch.h"
 #include "frontend/fkeys.h"
 #include "frontend/frames.h"

@@ -16,7 +16,7 @@
 #include "scene/race_display.h"
 #include "scene/scene.h"
 #include "scene/section_models.h"
-#include "race/cdaudio.h"
+#include "core/cdaudio.h"
 #include "frontend/input.h"
 #include "core/app_state.h"
 #include "race/sound.h"

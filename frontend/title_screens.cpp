@@ -23,7 +23,7 @@
 #include "scene/emblems.h"
 #include "scene/scene.h"
 #include "scene/section_models.h"
-#include "race/cdaudio.h"
+#include "core/cdaudio.h"
 #include "core/d3dapp.h"
 #include "frontend/fkeys.h"
 #include "frontend/input.h"

@@ -20,7 +20,7 @@
 #include "scene/scene.h"
 #include "scene/scene_state.h"
 #include "scene/section_models.h"
-#include "race/cdaudio.h"
+#include "core/cdaudio.h"
 #include "frontend/input.h"
 #include "core/settings.h"
 #include "core/app_state.h"

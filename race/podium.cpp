@@ -14,7 +14,7 @@
 #include "race/race_state.h"
 #include "race/racer.h"
 #include "raster/raster_state.h"
-#include "race/cdaudio.h"
+#include "core/cdaudio.h"
 #include "core/app_state.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/calllog.h"
 #include "platform/sound.h"
 #include "race/race_state.h"
-#include "race/cdaudio.h"
+#include "core/cdaudio.h"
 #include "core/app_state.h"
 #include "race/wave.h"
 

@@ -4,6 +4,9 @@
 #include <climits>
 #include <new>
 
+#include "core/app_state.h"
+#include "core/debug.h"
+#include "core/errors.h"
 #include "platform/calllog.h"
 #include "raster/raster_state.h"
 
@@ -143,4 +146,16 @@ void ClosePaletteStuff() {
         ZarvoRPalette->Release();
         ZarvoRPalette = nullptr;
     }
+}
+
+void CreateZarvoRPalette() {
+    plat::LogCall("CreateZarvoRPalette");
+    if (!d3dappi.lpDD || !d3dappi.lpFrontBuffer) return;
+    if (int32_t r =
+            d3dappi.lpDD->CreatePalette(plat::DDPCAPS_8BIT | plat::DDPCAPS_ALLOW256, pal, &ZarvoRPalette)) {
+        DebugPrintf("CreatePalette failed - %s\n", D3DAppErrorText(r));
+        return;
+    }
+    if (int32_t r = d3dappi.lpFrontBuffer->SetPalette(ZarvoRPalette))
+        DebugPrintf("SetPalette failed - %s\n", D3DAppErrorText(r));
 }

@@ -38,3 +38,6 @@ extern const std::array<uint8_t, PALETTE_BYTES> LogoPalette;
 extern const std::array<uint8_t, PALETTE_BYTES> MenuPalette;
 // The emerald results screen's palette (entry 0 the key green as well).
 extern const std::array<uint8_t, PALETTE_BYTES> EmeraldScreenPalette;
+// Creates the display palette of an 8-bit screen from the installed palette and sets it on the
+// front buffer.
+void CreateZarvoRPalette();

@@ -23,7 +23,8 @@
 #include "raster/raster_state.h"
 #include "raster/screen_passes.h"
 #include "scene/scene.h"
-#include "race/cdaudio.h"
+#include "core/cdaudio.h"
+#include "race/race_music.h"
 #include "core/d3dapp.h"
 #include "frontend/fkeys.h"
 #include "frontend/frames.h"
@@ -136,40 +137,6 @@ bool PresentRaceFrame() {
 }
 
 } // namespace
-
-int PauseMenuInput() {
-    if (PauseChosen) return 0;
-    if (AnyPad & PAD_START) {
-        if (!PauseLatch) {
-            PlaySfx(2, 0, 0, 0);
-            return PauseSelection + 1;
-        }
-    } else {
-        PauseLatch = 0;
-    }
-    const bool up = (AnyPad & PAD_UP) != 0, down = (AnyPad & PAD_DOWN) != 0;
-    const bool hidden = GameMode == MODE_HIDDENINTRO ||
-                        GameMode == MODE_HIDDENRACE; // no restart in the hidden-character races
-    if (up && !down) {
-        if (!PauseNavLatch && PauseSelection > 0) {
-            PauseSelection -= 1;
-            PlaySfx(1, 0, 0, 0);
-            if (hidden && PauseSelection == 1) PauseSelection = 0;
-        }
-        PauseNavLatch = 1;
-    } else if (down && !up) {
-        if (!PauseNavLatch && PauseSelection < 2) {
-            PauseSelection += 1;
-            PlaySfx(1, 0, 0, 0);
-            if (hidden && PauseSelection == 1) PauseSelection = 2;
-        }
-        PauseNavLatch = 1;
-    } else {
-        PauseNavLatch = 0;
-    }
-    PauseFrames += 1;
-    return 0;
-}
 
 int RunRaceFrameLoop() {
     while ((RaceEndCode == 0 || FadeState != 0) && RaceEndCode < 5) {

@@ -13,6 +13,3 @@ enum RaceLoopExit {
 };
 
 int RunRaceFrameLoop();
-// The pause menu's input, once a frame while Paused: 0 while choosing, else the confirmed entry + 1
-// (1 continue, 2 restart, 3 quit).
-int PauseMenuInput();

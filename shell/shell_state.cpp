@@ -13,8 +13,6 @@ int32_t HiddenRacePlace = 0;
 int32_t SavedViewCount = 1;
 int32_t FlowPlayerCount = 0;
 
-int32_t PauseFrames = 0;
-
 int32_t SavedSfxVolume = 8;
 
 int32_t SavedViewSize = 4;
@@ -35,7 +33,6 @@ void ResetShellState() {
     HiddenRacePlace = 0;
     SavedViewCount = 1;
     FlowPlayerCount = 0;
-    PauseFrames = 0;
     SavedSfxVolume = 8;
     SavedViewSize = 4;
     ChooserDD = nullptr;

@@ -1,6 +1,5 @@
-// Globals of the application shell itself: start-up, shutdown, the game flow between screens, the
-// pause menu's frame count and the renderer chooser. The state the lower layers share is in
-// core/app_state.h.
+// Globals of the application shell itself: start-up, shutdown, the game flow between screens and the
+// renderer chooser. The state the lower layers share is in core/app_state.h.
 #pragma once
 #include <cstdint>
 
@@ -23,9 +22,6 @@ extern int32_t LobbyOpenedFirst;
 extern int32_t HiddenRacePlace;
 extern int32_t SavedViewCount;
 extern int32_t FlowPlayerCount; // players of the last multiplayer join
-
-// The pause menu.
-extern int32_t PauseFrames;
 
 // Sound effects.
 extern int32_t SavedSfxVolume;

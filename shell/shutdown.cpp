@@ -11,7 +11,7 @@
 #include "raster/palette.h"
 #include "raster/texture_pages.h"
 #include "scene/scene_state.h"
-#include "race/cdaudio.h"
+#include "core/cdaudio.h"
 #include "core/d3dapp.h"
 #include "core/input_devices.h"
 #include "core/settings.h"

@@ -19,7 +19,7 @@
 #include "raster/polygon_tables.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
-#include "race/cdaudio.h"
+#include "core/cdaudio.h"
 #include "core/d3dapp.h"
 #include "shell/shell_state.h"
 #include "shell/winmain.h"

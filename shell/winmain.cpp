@@ -61,6 +61,7 @@ void RequireDataTree() {
 
 int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     ResetShellState();
+    QuitProgram = QuitZarvoR;
 
     // Every data file is opened relative to the program's own folder.
     plat::SetProgramFolder(plat::ExecutableFolder());

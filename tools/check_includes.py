@@ -21,8 +21,7 @@ KNOWN = [
     {"platform/netpacket", "platform/netsession"},
     {"platform/input", "platform/input_source"},
     {"raster/fillers", "raster/raster_state"},
-    {"core/app_state", "core/d3dapp", "core/errors", "core/machine", "core/tpages", "race/cdaudio"},
-    {"frontend/racepads", "shell/raceloop"},
+    {"core/app_state", "core/cdaudio", "core/d3dapp", "core/errors", "core/machine", "core/tpages"},
 ]
 #Folders that may include only the folders listed(and themselves) : the bottom of the layers.
 BELOW = {"platform": ("platform",), "core": ("platform", "core")}
@@ -30,11 +29,7 @@ BELOW = {"platform": ("platform",), "core": ("platform", "core")}
 TOP = "shell"
 #Upward includes still to be taken apart.
 KNOWN_UPWARD = {
-    ("core/d3dapp.cpp", "raster/raster_state.h"),
-    ("core/errors.cpp", "race/cdaudio.h"),
     ("core/tpages.cpp", "raster/raster_state.h"),
-    ("frontend/input.cpp", "shell/shutdown.h"),
-    ("frontend/racepads.cpp", "shell/raceloop.h"),
 }
 ENTRY = {"platform/main.cpp"}  # the process entry, which calls the game's WinMain
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')

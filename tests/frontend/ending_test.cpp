@@ -16,7 +16,7 @@
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "scene/scene_state.h"
-#include "race/cdaudio.h"
+#include "core/cdaudio.h"
 #include "core/settings.h"
 #include "shell/shell_state.h"
 #include "tests/support/screen_harness.h"

@@ -52,16 +52,7 @@ class LoadSaveScreenTest : public testing_support::ScreenTest {
         ResetProgressRecord();
     }
     void StartOn(int32_t slot) { FrontEndState[FE_LOADSAVECURSOR] = slot << 16; }
-    void PadsAt(std::vector<std::pair<int, uint16_t>> presses) {
-        std::vector<uint16_t> pads;
-        for (auto [frame, pad] : presses) {
-            const size_t at = size_t(AFTER_FADE_IN + frame);
-            if (pads.size() <= at) pads.resize(at + 1, 0);
-            pads[at] |= pad;
-        }
-        ClearInput();
-        SetPads(pads);
-    }
+    void PadsAt(const std::vector<std::pair<int, uint16_t>>& presses) { PressAt(AFTER_FADE_IN, presses); }
 };
 
 TEST_F(LoadSaveScreenTest, EachActionAsksOrActsAsItShould) {
@@ -195,10 +186,7 @@ class LoadSaveScreenLooks : public LoadSaveScreenTest {
         StoreSlot(2, 4);
         StartOn(1);
         PadsAt({{0, ACCEPT}});
-        keepPictures = true;
-        const ScreenRun run = RunScreen(LoadSaveScreen, AFTER_FADE_IN + 4);
-        ASSERT_FALSE(run.pictures.empty());
-        testing_support::ExpectGolden("loadsave/" + name, run.pictures.back(), run.width, run.height);
+        ExpectLastPicture(LoadSaveScreen, AFTER_FADE_IN + 4, "loadsave/" + name);
     }
 };
 

@@ -29,16 +29,7 @@ class ModeMenus : public testing_support::ScreenTest {
         OpenScreens(ScreenBackEnd::Soft16);
     }
     // Pads at frames counted from the end of the fade-in.
-    void PadsAt(std::vector<std::pair<int, uint16_t>> presses) {
-        std::vector<uint16_t> pads;
-        for (auto [frame, pad] : presses) {
-            const size_t at = size_t(AFTER_FADE_IN + frame);
-            if (pads.size() <= at) pads.resize(at + 1, 0);
-            pads[at] |= pad;
-        }
-        ClearInput();
-        SetPads(pads);
-    }
+    void PadsAt(const std::vector<std::pair<int, uint16_t>>& presses) { PressAt(AFTER_FADE_IN, presses); }
 };
 
 TEST_F(ModeMenus, TheMainMenuStepsOverNetworkPlayBothWays) {

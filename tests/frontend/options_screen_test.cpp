@@ -18,7 +18,7 @@
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
-#include "race/cdaudio.h"
+#include "core/cdaudio.h"
 #include "shell/gameflow.h"
 #include "frontend/input.h"
 #include "core/input_devices.h"

@@ -20,7 +20,7 @@
 #include "raster/raster_state.h"
 #include "scene/race_display.h"
 #include "scene/scene.h"
-#include "race/cdaudio.h"
+#include "core/cdaudio.h"
 #include "shell/shell_state.h"
 #include "race/sound.h"
 #include "tests/support/golden.h"

@@ -123,10 +123,7 @@ class TimeRankingLooks : public testing_support::ScreenTest {
         ResetProgressRecord();
         FrontEndState[FE_RANKINGCHARACTER] = 1;
         FrontEndState[FE_RANKINGROW] = 2;
-        keepPictures = true;
-        const ScreenRun run = RunScreen(TimeRankingScreen, AFTER_FADE_IN + 4);
-        ASSERT_FALSE(run.pictures.empty());
-        testing_support::ExpectGolden("ranking/" + name, run.pictures.back(), run.width, run.height);
+        ExpectLastPicture(TimeRankingScreen, AFTER_FADE_IN + 4, "ranking/" + name);
     }
 };
 

@@ -11,7 +11,7 @@
 #include "frontend/screens.h"
 #include "platform/calllog.h"
 #include "platform/timer.h"
-#include "race/cdaudio.h"
+#include "core/cdaudio.h"
 #include "core/settings.h"
 #include "shell/shell_state.h"
 #include "tests/support/screen_harness.h"

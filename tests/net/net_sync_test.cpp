@@ -11,8 +11,8 @@
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "shell/shell_state.h"
-#include "tests/support/harness.h"
 #include "tests/support/net_nodes.h"
+#include "tests/support/net_session_fixture.h"
 
 using nettest::Node;
 using nettest::Received;
@@ -21,12 +21,11 @@ namespace {
 
 constexpr uint16_t OWN_PAD_BITS = 0x0006; // every pad the game reads carries these
 
-class NetSync : public testing_support::HeadlessTest {
+class NetSync : public testing_support::NetSessionTest {
   protected:
     void SetUp() override {
-        HeadlessTest::SetUp();
+        NetSessionTest::SetUp();
         ResetNetExchange();
-        ASSERT_EQ(CreateHandshake(), 1);
         // The events are named and outlive a test: each starts clear.
         for (plat::EventHandle e : {MsgTrig, Handshake1, Handshake2, Handshake6}) plat::ResetEvent(e);
         plat::SetEvent(Handshake4);
@@ -38,24 +37,8 @@ class NetSync : public testing_support::HeadlessTest {
         for (uint16_t& p : RacePads) p = 0;
     }
     void TearDown() override {
-        if (hMsgThreadHandle) DestroyThread();
-        if (lpDirectPlay3A) {
-            CloseSession();
-            ReleaseDirectPlay();
-        }
-        delete[] ConnectionAddress;
-        ConnectionAddress = nullptr, ConnectionAddressSize = 0;
-        for (int i = 0; i < PLAYERS; ++i) Players[i].connected = Players[i].status = Players[i].type = 0;
+        NetSessionTest::TearDown();
         ResetNetExchange();
-        HeadlessTest::TearDown();
-    }
-
-    void MakeGameSession(int port) {
-        plat::NetSessionOptions o;
-        o.address = "127.0.0.1";
-        o.port = port;
-        lpDirectPlay3A = new plat::NetSession(o);
-        ASSERT_EQ(Connect(plat::NETSP_TCPIP), 1);
     }
 
     // The game hosts, the node joins, the host starts the race (lockstep) with the thread running.
@@ -63,14 +46,7 @@ class NetSync : public testing_support::HeadlessTest {
         MakeGameSession(0);
         ASSERT_EQ(CreateSession("ZarvoR", "Host"), 1);
         joined = std::make_unique<Node>(nullptr, lpDirectPlay3A->BoundPort());
-        Node& node = *joined;
-        plat::NetSessionDesc d;
-        ASSERT_EQ(FindGame(node, &d), plat::NET_OK);
-        ASSERT_EQ(node.session->Open(&d, plat::NET_OPEN_JOIN), plat::NET_OK);
-        uint8_t data[NETPLAYERDATA_BYTES];
-        EncodeNetPlayerData(NetPlayerData{0, 1, {GLYPH_END}}, data);
-        ASSERT_EQ(node.session->CreatePlayer(&node.id, "Player", node.event, data, sizeof data, 0),
-                  plat::NET_OK);
+        ASSERT_NO_FATAL_FAILURE(JoinAs(*joined, NetPlayerData{0, 1, {GLYPH_END}}));
         ASSERT_EQ(CreateMsgThread(), 1);
         ASSERT_TRUE(nettest::WaitUntil([] {
             std::lock_guard<std::recursive_mutex> g(NetLock);
@@ -115,28 +91,6 @@ class NetSync : public testing_support::HeadlessTest {
         std::vector<uint8_t> b(NETMSG_GAMESTART_BYTES);
         EncodeNetPlayerTable(t, b.data());
         return b;
-    }
-
-    static int32_t FindGame(Node& n, plat::NetSessionDesc* out) {
-        for (int i = 0; i < 1000; ++i) {
-            struct Ctx {
-                plat::NetSessionDesc d;
-                bool any = false;
-            } c;
-            int32_t r = n.session->EnumSessions(
-                ZarvorApplicationId, 0, plat::NET_ENUM_AVAILABLE | plat::NET_ENUM_RETURNSTATUS,
-                [](const plat::NetSessionDesc* d, uint32_t, void* p) {
-                    if (d) static_cast<Ctx*>(p)->d = *d, static_cast<Ctx*>(p)->any = true;
-                    return true;
-                },
-                &c);
-            if (r == plat::NET_OK && c.any) {
-                *out = c.d;
-                return r;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return plat::NET_ERR_NOSESSIONS;
     }
 
     static void NodeSend(Node& n, const std::vector<uint8_t>& b, uint32_t to = plat::PLAYERID_ALL) {

@@ -6,8 +6,8 @@
 #include "net/net_messages.h"
 #include "platform/netsession.h"
 #include "race/race_state.h"
-#include "tests/support/harness.h"
 #include "tests/support/net_nodes.h"
+#include "tests/support/net_session_fixture.h"
 
 using nettest::Node;
 using nettest::Received;
@@ -15,80 +15,23 @@ using nettest::Received;
 namespace {
 
 // The game on one side, test nodes as the other machines, all on the loopback.
-class SessionLayer : public testing_support::HeadlessTest {
+class SessionLayer : public testing_support::NetSessionTest {
   protected:
     void SetUp() override {
-        HeadlessTest::SetUp();
-        ASSERT_EQ(CreateHandshake(), 1);
+        NetSessionTest::SetUp();
         NetHost = 0, NetPlayerId = NetHostId = 0, ePlyrCount = 0, NetworkGame = 0;
         OwnPlayerData = NetPlayerData{0, 5, {}};
         OwnPlayerData.name[0] = 2, OwnPlayerData.name[1] = GLYPH_END;
     }
     void TearDown() override {
-        if (hMsgThreadHandle) DestroyThread();
-        if (lpDirectPlay3A) {
-            CloseSession();
-            ReleaseDirectPlay();
-        }
-        delete[] ConnectionAddress;
-        ConnectionAddress = nullptr, ConnectionAddressSize = 0;
-        for (int i = 0; i < PLAYERS; ++i) Players[i].connected = Players[i].status = Players[i].type = 0;
+        NetSessionTest::TearDown();
         NetworkGame = NetHost = 0;
-        HeadlessTest::TearDown();
-    }
-    // The game's session object, on a free port or aimed at a test host's port.
-    void MakeGameSession(int port) {
-        plat::NetSessionOptions o;
-        o.address = "127.0.0.1";
-        o.port = port;
-        lpDirectPlay3A = new plat::NetSession(o);
-        ASSERT_EQ(Connect(plat::NETSP_TCPIP), 1);
     }
     // A test node joining the game's session with a character and a name.
     void JoinAs(Node& n, int32_t character) {
-        plat::NetSessionDesc d;
-        ASSERT_EQ(Find(n, &d), plat::NET_OK);
-        ASSERT_EQ(n.session->Open(&d, plat::NET_OPEN_JOIN), plat::NET_OK);
         NetPlayerData data{0, character, {}};
         data.name[0] = character, data.name[1] = GLYPH_END;
-        uint8_t bytes[NETPLAYERDATA_BYTES];
-        EncodeNetPlayerData(data, bytes);
-        ASSERT_EQ(n.session->CreatePlayer(&n.id, "Player", n.event, bytes, sizeof bytes, 0), plat::NET_OK);
-    }
-    static int32_t Find(Node& n, plat::NetSessionDesc* out) {
-        for (int i = 0; i < 1000; ++i) {
-            struct Ctx {
-                plat::NetSessionDesc d;
-                bool any = false;
-            } c;
-            int32_t r = n.session->EnumSessions(
-                ZarvorApplicationId, 0, plat::NET_ENUM_AVAILABLE | plat::NET_ENUM_RETURNSTATUS,
-                [](const plat::NetSessionDesc* d, uint32_t, void* p) {
-                    if (d) static_cast<Ctx*>(p)->d = *d, static_cast<Ctx*>(p)->any = true;
-                    return true;
-                },
-                &c);
-            if (r == plat::NET_OK && c.any) {
-                *out = c.d;
-                return r;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return plat::NET_ERR_NOSESSIONS;
-    }
-    // Every message queued for the game's player.
-    std::vector<Received> GameInbox() {
-        std::vector<Received> got;
-        for (;;) {
-            uint8_t buf[plat::NET_MAX_MESSAGE];
-            uint32_t size = sizeof buf;
-            Received m;
-            if (lpDirectPlay3A->Receive(&m.from, &m.to, plat::NET_RECEIVE_ALL, buf, &size) != plat::NET_OK)
-                break;
-            m.bytes.assign(buf, buf + size);
-            got.push_back(m);
-        }
-        return got;
+        NetSessionTest::JoinAs(n, data);
     }
 };
 
@@ -102,7 +45,7 @@ TEST_F(SessionLayer, HostingMakesTheServerPlayerThatSendsToTheHostReach) {
 
     Node other(nullptr, lpDirectPlay3A->BoundPort());
     plat::NetSessionDesc d;
-    ASSERT_EQ(Find(other, &d), plat::NET_OK);
+    ASSERT_EQ(FindGame(other, &d), plat::NET_OK);
     EXPECT_STREQ(d.name, "ZarvoR");
     ASSERT_EQ(other.session->Open(&d, plat::NET_OPEN_JOIN), plat::NET_OK);
     ASSERT_EQ(other.session->CreatePlayer(&other.id, "Player", other.event, nullptr, 0, 0), plat::NET_OK);

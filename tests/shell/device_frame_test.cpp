@@ -8,6 +8,7 @@
 
 #include "platform/headless/headless_display.h"
 #include "platform/window.h"
+#include "raster/palette.h"
 #include "raster/raster_state.h"
 #include "core/d3dapp.h"
 #include "core/errors.h"

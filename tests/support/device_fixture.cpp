@@ -1,7 +1,7 @@
 #include "tests/support/device_fixture.h"
 
 #include "platform/window.h"
-#include "race/cdaudio.h"
+#include "core/cdaudio.h"
 #include "shell/shell_state.h"
 #include "core/tpages.h"
 

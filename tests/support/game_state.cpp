@@ -16,7 +16,7 @@
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
 #include "scene/scene_state.h"
-#include "race/cdaudio.h"
+#include "core/cdaudio.h"
 #include "core/input_devices.h"
 #include "shell/shell_state.h"
 #include "race/sound.h"

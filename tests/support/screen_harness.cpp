@@ -22,6 +22,7 @@
 #include "core/settings.h"
 #include "shell/shell_state.h"
 #include "shell/winmain.h"
+#include "tests/support/golden.h"
 #include "tests/support/harness.h"
 
 namespace testing_support {
@@ -142,6 +143,24 @@ void ScreenTest::ApplyInput(int frame) {
     }
     for (auto& [at, action] : actions_)
         if (at == frame) action();
+}
+
+void ScreenTest::PressAt(int first, const std::vector<std::pair<int, uint16_t>>& presses) {
+    std::vector<uint16_t> pads;
+    for (auto [frame, pad] : presses) {
+        const size_t at = size_t(first + frame);
+        if (pads.size() <= at) pads.resize(at + 1, 0);
+        pads[at] |= pad;
+    }
+    ClearInput();
+    SetPads(std::move(pads));
+}
+
+void ScreenTest::ExpectLastPicture(int (*screen)(), int frames, const std::string& golden) {
+    keepPictures = true;
+    const ScreenRun run = RunScreen(screen, frames);
+    ASSERT_FALSE(run.pictures.empty());
+    ExpectGolden(golden, run.pictures.back(), run.width, run.height);
 }
 
 ScreenRun ScreenTest::RunScreen(int (*screen)(), int maxFrames) {

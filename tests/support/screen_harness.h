@@ -59,10 +59,17 @@ class ScreenTest : public device_testing::DeviceTest {
     void AtFrame(int frame, std::function<void()> action) { actions_.push_back({frame, std::move(action)}); }
     // Forgets the pads, keys and actions given so far.
     void ClearInput() { pads_.clear(), keys_.clear(), actions_.clear(); }
+    // In place of all input given so far: each press (frame, pad bits) is held for one frame,
+    // counted from frame `first` of the run (usually the frame the screen's fade-in has ended).
+    void PressAt(int first, const std::vector<std::pair<int, uint16_t>>& presses);
 
     // Runs the screen until it returns or maxFrames frames have been presented. TotalFrames starts
     // at 0, so that runs given the same input present the same pictures.
     ScreenRun RunScreen(int (*screen)(), int maxFrames = 3000);
+
+    // Runs the screen for `frames` frames and compares the last picture it presented with the
+    // reviewed image `golden`.
+    void ExpectLastPicture(int (*screen)(), int frames, const std::string& golden);
 
     // Every presented frame is also kept in the run. With ZARVOR_SCREEN_FRAMES=DIR set, every run
     // writes its frames as PNG under DIR/<suite>.<test>/ for review.

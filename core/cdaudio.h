@@ -13,9 +13,6 @@ constexpr int CD_RESULTS = 21;
 
 // Milliseconds of tracks 0..21.
 extern const int32_t CDTrackLengths[22];
-// The course track of each course 1..5; entry 6 replaces course 5's when a player races as
-// character 9.
-extern const int32_t CourseTracks[7];
 
 // Opens the CD device: its id, 0 when there is none.
 uint16_t OpenCDDevice();
@@ -26,9 +23,5 @@ void StopCD();
 void StopCDIfMusicOff();
 // The track now playing by the length table: one more than the track started once it has ended.
 int CurrentCDTrack();
-// Chooses the tracks of the race about to start.
-void ChooseRaceMusic();
-// Once a race frame: the start jingle at the countdown, then the course track again and again.
-void UpdateRaceMusic();
 // Called by the podium set-up right after it starts its track; does nothing.
 void EmptyCDHook();

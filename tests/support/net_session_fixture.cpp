@@ -1,0 +1,82 @@
+#include "tests/support/net_session_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "net/net.h"
+#include "race/race_state.h"
+
+namespace testing_support {
+
+void NetSessionTest::SetUp() {
+    HeadlessTest::SetUp();
+    ASSERT_EQ(CreateHandshake(), 1);
+}
+
+void NetSessionTest::TearDown() {
+    if (hMsgThreadHandle) DestroyThread();
+    if (lpDirectPlay3A) {
+        CloseSession();
+        ReleaseDirectPlay();
+    }
+    delete[] ConnectionAddress;
+    ConnectionAddress = nullptr, ConnectionAddressSize = 0;
+    for (int i = 0; i < PLAYERS; ++i) Players[i].connected = Players[i].status = Players[i].type = 0;
+    HeadlessTest::TearDown();
+}
+
+void NetSessionTest::MakeGameSession(int port) {
+    plat::NetSessionOptions o;
+    o.address = "127.0.0.1";
+    o.port = port;
+    lpDirectPlay3A = new plat::NetSession(o);
+    ASSERT_EQ(Connect(plat::NETSP_TCPIP), 1);
+}
+
+void NetSessionTest::JoinAs(nettest::Node& n, const NetPlayerData& data) {
+    plat::NetSessionDesc d;
+    ASSERT_EQ(FindGame(n, &d), plat::NET_OK);
+    ASSERT_EQ(n.session->Open(&d, plat::NET_OPEN_JOIN), plat::NET_OK);
+    uint8_t bytes[NETPLAYERDATA_BYTES];
+    EncodeNetPlayerData(data, bytes);
+    ASSERT_EQ(n.session->CreatePlayer(&n.id, "Player", n.event, bytes, sizeof bytes, 0), plat::NET_OK);
+}
+
+int32_t NetSessionTest::FindGame(nettest::Node& n, plat::NetSessionDesc* out) {
+    for (int i = 0; i < 1000; ++i) {
+        struct Ctx {
+            plat::NetSessionDesc d;
+            bool any = false;
+        } c;
+        int32_t r = n.session->EnumSessions(
+            ZarvorApplicationId, 0, plat::NET_ENUM_AVAILABLE | plat::NET_ENUM_RETURNSTATUS,
+            [](const plat::NetSessionDesc* d, uint32_t, void* p) {
+                if (d) static_cast<Ctx*>(p)->d = *d, static_cast<Ctx*>(p)->any = true;
+                return true;
+            },
+            &c);
+        if (r == plat::NET_OK && c.any) {
+            *out = c.d;
+            return r;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return plat::NET_ERR_NOSESSIONS;
+}
+
+std::vector<nettest::Received> NetSessionTest::GameInbox() {
+    std::vector<nettest::Received> got;
+    for (;;) {
+        uint8_t buf[plat::NET_MAX_MESSAGE];
+        uint32_t size = sizeof buf;
+        nettest::Received m;
+        if (lpDirectPlay3A->Receive(&m.from, &m.to, plat::NET_RECEIVE_ALL, buf, &size) != plat::NET_OK) break;
+        m.bytes.assign(buf, buf + size);
+        got.push_back(m);
+    }
+    return got;
+}
+
+} // namespace testing_support
