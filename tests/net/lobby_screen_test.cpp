@@ -20,8 +20,8 @@
 #include "platform/netsession.h"
 #include "platform/scancodes.h"
 #include "race/race_state.h"
-#include "shell/settings.h"
-#include "shell/shell_state.h"
+#include "core/settings.h"
+#include "core/app_state.h"
 #include "tests/support/net_nodes.h"
 #include "tests/support/screen_harness.h"
 

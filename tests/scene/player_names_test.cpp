@@ -12,7 +12,7 @@
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "scene/scene_state.h"
-#include "shell/shell_state.h"
+#include "core/app_state.h"
 #include "tests/scene/course_fixture.h"
 
 namespace {
