@@ -81,7 +81,7 @@ struct Divisor {
     uint64_t m; // 0 when n is past the table: divide
     explicit Divisor(int32_t divisor)
         : n(divisor), m(divisor < RECIPROCAL_COUNT ? RECIPROCALS.m[divisor] : 0) {}
-    int32_t Divide(int32_t a) const {
+    __attribute__((always_inline)) int32_t Divide(int32_t a) const {
         if (!m) return a / n;
         const uint32_t s = uint32_t(a >> 31);
         const uint32_t magnitude = (uint32_t(a) ^ s) - s;

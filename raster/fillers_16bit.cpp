@@ -94,7 +94,8 @@ WIDE_TARGET inline __m256i TexelIndex(__m256i u, __m256i v) {
 // of the row that hold it and picks the lanes out in registers; any other block reads its texels
 // one by one. `start` is the lane whose column the window starts from (lane 0 when U rises, lane 7
 // when it falls). Every read stays inside the page.
-WIDE_TARGET inline __m256i FetchTexels(const uint16_t* page, __m256i idx, uint32_t start) {
+WIDE_TARGET inline __m256i FetchTexels(const uint16_t* page, __m256i idx,
+                                                                      uint32_t start) {
     const __m256i columns = _mm256_and_si256(idx, Splat(0xFF));
     const __m256i rows = _mm256_andnot_si256(Splat(0xFF), idx);
     const uint32_t base = start & 0xF0;
@@ -127,25 +128,32 @@ WIDE_TARGET inline __m256i FetchTexels(const uint16_t* page, __m256i idx, uint32
     return _mm256_cvtepu16_epi32(t);
 }
 
-// The ramp entries of eight indices, computed as InitColourRamps computes the table.
+// The light lanes of the vector unit are held less the neutral level (12 at 15 bits, 24 at the
+// 16-bit format's doubled green scale, both 12 << 16), so that shifting a lane down gives the light
+// level less the neutral one and the ramp index needs no subtraction.
+constexpr int32_t LIGHT_BIAS = 12 << 16;
+static_assert(FIVE_BIT_RAMP.neutral << 16 == LIGHT_BIAS && SIX_BIT_RAMP.neutral << 15 == LIGHT_BIAS);
+
+// The ramp entries of eight indices less the neutral level, computed as InitColourRamps computes
+// the table.
 template <const RampChannel& Ch, int Set> WIDE_TARGET inline __m256i RampWide(__m256i i) {
-    __m256i c = _mm256_min_epi32(
-        _mm256_max_epi32(_mm256_sub_epi32(i, Splat(Ch.neutral)), _mm256_setzero_si256()), Splat(Ch.max));
+    __m256i c = _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), Splat(Ch.max));
     if constexpr (Ch.scale[Set] != 1 << Ch.bits)
         c = _mm256_srli_epi32(_mm256_mullo_epi16(c, Splat(Ch.scale[Set])), Ch.bits);
     return c;
 }
 
-// The lit colour with ramp set Set: the light level added to each channel through the ramps.
+// The lit colour with ramp set Set: the light level added to each channel through the ramps. The
+// light lanes carry LIGHT_BIAS.
 template <class F, int Set>
 WIDE_TARGET inline __m256i LitColourWide(__m256i t, __m256i r, __m256i g, __m256i b) {
     constexpr bool sixBitGreen = F::GREEN == 0x07E0;
     constexpr int redShift = sixBitGreen ? 11 : 10;
-    const __m256i ir = _mm256_add_epi32(_mm256_srli_epi32(t, redShift), _mm256_srli_epi32(r, 16));
+    const __m256i ir = _mm256_add_epi32(_mm256_srli_epi32(t, redShift), _mm256_srai_epi32(r, 16));
     const __m256i ig =
         _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(t, 5), Splat(sixBitGreen ? 63 : 31)),
-                         _mm256_srli_epi32(g, sixBitGreen ? 15 : 16));
-    const __m256i ib = _mm256_add_epi32(_mm256_and_si256(t, Splat(31)), _mm256_srli_epi32(b, 16));
+                         _mm256_srai_epi32(g, sixBitGreen ? 15 : 16));
+    const __m256i ib = _mm256_add_epi32(_mm256_and_si256(t, Splat(31)), _mm256_srai_epi32(b, 16));
     const __m256i green = sixBitGreen ? RampWide<SIX_BIT_RAMP, Set>(ig) : RampWide<FIVE_BIT_RAMP, Set>(ig);
     return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(RampWide<FIVE_BIT_RAMP, Set>(ir), redShift),
                                            _mm256_slli_epi32(green, 5)),
@@ -198,7 +206,8 @@ template <class Op, bool Keyed, bool Masked, int NA>
 WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t count, const uint16_t* page, const fill::Attrs& a,
                              const fill::Attrs& d, uint32_t skip, const Op& op) {
     __m256i u = FirstLanes(a.u, d.u), v = FirstLanes(a.v, d.v);
-    __m256i r = FirstLanes(a.r, d.r), g = FirstLanes(a.g, d.g), b = FirstLanes(a.b, d.b);
+    __m256i r = FirstLanes(a.r - LIGHT_BIAS, d.r), g = FirstLanes(a.g - LIGHT_BIAS, d.g),
+            b = FirstLanes(a.b - LIGHT_BIAS, d.b);
     const __m256i du = Splat(uint32_t(d.u) * 8), dv = Splat(uint32_t(d.v) * 8);
     const __m256i dr = Splat(uint32_t(d.r) * 8), dg = Splat(uint32_t(d.g) * 8), db = Splat(uint32_t(d.b) * 8);
     const __m256i keep = LaneMask(skip);

@@ -34,7 +34,8 @@ inline uint8_t LightTexel(const uint8_t* light, uint32_t t, uint64_t rgb) {
 // reads the two aligned 32-texel pieces of the row that hold it and picks the lanes out in
 // registers; any other block reads its texels one by one. `start` is the index of the lane the
 // window starts from (the lowest column when U does not wrap). Every read stays inside the page.
-WIDE_TARGET inline __m256i FetchTexels(const uint8_t* page, __m256i idx, uint32_t start) {
+WIDE_TARGET inline __m256i FetchTexels(const uint8_t* page, __m256i idx,
+                                                                      uint32_t start) {
     const __m256i byte = _mm256_set1_epi32(0xFF);
     const __m256i columns = _mm256_and_si256(idx, byte);
     const __m256i rows = _mm256_andnot_si256(byte, idx);
