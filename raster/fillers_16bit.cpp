@@ -94,8 +94,7 @@ WIDE_TARGET inline __m256i TexelIndex(__m256i u, __m256i v) {
 // of the row that hold it and picks the lanes out in registers; any other block reads its texels
 // one by one. `start` is the lane whose column the window starts from (lane 0 when U rises, lane 7
 // when it falls). Every read stays inside the page.
-WIDE_TARGET inline __m256i FetchTexels(const uint16_t* page, __m256i idx,
-                                                                      uint32_t start) {
+WIDE_TARGET inline __m256i FetchTexels(const uint16_t* page, __m256i idx, uint32_t start) {
     const __m256i columns = _mm256_and_si256(idx, Splat(0xFF));
     const __m256i rows = _mm256_andnot_si256(Splat(0xFF), idx);
     const uint32_t base = start & 0xF0;
@@ -198,6 +197,13 @@ WIDE_TARGET inline __m256i FirstLanes(int32_t value, int32_t step) {
     return _mm256_add_epi32(Splat(uint32_t(value)), _mm256_mullo_epi32(lane, Splat(uint32_t(step))));
 }
 
+// Copies count < 8 pixels in at most three fixed-size moves.
+template <typename Pixel> inline void CopyFew(Pixel* to, const Pixel* from, int32_t count) {
+    if (count & 4) std::memcpy(to, from, 4 * sizeof(Pixel)), to += 4, from += 4;
+    if (count & 2) std::memcpy(to, from, 2 * sizeof(Pixel)), to += 2, from += 2;
+    if (count & 1) *to = *from;
+}
+
 // count pixels from dst on, in blocks of eight; lanes set in `skip` keep the screen (the
 // checkerboard's other parity). A last block of fewer than eight pixels is worked out on a copy of
 // its pixels, of which only those of the run go back. Op::Wide(t, d, r, g, b) gives eight results
@@ -237,9 +243,9 @@ WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t count, const uint16_t* page,
     for (; count >= 8; count -= 8, dst += 8) block(dst);
     if (count > 0) {
         alignas(16) uint16_t copy[8] = {};
-        std::memcpy(copy, dst, size_t(count) * 2);
+        CopyFew(copy, dst, count);
         block(copy);
-        std::memcpy(dst, copy, size_t(count) * 2);
+        CopyFew(dst, copy, count);
     }
 }
 

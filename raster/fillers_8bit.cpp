@@ -34,8 +34,7 @@ inline uint8_t LightTexel(const uint8_t* light, uint32_t t, uint64_t rgb) {
 // reads the two aligned 32-texel pieces of the row that hold it and picks the lanes out in
 // registers; any other block reads its texels one by one. `start` is the index of the lane the
 // window starts from (the lowest column when U does not wrap). Every read stays inside the page.
-WIDE_TARGET inline __m256i FetchTexels(const uint8_t* page, __m256i idx,
-                                                                      uint32_t start) {
+WIDE_TARGET inline __m256i FetchTexels(const uint8_t* page, __m256i idx, uint32_t start) {
     const __m256i byte = _mm256_set1_epi32(0xFF);
     const __m256i columns = _mm256_and_si256(idx, byte);
     const __m256i rows = _mm256_andnot_si256(byte, idx);
@@ -69,6 +68,13 @@ WIDE_TARGET inline __m256i FetchTexels(const uint8_t* page, __m256i idx,
     t = _mm_insert_epi8(t, page[at[6]], 6);
     t = _mm_insert_epi8(t, page[at[7]], 7);
     return _mm256_cvtepu8_epi32(t);
+}
+
+// Copies count < 8 pixels in at most three fixed-size moves.
+inline void CopyFew(uint8_t* to, const uint8_t* from, int32_t count) {
+    if (count & 4) std::memcpy(to, from, 4), to += 4, from += 4;
+    if (count & 2) std::memcpy(to, from, 2), to += 2, from += 2;
+    if (count & 1) *to = *from;
 }
 
 // count unlit texels from dst on, in blocks of eight on the vector unit: each lane reads the texel
@@ -109,9 +115,9 @@ WIDE_TARGET void RunWideTexels(uint8_t* dst, int32_t count, const uint8_t* page,
     for (; count >= 8; count -= 8, dst += 8) block(dst);
     if (count > 0) {
         alignas(8) uint8_t copy[8] = {};
-        std::memcpy(copy, dst, size_t(count));
+        CopyFew(copy, dst, count);
         block(copy);
-        std::memcpy(dst, copy, size_t(count));
+        CopyFew(dst, copy, count);
     }
 }
 
