@@ -89,12 +89,28 @@ WIDE_TARGET inline __m256i TexelIndex(__m256i u, __m256i v) {
     return _mm256_or_si256(_mm256_shuffle_epi8(u, column), _mm256_shuffle_epi8(v, row));
 }
 
+// The texels of eight lanes read one by one, kept out of line so that the span loop stays small.
+WIDE_TARGET __attribute__((noinline)) __m256i TexelsOneByOne(const uint16_t* page, __m256i idx) {
+    alignas(32) uint32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), idx);
+    __m128i t = _mm_cvtsi32_si128(page[at[0]]);
+    t = _mm_insert_epi16(t, page[at[1]], 1);
+    t = _mm_insert_epi16(t, page[at[2]], 2);
+    t = _mm_insert_epi16(t, page[at[3]], 3);
+    t = _mm_insert_epi16(t, page[at[4]], 4);
+    t = _mm_insert_epi16(t, page[at[5]], 5);
+    t = _mm_insert_epi16(t, page[at[6]], 6);
+    t = _mm_insert_epi16(t, page[at[7]], 7);
+    return _mm256_cvtepu16_epi32(t);
+}
+
 // The texels of eight lanes of a page. A gather is slow on some processors, so the common case of
 // a block inside one texel row and 32 neighbouring columns reads the two aligned 16-texel pieces
 // of the row that hold it and picks the lanes out in registers; any other block reads its texels
 // one by one. `start` is the lane whose column the window starts from (lane 0 when U rises, lane 7
 // when it falls). Every read stays inside the page.
-WIDE_TARGET inline __m256i FetchTexels(const uint16_t* page, __m256i idx, uint32_t start) {
+WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexels(const uint16_t* page, __m256i idx,
+                                                                      uint32_t start) {
     const __m256i columns = _mm256_and_si256(idx, Splat(0xFF));
     const __m256i rows = _mm256_andnot_si256(Splat(0xFF), idx);
     const uint32_t base = start & 0xF0;
@@ -114,17 +130,7 @@ WIDE_TARGET inline __m256i FetchTexels(const uint16_t* page, __m256i idx, uint32
         const __m256i half = _mm256_slli_epi32(_mm256_and_si256(offset, Splat(1)), 4);
         return _mm256_and_si256(_mm256_srlv_epi32(both, half), Splat(0xFFFF));
     }
-    alignas(32) uint32_t at[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(at), idx);
-    __m128i t = _mm_cvtsi32_si128(page[at[0]]);
-    t = _mm_insert_epi16(t, page[at[1]], 1);
-    t = _mm_insert_epi16(t, page[at[2]], 2);
-    t = _mm_insert_epi16(t, page[at[3]], 3);
-    t = _mm_insert_epi16(t, page[at[4]], 4);
-    t = _mm_insert_epi16(t, page[at[5]], 5);
-    t = _mm_insert_epi16(t, page[at[6]], 6);
-    t = _mm_insert_epi16(t, page[at[7]], 7);
-    return _mm256_cvtepu16_epi32(t);
+    return TexelsOneByOne(page, idx);
 }
 
 // The light lanes of the vector unit are held less the neutral level (12 at 15 bits, 24 at the
@@ -198,7 +204,8 @@ WIDE_TARGET inline __m256i FirstLanes(int32_t value, int32_t step) {
 }
 
 // Copies count < 8 pixels in at most three fixed-size moves.
-template <typename Pixel> inline void CopyFew(Pixel* to, const Pixel* from, int32_t count) {
+template <typename Pixel>
+inline __attribute__((always_inline)) void CopyFew(Pixel* to, const Pixel* from, int32_t count) {
     if (count & 4) std::memcpy(to, from, 4 * sizeof(Pixel)), to += 4, from += 4;
     if (count & 2) std::memcpy(to, from, 2 * sizeof(Pixel)), to += 2, from += 2;
     if (count & 1) *to = *from;
@@ -220,7 +227,12 @@ WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t count, const uint16_t* page,
     const __m256i key = Splat(Op::KEY);
     // The texel window starts from the lane with the lowest column when U does not wrap.
     const bool falling = d.u < 0;
-    auto block = [&](uint16_t* p) WIDE_TARGET {
+    // The last block, when it has fewer than eight pixels of the run, works on `copy`.
+    alignas(16) uint16_t copy[8] = {};
+    for (;;) {
+        const bool part = count < 8;
+        uint16_t* const p = part ? copy : dst;
+        if (part) CopyFew(copy, dst, count);
         const __m256i idx = TexelIndex(u, v);
         const uint32_t start = uint32_t(falling ? _mm256_extract_epi32(idx, 7) : _mm256_cvtsi256_si32(idx));
         const __m256i t = FetchTexels(page, idx, start);
@@ -232,6 +244,13 @@ WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t count, const uint16_t* page,
             out = _mm256_blendv_epi8(out, screen, hold);
         }
         StorePixels(p, out);
+        if (part) {
+            CopyFew(dst, copy, count);
+            return;
+        }
+        count -= 8;
+        if (count == 0) return;
+        dst += 8;
         u = _mm256_add_epi32(u, du);
         v = _mm256_add_epi32(v, dv);
         if constexpr (NA == ATTR_UVRGB) {
@@ -239,13 +258,6 @@ WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t count, const uint16_t* page,
             g = _mm256_add_epi32(g, dg);
             b = _mm256_add_epi32(b, db);
         }
-    };
-    for (; count >= 8; count -= 8, dst += 8) block(dst);
-    if (count > 0) {
-        alignas(16) uint16_t copy[8] = {};
-        CopyFew(copy, dst, count);
-        block(copy);
-        CopyFew(dst, copy, count);
     }
 }
 

@@ -29,12 +29,28 @@ inline uint8_t LightTexel(const uint8_t* light, uint32_t t, uint64_t rgb) {
 
 #define WIDE_TARGET __attribute__((target("avx2")))
 
+// The texels of eight lanes read one by one, kept out of line so that the span loop stays small.
+WIDE_TARGET __attribute__((noinline)) __m256i TexelsOneByOne(const uint8_t* page, __m256i idx) {
+    alignas(32) uint32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), idx);
+    __m128i t = _mm_cvtsi32_si128(page[at[0]]);
+    t = _mm_insert_epi8(t, page[at[1]], 1);
+    t = _mm_insert_epi8(t, page[at[2]], 2);
+    t = _mm_insert_epi8(t, page[at[3]], 3);
+    t = _mm_insert_epi8(t, page[at[4]], 4);
+    t = _mm_insert_epi8(t, page[at[5]], 5);
+    t = _mm_insert_epi8(t, page[at[6]], 6);
+    t = _mm_insert_epi8(t, page[at[7]], 7);
+    return _mm256_cvtepu8_epi32(t);
+}
+
 // The texels of eight lanes of a page, from their indices row x 256 + column. A gather is slow on
 // some processors, so the common case of a block inside one texel row and 64 neighbouring columns
 // reads the two aligned 32-texel pieces of the row that hold it and picks the lanes out in
 // registers; any other block reads its texels one by one. `start` is the index of the lane the
 // window starts from (the lowest column when U does not wrap). Every read stays inside the page.
-WIDE_TARGET inline __m256i FetchTexels(const uint8_t* page, __m256i idx, uint32_t start) {
+WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexels(const uint8_t* page, __m256i idx,
+                                                                      uint32_t start) {
     const __m256i byte = _mm256_set1_epi32(0xFF);
     const __m256i columns = _mm256_and_si256(idx, byte);
     const __m256i rows = _mm256_andnot_si256(byte, idx);
@@ -57,21 +73,11 @@ WIDE_TARGET inline __m256i FetchTexels(const uint8_t* page, __m256i idx, uint32_
         const __m256i shift = _mm256_slli_epi32(_mm256_and_si256(offset, _mm256_set1_epi32(3)), 3);
         return _mm256_and_si256(_mm256_srlv_epi32(both, shift), byte);
     }
-    alignas(32) uint32_t at[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(at), idx);
-    __m128i t = _mm_cvtsi32_si128(page[at[0]]);
-    t = _mm_insert_epi8(t, page[at[1]], 1);
-    t = _mm_insert_epi8(t, page[at[2]], 2);
-    t = _mm_insert_epi8(t, page[at[3]], 3);
-    t = _mm_insert_epi8(t, page[at[4]], 4);
-    t = _mm_insert_epi8(t, page[at[5]], 5);
-    t = _mm_insert_epi8(t, page[at[6]], 6);
-    t = _mm_insert_epi8(t, page[at[7]], 7);
-    return _mm256_cvtepu8_epi32(t);
+    return TexelsOneByOne(page, idx);
 }
 
 // Copies count < 8 pixels in at most three fixed-size moves.
-inline void CopyFew(uint8_t* to, const uint8_t* from, int32_t count) {
+inline __attribute__((always_inline)) void CopyFew(uint8_t* to, const uint8_t* from, int32_t count) {
     if (count & 4) std::memcpy(to, from, 4), to += 4, from += 4;
     if (count & 2) std::memcpy(to, from, 2), to += 2, from += 2;
     if (count & 1) *to = *from;
@@ -93,7 +99,12 @@ WIDE_TARGET void RunWideTexels(uint8_t* dst, int32_t count, const uint8_t* page,
     const __m256i keep = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int32_t(skip)), bit), bit);
     const __m256i byte = _mm256_set1_epi32(0xFF);
     const bool falling = d.u < 0;
-    auto block = [&](uint8_t* p) WIDE_TARGET {
+    // The last block, when it has fewer than eight pixels of the run, works on `copy`.
+    alignas(8) uint8_t copy[8] = {};
+    for (;;) {
+        const bool part = count < 8;
+        uint8_t* const p = part ? copy : dst;
+        if (part) CopyFew(copy, dst, count);
         // Row byte 2 of V, column byte 2 of U, as the scalar texel index takes them.
         const __m256i idx =
             _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(v, 8), _mm256_set1_epi32(0xFF00)),
@@ -109,15 +120,15 @@ WIDE_TARGET void RunWideTexels(uint8_t* dst, int32_t count, const uint8_t* page,
         }
         const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(words, words));
+        if (part) {
+            CopyFew(dst, copy, count);
+            return;
+        }
+        count -= 8;
+        if (count == 0) return;
+        dst += 8;
         u = _mm256_add_epi32(u, du);
         v = _mm256_add_epi32(v, dv);
-    };
-    for (; count >= 8; count -= 8, dst += 8) block(dst);
-    if (count > 0) {
-        alignas(8) uint8_t copy[8] = {};
-        CopyFew(copy, dst, count);
-        block(copy);
-        CopyFew(dst, copy, count);
     }
 }
 
