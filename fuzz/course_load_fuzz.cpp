@@ -122,6 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (entry[0] < 0 || (entry[0] > 0 && (entry[1] < 0 || entry[1] + entry[0] > 1024))) std::abort();
     }
 
+    // The record of opened paths (kept for tests) would grow by every run.
+    plat::ClearOpenedPaths();
     plat::ClearMemoryFiles();
     FreeSoftTPages();
     FreeTPageBuffers();

@@ -190,6 +190,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     }
 
+    // The record of opened paths (kept for tests) would grow by every run.
+    plat::ClearOpenedPaths();
     plat::ClearMemoryFiles();
     for (uint8_t*& p : SoftTPages) p = nullptr;
     InverseColourTable = nullptr;
