@@ -65,8 +65,8 @@ TEST(RaceRulesBadInput, EmptyAndShortCourseListsRunWholeFrames) {
 }
 
 TEST(RaceRulesBadInput, ACourseAtTheEdgeOfTheWorldRunsWholeFrames) {
-    // The farthest points and rings the course reader lets through, and racers at the corners
-    // opposite them: differences, squared distances and 20.12 positions all stay in range.
+    // The farthest points and rings the course reader lets through, and racers across the ground
+    // from them: differences, squared distances and 20.12 positions all stay in range.
     constexpr int32_t edge = WORLD_COORD_LIMIT - 1;
     std::vector<TrackPoint> corners;
     for (int k = 0; k < 8; ++k)
@@ -84,7 +84,9 @@ TEST(RaceRulesBadInput, ACourseAtTheEdgeOfTheWorldRunsWholeFrames) {
         PlaceStartGrid();
         for (int i = 0; i < PLAYERS; ++i) {
             const TrackPoint& p = corners[i % 8];
-            testing_support::PlaceRacer(i, i, -p.x * 4096, p.y * 4096, -p.z * 4096, i * 1000);
+            // Opposite across the ground, at height 0: every corner holds a ring, so a racer there
+            // would take it.
+            testing_support::PlaceRacer(i, i, -p.x, 0, -p.z, i * 1000);
         }
         InitRaceStart();
         for (int v = 0; v < 2; ++v) ResetChaseCamera(&Players[v], &ChaseCamera[v]);

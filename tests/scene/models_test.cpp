@@ -234,7 +234,8 @@ TEST_F(ModelDrawing, DamagedModelDataStaysInsideTheTables) {
 }
 
 // Animation files are outside input: whatever their words, the limb offsets and angles they give
-// are drawn in defined arithmetic, on both back ends, and the draw stays in its tables.
+// are drawn in defined arithmetic, on both back ends, and the draw stays in its tables. (The model's
+// height offset is the game's own table, not a file's.)
 class ModelDrawingBadInput : public ModelDrawing {};
 
 TEST_F(ModelDrawingBadInput, ExtremeAnimationWordsAreDrawnDefined) {
@@ -247,7 +248,6 @@ TEST_F(ModelDrawingBadInput, ExtremeAnimationWordsAreDrawnDefined) {
         for (bool d3d : {false, true}) {
             SCOPED_TRACE(testing::Message() << a.x << (d3d ? " 3D" : " software"));
             AnimRecords[0] = AnimRecords[1] = a;
-            CharacterModels[MODEL].heightOffset = a.y;
             ResetRacerDrawState();
             DrawListCount = 0;
             VerticeCount[5] = 0;
