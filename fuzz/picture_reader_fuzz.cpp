@@ -18,7 +18,7 @@
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
 #include "shell/shell_state.h"
-#include "shell/tpages.h"
+#include "core/tpages.h"
 
 namespace {
 
