@@ -447,7 +447,9 @@ void DrawLobbyFont(Image& page, int du, bool labelRows) {
         const Rgb colour = g.v == 208 ? Rgb{255, 230, 120} : Rgb{255, 255, 255};
         Image cell(kGlyphWidth + 4, h, kKey);
         DrawText(cell, 2, 1, std::string(1, g.c), colour);
-        const int from = (cell.Width() - g.w + 1) / 2;
+        // The drawn glyph is 5 columns wide from column 2: narrower cells take its middle, wider
+        // ones add blank columns mostly on the right, so no stroke is cut off.
+        const int from = 2 + (5 - g.w) / 2;
         page.Blit(cell.Crop(from < 0 ? 0 : from, 0, g.w, h), g.u + du, v);
     }
 }
