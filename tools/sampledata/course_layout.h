@@ -94,6 +94,10 @@ struct CentreLine {
 // finish line on. Deterministic.
 CentreLine BuildCentreLine(const CourseSpec& spec);
 
+// The centre line of course 1..5 of CourseSpecs(), built once per run and shared by everything
+// made from it; safe to call from several threads.
+const CentreLine& CourseCentreLine(int course);
+
 // Problems of the shape itself (tight bends, steep slopes, road parts too close, places missed).
 std::vector<std::string> CheckCentreLine(const CourseSpec& spec, const CentreLine& line);
 

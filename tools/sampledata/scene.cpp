@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
 #include "tools/sampledata/course_layout.h"
 #include "tools/sampledata/course_trackfile.h"
@@ -15,8 +16,7 @@ namespace {
 
 // A course as a ribbon 600 units across at most, centred on the object's origin.
 TrackObject Preview(const CourseSpec& spec, int page) {
-    CentreLine line = BuildCentreLine(spec);
-    const auto& s = line.samples;
+    const auto& s = CourseCentreLine(spec.course).samples;
     double lx = 1e9, hx = -1e9, lz = 1e9, hz = -1e9, top = 1;
     for (const Sample& a : s)
         lx = std::min(lx, a.x), hx = std::max(hx, a.x), lz = std::min(lz, a.z), hz = std::max(hz, a.z),
@@ -67,6 +67,13 @@ TrackObject Icon(int kind, int page, std::array<int, 3> colour) {
 std::vector<uint8_t> BuildOptionScene() {
     TrackFile tf;
     const auto& specs = CourseSpecs();
+    // The five centre lines side by side (each is built once a run, and the courses may be
+    // building them already).
+    {
+        std::vector<std::thread> lines;
+        for (const CourseSpec& spec : specs) lines.emplace_back([&spec] { CourseCentreLine(spec.course); });
+        for (std::thread& t : lines) t.join();
+    }
     // Object k shows course kPreviewCourse[k], on one of that course's menu pages.
     const int previewCourse[5] = {4, 3, 1, 2, 5}, previewPage[5] = {0, 3, 7, 11, 12};
     for (int k = 0; k < 5; ++k) tf.objects.push_back(Preview(specs[previewCourse[k] - 1], previewPage[k]));
@@ -84,8 +91,10 @@ std::vector<uint8_t> BuildTitleScene() {
 }
 
 bool WriteScenes(SampleTree& tree) {
-    tree.WriteFile("bin\\option\\option3.bin", BuildOptionScene());
-    tree.WriteFile("bin\\titles\\titles3.bin", BuildTitleScene());
+    if (tree.Wanted("bin\\option\\option3.bin"))
+        tree.WriteFile("bin\\option\\option3.bin", BuildOptionScene());
+    if (tree.Wanted("bin\\titles\\titles3.bin"))
+        tree.WriteFile("bin\\titles\\titles3.bin", BuildTitleScene());
     return true;
 }
 
