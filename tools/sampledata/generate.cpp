@@ -8,7 +8,6 @@
 
 #include "tools/sampledata/character.h"
 #include "tools/sampledata/course_build.h"
-#include "tools/sampledata/demos.h"
 #include "tools/sampledata/ground.h"
 #include "tools/sampledata/names.h"
 #include "tools/sampledata/pictures.h"
@@ -48,7 +47,6 @@ void WriteSampleTree(SampleTree& tree) {
                                       {WriteGround, 4},
                                       {WriteSounds, 4},
                                       {WriteCdTracks, 12},
-                                      {WriteDemos, 1},
                                       {[](SampleTree& t) {
                                            if (!WriteCourses(t))
                                                t.Fail("courses", "the course files failed their self-checks");
