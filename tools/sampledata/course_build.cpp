@@ -650,7 +650,7 @@ CourseFiles BuildCourse(const CourseSpec& spec, const CentreLine& line) {
     return f;
 }
 
-bool WriteCourses(SampleTree& tree) {
+bool WriteCourses(SampleTree& tree, CentreLines& lines) {
     // The courses are independent: each is built and checked on a thread of its own, then all are
     // written in course order.
     struct Built {
@@ -666,8 +666,8 @@ bool WriteCourses(SampleTree& tree) {
         if (!tree.Wanted(spec.trackPath) && !tree.Wanted(spec.terrainPath) && !tree.Wanted(spec.routePath))
             continue;
         built[k].wanted = true;
-        workers.emplace_back([&spec, &b = built[k]] {
-            const CentreLine& line = CourseCentreLine(spec.course);
+        workers.emplace_back([&spec, &lines, &b = built[k]] {
+            const CentreLine& line = lines.Of(spec.course);
             b.files = BuildCourse(spec, line);
             b.bad = CheckCentreLine(spec, line);
             for (const std::string& problem : CheckCourseFiles(spec, b.files)) b.bad.push_back(problem);

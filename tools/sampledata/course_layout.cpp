@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <mutex>
 
 namespace sampledata {
 namespace {
@@ -266,12 +265,10 @@ CentreLine BuildCentreLine(const CourseSpec& spec) {
     return line;
 }
 
-const CentreLine& CourseCentreLine(int course) {
-    static std::once_flag done[5];
-    static CentreLine lines[5];
+const CentreLine& CentreLines::Of(int course) {
     const int k = std::clamp(course, 1, 5) - 1;
-    std::call_once(done[k], [k] { lines[k] = BuildCentreLine(CourseSpecs()[k]); });
-    return lines[k];
+    std::call_once(built_[k], [this, k] { lines_[k] = BuildCentreLine(CourseSpecs()[k]); });
+    return lines_[k];
 }
 
 std::vector<std::string> CheckCentreLine(const CourseSpec& spec, const CentreLine& line) {

@@ -7,6 +7,7 @@
 #pragma once
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -94,9 +95,17 @@ struct CentreLine {
 // finish line on. Deterministic.
 CentreLine BuildCentreLine(const CourseSpec& spec);
 
-// The centre line of course 1..5 of CourseSpecs(), built once per run and shared by everything
-// made from it; safe to call from several threads.
-const CentreLine& CourseCentreLine(int course);
+// The centre lines of the five courses of CourseSpecs() for one run of the generator: each is built
+// once, when first asked for, and shared by everything made from it; safe to use from several
+// threads.
+class CentreLines {
+  public:
+    const CentreLine& Of(int course);
+
+  private:
+    std::once_flag built_[5];
+    CentreLine lines_[5];
+};
 
 // Problems of the shape itself (tight bends, steep slopes, road parts too close, places missed).
 std::vector<std::string> CheckCentreLine(const CourseSpec& spec, const CentreLine& line);

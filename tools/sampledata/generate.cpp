@@ -18,9 +18,11 @@
 namespace sampledata {
 namespace {
 
-// Folders the game writes into but does not create: save slots and ghosts.
+// Folders the game writes into but does not create: save slots, ghosts, and the demos, which are
+// recorded into the tree once it is written.
 void WriteEmptyFolders(SampleTree& tree) {
     tree.Folder("save");
+    tree.Folder("bin\\demos");
     for (const char* direction : {"normal", "reverse"})
         for (const CourseNames& course : kCourses)
             tree.Folder(std::string("ghost\\") + direction + "\\" + course.folder);
@@ -35,32 +37,32 @@ void WriteSampleTree(SampleTree& tree) {
         std::function<void(SampleTree&)> write;
         int cost; // rough share of the run's time, so the longest writers start first
     };
-    std::vector<Writer> writers = {
-        {WritePages, 20},
-        {WriteOverlays, 2},
-        {WriteFullScreenPictures, 12},
+    CentreLines lines; // shared by the courses and the menu scene
+    std::vector<Writer> writers;
+    auto add = [&](std::function<void(SampleTree&)> write, int cost) {
+        writers.push_back({std::move(write), cost});
     };
+    add(WritePages, 20);
+    add(WriteOverlays, 2);
+    add(WriteFullScreenPictures, 12);
     for (int course = 1; course <= 5; ++course)
-        writers.push_back({[course](SampleTree& t) { WriteCourseSkies(t, course); }, course == 5 ? 1 : 6});
-    writers.insert(writers.end(), {
-                                      {WriteRainbow, 0},
-                                      {WriteGround, 4},
-                                      {WriteSounds, 4},
-                                      {WriteCdTracks, 12},
-                                      {[](SampleTree& t) {
-                                           if (!WriteCourses(t))
-                                               t.Fail("courses", "the course files failed their self-checks");
-                                       },
-                                       14},
-                                      {[](SampleTree& t) { WriteScenes(t); }, 2},
-                                      {[](SampleTree& t) {
-                                           if (!WriteCharacters(t))
-                                               t.Fail("bin\\objects",
-                                                      "the characters failed their self-checks");
-                                       },
-                                       4},
-                                      {WriteEmptyFolders, 0},
-                                  });
+        add([course](SampleTree& t) { WriteCourseSkies(t, course); }, course == 5 ? 1 : 6);
+    add(WriteRainbow, 0);
+    add(WriteGround, 4);
+    add(WriteSounds, 4);
+    add(WriteCdTracks, 12);
+    add(
+        [&](SampleTree& t) {
+            if (!WriteCourses(t, lines)) t.Fail("courses", "the course files failed their self-checks");
+        },
+        14);
+    add([&](SampleTree& t) { WriteScenes(t, lines); }, 2);
+    add(
+        [](SampleTree& t) {
+            if (!WriteCharacters(t)) t.Fail("bin\\objects", "the characters failed their self-checks");
+        },
+        4);
+    add(WriteEmptyFolders, 0);
     const size_t count = writers.size();
     std::vector<size_t> order(count);
     for (size_t k = 0; k < count; ++k) order[k] = k;
