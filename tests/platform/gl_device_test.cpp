@@ -240,7 +240,9 @@ TEST_F(GlDemoReplay, RecordedDemoFramesAgreeWithTheSoftwareDevice) {
         textures += e.kind == DeviceEventKind::Texture;
     }
     // The demo race, not a menu: thousands of textured triangles a race frame.
-    EXPECT_GT(triangles, 4u * 4000u);
+    ASSERT_GT(triangles, 4u * 4000u) << "scenes " << DEMO_SCENES
+                                     << " are not the demo race any more: move DEMO_SCENES to where the "
+                                        "first attract demo's race is drawn";
     EXPECT_GT(textures, 4u);
 
     // Into the software device, on the headless backend.
