@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_display.h"
+#include "platform/raster3d.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/window.h"
 #include "race/cameras.h"
@@ -87,6 +88,9 @@ void BM_RaceFrame(benchmark::State& state) {
     const int views = int(state.range(1));
     const int width = int(state.range(2)), height = width == 1024 ? 768 : 480;
     const bool onCard = state.range(3) != 0;
+    // The software device's threads: 1 draws in the frame's own thread, 0 takes the default.
+    const int threads = int(state.range(4));
+    plat::raster::SetRowThreads(threads);
     if (!SetUpRace(with3D, views, width, height, onCard)) {
         state.SkipWithError(onCard ? "no OpenGL device, display or tables" : "no display or tables");
         TearDownRace();
@@ -114,20 +118,26 @@ void BM_RaceFrame(benchmark::State& state) {
     const double perFrame = seconds / double(state.iterations());
     state.counters["budget_share"] = perFrame / 0.032;
     state.counters["frames/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
-    state.SetLabel(std::string(with3D ? (onCard ? "3D device on OpenGL" : "3D device") : "software 16-bit") +
-                   ", " + std::to_string(width) + "x" + std::to_string(height) + ", " +
-                   std::to_string(views) + " view(s), island grid, five racers");
+    state.SetLabel(
+        std::string(with3D ? (onCard ? "3D device on OpenGL" : "3D device") : "software 16-bit") + ", " +
+        std::to_string(width) + "x" + std::to_string(height) + ", " + std::to_string(views) +
+        " view(s), island grid, five racers" +
+        (with3D && !onCard ? ", " + std::to_string(plat::raster::RowThreads()) + " thread(s)" : ""));
+    plat::raster::SetRowThreads(0);
     TearDownRace();
 }
-// Arguments: 3D device, views, width, drawn by the graphics card.
+// Arguments: 3D device, views, width, drawn by the graphics card, the software device's threads.
 BENCHMARK(BM_RaceFrame)
-    ->Args({0, 1, 640, 0})
-    ->Args({0, 4, 640, 0})
-    ->Args({1, 1, 640, 0})
-    ->Args({1, 4, 640, 0})
-    ->Args({1, 1, 1024, 0})
-    ->Args({1, 1, 640, 1})
-    ->Args({1, 1, 1024, 1})
+    ->Args({0, 1, 640, 0, 0})
+    ->Args({0, 4, 640, 0, 0})
+    ->Args({1, 1, 640, 0, 1})
+    ->Args({1, 1, 640, 0, 0})
+    ->Args({1, 4, 640, 0, 1})
+    ->Args({1, 4, 640, 0, 0})
+    ->Args({1, 1, 1024, 0, 1})
+    ->Args({1, 1, 1024, 0, 0})
+    ->Args({1, 1, 640, 1, 0})
+    ->Args({1, 1, 1024, 1, 0})
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

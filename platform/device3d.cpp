@@ -146,6 +146,8 @@ class Texture3DImpl final : public Texture3D {
 class Viewport3DImpl final : public Viewport3D {
   public:
     ~Viewport3DImpl() override;
+    const ViewportDesc* Desc() const { return set_ ? &desc_ : nullptr; }
+    MaterialHandle Background() const { return background_; }
 
     int32_t SetViewport(const ViewportDesc* desc) override {
         int32_t r = TakeFault(DisplayCall::SetViewport);
@@ -224,6 +226,7 @@ class Device3DImpl final : public Device3D {
     }
 
     ~Device3DImpl() override {
+        if (DeviceRecordingWanted()) RecordDeviceGone(this);
         for (Viewport3DImpl* v : viewports_) {
             v->device = nullptr;
             v->Release();
@@ -276,6 +279,7 @@ class Device3DImpl final : public Device3D {
         int32_t r = TakeFault(DisplayCall::BeginScene);
         if (!r && inScene_) r = E_FAIL;
         if (!r) inScene_ = true;
+        if (!r && DeviceRecordingWanted()) RecordBeginScene(this);
         LogDeviceCall(DeviceCallKind::BeginScene, r);
         return r;
     }
@@ -284,6 +288,7 @@ class Device3DImpl final : public Device3D {
         int32_t r = TakeFault(DisplayCall::EndScene);
         if (!r && !inScene_) r = E_FAIL;
         if (!r) inScene_ = false;
+        if (!r && DeviceRecordingWanted()) RecordEndScene(this, target_);
         LogDeviceCall(DeviceCallKind::EndScene, r);
         return r;
     }
@@ -327,6 +332,8 @@ class Device3DImpl final : public Device3D {
     }
 
     SurfaceImpl* Target() const { return target_; }
+    bool InScene() const { return inScene_; }
+    const uint32_t* RenderStates() const { return renderStates_; }
 
   private:
     int32_t Draw(uint32_t primitiveType, uint32_t vertexType, const TLVertex* vertices, uint32_t vertexCount,
@@ -350,6 +357,7 @@ class Device3DImpl final : public Device3D {
 };
 
 Viewport3DImpl::~Viewport3DImpl() {
+    if (DeviceRecordingWanted()) RecordViewportGone(this);
     if (device) device->ForgetViewport(this);
 }
 
@@ -362,6 +370,13 @@ int32_t Viewport3DImpl::Clear(uint32_t count, const Rect* rects, uint32_t flags)
     if (!r) {
         Rect bounds = Intersect(PixelRect(), Rect{0, 0, target->width, target->height});
         uint32_t colour = 0;
+        bool recording = RecordingDeviceCalls();
+        if (recording) {
+            MaterialImpl* m = MaterialFromHandle(background_);
+            RecordClear(RecordedCall{device, target, device->InScene(), device->RenderStates(), this, Desc(),
+                                     true, nullptr},
+                        count, rects, flags, m ? m->desc.diffuse : ColourValue{});
+        }
         if (MaterialImpl* m = MaterialFromHandle(background_)) {
             auto channel = [](float v) {
                 return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
@@ -398,6 +413,7 @@ int32_t Viewport3DImpl::Clear(uint32_t count, const Rect* rects, uint32_t flags)
             }
             ++target->version;
         }
+        if (recording) RecordDone(device, target);
     }
     LogDeviceCall(DeviceCallKind::Clear, r, flags, count, 0, 0, count && rects ? rects : nullptr);
     return r;
@@ -457,6 +473,11 @@ int32_t Device3DImpl::Draw(uint32_t primitiveType, uint32_t vertexType, const TL
     state.clampAddress = s[D3DRENDERSTATE_TEXTUREADDRESS] == D3DTADDRESS_CLAMP;
     state.cull = s[D3DRENDERSTATE_CULLMODE];
 
+    bool recording = RecordingDeviceCalls();
+    if (recording)
+        RecordDraw(RecordedCall{this, target_, inScene_, renderStates_, current_, current_->Desc(), false,
+                                state.texture ? TextureFromHandle(s[D3DRENDERSTATE_TEXTUREHANDLE]) : nullptr},
+                   vertices, vertexCount, indices, indexCount, flags);
     if (target_->gpu) {
         if (int32_t r = PushToGpu(*target_, false)) return r;
         uint32_t depthBits = depth.pixels ? depth.bits : 0;
@@ -465,11 +486,10 @@ int32_t Device3DImpl::Draw(uint32_t primitiveType, uint32_t vertexType, const TL
         if (r) return r;
         MarkGpuNewer(*target_);
     } else {
-        for (uint32_t i = 0; i + 2 < indexCount; i += 3)
-            raster::DrawTriangle(target, depth, state, vertices[indices[i]], vertices[indices[i + 1]],
-                                 vertices[indices[i + 2]]);
+        raster::DrawTriangles(target, depth, state, vertices, indices, indexCount);
         ++target_->version;
     }
+    if (recording) RecordDone(this, target_);
 
     if (!(flags & D3DDP_DONOTUPDATEEXTENTS) && (clip_.flags & D3DCLIPSTATUS_EXTENTS2)) {
         for (uint32_t i = 0; i < indexCount; ++i) {

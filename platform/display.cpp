@@ -521,6 +521,7 @@ TextureHandle RegisterTexture(SurfaceImpl* surface) {
 }
 
 void UnregisterTexture(SurfaceImpl* surface) {
+    if (surface->handle && DeviceRecordingWanted()) RecordTextureGone(surface->handle);
     auto& t = System().textureHandles;
     if (surface->handle && surface->handle <= t.size()) t[surface->handle - 1] = nullptr;
     surface->handle = 0;

@@ -171,4 +171,32 @@ class MaterialImpl final : public Material3D {
 
 Graphics3D* CreateGraphics3D(int driver);
 
+// The 3D device's calls into the recording of them (platform/device_recording.h): draws and
+// clears only while DeviceRecordingOn(), the rest while DeviceRecordingWanted().
+struct RecordedCall {
+    const void* device;
+    SurfaceImpl* target;
+    bool inScene;
+    const uint32_t* renderStates;     // D3DRENDERSTATE_COUNT of them
+    const void* viewport;             // the current viewport, or the cleared one for a clear
+    const ViewportDesc* viewportDesc; // its rectangle; null: none set
+    bool clear;
+    SurfaceImpl* texture; // drawn from, or null
+};
+void RecordDraw(const RecordedCall& call, const TLVertex* vertices, uint32_t vertexCount,
+                const uint16_t* indices, uint32_t indexCount, uint32_t flags);
+void RecordClear(const RecordedCall& call, uint32_t count, const Rect* rects, uint32_t flags,
+                 const ColourValue& background);
+// After a recorded draw or clear went through: the target's pixels are the device's own.
+void RecordDone(const void* device, SurfaceImpl* target);
+void RecordBeginScene(const void* device);
+void RecordEndScene(const void* device, SurfaceImpl* target);
+void RecordDeviceGone(const void* device);
+void RecordViewportGone(const void* viewport);
+// Whether the device calls the hooks at all: recording, or waiting for the scene to start at.
+bool DeviceRecordingWanted();
+// Whether draws and clears are being recorded.
+bool RecordingDeviceCalls();
+void RecordTextureGone(uint32_t handle);
+
 } // namespace plat::detail

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/calllog.h"
+#include "platform/device_recording.h"
 #include "platform/files.h"
 #include "platform/headless/headless.h"
 #include "platform/sdl/sdl_backend.h"
@@ -14,6 +15,7 @@
 int main(int argc, char** argv) {
     plat::SetExecutablePath(argc > 0 ? argv[0] : nullptr);
     plat::StartCallLogFromEnvironment();
+    plat::StartDeviceRecordingFromEnvironment();
     const std::string& kind = plat::Config().platform;
     if (kind == "headless") {
         plat::InstallBackend(plat::headless::CreateHeadlessBackend());
@@ -38,5 +40,6 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
     int result = WinMain(nullptr, nullptr, commandLine.c_str(), 1);
     plat::WriteCallLogFile();
+    plat::FinishDeviceRecording();
     return result;
 }

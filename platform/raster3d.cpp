@@ -3,7 +3,12 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace plat::raster {
 namespace {
@@ -648,8 +653,19 @@ bool TriangleShown(const State& state, const TLVertex& a, const TLVertex& b, con
     return true;
 }
 
-bool DrawTriangle(const Target& target, const Depth& depth, const State& state, const TLVertex& va,
-                  const TLVertex& vb, const TLVertex& vc) {
+namespace {
+
+// Rows are dealt to the threads of a batch in bands of this many.
+constexpr int32_t BAND_SHIFT = 3;
+
+// The rows one thread of a batch draws: band index, index + count, ... (all rows for count 1).
+struct Rows {
+    int32_t count = 1, index = 0;
+    bool Owns(int32_t y) const { return count == 1 || (y >> BAND_SHIFT) % count == index; }
+};
+
+bool DrawTriangleRows(const Target& target, const Depth& depth, const State& state, const TLVertex& va,
+                      const TLVertex& vb, const TLVertex& vc, Rows rows) {
     const TLVertex* v[3] = {&va, &vb, &vc};
     const Texture* tex = UsableTexture(state);
     Plane plane;
@@ -680,6 +696,7 @@ bool DrawTriangle(const Target& target, const Depth& depth, const State& state, 
     const int32_t rowFirst = static_cast<int32_t>(Clamp(std::ceil(yt), clip.top, clip.bottom));
     const int32_t rowLast = static_cast<int32_t>(Clamp(std::ceil(yb) - 1, clip.top - 1, clip.bottom - 1));
     for (int32_t y = rowFirst; y <= rowLast; ++y) {
+        if (!rows.Owns(y)) continue;
         const double fy = y;
         double xLong = xt + (fy - yt) * longSlope;
         double xShort = fy < ym ? xt + (fy - yt) * upperSlope : xm + (fy - ym) * lowerSlope;
@@ -690,6 +707,140 @@ bool DrawTriangle(const Target& target, const Depth& depth, const State& state, 
         span(ctx, y, static_cast<int32_t>(first), static_cast<int32_t>(last));
     }
     return true;
+}
+
+// A batch smaller than this (its vertices' bounding box, in pixels, cut to the clip) is drawn by the
+// calling thread alone: waking the others would cost more than it saves.
+constexpr int64_t SPLIT_PIXELS = 4096;
+
+struct Batch {
+    const Target* target;
+    const Depth* depth;
+    const State* state;
+    const TLVertex* vertices;
+    const uint16_t* indices;
+    uint32_t indexCount;
+    int32_t threads;
+};
+
+void DrawBatchRows(const Batch& b, int32_t index) {
+    Rows rows{b.threads, index};
+    for (uint32_t i = 0; i + 2 < b.indexCount; i += 3)
+        DrawTriangleRows(*b.target, *b.depth, *b.state, b.vertices[b.indices[i]],
+                         b.vertices[b.indices[i + 1]], b.vertices[b.indices[i + 2]], rows);
+}
+
+// Worker threads that each draw their share of rows of one batch at a time; the calling thread
+// draws share 0 and waits for the rest.
+class RowWorkers {
+  public:
+    ~RowWorkers() {
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+
+    void Draw(const Batch& batch) {
+        // One batch at a time, from whichever thread draws.
+        std::lock_guard<std::mutex> drawing(drawing_);
+        int32_t helpers = batch.threads - 1;
+        try {
+            while (static_cast<int32_t>(threads_.size()) < helpers) {
+                int32_t index = static_cast<int32_t>(threads_.size()) + 1;
+                threads_.emplace_back([this, index] { Work(index); });
+            }
+        } catch (const std::system_error&) {
+            Batch alone = batch;
+            alone.threads = 1;
+            DrawBatchRows(alone, 0);
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            batch_ = &batch;
+            pending_ = helpers;
+            ++generation_;
+        }
+        wake_.notify_all();
+        DrawBatchRows(batch, 0);
+        std::unique_lock<std::mutex> g(lock_);
+        done_.wait(g, [this] { return pending_ == 0; });
+        batch_ = nullptr;
+    }
+
+  private:
+    void Work(int32_t index) {
+        uint64_t seen = 0;
+        std::unique_lock<std::mutex> g(lock_);
+        for (;;) {
+            wake_.wait(g, [&] { return stop_ || generation_ != seen; });
+            if (stop_) return;
+            seen = generation_;
+            const Batch* batch = batch_;
+            if (!batch || index >= batch->threads) continue;
+            g.unlock();
+            DrawBatchRows(*batch, index);
+            g.lock();
+            if (--pending_ == 0) done_.notify_one();
+        }
+    }
+
+    std::mutex drawing_, lock_;
+    std::condition_variable wake_, done_;
+    std::vector<std::thread> threads_;
+    const Batch* batch_ = nullptr;
+    int32_t pending_ = 0;
+    uint64_t generation_ = 0;
+    bool stop_ = false;
+};
+
+RowWorkers& Workers() {
+    static RowWorkers workers; // platform bookkeeping, not game state
+    return workers;
+}
+
+int32_t DefaultThreads() {
+    unsigned n = std::thread::hardware_concurrency();
+    return static_cast<int32_t>(std::clamp(n, 1u, 4u));
+}
+
+std::atomic<int32_t> rowThreads{DefaultThreads()};
+
+} // namespace
+
+bool DrawTriangle(const Target& target, const Depth& depth, const State& state, const TLVertex& va,
+                  const TLVertex& vb, const TLVertex& vc) {
+    return DrawTriangleRows(target, depth, state, va, vb, vc, Rows{});
+}
+
+void DrawTriangles(const Target& target, const Depth& depth, const State& state, const TLVertex* vertices,
+                   const uint16_t* indices, uint32_t indexCount) {
+    Batch batch{&target, &depth, &state, vertices, indices, indexCount, rowThreads.load()};
+    if (batch.threads > 1) {
+        float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        for (uint32_t i = 0; i < indexCount; ++i) {
+            const TLVertex& v = vertices[indices[i]];
+            x0 = std::min(x0, v.sx), x1 = std::max(x1, v.sx);
+            y0 = std::min(y0, v.sy), y1 = std::max(y1, v.sy);
+        }
+        Rect clip = state.clip;
+        double w = std::min<double>(x1, std::min(clip.right, target.width)) -
+                   std::max<double>(x0, std::max(clip.left, 0));
+        double h = std::min<double>(y1, std::min(clip.bottom, target.height)) -
+                   std::max<double>(y0, std::max(clip.top, 0));
+        // Not a number (a vertex off to infinity) splits as well: the triangles decide what they draw.
+        bool big =
+            !(w < 0 || h < 0) && !(w * h < SPLIT_PIXELS) && !(h < double(batch.threads) * (1 << BAND_SHIFT));
+        if (big) {
+            Workers().Draw(batch);
+            return;
+        }
+    }
+    batch.threads = 1;
+    DrawBatchRows(batch, 0);
 }
 
 namespace {
@@ -734,6 +885,14 @@ bool WideSpans() {
 
 void SetWideSpans(bool on) {
     wideSpans = on && HAS_AVX2;
+}
+
+int32_t RowThreads() {
+    return rowThreads.load();
+}
+
+void SetRowThreads(int32_t threads) {
+    rowThreads = threads > 0 ? std::min(threads, MAX_ROW_THREADS) : DefaultThreads();
 }
 
 } // namespace plat::raster

@@ -48,6 +48,19 @@ struct State {
 bool DrawTriangle(const Target& target, const Depth& depth, const State& state, const TLVertex& a,
                   const TLVertex& b, const TLVertex& c);
 
+// Draws indexed triangles (indices already checked against the vertices) in order, as DrawTriangle
+// one after the other would. A large batch is shared out among RowThreads() threads by bands of rows:
+// each draws every triangle in its own rows, so each pixel sees the same triangles in the same order
+// and the picture is the same bit for bit.
+void DrawTriangles(const Target& target, const Depth& depth, const State& state, const TLVertex* vertices,
+                   const uint16_t* indices, uint32_t indexCount);
+
+// The threads DrawTriangles shares a batch among: by default the processor's cores, at most 4;
+// SetRowThreads(0) comes back to that, 1 draws in the calling thread only.
+constexpr int32_t MAX_ROW_THREADS = 16;
+int32_t RowThreads();
+void SetRowThreads(int32_t threads);
+
 // Whether DrawTriangle would draw the triangle (the same tests), and for a textured one whether it
 // samples bilinear (the filter chosen by its texels per pixel).
 bool TriangleShown(const State& state, const TLVertex& a, const TLVertex& b, const TLVertex& c,

@@ -37,6 +37,17 @@ RunConfig ReadRunConfig() {
     c.inputScript = Text("ZARVOR_INPUT");
     c.audioFile = Text("ZARVOR_AUDIO");
     c.callLogFile = Text("ZARVOR_CALL_LOG");
+    c.deviceLogFile = Text("ZARVOR_DEVICE_LOG");
+    {
+        // "A-B", "A-" or "A": scene numbers counted from 1.
+        const std::string scenes = Text("ZARVOR_DEVICE_LOG_SCENES");
+        char* end = nullptr;
+        c.deviceLogFirstScene = std::strtoull(scenes.c_str(), &end, 10);
+        if (end && *end == '-')
+            c.deviceLogLastScene = std::strtoull(end + 1, nullptr, 10);
+        else if (c.deviceLogFirstScene)
+            c.deviceLogLastScene = c.deviceLogFirstScene;
+    }
     c.useGl = Text("ZARVOR_GL") != "0";
     c.netAddress = Text("ZARVOR_NET_ADDR");
     c.netPort = Text("ZARVOR_NET_PORT");

@@ -8,14 +8,16 @@
 namespace plat {
 
 struct RunConfig {
-    std::string platform;     // ZARVOR_PLATFORM: "" or "sdl" (a window), "headless" (memory only)
-    int device3D = -1;        // ZARVOR_3D: 1 offer the 3D device, 0 do not, -1 unset (backend default)
-    bool modes555 = false;    // ZARVOR_555=1: the 16-bit display modes are 5-5-5
-    std::string framesDir;    // ZARVOR_FRAMES: every presented frame is written there as PNG
-    uint64_t maxFrames = 0;   // ZARVOR_MAX_FRAMES: the process ends after that many frames; 0 never
-    std::string inputScript;  // ZARVOR_INPUT: the headless backend's input script
-    std::string audioFile;    // ZARVOR_AUDIO: the headless backend writes what it mixed there
-    std::string callLogFile;  // ZARVOR_CALL_LOG: the whole run's call log is written there at exit
+    std::string platform;      // ZARVOR_PLATFORM: "" or "sdl" (a window), "headless" (memory only)
+    int device3D = -1;         // ZARVOR_3D: 1 offer the 3D device, 0 do not, -1 unset (backend default)
+    bool modes555 = false;     // ZARVOR_555=1: the 16-bit display modes are 5-5-5
+    std::string framesDir;     // ZARVOR_FRAMES: every presented frame is written there as PNG
+    uint64_t maxFrames = 0;    // ZARVOR_MAX_FRAMES: the process ends after that many frames; 0 never
+    std::string inputScript;   // ZARVOR_INPUT: the headless backend's input script
+    std::string audioFile;     // ZARVOR_AUDIO: the headless backend writes what it mixed there
+    std::string callLogFile;   // ZARVOR_CALL_LOG: the whole run's call log is written there at exit
+    std::string deviceLogFile; // ZARVOR_DEVICE_LOG: the 3D device's calls with their data are recorded there
+    uint64_t deviceLogFirstScene = 0, deviceLogLastScene = 0; // ZARVOR_DEVICE_LOG_SCENES=A-B; 0: open
     bool useGl = true;        // ZARVOR_GL=0: the SDL backend never draws the 3D device through OpenGL
     std::string netAddress;   // ZARVOR_NET_ADDR: the address network sessions bind and find hosts on
     std::string netPort;      // ZARVOR_NET_PORT: their UDP port ("" for the default)

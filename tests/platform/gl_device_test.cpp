@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/device_recording.h"
 #include "platform/headless/headless.h"
 #include "platform/png_writer.h"
 #include "platform/raster3d.h"
@@ -20,6 +21,7 @@
 #include "platform/window.h"
 #include "tests/platform/device_scenes.h"
 #include "tests/support/display_fixture.h"
+#include "tests/support/harness.h"
 
 using namespace plat;
 using namespace display_testing;
@@ -190,6 +192,104 @@ TEST_F(GlDeviceTest, FlipPresentsTheCardsFrame) {
     back->Release();
     front->Release();
     dd->Release();
+}
+
+// Scenes of the first attract demo race on the 3D device (the run's scene ends counted from 1; four
+// race frames and the clears between them), recorded
+// from a headless run of the game on the software device.
+constexpr const char* DEMO_SCENES = "3500-3515";
+constexpr uint64_t DEMO_FRAMES = 3700; // presented frames the run needs to get past them
+
+std::vector<ReplayedScene> PlayInto(const DeviceRecording& recording, uint32_t* refused) {
+    std::vector<ReplayedScene> scenes;
+    Display* dd = nullptr;
+    EXPECT_EQ(CreateDisplay(nullptr, &dd), DD_OK);
+    if (!dd) return scenes;
+    EXPECT_EQ(PlayDeviceRecording(
+                  recording, dd, [&](const ReplayedScene& s) { scenes.push_back(s); }, refused),
+              DD_OK);
+    dd->Release();
+    return scenes;
+}
+
+// The game's own frames, call for call: a recording of an attract demo played into the software
+// device gives the recorded pictures exactly, and played into the card's device pictures close to
+// them: at most 1 % of the pixels differ by more than 8 levels, as for the reviewed scenes.
+class GlDemoReplay : public DisplayTest {};
+
+TEST_F(GlDemoReplay, RecordedDemoFramesAgreeWithTheSoftwareDevice) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display to make an OpenGL context on";
+    testing_support::TempFolder folder;
+    testing_support::LinkProgramInto(folder.Path());
+    const std::string file = folder / "demo.rec";
+    testing_support::RunResult run =
+        testing_support::RunProgram(folder.Path(),
+                                    {{"ZARVOR_PLATFORM", "headless"},
+                                     {"ZARVOR_3D", "1"},
+                                     {"ZARVOR_MAX_FRAMES", std::to_string(DEMO_FRAMES)},
+                                     {"ZARVOR_DEVICE_LOG", file},
+                                     {"ZARVOR_DEVICE_LOG_SCENES", DEMO_SCENES}},
+                                    600); // minutes on a loaded machine
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    DeviceRecording recording;
+    std::string error;
+    ASSERT_TRUE(ReadDeviceRecording(testing_support::ReadBytes(file), &recording, &error)) << error;
+    size_t triangles = 0, textures = 0;
+    for (const DeviceEvent& e : recording.events) {
+        triangles += e.indices.size() / 3;
+        textures += e.kind == DeviceEventKind::Texture;
+    }
+    // The demo race, not a menu: thousands of textured triangles a race frame.
+    ASSERT_GT(triangles, 4u * 4000u) << "scenes " << DEMO_SCENES
+                                     << " are not the demo race any more: move DEMO_SCENES to where the "
+                                        "first attract demo's race is drawn";
+    EXPECT_GT(textures, 4u);
+
+    // Into the software device, on the headless backend.
+    headless::ConfigureDisplayMachine(MachineWith3D());
+    uint32_t refused = 0;
+    std::vector<ReplayedScene> software = PlayInto(recording, &refused);
+    EXPECT_EQ(refused, 0u);
+    ASSERT_EQ(software.size(), 16u);
+    for (size_t i = 0; i < software.size(); ++i) EXPECT_TRUE(software[i].sameAsRecorded) << "scene " << i + 1;
+
+    // Into the card's device, in a window of the SDL backend.
+    std::string why;
+    std::unique_ptr<plat::Backend> sdl = sdl::CreateSdlBackend(&why);
+    if (!sdl) GTEST_SKIP() << "no SDL video: " << why;
+    InstallBackend(std::move(sdl));
+    headless::ResetDisplay();
+    WindowHandle window = CreateGameWindow("GlDemoReplay", "GlDemoReplay");
+    ASSERT_NE(window, nullptr);
+    std::vector<ReplayedScene> card;
+    if (CurrentBackend().Gpu()) {
+        headless::ConfigureDisplayMachine(MachineWith3D());
+        card = PlayInto(recording, &refused);
+        EXPECT_EQ(refused, 0u);
+    }
+    why = sdl::LastDrawingReport();
+    DestroyGameWindow(window);
+    headless::ResetDisplay();
+    InstallBackend(headless::CreateHeadlessBackend());
+    if (card.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(card.size(), software.size());
+    for (size_t i = 0; i < software.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "scene " << i + 1);
+        Difference d = Compare(software[i].image, card[i].image);
+        size_t pixels = software[i].image.size();
+        EXPECT_LE(d.over8 * 100, pixels) << d.over8 << " pixels differ by more than 8";
+        // The race display's banners are drawn one texel to a pixel, so every pixel centre lies on a
+        // texel edge (see HasTexelEdgeTies): along their letters' outlines the card may take the
+        // texel next door at full contrast. Those pixels stay under half a percent of the frame.
+        EXPECT_LE(d.over64 * 200, pixels)
+            << d.over64 << " pixels differ by more than 64 (largest " << d.largest << ")";
+        if (std::getenv("ZARVOR_KEEP_GL_IMAGES")) {
+            std::string base = testing_support::BuildDir() + "/golden-actual/demo_" + std::to_string(i + 1);
+            std::filesystem::create_directories(std::filesystem::path(base).parent_path());
+            WritePng(base + "_gl.png", card[i].image.data(), card[i].width, card[i].height);
+            WritePng(base + "_software.png", software[i].image.data(), software[i].width, software[i].height);
+        }
+    }
 }
 
 TEST(GlDeviceChoice, ZarvorGlZeroKeepsTheSoftwareDevice) {

@@ -155,10 +155,16 @@ TEST_F(Raster3DTest, CullAndAlphaTest) {
 
 namespace {
 
-// The spans run eight pixels at a time when the processor allows; over random triangles, textures
-// and states the target and the depth buffer must hold the same bits as the pixel-by-pixel loop.
+// The spans run eight pixels at a time when the processor allows, and large batches are shared
+// out among threads by bands of rows; over random triangles, textures and states the target and the
+// depth buffer must hold the same bits as the pixel-by-pixel loop in one thread.
 TEST(Raster3DWide, SameBitsAsThePixelLoop) {
-    if (!raster::WideSpans()) GTEST_SKIP() << "this processor has no vector unit for the spans";
+    struct Way {
+        bool wide;
+        int32_t threads;
+    };
+    std::vector<Way> ways = {{false, 1}, {false, 3}};
+    if (raster::WideSpans()) ways.insert(ways.end(), {{true, 1}, {true, 4}});
     uint32_t seed = 4242;
     auto next = [&seed] {
         seed = seed * 1103515245u + 12345u;
@@ -181,8 +187,8 @@ TEST(Raster3DWide, SameBitsAsThePixelLoop) {
     const uint32_t funcs[] = {D3DCMP_NEVER,   D3DCMP_LESS,     D3DCMP_EQUAL,        D3DCMP_LESSEQUAL,
                               D3DCMP_GREATER, D3DCMP_NOTEQUAL, D3DCMP_GREATEREQUAL, D3DCMP_ALWAYS};
     const uint32_t blends[] = {D3DTBLEND_DECAL, D3DTBLEND_MODULATE, D3DTBLEND_MODULATEALPHA};
-    std::vector<uint16_t> pixels[2], depth16[2];
-    std::vector<uint32_t> depth32[2];
+    std::vector<std::vector<uint16_t>> pixels(ways.size()), depth16(ways.size());
+    std::vector<std::vector<uint32_t>> depth32(ways.size());
     for (int scene = 0; scene < 60; ++scene) {
         const Image& im = images[scene % 3];
         raster::Texture tex;
@@ -203,14 +209,17 @@ TEST(Raster3DWide, SameBitsAsThePixelLoop) {
         const int depthKind = int(next() % 3); // none, 16 bits, 24 of 32
         const bool is565 = next() % 2;
         std::vector<TLVertex> tris(3 * 12);
+        std::vector<uint16_t> indices(tris.size());
+        for (size_t i = 0; i < indices.size(); ++i) indices[i] = uint16_t(i);
         for (TLVertex& v : tris) {
             v.sx = real(-30, W + 30), v.sy = real(-20, H + 20), v.sz = real(-0.1f, 1.1f);
             v.rhw = real(0.05f, 2.0f), v.color = next() | next() << 24;
             v.tu = real(-3, 3), v.tv = real(-3, 3);
         }
         const uint32_t fill = next();
-        for (int wide = 0; wide < 2; ++wide) {
-            raster::SetWideSpans(wide != 0);
+        for (size_t wide = 0; wide < ways.size(); ++wide) {
+            raster::SetWideSpans(ways[wide].wide);
+            raster::SetRowThreads(ways[wide].threads);
             pixels[wide].assign(size_t(W) * H, uint16_t(fill));
             depth16[wide].assign(size_t(W) * H, uint16_t(fill >> 8));
             depth32[wide].assign(size_t(W) * H, fill >> 4);
@@ -218,13 +227,17 @@ TEST(Raster3DWide, SameBitsAsThePixelLoop) {
             raster::Depth depth;
             if (depthKind == 1) depth = {reinterpret_cast<uint8_t*>(depth16[wide].data()), W * 2, 16};
             if (depthKind == 2) depth = {reinterpret_cast<uint8_t*>(depth32[wide].data()), W * 4, 24};
-            for (size_t t = 0; t + 2 < tris.size(); t += 3)
-                raster::DrawTriangle(target, depth, st, tris[t], tris[t + 1], tris[t + 2]);
+            raster::DrawTriangles(target, depth, st, tris.data(), indices.data(), uint32_t(indices.size()));
         }
         raster::SetWideSpans(true);
-        ASSERT_EQ(pixels[0], pixels[1]) << "scene " << scene;
-        ASSERT_EQ(depth16[0], depth16[1]) << "scene " << scene;
-        ASSERT_EQ(depth32[0], depth32[1]) << "scene " << scene;
+        raster::SetRowThreads(0);
+        for (size_t way = 1; way < ways.size(); ++way) {
+            SCOPED_TRACE(testing::Message()
+                         << "wide " << ways[way].wide << ", threads " << ways[way].threads);
+            ASSERT_EQ(pixels[0], pixels[way]) << "scene " << scene;
+            ASSERT_EQ(depth16[0], depth16[way]) << "scene " << scene;
+            ASSERT_EQ(depth32[0], depth32[way]) << "scene " << scene;
+        }
     }
 }
 
