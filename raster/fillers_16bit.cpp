@@ -227,12 +227,7 @@ WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t count, const uint16_t* page,
     const __m256i key = Splat(Op::KEY);
     // The texel window starts from the lane with the lowest column when U does not wrap.
     const bool falling = d.u < 0;
-    // The last block, when it has fewer than eight pixels of the run, works on `copy`.
-    alignas(16) uint16_t copy[8] = {};
-    for (;;) {
-        const bool part = count < 8;
-        uint16_t* const p = part ? copy : dst;
-        if (part) CopyFew(copy, dst, count);
+    auto block = [&](uint16_t * p) __attribute__((always_inline, target("avx2"))) {
         const __m256i idx = TexelIndex(u, v);
         const uint32_t start = uint32_t(falling ? _mm256_extract_epi32(idx, 7) : _mm256_cvtsi256_si32(idx));
         const __m256i t = FetchTexels(page, idx, start);
@@ -244,13 +239,6 @@ WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t count, const uint16_t* page,
             out = _mm256_blendv_epi8(out, screen, hold);
         }
         StorePixels(p, out);
-        if (part) {
-            CopyFew(dst, copy, count);
-            return;
-        }
-        count -= 8;
-        if (count == 0) return;
-        dst += 8;
         u = _mm256_add_epi32(u, du);
         v = _mm256_add_epi32(v, dv);
         if constexpr (NA == ATTR_UVRGB) {
@@ -258,6 +246,13 @@ WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t count, const uint16_t* page,
             g = _mm256_add_epi32(g, dg);
             b = _mm256_add_epi32(b, db);
         }
+    };
+    for (; count >= 8; count -= 8, dst += 8) block(dst);
+    if (count > 0) {
+        alignas(16) uint16_t copy[8] = {};
+        CopyFew(copy, dst, count);
+        block(copy);
+        CopyFew(dst, copy, count);
     }
 }
 

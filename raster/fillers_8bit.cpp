@@ -99,12 +99,7 @@ WIDE_TARGET void RunWideTexels(uint8_t* dst, int32_t count, const uint8_t* page,
     const __m256i keep = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int32_t(skip)), bit), bit);
     const __m256i byte = _mm256_set1_epi32(0xFF);
     const bool falling = d.u < 0;
-    // The last block, when it has fewer than eight pixels of the run, works on `copy`.
-    alignas(8) uint8_t copy[8] = {};
-    for (;;) {
-        const bool part = count < 8;
-        uint8_t* const p = part ? copy : dst;
-        if (part) CopyFew(copy, dst, count);
+    auto block = [&](uint8_t * p) __attribute__((always_inline, target("avx2"))) {
         // Row byte 2 of V, column byte 2 of U, as the scalar texel index takes them.
         const __m256i idx =
             _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(v, 8), _mm256_set1_epi32(0xFF00)),
@@ -120,15 +115,15 @@ WIDE_TARGET void RunWideTexels(uint8_t* dst, int32_t count, const uint8_t* page,
         }
         const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(words, words));
-        if (part) {
-            CopyFew(dst, copy, count);
-            return;
-        }
-        count -= 8;
-        if (count == 0) return;
-        dst += 8;
         u = _mm256_add_epi32(u, du);
         v = _mm256_add_epi32(v, dv);
+    };
+    for (; count >= 8; count -= 8, dst += 8) block(dst);
+    if (count > 0) {
+        alignas(8) uint8_t copy[8] = {};
+        CopyFew(copy, dst, count);
+        block(copy);
+        CopyFew(dst, copy, count);
     }
 }
 
