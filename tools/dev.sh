@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
 
 packages=(cmake ninja-build pkg-config g++ clang libclang-rt-14-dev lld libsdl2-dev libpng-dev libenet-dev
-          libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang-format libgl-dev libgl1-mesa-dri
+          libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-apps clang-format libgl-dev libgl1-mesa-dri
           libglx-mesa0)
 
 install_missing() {
