@@ -17,7 +17,7 @@
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
-#include "shell/shell_state.h"
+#include "core/app_state.h"
 #include "core/tpages.h"
 
 namespace {
