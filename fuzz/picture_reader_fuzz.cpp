@@ -18,7 +18,7 @@
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
 #include "shell/shell_state.h"
-#include "shell/tpages.h"
+#include "core/tpages.h"
 
 namespace {
 void WriteInput(const std::string& path, const uint8_t* data, size_t size, size_t length, bool repeat) {

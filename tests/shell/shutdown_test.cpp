@@ -10,7 +10,7 @@
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
 #include "scene/scene_state.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "shell/shell_state.h"
 #include "shell/shutdown.h"
 #include "shell/winmain.h"

@@ -1,4 +1,4 @@
-#include "shell/errors.h"
+#include "core/errors.h"
 
 #include <array>
 #include <cstdarg>
@@ -7,10 +7,10 @@
 
 #include "core/debug.h"
 #include "platform/window.h"
-#include "shell/cdaudio.h"
-#include "shell/d3dapp.h"
-#include "shell/shell_state.h"
-#include "shell/tpages.h"
+#include "race/cdaudio.h"
+#include "core/d3dapp.h"
+#include "core/app_state.h"
+#include "core/tpages.h"
 
 namespace {
 

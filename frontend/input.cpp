@@ -1,12 +1,12 @@
-#include "shell/input.h"
+#include "frontend/input.h"
 
 #include <cstring>
 
 #include "frontend/frontend_state.h"
 #include "platform/calllog.h"
 #include "race/race_state.h"
+#include "race/sound.h"
 #include "shell/shutdown.h"
-#include "shell/sound.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/d3dapp.h"
+#include "core/d3dapp.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,9 +7,9 @@
 #include "core/debug.h"
 #include "platform/calllog.h"
 #include "raster/raster_state.h"
-#include "shell/errors.h"
-#include "shell/shell_state.h"
-#include "shell/tpages.h"
+#include "core/errors.h"
+#include "core/app_state.h"
+#include "core/tpages.h"
 
 namespace {
 

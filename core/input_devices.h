@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/bytes.h"
-#include "shell/shell_state.h"
+#include "core/app_state.h"
 
 // Opens the keyboard and joysticks; without them the game runs with no pads.
 void InitDirectInput();

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "platform/bytes.h"
-#include "shell/input_devices.h"
-#include "shell/shell_state.h"
+#include "core/input_devices.h"
+#include "core/app_state.h"
 
 // The default keys of the two keyboard sets.
 void DefaultKeys();

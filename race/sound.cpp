@@ -1,4 +1,4 @@
-#include "shell/sound.h"
+#include "race/sound.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -7,9 +7,9 @@
 #include "platform/calllog.h"
 #include "platform/sound.h"
 #include "race/race_state.h"
-#include "shell/cdaudio.h"
-#include "shell/shell_state.h"
-#include "shell/wave.h"
+#include "race/cdaudio.h"
+#include "core/app_state.h"
+#include "race/wave.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "shell/racepads.h"
+#include "frontend/racepads.h"
 
 #include "data/data_state.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
-#include "shell/input.h"
+#include "frontend/input.h"
 #include "shell/raceloop.h"
-#include "shell/shell_state.h"
-#include "shell/sound.h"
+#include "core/app_state.h"
+#include "race/sound.h"
 
 namespace {
 

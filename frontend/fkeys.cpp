@@ -1,4 +1,4 @@
-#include "shell/fkeys.h"
+#include "frontend/fkeys.h"
 
 #include <cstdio>
 
@@ -9,7 +9,7 @@
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "scene/scene_state.h"
-#include "shell/shell_state.h"
+#include "core/app_state.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/frames.h"
+#include "frontend/frames.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -6,10 +6,10 @@
 
 #include "platform/timer.h"
 #include "platform/window.h"
-#include "shell/d3dapp.h"
-#include "shell/input.h"
-#include "shell/shell_state.h"
-#include "shell/tpages.h"
+#include "core/d3dapp.h"
+#include "frontend/input.h"
+#include "core/app_state.h"
+#include "core/tpages.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "shell/input_devices.h"
+#include "core/input_devices.h"
 
 #include <cstring>
 #include <vector>
 
 #include "platform/calllog.h"
 #include "platform/files.h"
-#include "shell/shell_state.h"
+#include "core/app_state.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/settings.h"
+#include "core/settings.h"
 
 #include <string>
 
@@ -7,7 +7,7 @@
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/window.h"
-#include "shell/shell_state.h"
+#include "core/app_state.h"
 
 namespace {
 

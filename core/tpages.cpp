@@ -1,4 +1,4 @@
-#include "shell/tpages.h"
+#include "core/tpages.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -8,10 +8,10 @@
 #include "platform/calllog.h"
 #include "platform/device3d.h"
 #include "raster/raster_state.h"
-#include "shell/d3dapp.h"
-#include "shell/errors.h"
-#include "shell/machine.h"
-#include "shell/shell_state.h"
+#include "core/d3dapp.h"
+#include "core/errors.h"
+#include "core/machine.h"
+#include "core/app_state.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "shell/machine.h"
+#include "core/machine.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "core/debug.h"
 #include "platform/calllog.h"
-#include "shell/d3dapp.h"
-#include "shell/errors.h"
-#include "shell/shell_state.h"
+#include "core/d3dapp.h"
+#include "core/errors.h"
+#include "core/app_state.h"
 
 namespace {
 

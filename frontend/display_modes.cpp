@@ -1,4 +1,4 @@
-#include "shell/display_modes.h"
+#include "frontend/display_modes.h"
 
 #include "core/debug.h"
 #include "frontend/frontend_state.h"
@@ -9,11 +9,11 @@
 #include "raster/polygon_tables.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
-#include "shell/d3dapp.h"
-#include "shell/errors.h"
-#include "shell/shell_state.h"
-#include "shell/sound.h"
-#include "shell/tpages.h"
+#include "core/d3dapp.h"
+#include "core/errors.h"
+#include "core/app_state.h"
+#include "race/sound.h"
+#include "core/tpages.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "shell/cdaudio.h"
+#include "race/cdaudio.h"
 
 #include "platform/calllog.h"
 #include "platform/cdaudio.h"
 #include "platform/timer.h"
 #include "race/race_state.h"
-#include "shell/shell_state.h"
+#include "core/app_state.h"
 
 const int32_t CDTrackLengths[22] = {0,      0,      43210,  6993,   10170,  55580,  305305, 283904,
                                     270474, 237737, 295113, 241929, 240949, 164269, 208959, 210448,

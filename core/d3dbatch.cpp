@@ -1,9 +1,9 @@
-#include "shell/d3dbatch.h"
+#include "core/d3dbatch.h"
 
 #include <iterator>
 
-#include "shell/errors.h"
-#include "shell/shell_state.h"
+#include "core/errors.h"
+#include "core/app_state.h"
 
 namespace {
 

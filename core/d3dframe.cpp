@@ -1,10 +1,10 @@
 // The framework's per-frame services: clearing, presenting, lost surfaces, the pause around
 // message boxes and the materials.
 #include "platform/calllog.h"
-#include "shell/d3dapp.h"
-#include "shell/errors.h"
-#include "shell/shell_state.h"
-#include "shell/tpages.h"
+#include "core/d3dapp.h"
+#include "core/errors.h"
+#include "core/app_state.h"
+#include "core/tpages.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/wave.h"
+#include "race/wave.h"
 
 #include <cstdlib>
 #include <cstring>
