@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/debug.h"
 #include "platform/bytes.h"
 #include "platform/calllog.h"
 #include "platform/files.h"
@@ -182,7 +183,15 @@ void RestoreCDAutoRun() {
     const uint8_t value[4] = {static_cast<uint8_t>(SavedAutoRun), static_cast<uint8_t>(SavedAutoRun >> 8),
                               static_cast<uint8_t>(SavedAutoRun >> 16),
                               static_cast<uint8_t>(SavedAutoRun >> 24)};
-    plat::RegSetValueEx(key, kAutoRunValue, plat::REG_BINARY, value, sizeof value);
-    plat::RegFlushKey(key);
-    plat::RegCloseKey(key);
+    const bool set =
+        plat::RegSetValueEx(key, kAutoRunValue, plat::REG_BINARY, value, sizeof value) == plat::REG_OK;
+    const bool flushed = set && plat::RegFlushKey(key) == plat::REG_OK;
+    // Closing writes what the flush could not: the value is kept when either wrote it.
+    const bool closed = plat::RegCloseKey(key) == plat::REG_OK;
+    // A full disk or a read-only store leaves autorun switched off after the game has gone: whoever
+    // started it should know.
+    if (!set || (!flushed && !closed)) {
+        DebugPrintf("ERROR : cannot restore %s to %#x\n", kAutoRunValue, static_cast<unsigned>(SavedAutoRun));
+        plat::ReportProblem("cannot restore the autorun setting; autorun stays switched off");
+    }
 }

@@ -73,10 +73,28 @@ void LoseGameWindow() {
     NetWindowLost = 1;
 }
 
+// A slot still in the race: connected, and not destroyed by the session since the main thread
+// last took the lost rows.
+bool SlotInRace(int32_t s) {
+    return Players[s].connected && !(NetLostRows & (1u << s));
+}
+
 // Acks := 1 for the slots that take no part, 0 for the others, and 1 for the own slot.
 void RearmAcks() {
-    for (int32_t s = 0; s < SessionSlots(); ++s) Acks[s] = Players[s].connected ? 0 : 1;
+    for (int32_t s = 0; s < SessionSlots(); ++s) Acks[s] = SlotInRace(s) ? 0 : 1;
     Acks[OwnSlot()] = 1;
+}
+
+// The rows the session destroyed leave the race (main thread): the racer records are the main
+// thread's, so the message thread only marks the rows.
+void TakeLostRows() {
+    Guard g(NetLock);
+    for (int32_t r = 0; r < NETSLOTS; ++r) {
+        if (!(NetLostRows & (1u << r))) continue;
+        Players[r].status = 0;
+        Players[r].connected = 0;
+    }
+    NetLostRows = 0;
 }
 
 bool AllAcked() {
@@ -103,11 +121,11 @@ int32_t ReceiveOne(uint8_t* buf, uint32_t* size, uint32_t* from) {
     return lpDirectPlay3A->Receive(from, &to, plat::NET_RECEIVE_ALL | plat::NET_RECEIVE_DROPLARGE, buf, size);
 }
 
-void ClearLostRows(uint32_t player, bool hostAcks) {
+// The rows of a destroyed player are marked lost; the host no longer waits for their acknowledgement.
+void MarkLostRows(uint32_t player, bool hostAcks) {
     for (int32_t r = 0; r < SessionSlots(); ++r) {
         if (NetPlayerTable.rows[r].playerId != player) continue;
-        Players[r].status = 0;
-        Players[r].connected = 0;
+        NetLostRows |= 1u << r;
         if (hostAcks) Acks[r] = 1;
     }
 }
@@ -117,7 +135,7 @@ void TakeSystemMessage(uint32_t type, uint32_t player, bool hostAcks) {
     if (type == plat::NET_SYS_CREATEPLAYER) {
         enumflag = 1;
     } else if (type == plat::NET_SYS_DESTROYPLAYER) {
-        ClearLostRows(player, hostAcks);
+        MarkLostRows(player, hostAcks);
     } else if (type == plat::NET_SYS_SETPLAYERDATA) {
         SetDataFlag = NO_SETDATA;
         for (int32_t r = 0; r < NETSLOTS; ++r)
@@ -146,6 +164,7 @@ void TakeGameStart(uint32_t from, const uint8_t* buf, uint32_t size) {
     }
     GameInfoIn = t.info;
     NetHostId = t.hostId;
+    NetLostRows = 0; // rows lost in the lobby belong to the old table
     NetworkGame = 1;
     LastFrameId = 0;
 }
@@ -171,7 +190,7 @@ void ThreadPlayerMessage(uint32_t from, const uint8_t* buf, uint32_t size) {
         Guard g(NetLock);
         PadMessageRecord m;
         if (!NetHost || !DecodePadMessage(buf, size, SessionSlots(), &m)) return;
-        if (!SenderOwnsSlot(from, m.slot) || !Players[m.slot].connected) return;
+        if (!SenderOwnsSlot(from, m.slot) || !SlotInRace(m.slot)) return;
         GatheredPads[m.slot] = m.pad;
         PadArrived[m.slot] = 1;
         return;
@@ -234,6 +253,7 @@ void ThreadSystemMessage(const uint8_t* buf, uint32_t size) {
 
 void HostExchangePads() {
     Guard g(NetLock);
+    TakeLostRows();
     plat::SetEvent(Handshake1);
     const int32_t own = OwnSlot(), n = SessionSlots();
     PadArrived[own] = 1;
@@ -258,6 +278,7 @@ void ClientWaitPads() {
     TakeNetWindowRequest();
     if (r == plat::WAIT_TIMEOUT) LoseGameWindow(); // the host is gone
     Guard g(NetLock);
+    TakeLostRows();
     AckMessage = {static_cast<uint16_t>(OwnSlot()), LastFrameId};
     SendAck();
     for (int32_t s = 0; s < SessionSlots(); ++s) RacePads[s] = PadPackage.pads[s];
@@ -275,7 +296,7 @@ void DropSilentPlayers() {
         Acks[s] = 1;
     }
     plat::SetEvent(Handshake6);
-    for (int32_t s = 0; s < SessionSlots(); ++s) Acks[s] = Players[s].connected ? 0 : 1;
+    for (int32_t s = 0; s < SessionSlots(); ++s) Acks[s] = SlotInRace(s) ? 0 : 1;
 }
 
 void TakeEndGame(const uint8_t* buf, uint32_t size, bool raceRunning) {
@@ -306,7 +327,7 @@ int PolledPlayerMessage(uint32_t from, const uint8_t* buf, uint32_t size, bool r
     if (NetHost) {
         PadMessageRecord m;
         if (tag == NETMSG_PAD && DecodePadMessage(buf, size, SessionSlots(), &m) &&
-            SenderOwnsSlot(from, m.slot) && Players[m.slot].connected)
+            SenderOwnsSlot(from, m.slot) && SlotInRace(m.slot))
             GatheredPads[m.slot] = m.pad;
         return 0;
     }
@@ -394,6 +415,7 @@ int ReceiveMessages() {
             result = 1;
         }
     }
+    TakeLostRows();
     return result;
 }
 
@@ -442,6 +464,7 @@ void HostWaitAcks() {
     }
     NetFirstFrameDone = 1;
     plat::ResetEvent(Handshake6);
+    TakeLostRows();
 }
 
 void NetSendPad() {
@@ -459,6 +482,7 @@ void NetSendPad() {
 
 void NetSyncState() {
     Guard g(NetLock);
+    TakeLostRows();
     if (TotalFrames % GO_INTERVAL == 0 && ((Countdown >= 1 && Countdown <= 3) || StartTimer != 0)) {
         uint8_t go[NETMSG_GO_BYTES];
         EncodeGo({NetPlayerId, OwnSlot()}, go);

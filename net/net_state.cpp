@@ -46,6 +46,7 @@ int32_t GameInfoArrived = 0;
 int32_t enumflag = 0;
 int32_t SetDataFlag = 255;
 std::recursive_mutex NetLock;
+uint32_t NetLostRows = 0;
 ChatMessage ChatLines[CHATLINES];
 ChatMessage TypedLineCopy;
 ChatMessage JoinLine;
@@ -68,6 +69,7 @@ void ResetNetExchange() {
     ChatArrived = 0, GameInfoArrived = 0, enumflag = 0, SetDataFlag = 255;
     NetWindowRequest = 0;
     NetWindowLost = 0;
+    NetLostRows = 0;
     NetworkGame = 0, NetworkLobbyGame = 0, NetHost = 0, NetSyncScheme = 1;
     NetPlayerId = 0, NetHostId = 0, NetPlayerSlot = 0, ePlyrCount = 0;
     NetPlayerTable = NetPlayerTableRecord{};

@@ -133,6 +133,9 @@ extern int32_t SetDataFlag;     // row of a player whose data changed, 255 none
 
 // Every value the message thread shares with the main thread is read and written under this lock.
 extern std::recursive_mutex NetLock;
+// Rows (bit r for row r) of players the session destroyed, marked by the message thread; the main
+// thread takes them out of the race at its next network step, since the racer records are its own.
+extern uint32_t NetLostRows;
 // Raised by the message thread when the local player was destroyed: the main thread destroys the
 // game window, which only it owns.
 extern std::atomic<int32_t> NetWindowRequest;

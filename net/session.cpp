@@ -246,6 +246,7 @@ int StartNetGame() {
     NetPlayerTable.info = GameInfo;
     for (int r = 0; r < PLAYERS; ++r) Players[r].connected = r < ePlyrCount ? 1 : 0;
     for (int r = 0; r < NETSLOTS; ++r) Players[r].status = r < ePlyrCount ? 1 : 0;
+    NetLostRows = 0; // rows lost in the lobby belong to the old table
     NetPlayerSlot = slot;
     uint8_t table[NETMSG_GAMESTART_BYTES];
     EncodeNetPlayerTable(NetPlayerTable, table);

@@ -54,9 +54,11 @@ void ShutDown() {
     if (PlaybackKind != PLAYBACK_LIVE && GameSettings.CDMusic == 1) GameSettings.SfxVolume = SavedSfxVolume;
     if (PlaybackKind == PLAYBACK_DEMO) GameSettings.Difficulty = SavedDifficulty;
 
+    // The autorun value is the system's, not the game's: it is put back first, so that a disk
+    // the game's own files fill leaves it restored.
+    RestoreCDAutoRun();
     SaveGameState();
     SavePadTypes();
-    RestoreCDAutoRun();
     CloseCDDevice();
     plat::CoUninitialize();
 

@@ -247,6 +247,42 @@ TEST_F(NetSync, SilentClientIsSentThePackageAgainThenDroppedAndKeepsItsLastPad) 
     EXPECT_EQ(RacePads[1], 0x1234);
 }
 
+TEST_F(NetSync, ClientThatLeavesIsTakenOutOfTheRaceByTheMainThreadAndTheRaceGoesOn) {
+    std::unique_ptr<Node> joined;
+    HostWithNode(joined);
+    Node& node = *joined;
+    AdvanceNetFrameNumber();
+    NetExchangePads();
+    NodeSend(node, Ack(1, 1), plat::PLAYERID_SERVER);
+    HostWaitAcks();
+    NodeSend(node, Pad(1, 0x0321), plat::PLAYERID_SERVER);
+    ASSERT_TRUE(nettest::WaitUntil([] { return Gathered(1) == 0x0321; }));
+    AdvanceNetFrameNumber();
+    NetExchangePads();
+    // The client leaves before acknowledging: the message thread marks its row and releases the
+    // wait, but leaves the racer records to the main thread.
+    ASSERT_EQ(node.session->Close(), plat::NET_OK);
+    ASSERT_TRUE(nettest::WaitUntil([] {
+        std::lock_guard<std::recursive_mutex> g(NetLock);
+        return NetLostRows != 0;
+    }));
+    EXPECT_EQ(Players[1].connected, 1);
+    const uint32_t before = Backend().PeekClock();
+    HostWaitAcks();
+    EXPECT_LT(Backend().PeekClock() - before, 500u);
+    EXPECT_EQ(Players[1].connected, 0);
+    EXPECT_EQ(Players[1].status, 0);
+    // The next frames go on with the slot's last pad and wait for nobody.
+    for (int f = 0; f < 2; ++f) {
+        AdvanceNetFrameNumber();
+        NetExchangePads();
+        EXPECT_EQ(RacePads[1], 0x0321);
+        const uint32_t start = Backend().PeekClock();
+        HostWaitAcks();
+        EXPECT_LT(Backend().PeekClock() - start, 500u);
+    }
+}
+
 TEST_F(NetSync, FrameIdsWrapAndAcknowledgementsStillMatch) {
     std::unique_ptr<Node> joined;
     HostWithNode(joined);
