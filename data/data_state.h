@@ -7,13 +7,17 @@
 
 // --- Track tables --------------------------------------------------------------------------------
 
+// What a course record is: a road or scenery strip, an object fixed in place, or an object that the
+// course's animations move and turn about its pivot.
+enum VisObjType : int16_t { VISOBJ_STRIP = 0, VISOBJ_STATIC = 1, VISOBJ_MOVABLE = 2 };
+
 // One strip or object of a course.
 struct VisObjRecord {
     int32_t x, y, z;                // centre of the bounding sphere
     int16_t angleX, angleY, angleZ; // rotation of a movable object, 4096 a turn
     int32_t pivotX, pivotY, pivotZ; // origin of the object's own vertex frame
     int16_t radius;                 // -1 hides the record
-    int16_t type;                   // 0 strip, 1 static object, 2 movable object
+    int16_t type;                   // a VisObjType
     uint16_t firstPolygon, polygonCount;
     uint16_t firstRing, ringCount;
     uint16_t firstVertex, vertexCount;

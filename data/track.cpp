@@ -60,7 +60,7 @@ bool ReadPage(plat::ByteReader& in, uint8_t& page) {
 bool ReadStrip(plat::ByteReader& in, VisObjRecord& o) {
     if (!ReadPosition(in, o.x, o.y, o.z)) return false;
     o.radius = static_cast<int16_t>(in.I32());
-    o.type = 0;
+    o.type = VISOBJ_STRIP;
     o.firstVertex = static_cast<uint16_t>(TRACKVERTEXCOUNT);
     o.firstPolygon = static_cast<uint16_t>(TRACKPOLYGONCOUNT);
     o.firstRing = static_cast<uint16_t>(TRACKRINGCOUNT);
@@ -126,7 +126,7 @@ bool ReadObject(plat::ByteReader& in, VisObjRecord& o) {
     o.angleX = in.I16();
     o.angleY = in.I16();
     o.angleZ = in.I16();
-    o.type = 1;
+    o.type = VISOBJ_STATIC;
     o.firstVertex = static_cast<uint16_t>(TRACKVERTEXCOUNT);
     o.firstPolygon = static_cast<uint16_t>(TRACKPOLYGONCOUNT);
 
@@ -341,10 +341,10 @@ void UpdateObjectVertices() {
         VisObjRecord& o = VisObj[i];
         if (o.type == 0) continue;
         if (IsMovable(i)) {
-            o.type = 2;
+            o.type = VISOBJ_MOVABLE;
             continue;
         }
-        o.type = 1;
+        o.type = VISOBJ_STATIC;
         if (Course == 4 && (i == 797 || i == 1006)) o.angleY = static_cast<int16_t>((o.angleY - 512) & 4095);
         const int end = std::min<int>(o.firstVertex + o.vertexCount, TRACKVERTEX_CAPACITY);
         for (int v = o.firstVertex; v < end; ++v) {

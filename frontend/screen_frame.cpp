@@ -291,19 +291,23 @@ void DrawMenuCaption(int32_t u, int32_t row, float z) {
     AddSheetSprite(CAPTION, CAPTION.v + CAPTION_ROW_TEXELS * row, u, 0, z);
 }
 
+void PlaceScreenObjects(int32_t depth) {
+    for (int32_t i = 0; i < TRACKOBJECTCOUNT && i < VISOBJ_CAPACITY; ++i) {
+        VisObjRecord& o = VisObj[i];
+        o.type = VISOBJ_MOVABLE;
+        o.x = o.pivotX = 0;
+        o.y = o.pivotY = 0;
+        o.z = o.pivotZ = depth;
+        o.angleX = o.angleY = o.angleZ = 0;
+    }
+}
+
 void InitOptionStuff() {
     plat::LogCall("InitOptionStuff");
     if (Soft() && SBPP == 8) InstallPalette(MenuPalette.data(), PALETTE_BUILD_ALL);
     Course = 0;
     LoadTrack3("bin\\option\\option3.bin");
-    for (int32_t i = 0; i < TRACKOBJECTCOUNT && i < VISOBJ_CAPACITY; ++i) {
-        VisObjRecord& o = VisObj[i];
-        o.type = 2;
-        o.x = o.pivotX = 0;
-        o.y = o.pivotY = 0;
-        o.z = o.pivotZ = MENU_MODEL_DEPTH;
-        o.angleX = o.angleY = o.angleZ = 0;
-    }
+    PlaceScreenObjects(MENU_MODEL_DEPTH);
     if (!Soft()) DestroyAllTPages();
     for (int k = 0; k < OPTION_PAGE_FILES; ++k) {
         const OptionPageFile& f = OptionPageFiles[k];

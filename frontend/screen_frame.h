@@ -165,4 +165,6 @@ void DrawMenuCaption(int32_t u, int32_t row, float z);
 
 // --- The menu 3D scene ---------------------------------------------------------------------------
 
+// Puts every object of the screen's model file upright at (0, 0, depth), shown as a plain model.
+void PlaceScreenObjects(int32_t depth);
 void InitOptionStuff();

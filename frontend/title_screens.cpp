@@ -397,14 +397,7 @@ void InitTitleStuff() {
         InstallPalette(TitlePalette.data(), PALETTE_BUILD_LIGHT | PALETTE_BUILD_ADD | PALETTE_BUILD_INVERSE);
     Course = 0;
     LoadTrack3("bin\\titles\\titles3.bin");
-    for (int32_t i = 0; i < TRACKOBJECTCOUNT && i < VISOBJ_CAPACITY; ++i) {
-        VisObjRecord& o = VisObj[i];
-        o.type = 2;
-        o.x = o.pivotX = 0;
-        o.y = o.pivotY = 0;
-        o.z = o.pivotZ = TITLE_SCENE_DEPTH;
-        o.angleX = o.angleY = o.angleZ = 0;
-    }
+    PlaceScreenObjects(TITLE_SCENE_DEPTH);
     TitleWork.wavePhase = 0;
     TintTrackGourauds(128, 128, 128);
     TPageRoles[TPAGEROLE_CHARACTERA] = TITLE_CHARACTER_PAGE_A;

@@ -171,6 +171,28 @@ long TempFileOwner(const std::string& name) {
     return std::strtol(name.c_str() + at + 4, nullptr, 10);
 }
 
+// A temporary file of a writer that no longer runs: it was killed between its write and its
+// rename. A live writer's file (this process's included) is still being written.
+bool StaleTempFile(const std::string& name) {
+    const long owner = TempFileOwner(name);
+    return owner > 0 && owner != getpid() && kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH;
+}
+
+// Removes the stale temporary files of one file before it is written anew.
+void RemoveStaleTempsOf(const std::string& hostPath) {
+    const fs::path target(hostPath);
+    const std::string prefix = target.filename().string() + ".tmp";
+    std::error_code ec;
+    for (fs::directory_iterator it(target.parent_path().empty() ? "." : target.parent_path(), ec), end;
+         !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code st;
+        if (!name.starts_with(prefix) || !it->is_regular_file(st) || !StaleTempFile(name)) continue;
+        std::error_code rm;
+        fs::remove(it->path(), rm);
+    }
+}
+
 } // namespace
 
 int RemoveStaleTempFiles() {
@@ -183,10 +205,7 @@ int RemoveStaleTempFiles() {
         // The game writes no deeper than ghost\<direction>\<course>\.
         if (it.depth() >= 3) it.disable_recursion_pending();
         if (!it->is_regular_file(ec)) continue;
-        const long owner = TempFileOwner(it->path().filename().string());
-        // Only a writer that no longer runs left it behind; a live one is still writing.
-        if (owner <= 0 || owner == getpid() || kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH)
-            continue;
+        if (!StaleTempFile(it->path().filename().string())) continue;
         std::error_code rm;
         if (fs::remove(it->path(), rm)) ++removed;
     }
@@ -236,6 +255,7 @@ bool File::Open(const char* gamePath, const char* mode) {
             fault = State().diskFull ? 0 : State().writeFaultAfter;
             State().writeFaultAfter = -1;
         }
+        RemoveStaleTempsOf(host);
         finalPath_ = host;
         tempPath_ = host + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(n);
         fp_ = std::fopen(tempPath_.c_str(), "wb");

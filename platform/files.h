@@ -27,7 +27,8 @@ bool MakeFolder(const char* gamePath);
 bool RemoveFile(const char* gamePath);
 // Removes the temporary files that a writer killed between its write and its rename left in the
 // program folder and the folders the game writes into: only names of the writer's own pattern
-// whose process no longer runs. Returns how many were removed.
+// whose process no longer runs. Returns how many were removed. Opening a file for writing does the
+// same for that file's own temporary files.
 int RemoveStaleTempFiles();
 // Names of the entries of a folder, sorted; empty when it does not exist.
 std::vector<std::string> ListFolder(const char* gamePath);

@@ -377,17 +377,7 @@ void D3D_DrawParticles() {
         const uint32_t colour = D3D_FadeAlpha(sz, static_cast<int>(KindAlpha(p.flags))) << 24 | 0xE0E0E0u;
         const float ua = UV(p.u), ub = UV(p.u + p.cellSize - 1);
         const float va = UV(p.v), vb = UV(p.v + p.cellSize - 1);
-        const float xs[4] = {float(r.x0), float(r.x1), float(r.x1), float(r.x0)};
-        const float ys[4] = {float(r.y0), float(r.y0), float(r.y1), float(r.y1)};
-        const float us[4] = {ua, ub, ub, ua}, vs[4] = {va, va, vb, vb};
-        for (int k = 0; k < 4; ++k) {
-            out[k].sx = xs[k];
-            out[k].sy = ys[k];
-            out[k].sz = sz;
-            out[k].rhw = rhw;
-            out[k].color = colour;
-            out[k].tu = us[k];
-            out[k].tv = vs[k];
-        }
+        D3D_FillRect(out, float(r.x0), float(r.y0), float(r.x1), float(r.y1), sz, rhw, colour, ua, va, ub,
+                     vb);
     }
 }

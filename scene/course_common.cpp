@@ -54,7 +54,7 @@ IndexRange SectionRings(const VisObjRecord& o) {
 }
 
 bool SectionInView(const VisObjRecord& o) {
-    const bool movable = o.type == 2;
+    const bool movable = o.type == VISOBJ_MOVABLE;
     const int64_t dx = int64_t(movable ? o.pivotX : o.x) - CameraIntX;
     const int64_t dy = int64_t(movable ? o.pivotY : o.y) - CameraIntY;
     const int64_t dz = int64_t(movable ? o.pivotZ : o.z) - CameraIntZ;
@@ -71,7 +71,7 @@ bool SectionInView(const VisObjRecord& o) {
 
 void TransformSection(const VisObjRecord& o, bool keepView) {
     const IndexRange range = SectionVertices(o);
-    const bool movable = o.type == 2;
+    const bool movable = o.type == VISOBJ_MOVABLE;
     const ObjectMatrix m = movable ? MakeObjectMatrix(o.angleX, o.angleY, o.angleZ) : ObjectMatrix{};
     const int64_t r00 = R(0, 0), r20 = R(2, 0);
     const int64_t r01 = R(0, 1), r11 = R(1, 1), r21 = R(2, 1);

@@ -119,7 +119,7 @@ void S3D_DrawTrack() {
     const bool lightOn = TrackLightFlag & 0x40;
     for (int32_t i = 0; i < TRACKOBJECTCOUNT && i < VISOBJ_CAPACITY; ++i) {
         const VisObjRecord& o = VisObj[i];
-        const bool movable = o.type == 2;
+        const bool movable = o.type == VISOBJ_MOVABLE;
         if (o.radius != -1) {
             if (!SectionInView(o)) continue;
             TransformSection(o, GameSettings.Subdivide == 1 && !movable);

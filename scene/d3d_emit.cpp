@@ -82,6 +82,21 @@ plat::TLVertex* D3D_AppendTriangle(int page) {
     return Append(page, TRIANGLE_FLUSH_AT, 3);
 }
 
+void D3D_FillRect(plat::TLVertex* out, float x0, float y0, float x1, float y1, float sz, float rhw,
+                  uint32_t colour, float u0, float v0, float u1, float v1) {
+    const float xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
+    const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
+    for (int k = 0; k < 4; ++k) {
+        out[k].sx = xs[k];
+        out[k].sy = ys[k];
+        out[k].sz = sz;
+        out[k].rhw = rhw;
+        out[k].color = colour;
+        out[k].tu = us[k];
+        out[k].tv = vs[k];
+    }
+}
+
 uint32_t D3D_FadeAlpha(float sz, int alpha) {
     if (sz > 0.9f) return 0;
     if (sz > 0.7f) return static_cast<uint32_t>(std::abs(static_cast<int32_t>((sz - 0.9f) * 1275.0f)));
@@ -125,19 +140,10 @@ int D3D_AddSprite(int x, int y, float z, int w, int h, int page, int u, int v, i
         static_cast<float>(ViewClipBottom) < y0 || static_cast<float>(ViewClipTop) > y1)
         return 0;
     plat::TLVertex* out = D3D_AppendQuad(page);
+    if (!out) return 0;
     const float u0 = static_cast<float>(u) / 256.0f, u1 = static_cast<float>(u + tw) / 256.0f;
     const float v0 = static_cast<float>(v) / 256.0f, v1 = static_cast<float>(v + th) / 256.0f;
-    const float xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
-    const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
-    for (int k = 0; k < 4; ++k) {
-        out[k].sx = xs[k];
-        out[k].sy = ys[k];
-        out[k].sz = z / FarZFloat;
-        out[k].rhw = 1.0f / z;
-        out[k].color = colour;
-        out[k].tu = us[k];
-        out[k].tv = vs[k];
-    }
+    D3D_FillRect(out, x0, y0, x1, y1, z / FarZFloat, 1.0f / z, colour, u0, v0, u1, v1);
     return 1;
 }
 
@@ -169,16 +175,7 @@ void D3D_DrawWallpaper() {
         const float y1 = top + static_cast<float>(t.y1) * h / 480.0f;
         const float umax = static_cast<float>(t.w) / 256.0f, vmax = static_cast<float>(t.h) / 256.0f;
         plat::TLVertex* out = D3D_AppendQuad(page);
-        const float xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
-        const float us[4] = {0, umax, umax, 0}, vs[4] = {0, 0, vmax, vmax};
-        for (int k = 0; k < 4; ++k) {
-            out[k].sx = xs[k];
-            out[k].sy = ys[k];
-            out[k].sz = sz;
-            out[k].rhw = rhw;
-            out[k].color = 0xFFE0E0E0u;
-            out[k].tu = us[k];
-            out[k].tv = vs[k];
-        }
+        if (!out) continue;
+        D3D_FillRect(out, x0, y0, x1, y1, sz, rhw, 0xFFE0E0E0u, 0, 0, umax, vmax);
     }
 }

@@ -9,6 +9,7 @@
 #include "race/surface.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
+#include "scene/view_point.h"
 #include "core/d3dapp.h"
 #include "core/app_state.h"
 #include "core/tpages.h"
@@ -24,15 +25,8 @@ constexpr uint32_t DECAL_COLOUR = 0x80E0E0E0u; // alpha 128
 constexpr float DECAL_DEPTH_BIAS = 16.0f;      // the 3D device draws decals a little behind
 
 // A corner turned into the view: across, up, depth.
-struct ViewPoint {
-    int64_t X, Y, Z;
-};
 ViewPoint ToView(const GroundDecal::Corner& c) {
-    const int64_t dx = int64_t(c.x) - CameraIntX, dy = -int64_t(CameraIntY), dz = int64_t(c.z) - CameraIntZ;
-    auto axis = [&](int j) {
-        return (CameraRotation[j] * dx + CameraRotation[4 + j] * dy + CameraRotation[8 + j] * dz) / 4096;
-    };
-    return {axis(0), axis(1), axis(2)};
+    return TurnIntoView(int64_t(c.x) - CameraIntX, -int64_t(CameraIntY), int64_t(c.z) - CameraIntZ);
 }
 
 // The first texel row of the decal's frame: two frames a row of 32 texels.
@@ -51,8 +45,8 @@ struct Projected {
 Projected Project(const ViewPoint (&q)[4]) {
     Projected p;
     for (int i = 0; i < 4; ++i) {
-        p.sx[i] = static_cast<int32_t>(ViewCentreX + q[i].X * ViewScaleX / q[i].Z);
-        p.sy[i] = static_cast<int32_t>(ViewCentreY - q[i].Y * ViewScaleY / q[i].Z);
+        p.sx[i] = ScreenX(q[i].x, q[i].z);
+        p.sy[i] = ScreenY(q[i].y, q[i].z);
     }
     return p;
 }
@@ -117,12 +111,12 @@ void S3D_DrawGroundDecals() {
         bool seen = true;
         for (int k : {0, 2, 1, 3}) {
             q[k] = ToView(GroundDecals[i].corner[k]);
-            if (q[k].Z < 1) {
+            if (q[k].z < 1) {
                 seen = false;
                 break;
             }
             if (k == 2) {
-                bucket = ((q[0].Z + q[2].Z) >> 4) + 48;
+                bucket = ((q[0].z + q[2].z) >> 4) + 48;
                 if (bucket > FarBucket) {
                     seen = false;
                     break;
@@ -160,7 +154,7 @@ void D3D_DrawGroundDecals() {
         bool seen = true;
         for (int k = 0; k < 4 && seen; ++k) {
             q[k] = ToView(GroundDecals[i].corner[k]);
-            seen = q[k].Z >= 1 && q[k].Z <= FarZ;
+            seen = q[k].z >= 1 && q[k].z <= FarZ;
         }
         if (!seen) {
             LoseSight(i);
@@ -174,7 +168,7 @@ void D3D_DrawGroundDecals() {
         const float tus[4] = {0.875f, 1.0f, 1.0f, 0.875f};
         const float tvs[4] = {row, row, row + 0.125f, row + 0.125f};
         for (int k = 0; k < 4; ++k) {
-            const float z = static_cast<float>(q[k].Z) + DECAL_DEPTH_BIAS;
+            const float z = static_cast<float>(q[k].z) + DECAL_DEPTH_BIAS;
             out[k].sx = static_cast<float>(p.sx[k]);
             out[k].sy = static_cast<float>(p.sy[k]);
             out[k].sz = z / (FarZFloat + DECAL_DEPTH_BIAS);

@@ -102,15 +102,8 @@ bool InUVTable(int first, int count) {
 
 void FillQuad(plat::TLVertex* out, const Rect& r, float sz, float rhw, uint32_t colour, float tu0, float tv0,
               float tu1, float tv1) {
-    const float xs[4] = {float(r.left), float(r.right), float(r.right), float(r.left)};
-    const float ys[4] = {float(r.top), float(r.top), float(r.bottom), float(r.bottom)};
-    const float us[4] = {tu0, tu1, tu1, tu0}, vs[4] = {tv0, tv0, tv1, tv1};
-    for (int k = 0; k < 4; ++k) {
-        out[k].sx = xs[k], out[k].sy = ys[k];
-        out[k].sz = sz, out[k].rhw = rhw;
-        out[k].color = colour;
-        out[k].tu = us[k], out[k].tv = vs[k];
-    }
+    D3D_FillRect(out, float(r.left), float(r.top), float(r.right), float(r.bottom), sz, rhw, colour, tu0, tv0,
+                 tu1, tv1);
 }
 
 // 3D device: one quad pulled nearer by the billboard's pull; false when it was not drawn.

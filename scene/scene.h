@@ -57,6 +57,10 @@ void S3D_DrawWallpaper();
 // returns the 4 (3) vertices to fill; null for a page outside the batch table.
 plat::TLVertex* D3D_AppendQuad(int page);
 plat::TLVertex* D3D_AppendTriangle(int page);
+// Fills an upright screen rectangle's four corners (clockwise from the top left) at one depth and
+// colour, texture u0..u1 across and v0..v1 down.
+void D3D_FillRect(plat::TLVertex* out, float x0, float y0, float x1, float y1, float sz, float rhw,
+                  uint32_t colour, float u0, float v0, float u1, float v1);
 // The distance fade: alpha up to depth 0.7, falling to 0 at 0.9, 0 beyond.
 uint32_t D3D_FadeAlpha(float sz, int alpha);
 // An ARGB colour from 8.13 light levels, with the lightning flash added and each channel clamped.

@@ -11,6 +11,7 @@
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
+#include "scene/view_point.h"
 #include "core/d3dapp.h"
 #include "core/app_state.h"
 #include "race/sound.h"
@@ -115,16 +116,9 @@ Slice SliceOf(int view) {
 }
 
 // The particle turned into the view: across, up, depth.
-struct ViewPoint {
-    int64_t X, Y, Z;
-};
 ViewPoint ToView(const WeatherParticle& p) {
-    const int64_t dx = int64_t(p.x >> 8) - CameraIntX, dy = int64_t(p.y >> 8) - CameraIntY,
-                  dz = int64_t(p.z >> 8) - CameraIntZ;
-    auto axis = [&](int j) {
-        return (CameraRotation[j] * dx + CameraRotation[4 + j] * dy + CameraRotation[8 + j] * dz) / 4096;
-    };
-    return {axis(0), axis(1), axis(2)};
+    return TurnIntoView(int64_t(p.x >> 8) - CameraIntX, int64_t(p.y >> 8) - CameraIntY,
+                        int64_t(p.z >> 8) - CameraIntZ);
 }
 
 // The particle's screen rectangle (x0, y0) .. (x1, y1).
@@ -132,10 +126,9 @@ struct ScreenRect {
     int32_t x0, y0, x1, y1;
 };
 ScreenRect Project(const WeatherParticle& p, const ViewPoint& q) {
-    return {static_cast<int32_t>(ViewCentreX + (q.X - p.halfWidth) * ViewScaleX / q.Z),
-            static_cast<int32_t>(ViewCentreY - (q.Y + p.halfHeight) * ViewScaleY / q.Z),
-            static_cast<int32_t>(ViewCentreX + (q.X + p.halfWidth) * ViewScaleX / q.Z),
-            static_cast<int32_t>(ViewCentreY - (q.Y - p.halfHeight) * ViewScaleY / q.Z)};
+    const int64_t x = q.x, y = q.y, z = q.z;
+    return {ScreenX(x - p.halfWidth, z), ScreenY(y + p.halfHeight, z), ScreenX(x + p.halfWidth, z),
+            ScreenY(y - p.halfHeight, z)};
 }
 
 bool OffView(const ScreenRect& r) {
@@ -290,8 +283,8 @@ void S3D_DrawWeather(int view) {
         p.visible = 0;
         if (p.y < 0) continue;
         const ViewPoint q = ToView(p);
-        if (q.Z < 1) continue;
-        const int64_t bucket = (q.Z >> 3) + 32;
+        if (q.z < 1) continue;
+        const int64_t bucket = (q.z >> 3) + 32;
         if (bucket > FarBucket) continue;
         const ScreenRect r = Project(p, q);
         if (r.x0 == r.x1 || r.y0 == r.y1) continue;
@@ -322,29 +315,19 @@ void D3D_DrawWeather(int view) {
         p.visible = 0;
         if (p.y < 0) continue;
         const ViewPoint q = ToView(p);
-        if (q.Z < 1 || q.Z > FarZ) continue;
+        if (q.z < 1 || q.z > FarZ) continue;
         const ScreenRect r = Project(p, q);
         p.visible = 1;
         if (OffView(r)) continue;
         plat::TLVertex* out = D3D_AppendQuad(p.page);
         if (!out) continue;
-        const float z = static_cast<float>(q.Z);
+        const float z = static_cast<float>(q.z);
         const float sz = z / FarZFloat, rhw = 1.0f / z;
         const uint32_t colour = WeatherAlpha(sz) << 24 | 0xE0E0E0u;
         const float ua = UV(p.u), ub = UV(p.u + p.texWidth - 1);
         const float va = UV(p.v), vb = UV(p.v + p.texHeight - 1);
-        const float xs[4] = {float(r.x0), float(r.x1), float(r.x1), float(r.x0)};
-        const float ys[4] = {float(r.y0), float(r.y0), float(r.y1), float(r.y1)};
-        const float us[4] = {ua, ub, ub, ua}, vs[4] = {va, va, vb, vb};
-        for (int k = 0; k < 4; ++k) {
-            out[k].sx = xs[k];
-            out[k].sy = ys[k];
-            out[k].sz = sz;
-            out[k].rhw = rhw;
-            out[k].color = colour;
-            out[k].tu = us[k];
-            out[k].tv = vs[k];
-        }
+        D3D_FillRect(out, float(r.x0), float(r.y0), float(r.x1), float(r.y1), sz, rhw, colour, ua, va, ub,
+                     vb);
     }
 }
 

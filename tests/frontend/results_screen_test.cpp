@@ -208,7 +208,9 @@ TEST_F(ResultsScreenTest, PosesByKindAndResult) {
         ClearInput();
         RunScreen(RunResults, 2);
         EXPECT_EQ(Players[0].animSequence, c.pose0);
-        if (c.pose1 >= 0) EXPECT_EQ(Players[1].animSequence, c.pose1);
+        if (c.pose1 >= 0) {
+            EXPECT_EQ(Players[1].animSequence, c.pose1);
+        }
     }
     GhostResult = 0;
 }
@@ -421,8 +423,12 @@ TEST_F(ResultsScreenTest, EmeraldsOfAnotherPlaceFallAndStayUnowned) {
         }
         ASSERT_EQ(gems.size(), 1u);
         EXPECT_EQ(gems[0].first, 2 * 182 - 80);
-        if (f.clock - entry < 3000) EXPECT_EQ(gems[0].second, 16);
-        if (f.clock - entry > 3200) EXPECT_GT(gems[0].second, lastY);
+        if (f.clock - entry < 3000) {
+            EXPECT_EQ(gems[0].second, 16);
+        }
+        if (f.clock - entry > 3200) {
+            EXPECT_GT(gems[0].second, lastY);
+        }
         lastY = gems[0].second;
     }
     EXPECT_TRUE(fell);

@@ -123,6 +123,29 @@ TEST_F(GamePaths, AWriterKilledBeforeItsRenameLeavesATemporaryFileTheNextStartRe
     EXPECT_TRUE(std::filesystem::exists(HostPath(own)));
 }
 
+TEST_F(GamePaths, WritingAFileRemovesTheStaleTemporaryFilesOfThatFileOnly) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    // The dead writer's files of the settings and of another file, and this process's own.
+    const std::string dead = "zarvor.inf.tmp" + std::to_string(child) + "_4";
+    const std::string other = "joystick.inf.tmp" + std::to_string(child) + "_5";
+    const std::string live = "zarvor.inf.tmp" + std::to_string(getpid()) + "_99";
+    for (const std::string& n : {dead, other, live, std::string("zarvor.inf.tmpx_1")})
+        WriteBytes(HostPath(n), {1});
+    plat::File f;
+    ASSERT_TRUE(f.Open("zarvor.inf", "wb"));
+    EXPECT_EQ(f.Write("settings", 8), 8u);
+    EXPECT_EQ(f.Close(), 0);
+    EXPECT_FALSE(std::filesystem::exists(HostPath(dead)));
+    for (const std::string& n : {other, live, std::string("zarvor.inf.tmpx_1")})
+        EXPECT_TRUE(std::filesystem::exists(HostPath(n))) << n;
+    EXPECT_EQ(ReadBytes(HostPath("zarvor.inf")),
+              (std::vector<uint8_t>{'s', 'e', 't', 't', 'i', 'n', 'g', 's'}));
+}
+
 TEST_F(GamePaths, FilesHeldInMemoryStandInForTheFolder) {
     WriteBytes(HostPath("island/island_e.bin"), {1, 2, 3});
     plat::SetMemoryFile("Island/Island04.RAW", {4, 5, 6, 7});

@@ -512,7 +512,9 @@ TEST_F(RaceHud, ThePlaybackLabelBlinksOnceASecond) {
             Drawn.clear();
             S3D_DrawOverlay();
             ASSERT_LE(Drawn.size(), 1u);
-            if (!Drawn.empty()) EXPECT_EQ(Drawn[0], (Sprite{HUD, 226, 214, 188, 52, 162, 24, 94, 26}));
+            if (!Drawn.empty()) {
+                EXPECT_EQ(Drawn[0], (Sprite{HUD, 226, 214, 188, 52, 162, 24, 94, 26}));
+            }
             shown.push_back(int(Drawn.size()));
         }
         std::vector<int> want;
