@@ -24,11 +24,11 @@
 #include "raster/raster_state.h"
 #include "raster/screen_passes.h"
 #include "scene/scene.h"
-#include "shell/d3dapp.h"
+#include "core/d3dapp.h"
 #include "shell/gameflow.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "shell/shell_state.h"
-#include "shell/tpages.h"
+#include "core/tpages.h"
 #include "shell/winmain.h"
 
 namespace {

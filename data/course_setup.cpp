@@ -21,9 +21,9 @@
 #include "race/race_state.h"
 #include "raster/palette.h"
 #include "raster/raster_state.h"
-#include "shell/d3dapp.h"
-#include "shell/shell_state.h"
-#include "shell/tpages.h"
+#include "core/d3dapp.h"
+#include "core/app_state.h"
+#include "core/tpages.h"
 
 namespace {
 

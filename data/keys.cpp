@@ -2,7 +2,7 @@
 
 #include "platform/calllog.h"
 #include "platform/files.h"
-#include "shell/shell_state.h"
+#include "core/app_state.h"
 
 namespace {
 constexpr const char* kKeysFile = "keys.bin";

@@ -2,7 +2,7 @@
 
 #include "data/data_state.h"
 #include "platform/calllog.h"
-#include "shell/shell_state.h"
+#include "core/app_state.h"
 
 namespace {
 // The default of each best-time table in TickRate units, in the order of the course tables and of

@@ -7,7 +7,7 @@
 #include "platform/calllog.h"
 #include "race/race_state.h"
 #include "scene/scene_state.h"
-#include "shell/shell_state.h"
+#include "core/app_state.h"
 
 namespace {
 

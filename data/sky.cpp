@@ -15,8 +15,8 @@
 #include "raster/texture_pages.h"
 #include "scene/scene.h"
 #include "scene/scene_state.h"
-#include "shell/shell_state.h"
-#include "shell/tpages.h"
+#include "core/app_state.h"
+#include "core/tpages.h"
 
 namespace {
 constexpr int kFileW = PARALLAXFILE_WIDTH;

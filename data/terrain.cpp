@@ -12,7 +12,8 @@
 
 int LoadTerrainFromBytes(const uint8_t* data, size_t size) {
     if (size > TERRAINDATA_SIZE) return -1;
-    std::memcpy(TerrainData, data, size);
+    // An empty file comes as no bytes at all (possibly a null pointer): nothing to copy.
+    if (size > 0) std::memcpy(TerrainData, data, size);
     // The collision code reads sections by the header's offsets: what lies past a short file's
     // end must not be taken for records of the course before.
     std::memset(TerrainData + size, 0, TERRAINDATA_SIZE - size);

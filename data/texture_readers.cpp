@@ -7,8 +7,8 @@
 #include "platform/files.h"
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
-#include "shell/shell_state.h"
-#include "shell/tpages.h"
+#include "core/app_state.h"
+#include "core/tpages.h"
 
 namespace {
 constexpr int kPageTexels = 256 * 256;

@@ -3,9 +3,9 @@
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
-#include "shell/errors.h"
-#include "shell/shell_state.h"
-#include "shell/tpages.h"
+#include "core/errors.h"
+#include "core/app_state.h"
+#include "core/tpages.h"
 
 namespace {
 

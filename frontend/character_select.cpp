@@ -15,9 +15,9 @@
 #include "scene/menu_character.h"
 #include "scene/scene.h"
 #include "scene/scene_state.h"
-#include "shell/racepads.h"
-#include "shell/shell_state.h"
-#include "shell/sound.h"
+#include "frontend/racepads.h"
+#include "core/app_state.h"
+#include "race/sound.h"
 
 namespace {
 

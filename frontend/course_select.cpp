@@ -10,10 +10,10 @@
 #include "scene/scene.h"
 #include "scene/scene_state.h"
 #include "scene/section_models.h"
-#include "shell/cdaudio.h"
-#include "shell/input.h"
-#include "shell/shell_state.h"
-#include "shell/sound.h"
+#include "race/cdaudio.h"
+#include "frontend/input.h"
+#include "core/app_state.h"
+#include "race/sound.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "raster/raster_state.h"
 #include "raster/screen_passes.h"
 #include "scene/scene.h"
-#include "shell/cdaudio.h"
-#include "shell/input.h"
-#include "shell/settings.h"
-#include "shell/shell_state.h"
+#include "race/cdaudio.h"
+#include "frontend/input.h"
+#include "core/settings.h"
+#include "core/app_state.h"
 
 namespace {
 

@@ -23,12 +23,12 @@
 #include "raster/raster_state.h"
 #include "scene/menu_character.h"
 #include "scene/scene.h"
-#include "shell/cdaudio.h"
-#include "shell/d3dapp.h"
-#include "shell/fkeys.h"
-#include "shell/input.h"
-#include "shell/shell_state.h"
-#include "shell/tpages.h"
+#include "race/cdaudio.h"
+#include "core/d3dapp.h"
+#include "frontend/fkeys.h"
+#include "frontend/input.h"
+#include "core/app_state.h"
+#include "core/tpages.h"
 
 namespace {
 

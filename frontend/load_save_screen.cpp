@@ -10,9 +10,9 @@
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
-#include "shell/input.h"
-#include "shell/shell_state.h"
-#include "shell/sound.h"
+#include "frontend/input.h"
+#include "core/app_state.h"
+#include "race/sound.h"
 
 namespace {
 

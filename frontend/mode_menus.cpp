@@ -7,9 +7,9 @@
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "scene/section_models.h"
-#include "shell/cdaudio.h"
-#include "shell/input.h"
-#include "shell/shell_state.h"
+#include "race/cdaudio.h"
+#include "frontend/input.h"
+#include "core/app_state.h"
 
 namespace {
 

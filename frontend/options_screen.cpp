@@ -13,12 +13,12 @@
 #include "raster/polygon_tables.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
-#include "shell/cdaudio.h"
-#include "shell/display_modes.h"
-#include "shell/input.h"
-#include "shell/settings.h"
-#include "shell/shell_state.h"
-#include "shell/sound.h"
+#include "race/cdaudio.h"
+#include "frontend/display_modes.h"
+#include "frontend/input.h"
+#include "core/settings.h"
+#include "core/app_state.h"
+#include "race/sound.h"
 
 static_assert(OPTIONS_KEYS == KEYMAP_KEYS);
 static_assert(OPTIONS_BUTTONS == PADTYPE_BUTTONS);

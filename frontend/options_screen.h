@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "frontend/frontend_state.h"
-#include "shell/shell_state.h"
+#include "core/app_state.h"
 
 // Pages of the options screen (FrontEndState[FE_OPTIONSPAGE]); page 4 has no items and no item
 // leads to it.

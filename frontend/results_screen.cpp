@@ -32,14 +32,14 @@
 #include "scene/race_display.h"
 #include "scene/scene.h"
 #include "scene/section_models.h"
-#include "shell/cdaudio.h"
-#include "shell/d3dapp.h"
-#include "shell/frames.h"
-#include "shell/input.h"
-#include "shell/settings.h"
-#include "shell/shell_state.h"
-#include "shell/sound.h"
-#include "shell/tpages.h"
+#include "race/cdaudio.h"
+#include "core/d3dapp.h"
+#include "frontend/frames.h"
+#include "frontend/input.h"
+#include "core/settings.h"
+#include "core/app_state.h"
+#include "race/sound.h"
+#include "core/tpages.h"
 
 const int32_t ResultsMenuX[RESULTS_ENTRIES][RESULTS_ENTRIES] = {
     {32, 128, 224},

@@ -16,14 +16,14 @@
 #include "raster/screen_passes.h"
 #include "raster/texture_pages.h"
 #include "scene/scene.h"
-#include "shell/cdaudio.h"
-#include "shell/d3dbatch.h"
-#include "shell/fkeys.h"
-#include "shell/frames.h"
-#include "shell/input.h"
-#include "shell/shell_state.h"
-#include "shell/sound.h"
-#include "shell/tpages.h"
+#include "race/cdaudio.h"
+#include "core/d3dbatch.h"
+#include "frontend/fkeys.h"
+#include "frontend/frames.h"
+#include "frontend/input.h"
+#include "core/app_state.h"
+#include "race/sound.h"
+#include "core/tpages.h"
 
 // clang-format off
 const ScreenTableEntry ScreenTable[SCREENID_COUNT] = {

@@ -23,14 +23,14 @@
 #include "scene/emblems.h"
 #include "scene/scene.h"
 #include "scene/section_models.h"
-#include "shell/cdaudio.h"
-#include "shell/d3dapp.h"
-#include "shell/fkeys.h"
-#include "shell/input.h"
-#include "shell/shell_state.h"
-#include "shell/sound.h"
+#include "race/cdaudio.h"
+#include "core/d3dapp.h"
+#include "frontend/fkeys.h"
+#include "frontend/input.h"
+#include "core/app_state.h"
+#include "race/sound.h"
 #include "core/random.h"
-#include "shell/tpages.h"
+#include "core/tpages.h"
 
 namespace {
 

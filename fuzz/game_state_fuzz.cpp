@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "platform/files.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "shell/shell_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

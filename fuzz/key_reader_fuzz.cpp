@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "data/keys.h"
-#include "shell/input.h"
+#include "frontend/input.h"
 #include "shell/shell_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

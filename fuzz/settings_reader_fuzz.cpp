@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "shell/shell_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -13,8 +13,8 @@
 #include "platform/window.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
-#include "shell/input.h"
-#include "shell/shell_state.h"
+#include "frontend/input.h"
+#include "core/app_state.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <system_error>
 #include <signal.h>
@@ -24,7 +25,15 @@ struct FileState {
     std::string programFolder = ".";
     std::vector<std::string> opened;
     long writeFaultAfter = -1;
+    bool diskFull = false;
     unsigned tempCounter = 0;
+    // Files held in memory by their folded game paths; while any is held, the only files read.
+    struct MemoryFile {
+        std::vector<uint8_t> owned;
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+    };
+    std::map<std::string, MemoryFile> memoryFiles;
     std::string exePath;
 };
 
@@ -39,6 +48,14 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
         if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
+}
+
+// A game path as the memory files are keyed: backslashes, lower case, no leading ".\".
+std::string FoldPath(const char* gamePath) {
+    std::string p(gamePath ? gamePath : "");
+    for (char& c : p) c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    while (p.size() >= 2 && p[0] == '.' && p[1] == '\\') p.erase(0, 2);
+    return p;
 }
 
 void LogOpen(const char* gamePath) {
@@ -113,6 +130,10 @@ std::string MapGamePath(const char* gamePath) {
 }
 
 bool FileExists(const char* gamePath) {
+    {
+        std::lock_guard<std::mutex> g(State().lock);
+        if (!State().memoryFiles.empty()) return State().memoryFiles.count(FoldPath(gamePath)) != 0;
+    }
     std::error_code ec;
     return fs::exists(MapGamePath(gamePath), ec);
 }
@@ -182,16 +203,37 @@ bool File::Open(const char* gamePath, const char* mode) {
     if (CallLogOn())
         LogCall("OpenFile", (std::string(gamePath ? gamePath : "") + " " + (mode ? mode : "")).c_str());
     std::string m(mode ? mode : "rb");
-    std::string host = MapGamePath(gamePath);
     failed_ = false;
     openError_.clear();
-    if (m.find('w') != std::string::npos) {
+    const bool write = m.find('w') != std::string::npos;
+    if (!write) {
+        std::lock_guard<std::mutex> g(State().lock);
+        auto& files = State().memoryFiles;
+        if (!files.empty()) {
+            writing_ = false;
+            auto it = files.find(FoldPath(gamePath));
+            if (it == files.end()) {
+                openError_ = std::strerror(ENOENT);
+                return false;
+            }
+            // Reading only: the stream never writes through the pointer.
+            static char empty[1];
+            const auto& held = it->second;
+            char* bytes =
+                held.size == 0 ? empty : const_cast<char*>(reinterpret_cast<const char*>(held.data));
+            fp_ = fmemopen(bytes, held.size, "rb");
+            if (!fp_) openError_ = std::strerror(errno);
+            return fp_ != nullptr;
+        }
+    }
+    std::string host = MapGamePath(gamePath);
+    if (write) {
         unsigned n;
         long fault;
         {
             std::lock_guard<std::mutex> g(State().lock);
             n = ++State().tempCounter;
-            fault = State().writeFaultAfter;
+            fault = State().diskFull ? 0 : State().writeFaultAfter;
             State().writeFaultAfter = -1;
         }
         finalPath_ = host;
@@ -327,6 +369,32 @@ void ClearOpenedPaths() {
 void InjectWriteFailure(long afterBytes) {
     std::lock_guard<std::mutex> g(State().lock);
     State().writeFaultAfter = afterBytes;
+}
+
+void InjectDiskFull(bool full) {
+    std::lock_guard<std::mutex> g(State().lock);
+    State().diskFull = full;
+}
+
+void SetMemoryFile(const char* gamePath, std::vector<uint8_t> bytes) {
+    std::lock_guard<std::mutex> g(State().lock);
+    auto& held = State().memoryFiles[FoldPath(gamePath)];
+    held.owned = std::move(bytes);
+    held.data = held.owned.data();
+    held.size = held.owned.size();
+}
+
+void SetMemoryFileView(const char* gamePath, const uint8_t* data, size_t size) {
+    std::lock_guard<std::mutex> g(State().lock);
+    auto& held = State().memoryFiles[FoldPath(gamePath)];
+    held.owned.clear();
+    held.data = data;
+    held.size = data ? size : 0;
+}
+
+void ClearMemoryFiles() {
+    std::lock_guard<std::mutex> g(State().lock);
+    State().memoryFiles.clear();
 }
 
 } // namespace plat

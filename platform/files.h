@@ -81,5 +81,17 @@ void ClearOpenedPaths();
 // Test hook: the next file opened for writing fails once this many bytes have been written to it
 // (-1 switches the fault off).
 void InjectWriteFailure(long afterBytes);
+// Test hook: a full disk. While it is on, every file opened for writing fails at its first byte and
+// keeps any older file of its name.
+void InjectDiskFull(bool full);
+
+// Test and fuzz hook: files held in memory stand in for the program folder. While any is held, a
+// file opened for reading is looked up among them only (a name not held is missing, as in an empty
+// folder) and the disk is not consulted; writing still goes to disk. Names match as game paths do
+// (either slash, any case). A held file must not be replaced while it is open.
+void SetMemoryFile(const char* gamePath, std::vector<uint8_t> bytes);
+// The same without a copy: the caller keeps the bytes unchanged until the files are cleared.
+void SetMemoryFileView(const char* gamePath, const uint8_t* data, size_t size);
+void ClearMemoryFiles();
 
 } // namespace plat

@@ -194,8 +194,11 @@ long RegCloseKey(RegKey key) {
     Store& s = S();
     std::lock_guard<std::mutex> g(s.lock);
     if (!s.handles.erase(key)) return REG_BAD_HANDLE;
-    // Closing writes what is pending, as the system registry would keep it.
-    if (s.dirty && Save(s)) s.dirty = false;
+    // Closing writes what is pending, as the system registry would keep it; the handle is closed
+    // even when that write fails.
+    if (!s.dirty) return REG_OK;
+    if (!Save(s)) return REG_WRITE_FAILED;
+    s.dirty = false;
     return REG_OK;
 }
 

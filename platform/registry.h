@@ -29,6 +29,8 @@ long RegSetValueEx(RegKey key, const char* name, uint32_t type, const uint8_t* d
 long RegDeleteValue(RegKey key, const char* name);
 // Writes the store to disk.
 long RegFlushKey(RegKey key);
+// Writes what is still pending and closes the handle; REG_WRITE_FAILED (the handle closed all the
+// same) when that write failed.
 long RegCloseKey(RegKey key);
 
 // Replaces the keys in memory with a store file's bytes, as reading registry.dat does; for tests and

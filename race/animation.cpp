@@ -1,7 +1,7 @@
 #include "race/animation.h"
 
 #include "platform/calllog.h"
-#include "shell/shell_state.h"
+#include "core/app_state.h"
 
 namespace {
 

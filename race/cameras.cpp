@@ -8,7 +8,7 @@
 #include "race/physics.h"
 #include "race/terrain.h"
 #include "scene/scene_state.h"
-#include "shell/shell_state.h"
+#include "core/app_state.h"
 
 namespace {
 

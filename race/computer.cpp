@@ -6,7 +6,7 @@
 #include "race/fixed.h"
 #include "race/nearest.h"
 #include "race/physics.h"
-#include "shell/sound.h"
+#include "race/sound.h"
 
 namespace {
 

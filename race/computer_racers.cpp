@@ -11,7 +11,7 @@
 #include "race/route.h"
 #include "race/sections.h"
 #include "race/terrain.h"
-#include "shell/shell_state.h"
+#include "core/app_state.h"
 
 namespace {
 

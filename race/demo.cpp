@@ -6,7 +6,7 @@
 #include "platform/calllog.h"
 #include "platform/files.h"
 #include "race/race_state.h"
-#include "shell/shell_state.h"
+#include "core/app_state.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "platform/calllog.h"
 #include "race/nearest.h"
 #include "race/racer_sounds.h"
-#include "shell/shell_state.h"
-#include "shell/sound.h"
+#include "core/app_state.h"
+#include "race/sound.h"
 
 namespace {
 

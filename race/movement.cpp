@@ -5,7 +5,7 @@
 #include "race/homing_shots.h"
 #include "race/sections.h"
 #include "race/terrain.h"
-#include "shell/shell_state.h"
+#include "core/app_state.h"
 
 namespace {
 

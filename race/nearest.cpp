@@ -2,7 +2,7 @@
 
 #include "net/net_state.h"
 #include "race/race_state.h"
-#include "shell/sound.h"
+#include "race/sound.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "race/fixed.h"
 #include "race/particles.h"
 #include "raster/raster_state.h"
-#include "shell/shell_state.h"
-#include "shell/sound.h"
+#include "core/app_state.h"
+#include "race/sound.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "race/nearest.h"
 #include "race/terrain.h"
 #include "raster/raster_state.h"
-#include "shell/shell_state.h"
+#include "core/app_state.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "platform/calllog.h"
 #include "race/objects.h"
 #include "race/race_state.h"
-#include "shell/shell_state.h"
+#include "core/app_state.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "race/race_state.h"
 #include "race/racer.h"
 #include "raster/raster_state.h"
-#include "shell/cdaudio.h"
-#include "shell/shell_state.h"
+#include "race/cdaudio.h"
+#include "core/app_state.h"
 
 namespace {
 

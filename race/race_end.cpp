@@ -6,7 +6,7 @@
 #include "race/laps.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
-#include "shell/shell_state.h"
+#include "core/app_state.h"
 
 namespace {
 

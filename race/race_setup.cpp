@@ -18,7 +18,7 @@
 #include "race/racer.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
-#include "shell/shell_state.h"
+#include "core/app_state.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "race/fixed.h"
 #include "race/nearest.h"
 #include "race/race_state.h"
-#include "shell/shell_state.h"
-#include "shell/sound.h"
+#include "core/app_state.h"
+#include "race/sound.h"
 
 namespace {
 

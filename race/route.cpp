@@ -7,7 +7,7 @@
 #include "data/terrain.h"
 #include "race/nearest.h"
 #include "race/terrain.h"
-#include "shell/shell_state.h"
+#include "core/app_state.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "race/surface.h"
 #include "race/texture_rows.h"
 #include "raster/raster_state.h"
-#include "shell/shell_state.h"
-#include "shell/sound.h"
+#include "core/app_state.h"
+#include "race/sound.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/calllog.h"
 #include "race/fixed.h"
 #include "raster/raster_state.h"
-#include "shell/shell_state.h"
+#include "core/app_state.h"
 
 const uint8_t CapsulePrizes[5][20] = {
     {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 5, 5, 6},

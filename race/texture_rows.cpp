@@ -5,7 +5,7 @@
 #include "race/objects.h"
 #include "race/terrain.h"
 #include "raster/raster_state.h"
-#include "shell/sound.h"
+#include "race/sound.h"
 
 namespace {
 

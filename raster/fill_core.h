@@ -12,7 +12,7 @@
 
 #include "raster/raster_state.h"
 #include "scene/scene_state.h"
-#include "shell/shell_state.h"
+#include "core/app_state.h"
 
 namespace fill {
 
@@ -81,7 +81,7 @@ struct Divisor {
     uint64_t m; // 0 when n is past the table: divide
     explicit Divisor(int32_t divisor)
         : n(divisor), m(divisor < RECIPROCAL_COUNT ? RECIPROCALS.m[divisor] : 0) {}
-    int32_t Divide(int32_t a) const {
+    __attribute__((always_inline)) int32_t Divide(int32_t a) const {
         if (!m) return a / n;
         const uint32_t s = uint32_t(a >> 31);
         const uint32_t magnitude = (uint32_t(a) ^ s) - s;
@@ -327,18 +327,14 @@ inline void DrawSpans(int32_t top, int32_t bottom, const Clip& clip, const typen
             last = std::min(xr, clip.right);
         int32_t count = last - first + 1;
         if (count <= 0) continue;
-        // Whole blocks of eight pixels go to the vector unit when the operation has a wide form;
-        // it computes every pixel from the same attributes, so the result is the same bit for bit.
+        // Runs go to the vector unit in blocks of eight when the operation has a wide form; it
+        // computes every pixel from the same attributes, so the result is the same bit for bit.
         if constexpr (Op::HAS_WIDE) {
-            if (WideSpanFill && count >= 8) {
-                const int32_t blocks = count >> 3;
+            if (WideSpanFill && count >= Op::WIDE_MIN) {
                 // The checkerboard writes the pixels whose column has the row's parity.
                 const uint32_t skip = C != Cover::Checker ? 0 : ((first ^ y) & 1) ? 0x55 : 0xAA;
-                op.template RunWide<Keyed, C == Cover::Checker, NA>(row + first, blocks, page, a, d, skip);
-                first += blocks * 8;
-                count -= blocks * 8;
-                if (count == 0) continue;
-                Advance<NA>(a, d, blocks * 8);
+                op.template RunWide<Keyed, C == Cover::Checker, NA>(row + first, count, page, a, d, skip);
+                continue;
             }
         }
         if constexpr (C == Cover::Checker) {

@@ -79,40 +79,86 @@ WIDE_TARGET inline __m256i Splat(uint32_t v) {
     return _mm256_set1_epi32(int32_t(v));
 }
 
-// Texels of a page: the gather reads the aligned pair that holds the texel, so it never leaves
-// the page, and the shift picks the texel's half.
-WIDE_TARGET inline __m256i GatherTexels(const uint16_t* page, __m256i u, __m256i v) {
-    // Byte 2 of U (its texel column) to byte 0 and byte 2 of V (its row) to byte 1.
+// Texel index row x 256 + column of eight lanes: byte 2 of V (the row) to byte 1 and byte 2 of U
+// (the column) to byte 0.
+WIDE_TARGET inline __m256i TexelIndex(__m256i u, __m256i v) {
     const __m256i column = _mm256_setr_epi8(2, -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1, 2,
                                             -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1);
     const __m256i row = _mm256_setr_epi8(-1, 2, -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1, 2,
                                          -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1);
-    const __m256i idx = _mm256_or_si256(_mm256_shuffle_epi8(u, column), _mm256_shuffle_epi8(v, row));
-    const __m256i pair =
-        _mm256_i32gather_epi32(reinterpret_cast<const int*>(page), _mm256_andnot_si256(Splat(1), idx), 2);
-    const __m256i half = _mm256_slli_epi32(_mm256_and_si256(idx, Splat(1)), 4);
-    return _mm256_and_si256(_mm256_srlv_epi32(pair, half), Splat(0xFFFF));
+    return _mm256_or_si256(_mm256_shuffle_epi8(u, column), _mm256_shuffle_epi8(v, row));
 }
 
-// The ramp entries of eight indices, computed as InitColourRamps computes the table.
+// The texels of eight lanes read one by one, kept out of line so that the span loop stays small.
+WIDE_TARGET __attribute__((noinline)) __m256i TexelsOneByOne(const uint16_t* page, __m256i idx) {
+    alignas(32) uint32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), idx);
+    __m128i t = _mm_cvtsi32_si128(page[at[0]]);
+    t = _mm_insert_epi16(t, page[at[1]], 1);
+    t = _mm_insert_epi16(t, page[at[2]], 2);
+    t = _mm_insert_epi16(t, page[at[3]], 3);
+    t = _mm_insert_epi16(t, page[at[4]], 4);
+    t = _mm_insert_epi16(t, page[at[5]], 5);
+    t = _mm_insert_epi16(t, page[at[6]], 6);
+    t = _mm_insert_epi16(t, page[at[7]], 7);
+    return _mm256_cvtepu16_epi32(t);
+}
+
+// The texels of eight lanes of a page. A gather is slow on some processors, so the common case of
+// a block inside one texel row and 32 neighbouring columns reads the two aligned 16-texel pieces
+// of the row that hold it and picks the lanes out in registers; any other block reads its texels
+// one by one. `start` is the lane whose column the window starts from (lane 0 when U rises, lane 7
+// when it falls). Every read stays inside the page.
+WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexels(const uint16_t* page, __m256i idx,
+                                                                      uint32_t start) {
+    const __m256i columns = _mm256_and_si256(idx, Splat(0xFF));
+    const __m256i rows = _mm256_andnot_si256(Splat(0xFF), idx);
+    const uint32_t base = start & 0xF0;
+    const __m256i offset = _mm256_and_si256(_mm256_sub_epi32(columns, Splat(base)), Splat(0xFF));
+    const __m256i sameRow = _mm256_cmpeq_epi32(rows, Splat(start & 0xFF00));
+    const __m256i inWindow = _mm256_cmpeq_epi32(_mm256_max_epu32(offset, Splat(31)), Splat(31));
+    if (_mm256_movemask_epi8(_mm256_and_si256(sameRow, inWindow)) == -1) {
+        const uint16_t* line = page + (start & 0xFF00);
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + base));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + ((base + 16) & 0xF0)));
+        const __m256i pair = _mm256_srli_epi32(offset, 1);
+        // Bit 3 of the pair number, moved to the sign bit, picks the upper piece.
+        const __m256i both =
+            _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(lo, pair)),
+                                                 _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(hi, pair)),
+                                                 _mm256_castsi256_ps(_mm256_slli_epi32(pair, 28))));
+        const __m256i half = _mm256_slli_epi32(_mm256_and_si256(offset, Splat(1)), 4);
+        return _mm256_and_si256(_mm256_srlv_epi32(both, half), Splat(0xFFFF));
+    }
+    return TexelsOneByOne(page, idx);
+}
+
+// The light lanes of the vector unit are held less the neutral level (12 at 15 bits, 24 at the
+// 16-bit format's doubled green scale, both 12 << 16), so that shifting a lane down gives the light
+// level less the neutral one and the ramp index needs no subtraction.
+constexpr int32_t LIGHT_BIAS = 12 << 16;
+static_assert(FIVE_BIT_RAMP.neutral << 16 == LIGHT_BIAS && SIX_BIT_RAMP.neutral << 15 == LIGHT_BIAS);
+
+// The ramp entries of eight indices less the neutral level, computed as InitColourRamps computes
+// the table.
 template <const RampChannel& Ch, int Set> WIDE_TARGET inline __m256i RampWide(__m256i i) {
-    __m256i c = _mm256_min_epi32(
-        _mm256_max_epi32(_mm256_sub_epi32(i, Splat(Ch.neutral)), _mm256_setzero_si256()), Splat(Ch.max));
+    __m256i c = _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), Splat(Ch.max));
     if constexpr (Ch.scale[Set] != 1 << Ch.bits)
         c = _mm256_srli_epi32(_mm256_mullo_epi16(c, Splat(Ch.scale[Set])), Ch.bits);
     return c;
 }
 
-// The lit colour with ramp set Set: the light level added to each channel through the ramps.
+// The lit colour with ramp set Set: the light level added to each channel through the ramps. The
+// light lanes carry LIGHT_BIAS.
 template <class F, int Set>
 WIDE_TARGET inline __m256i LitColourWide(__m256i t, __m256i r, __m256i g, __m256i b) {
     constexpr bool sixBitGreen = F::GREEN == 0x07E0;
     constexpr int redShift = sixBitGreen ? 11 : 10;
-    const __m256i ir = _mm256_add_epi32(_mm256_srli_epi32(t, redShift), _mm256_srli_epi32(r, 16));
+    const __m256i ir = _mm256_add_epi32(_mm256_srli_epi32(t, redShift), _mm256_srai_epi32(r, 16));
     const __m256i ig =
         _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(t, 5), Splat(sixBitGreen ? 63 : 31)),
-                         _mm256_srli_epi32(g, sixBitGreen ? 15 : 16));
-    const __m256i ib = _mm256_add_epi32(_mm256_and_si256(t, Splat(31)), _mm256_srli_epi32(b, 16));
+                         _mm256_srai_epi32(g, sixBitGreen ? 15 : 16));
+    const __m256i ib = _mm256_add_epi32(_mm256_and_si256(t, Splat(31)), _mm256_srai_epi32(b, 16));
     const __m256i green = sixBitGreen ? RampWide<SIX_BIT_RAMP, Set>(ig) : RampWide<FIVE_BIT_RAMP, Set>(ig);
     return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(RampWide<FIVE_BIT_RAMP, Set>(ir), redShift),
                                            _mm256_slli_epi32(green, 5)),
@@ -157,27 +203,54 @@ WIDE_TARGET inline __m256i FirstLanes(int32_t value, int32_t step) {
     return _mm256_add_epi32(Splat(uint32_t(value)), _mm256_mullo_epi32(lane, Splat(uint32_t(step))));
 }
 
-// blocks x 8 pixels from dst on; lanes set in `skip` keep the screen (the checkerboard's other
-// parity). Op::Wide(t, d, r, g, b) gives eight results from texels, screen and light.
+// Copies count < 8 pixels in at most three fixed-size moves.
+template <typename Pixel>
+inline __attribute__((always_inline)) void CopyFew(Pixel* to, const Pixel* from, int32_t count) {
+    if (count & 4) std::memcpy(to, from, 4 * sizeof(Pixel)), to += 4, from += 4;
+    if (count & 2) std::memcpy(to, from, 2 * sizeof(Pixel)), to += 2, from += 2;
+    if (count & 1) *to = *from;
+}
+
+// count pixels from dst on, in blocks of eight; lanes set in `skip` keep the screen (the
+// checkerboard's other parity). A last block of fewer than eight pixels is worked out on a copy of
+// its pixels, of which only those of the run go back. Op::Wide(t, d, r, g, b) gives eight results
+// from texels, screen and light.
 template <class Op, bool Keyed, bool Masked, int NA>
-WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t blocks, const uint16_t* page, const fill::Attrs& a,
+WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t count, const uint16_t* page, const fill::Attrs& a,
                              const fill::Attrs& d, uint32_t skip, const Op& op) {
     __m256i u = FirstLanes(a.u, d.u), v = FirstLanes(a.v, d.v);
-    __m256i r = FirstLanes(a.r, d.r), g = FirstLanes(a.g, d.g), b = FirstLanes(a.b, d.b);
+    __m256i r = FirstLanes(a.r - LIGHT_BIAS, d.r), g = FirstLanes(a.g - LIGHT_BIAS, d.g),
+            b = FirstLanes(a.b - LIGHT_BIAS, d.b);
     const __m256i du = Splat(uint32_t(d.u) * 8), dv = Splat(uint32_t(d.v) * 8);
     const __m256i dr = Splat(uint32_t(d.r) * 8), dg = Splat(uint32_t(d.g) * 8), db = Splat(uint32_t(d.b) * 8);
     const __m256i keep = LaneMask(skip);
     const __m256i key = Splat(Op::KEY);
-    for (; blocks > 0; --blocks, dst += 8) {
-        const __m256i t = GatherTexels(page, u, v);
-        const __m256i screen = Op::READS_SCREEN || Keyed || Masked ? LoadPixels(dst) : _mm256_setzero_si256();
+    // The texel window starts from the lane with the lowest column when U does not wrap.
+    const bool falling = d.u < 0;
+    // The last block, when it has fewer than eight pixels of the run, works on `copy`.
+    alignas(16) uint16_t copy[8] = {};
+    for (;;) {
+        const bool part = count < 8;
+        uint16_t* const p = part ? copy : dst;
+        if (part) CopyFew(copy, dst, count);
+        const __m256i idx = TexelIndex(u, v);
+        const uint32_t start = uint32_t(falling ? _mm256_extract_epi32(idx, 7) : _mm256_cvtsi256_si32(idx));
+        const __m256i t = FetchTexels(page, idx, start);
+        const __m256i screen = Op::READS_SCREEN || Keyed || Masked ? LoadPixels(p) : _mm256_setzero_si256();
         __m256i out = op.Wide(t, screen, r, g, b);
         if constexpr (Keyed || Masked) {
             __m256i hold = keep;
             if constexpr (Keyed) hold = _mm256_or_si256(hold, _mm256_cmpeq_epi32(t, key));
             out = _mm256_blendv_epi8(out, screen, hold);
         }
-        StorePixels(dst, out);
+        StorePixels(p, out);
+        if (part) {
+            CopyFew(dst, copy, count);
+            return;
+        }
+        count -= 8;
+        if (count == 0) return;
+        dst += 8;
         u = _mm256_add_epi32(u, du);
         v = _mm256_add_epi32(v, dv);
         if constexpr (NA == ATTR_UVRGB) {
@@ -200,10 +273,11 @@ template <class F, class Derived> struct OpBase {
     static constexpr Pixel KEY = F::KEY;
     static constexpr bool SINGLE_LIGHT_FROM_RIGHT = false;
     static constexpr bool HAS_WIDE = true;
+    static constexpr int32_t WIDE_MIN = 4; // shorter runs are cheaper pixel by pixel
     template <bool Keyed, bool Masked, int NA>
-    void RunWide(uint16_t* dst, int32_t blocks, const uint16_t* page, const fill::Attrs& a,
+    void RunWide(uint16_t* dst, int32_t count, const uint16_t* page, const fill::Attrs& a,
                  const fill::Attrs& d, uint32_t skip) const {
-        RunWideSpan<Derived, Keyed, Masked, NA>(dst, blocks, page, a, d, skip,
+        RunWideSpan<Derived, Keyed, Masked, NA>(dst, count, page, a, d, skip,
                                                 static_cast<const Derived&>(*this));
     }
 };

@@ -27,13 +27,69 @@ inline uint8_t LightTexel(const uint8_t* light, uint32_t t, uint64_t rgb) {
                  fill::BlueShifted(rgb, 18)];
 }
 
-// Whole blocks of eight unlit texels on the vector unit: each lane reads the texel the scalar loop
-// reads (a + k x d for pixel k), so both give the same bits. The gather reads the aligned 32-bit
-// word holding the texel, which never leaves the page; lanes set in `skip` keep the screen.
+#define WIDE_TARGET __attribute__((target("avx2")))
+
+// The texels of eight lanes read one by one, kept out of line so that the span loop stays small.
+WIDE_TARGET __attribute__((noinline)) __m256i TexelsOneByOne(const uint8_t* page, __m256i idx) {
+    alignas(32) uint32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), idx);
+    __m128i t = _mm_cvtsi32_si128(page[at[0]]);
+    t = _mm_insert_epi8(t, page[at[1]], 1);
+    t = _mm_insert_epi8(t, page[at[2]], 2);
+    t = _mm_insert_epi8(t, page[at[3]], 3);
+    t = _mm_insert_epi8(t, page[at[4]], 4);
+    t = _mm_insert_epi8(t, page[at[5]], 5);
+    t = _mm_insert_epi8(t, page[at[6]], 6);
+    t = _mm_insert_epi8(t, page[at[7]], 7);
+    return _mm256_cvtepu8_epi32(t);
+}
+
+// The texels of eight lanes of a page, from their indices row x 256 + column. A gather is slow on
+// some processors, so the common case of a block inside one texel row and 64 neighbouring columns
+// reads the two aligned 32-texel pieces of the row that hold it and picks the lanes out in
+// registers; any other block reads its texels one by one. `start` is the index of the lane the
+// window starts from (the lowest column when U does not wrap). Every read stays inside the page.
+WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexels(const uint8_t* page, __m256i idx,
+                                                                      uint32_t start) {
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i columns = _mm256_and_si256(idx, byte);
+    const __m256i rows = _mm256_andnot_si256(byte, idx);
+    const uint32_t base = start & 0xE0;
+    const __m256i offset =
+        _mm256_and_si256(_mm256_sub_epi32(columns, _mm256_set1_epi32(int32_t(base))), byte);
+    const __m256i sameRow = _mm256_cmpeq_epi32(rows, _mm256_set1_epi32(int32_t(start & 0xFF00)));
+    const __m256i last = _mm256_set1_epi32(63);
+    const __m256i inWindow = _mm256_cmpeq_epi32(_mm256_max_epu32(offset, last), last);
+    if (_mm256_movemask_epi8(_mm256_and_si256(sameRow, inWindow)) == -1) {
+        const uint8_t* line = page + (start & 0xFF00);
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + base));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + ((base + 32) & 0xE0)));
+        const __m256i word = _mm256_srli_epi32(offset, 2);
+        // Bit 3 of the word number, moved to the sign bit, picks the upper piece.
+        const __m256i both =
+            _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(lo, word)),
+                                                 _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(hi, word)),
+                                                 _mm256_castsi256_ps(_mm256_slli_epi32(word, 28))));
+        const __m256i shift = _mm256_slli_epi32(_mm256_and_si256(offset, _mm256_set1_epi32(3)), 3);
+        return _mm256_and_si256(_mm256_srlv_epi32(both, shift), byte);
+    }
+    return TexelsOneByOne(page, idx);
+}
+
+// Copies count < 8 pixels in at most three fixed-size moves.
+inline __attribute__((always_inline)) void CopyFew(uint8_t* to, const uint8_t* from, int32_t count) {
+    if (count & 4) std::memcpy(to, from, 4), to += 4, from += 4;
+    if (count & 2) std::memcpy(to, from, 2), to += 2, from += 2;
+    if (count & 1) *to = *from;
+}
+
+// count unlit texels from dst on, in blocks of eight on the vector unit: each lane reads the texel
+// the scalar loop reads (a + k x d for pixel k), so both give the same bits; lanes set in `skip`
+// keep the screen. A last block of fewer than eight is worked out on a copy of its pixels, of
+// which only those of the run go back.
 template <bool Keyed, bool Masked>
-__attribute__((target("avx2"))) void RunWideTexels(uint8_t* dst, int32_t blocks, const uint8_t* page,
-                                                   const fill::Attrs& a, const fill::Attrs& d,
-                                                   uint32_t skip) {
+WIDE_TARGET void RunWideTexels(uint8_t* dst, int32_t count, const uint8_t* page, const fill::Attrs& a,
+                               const fill::Attrs& d, uint32_t skip) {
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     __m256i u = _mm256_add_epi32(_mm256_set1_epi32(a.u), _mm256_mullo_epi32(lane, _mm256_set1_epi32(d.u)));
     __m256i v = _mm256_add_epi32(_mm256_set1_epi32(a.v), _mm256_mullo_epi32(lane, _mm256_set1_epi32(d.v)));
@@ -42,25 +98,35 @@ __attribute__((target("avx2"))) void RunWideTexels(uint8_t* dst, int32_t blocks,
     const __m256i bit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
     const __m256i keep = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int32_t(skip)), bit), bit);
     const __m256i byte = _mm256_set1_epi32(0xFF);
-    for (; blocks > 0; --blocks, dst += 8) {
+    const bool falling = d.u < 0;
+    // The last block, when it has fewer than eight pixels of the run, works on `copy`.
+    alignas(8) uint8_t copy[8] = {};
+    for (;;) {
+        const bool part = count < 8;
+        uint8_t* const p = part ? copy : dst;
+        if (part) CopyFew(copy, dst, count);
         // Row byte 2 of V, column byte 2 of U, as the scalar texel index takes them.
         const __m256i idx =
             _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(v, 8), _mm256_set1_epi32(0xFF00)),
                             _mm256_and_si256(_mm256_srli_epi32(u, 16), byte));
-        const __m256i word = _mm256_i32gather_epi32(reinterpret_cast<const int*>(page),
-                                                    _mm256_andnot_si256(_mm256_set1_epi32(3), idx), 1);
-        const __m256i shift = _mm256_slli_epi32(_mm256_and_si256(idx, _mm256_set1_epi32(3)), 3);
-        __m256i out = _mm256_and_si256(_mm256_srlv_epi32(word, shift), byte);
+        const uint32_t start = uint32_t(falling ? _mm256_extract_epi32(idx, 7) : _mm256_cvtsi256_si32(idx));
+        __m256i out = FetchTexels(page, idx, start);
         if constexpr (Keyed || Masked) {
-            const __m256i screen =
-                _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)));
+            const __m256i screen = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
             __m256i hold = keep;
             if constexpr (Keyed)
                 hold = _mm256_or_si256(hold, _mm256_cmpeq_epi32(out, _mm256_setzero_si256()));
             out = _mm256_blendv_epi8(out, screen, hold);
         }
         const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(words, words));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(words, words));
+        if (part) {
+            CopyFew(dst, copy, count);
+            return;
+        }
+        count -= 8;
+        if (count == 0) return;
+        dst += 8;
         u = _mm256_add_epi32(u, du);
         v = _mm256_add_epi32(v, dv);
     }
@@ -68,11 +134,12 @@ __attribute__((target("avx2"))) void RunWideTexels(uint8_t* dst, int32_t blocks,
 
 struct OpTex : Op8 {
     static constexpr bool HAS_WIDE = true;
+    static constexpr int32_t WIDE_MIN = 8; // shorter runs are cheaper pixel by pixel
     uint8_t Unlit(uint8_t t, uint8_t) const { return t; }
     template <bool Keyed, bool Masked, int NA>
-    void RunWide(uint8_t* dst, int32_t blocks, const uint8_t* page, const fill::Attrs& a,
-                 const fill::Attrs& d, uint32_t skip) const {
-        RunWideTexels<Keyed, Masked>(dst, blocks, page, a, d, skip);
+    void RunWide(uint8_t* dst, int32_t count, const uint8_t* page, const fill::Attrs& a, const fill::Attrs& d,
+                 uint32_t skip) const {
+        RunWideTexels<Keyed, Masked>(dst, count, page, a, d, skip);
     }
 };
 

@@ -6,13 +6,15 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <immintrin.h>
 
 #include "data/data_state.h"
 #include "platform/calllog.h"
 #include "race/race_state.h"
 #include "raster/fillers.h"
+#include "raster/raster_state.h"
 #include "scene/scene_state.h"
-#include "shell/shell_state.h"
+#include "core/app_state.h"
 
 namespace {
 
@@ -62,11 +64,128 @@ struct CellSteps {
     }
 };
 
+// One ground span of n pixels from px on, the texel coordinates starting at U, V and stepping by
+// dU, dV. The map is read once per run of pixels that stays in one cell; a key texel skips two
+// pixels, and the count may then pass 0 and must not run off the row. Block(cell, px, U, V) may
+// draw eight pixels of a run at once and says whether it did; it draws nothing when it does not.
+template <typename Pixel, Pixel KEY, class Block>
+inline __attribute__((always_inline)) void DrawGroundSpan(const Pixel* tiles, Pixel* px, int32_t n,
+                                                          uint32_t U, uint32_t V, uint32_t dU, uint32_t dV,
+                                                          Block block) {
+    const CellSteps acrossU(dU), acrossV(dV);
+    while (n > 0) {
+        uint32_t tile = PlayfieldMap[((V >> 8) & 0xFF00) + ((U >> 16) & 0xFF)];
+        if (tile >= PLAYFIELDTILE_COUNT) tile = 0; // map bytes past the tile table
+        const Pixel* cell = tiles + tile * PLAYFIELDTILE_TEXELS;
+        const int64_t run = std::min<int64_t>(std::min(acrossU.Left(U), acrossV.Left(V)), n);
+        // After a block that could not be drawn at once, its pixels go one by one.
+        int64_t byPixel = 0;
+        for (int64_t j = 0; j < run;) {
+            if (j >= byPixel && run - j >= 8) {
+                if (block(cell, px, U, V)) {
+                    px += 8, n -= 8, U += 8 * dU, V += 8 * dV, j += 8;
+                    continue;
+                }
+                byPixel = j + 8;
+            }
+            const Pixel t = cell[((V >> 6) & 0x3E0) | ((U >> 11) & 31)];
+            if (t == KEY) {
+                px += 2, n -= 2, U += 2 * dU, V += 2 * dV, j += 2;
+            } else {
+                *px++ = t;
+                --n, U += dU, V += dV, ++j;
+            }
+        }
+    }
+}
+
+#define WIDE_TARGET __attribute__((target("avx2")))
+
+// The ground span on the vector unit, eight pixels at a time while none of their texels is the
+// key; each lane is the texel the pixel walk reads (U + k x dU, V + k x dV for pixel k). A block
+// whose texels lie in one row of the cell takes the row into registers and picks its lanes there.
+template <typename Pixel, Pixel KEY>
+WIDE_TARGET void DrawGroundSpanWide(const Pixel* tiles, Pixel* px, int32_t n, uint32_t U, uint32_t V,
+                                    uint32_t dU, uint32_t dV) {
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i stepU = _mm256_mullo_epi32(lane, _mm256_set1_epi32(int32_t(dU)));
+    const __m256i stepV = _mm256_mullo_epi32(lane, _mm256_set1_epi32(int32_t(dV)));
+    const __m256i five = _mm256_set1_epi32(31);
+    DrawGroundSpan<Pixel, KEY>(
+        tiles, px, n, U, V, dU, dV, [&](const Pixel* cell, Pixel* out, uint32_t u, uint32_t v) WIDE_TARGET {
+            const __m256i rows = _mm256_and_si256(
+                _mm256_srli_epi32(_mm256_add_epi32(_mm256_set1_epi32(int32_t(v)), stepV), 11), five);
+            const __m256i columns = _mm256_and_si256(
+                _mm256_srli_epi32(_mm256_add_epi32(_mm256_set1_epi32(int32_t(u)), stepU), 11), five);
+            const uint32_t row = (v >> 11) & 31;
+            const Pixel* line = cell + row * 32;
+            __m128i t; // the eight texels, packed
+            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(rows, _mm256_set1_epi32(int32_t(row)))) == -1) {
+                __m256i w;
+                if constexpr (sizeof(Pixel) == 2) {
+                    // 32 texels in two pieces of eight pairs; bit 3 of the pair number picks the piece.
+                    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line));
+                    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + 16));
+                    const __m256i pair = _mm256_srli_epi32(columns, 1);
+                    const __m256i both = _mm256_castps_si256(
+                        _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(lo, pair)),
+                                         _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(hi, pair)),
+                                         _mm256_castsi256_ps(_mm256_slli_epi32(pair, 28))));
+                    const __m256i half =
+                        _mm256_slli_epi32(_mm256_and_si256(columns, _mm256_set1_epi32(1)), 4);
+                    w = _mm256_and_si256(_mm256_srlv_epi32(both, half), _mm256_set1_epi32(0xFFFF));
+                } else {
+                    // 32 texels in eight words of four.
+                    const __m256i all = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line));
+                    const __m256i word = _mm256_permutevar8x32_epi32(all, _mm256_srli_epi32(columns, 2));
+                    const __m256i shift =
+                        _mm256_slli_epi32(_mm256_and_si256(columns, _mm256_set1_epi32(3)), 3);
+                    w = _mm256_and_si256(_mm256_srlv_epi32(word, shift), _mm256_set1_epi32(0xFF));
+                }
+                t = _mm_packus_epi32(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
+                if constexpr (sizeof(Pixel) == 1) t = _mm_packus_epi16(t, t);
+            } else {
+                // Texels of several rows, read one by one.
+                alignas(32) uint32_t at[8];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(at),
+                                   _mm256_or_si256(_mm256_slli_epi32(rows, 5), columns));
+                if constexpr (sizeof(Pixel) == 2) {
+                    t = _mm_cvtsi32_si128(cell[at[0]]);
+                    t = _mm_insert_epi16(t, cell[at[1]], 1);
+                    t = _mm_insert_epi16(t, cell[at[2]], 2);
+                    t = _mm_insert_epi16(t, cell[at[3]], 3);
+                    t = _mm_insert_epi16(t, cell[at[4]], 4);
+                    t = _mm_insert_epi16(t, cell[at[5]], 5);
+                    t = _mm_insert_epi16(t, cell[at[6]], 6);
+                    t = _mm_insert_epi16(t, cell[at[7]], 7);
+                } else {
+                    t = _mm_cvtsi32_si128(cell[at[0]]);
+                    t = _mm_insert_epi8(t, cell[at[1]], 1);
+                    t = _mm_insert_epi8(t, cell[at[2]], 2);
+                    t = _mm_insert_epi8(t, cell[at[3]], 3);
+                    t = _mm_insert_epi8(t, cell[at[4]], 4);
+                    t = _mm_insert_epi8(t, cell[at[5]], 5);
+                    t = _mm_insert_epi8(t, cell[at[6]], 6);
+                    t = _mm_insert_epi8(t, cell[at[7]], 7);
+                }
+            }
+            if constexpr (sizeof(Pixel) == 2) {
+                if (_mm_movemask_epi8(_mm_cmpeq_epi16(t, _mm_set1_epi16(int16_t(KEY))))) return false;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), t);
+            } else {
+                if (_mm_movemask_epi8(_mm_cmpeq_epi8(t, _mm_set1_epi8(int8_t(KEY)))) & 0xFF) return false;
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out), t);
+            }
+            return true;
+        });
+}
+
 template <typename Pixel, Pixel KEY> void DrawPlayfieldRows(int32_t firstRow, int32_t rowCount) {
     if (!FrameBufferPtr) return;
     const auto* tiles = reinterpret_cast<const Pixel*>(PlayfieldTiles);
     const int32_t first = std::max(firstRow, FirstTableRow());
     const int32_t last = int32_t(std::min<int64_t>(int64_t(firstRow) + rowCount - 1, LastTableRow()));
+    const bool wide = WideSpanFill;
     for (int32_t y = first; y <= last; ++y) {
         const EdgeRecord& e = EdgeTable[y];
         if (!e.used || e.right.x == e.left.x || e.left.x > ViewClipRight || e.right.x < ViewClipLeft)
@@ -93,24 +212,12 @@ template <typename Pixel, Pixel KEY> void DrawPlayfieldRows(int32_t firstRow, in
             dV = uint32_t(int32_t((int64_t(EndTexel(rvz, rz)) - int32_t(V)) / (R - L)));
         }
         Pixel* px = reinterpret_cast<Pixel*>(FrameBufferPtr) + ptrdiff_t(y) * TWIDTH + L;
-        const CellSteps acrossU(dU), acrossV(dV);
-        // The map is read once per run of pixels that stays in one cell; a key texel skips two
-        // pixels, and the count may then pass 0 and must not run off the row.
-        for (int32_t n = R - L + 1; n > 0;) {
-            uint32_t tile = PlayfieldMap[((V >> 8) & 0xFF00) + ((U >> 16) & 0xFF)];
-            if (tile >= PLAYFIELDTILE_COUNT) tile = 0; // map bytes past the tile table
-            const Pixel* cell = tiles + tile * PLAYFIELDTILE_TEXELS;
-            const int64_t run = std::min<int64_t>(std::min(acrossU.Left(U), acrossV.Left(V)), n);
-            for (int64_t j = 0; j < run;) {
-                const Pixel t = cell[((V >> 6) & 0x3E0) | ((U >> 11) & 31)];
-                if (t == KEY) {
-                    px += 2, n -= 2, U += 2 * dU, V += 2 * dV, j += 2;
-                } else {
-                    *px++ = t;
-                    --n, U += dU, V += dV, ++j;
-                }
-            }
-        }
+        const int32_t n = R - L + 1;
+        if (wide)
+            DrawGroundSpanWide<Pixel, KEY>(tiles, px, n, U, V, dU, dV);
+        else
+            DrawGroundSpan<Pixel, KEY>(tiles, px, n, U, V, dU, dV,
+                                       [](const Pixel*, Pixel*, uint32_t, uint32_t) { return false; });
     }
 }
 

@@ -4,7 +4,7 @@
 #include "platform/calllog.h"
 #include "raster/fillers.h"
 #include "raster/raster_state.h"
-#include "shell/shell_state.h"
+#include "core/app_state.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene_state.h"
-#include "shell/shell_state.h"
+#include "core/app_state.h"
 
 namespace {
 

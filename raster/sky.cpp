@@ -9,7 +9,7 @@
 #include "raster/fillers.h"
 #include "raster/raster_state.h"
 #include "scene/scene_state.h"
-#include "shell/shell_state.h"
+#include "core/app_state.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "scene/view_point.h"
-#include "shell/d3dapp.h"
-#include "shell/shell_state.h"
-#include "shell/tpages.h"
+#include "core/d3dapp.h"
+#include "core/app_state.h"
+#include "core/tpages.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "scene/course_draw.h"
 #include "scene/scene.h"
 #include "scene/view_point.h"
-#include "shell/d3dbatch.h"
-#include "shell/tpages.h"
+#include "core/d3dbatch.h"
+#include "core/tpages.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "scene/wallpaper_tiles.h"
-#include "shell/d3dbatch.h"
-#include "shell/shell_state.h"
-#include "shell/tpages.h"
+#include "core/d3dbatch.h"
+#include "core/app_state.h"
+#include "core/tpages.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include "raster/raster_state.h"
 #include "raster/screen_passes.h"
 #include "scene/scene.h"
-#include "shell/d3dapp.h"
-#include "shell/d3dbatch.h"
-#include "shell/errors.h"
-#include "shell/fkeys.h"
-#include "shell/shell_state.h"
-#include "shell/tpages.h"
+#include "core/d3dapp.h"
+#include "core/d3dbatch.h"
+#include "core/errors.h"
+#include "frontend/fkeys.h"
+#include "core/app_state.h"
+#include "core/tpages.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "scene/balloons.h"
 #include "scene/scene.h"
 #include "scene/view_point.h"
-#include "shell/d3dapp.h"
-#include "shell/tpages.h"
+#include "core/d3dapp.h"
+#include "core/tpages.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "scene/clip.h"
 #include "scene/course_draw.h"
 #include "scene/scene.h"
-#include "shell/shell_state.h"
+#include "core/app_state.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
-#include "shell/shell_state.h"
+#include "core/app_state.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "raster/raster_state.h"
 #include "scene/scene.h"
-#include "shell/shell_state.h"
+#include "core/app_state.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "race/race_state.h"
 #include "scene/course_draw.h"
 #include "scene/scene.h"
-#include "shell/shell_state.h"
-#include "shell/tpages.h"
+#include "core/app_state.h"
+#include "core/tpages.h"
 
 namespace {
 

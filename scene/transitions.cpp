@@ -4,9 +4,9 @@
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
-#include "shell/d3dbatch.h"
-#include "shell/shell_state.h"
-#include "shell/tpages.h"
+#include "core/d3dbatch.h"
+#include "core/app_state.h"
+#include "core/tpages.h"
 
 namespace {
 

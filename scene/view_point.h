@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "scene/scene_state.h"
-#include "shell/shell_state.h"
+#include "core/app_state.h"
 
 struct ViewPoint {
     int32_t x, y, z;

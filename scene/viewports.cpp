@@ -7,9 +7,9 @@
 #include "race/cameras.h"
 #include "race/race_state.h"
 #include "scene/scene.h"
-#include "shell/d3dbatch.h"
-#include "shell/errors.h"
-#include "shell/shell_state.h"
+#include "core/d3dbatch.h"
+#include "core/errors.h"
+#include "core/app_state.h"
 
 namespace {
 

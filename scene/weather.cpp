@@ -11,10 +11,10 @@
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
-#include "shell/d3dapp.h"
-#include "shell/shell_state.h"
-#include "shell/sound.h"
-#include "shell/tpages.h"
+#include "core/d3dapp.h"
+#include "core/app_state.h"
+#include "race/sound.h"
+#include "core/tpages.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include "raster/raster_state.h"
 #include "raster/screen_passes.h"
 #include "scene/scene.h"
-#include "shell/d3dapp.h"
-#include "shell/display_modes.h"
-#include "shell/errors.h"
-#include "shell/frames.h"
-#include "shell/input.h"
+#include "core/d3dapp.h"
+#include "frontend/display_modes.h"
+#include "core/errors.h"
+#include "frontend/frames.h"
+#include "frontend/input.h"
 #include "shell/shell_state.h"
-#include "shell/sound.h"
+#include "race/sound.h"
 
 namespace {
 

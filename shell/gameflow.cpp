@@ -15,12 +15,12 @@
 #include "raster/palette.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
-#include "shell/cdaudio.h"
+#include "race/cdaudio.h"
 #include "shell/raceloop.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "shell/shell_state.h"
 #include "shell/shutdown.h"
-#include "shell/sound.h"
+#include "race/sound.h"
 
 namespace {
 

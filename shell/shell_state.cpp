@@ -1,113 +1,21 @@
 #include "shell/shell_state.h"
 
-#include <cstring>
-
-GameSettingsBlock GameSettings;
-uint32_t SavedAutoRun = AUTORUN_DEFAULT;
-
-int RenderMode = RENDER_SOFT;
-int SWIDTH = 640;
-int SHEIGHT = 480;
-int SBPP = 16;
-int TWIDTH = 640;
-int TWIDTH2 = 1280;
-
 int32_t CPUSPEED = 0;
-plat::WindowHandle GameWindow = nullptr;
-plat::WindowHandle hWndMain = nullptr;
 int32_t AppActive = 0;
-void* AppInstance = nullptr;
 const char* AppCommandLine = "";
 int32_t AppShowCommand = 0;
-int32_t TickRate = 30;
-int32_t TextureMemoryClass = 8;
-int32_t LevelLoaded = 0;
 
 int32_t EarlyExit = 0;
 int32_t ShutDownDone = 0;
 
-int32_t MirrorMode = 0;
-int32_t HostSimulates = 0;
 int32_t LobbyOpenedFirst = 0;
-int32_t SettingsWriteReported = 0;
-int32_t GhostResult = 0;
-int32_t NetworkResults = 0;
 int32_t HiddenRacePlace = 0;
 int32_t SavedViewCount = 1;
-ReplayResultRecord ReplayResultSave;
 int32_t FlowPlayerCount = 0;
 
-uint32_t FrameStartTime = 0;
-int32_t TotalFrames = 0;
-plat::WindowMessage AppMsg;
-uint16_t PadBuffer[PADBUFFER_SIZE];
-
-uint16_t PadWords[PADWORDS];
-uint16_t AnyPad = 0;
-uint8_t KeyState[256];
-int32_t KeyMaps[2][KEYMAP_KEYS];
-PadType PadTypes[JOYSTICKS];
-const PadType PadTypeTemplate = {
-    "Microsoft Sidewinder game pad",
-    {0x0600, 0x0100, 0x0200, 0x0040, 0x0040, 0x0040, 0x0008, 0x0080, 0x0800, 0x0800},
-    10};
-plat::InputSystem* DInput = nullptr;
-plat::InputDevice* KeyboardDevice = nullptr;
-int32_t KeyboardPresent = 0;
-plat::Guid JoystickGuids[JOYSTICKS];
-char JoystickNames[JOYSTICKS][PADTYPE_NAME];
-plat::InputDevice* JoystickDevices[JOYSTICKS];
-int32_t JoystickButtons[JOYSTICKS];
-int32_t JoystickPresent[JOYSTICKS];
-plat::JoystickState JoystickState[JOYSTICKS];
-int32_t JoystickPadType[JOYSTICKS];
-int32_t JoystickCount = 0;
-int32_t JoystickEnumCount = 0;
-
-uint16_t RacePads[4];
-int32_t Paused = 0;
-int32_t PauseLatch = 0;
-int32_t PauseSelection = 0;
-int32_t PauseChosen = 0;
-int32_t PauseNavLatch = 0;
 int32_t PauseFrames = 0;
-int32_t SkipDraw = 0;
-int32_t LastResult = 0;
 
-int32_t FunctionKeyLatch = 1;
-int32_t GrabLatch = 1;
-int32_t GrabNumber = 1;
-int32_t FrameSkip = 0;
-uint16_t TrackLightFlag = 0;
-int32_t ShowMiniMap = 1;
-
-plat::SoundDevice* SoundDevice = nullptr;
-plat::SoundBuffer* SfxBuffers[SFX_SLOTS];
-int32_t SfxLoaded[SFX_SLOTS];
-int32_t SfxMasterVolume = 0;
 int32_t SavedSfxVolume = 8;
-int32_t LastReplayVoice = 0;
-
-uint16_t MciDeviceId = 0;
-int32_t CDAudioAvailable = 0;
-int32_t CDTrack = 0;
-int32_t CDStartTime = 0;
-int32_t CDPlaying = 0;
-int32_t RaceTrack = 0;
-int32_t RaceMusicState = 0;
-
-char LastErrorText[LASTERRORTEXT_SIZE];
-int32_t QuitAppDone = 0;
-
-MachineRecord PC;
-D3DAppInfo d3dappi;
-D3DAppRenderState FrameworkRenderState;
-plat::Palette* lpPalette = nullptr;
-plat::PALETTEENTRY PaletteEntries[SCREENPALETTE_ENTRIES];
-plat::PALETTEENTRY SystemPaletteEntries[SCREENPALETTE_ENTRIES];
-int32_t PaletteIsIndexed8 = 0;
-uint8_t* TPage[TPAGE_COUNT];
-TPageSizeRecord TPageSize[TPAGE_COUNT];
 
 int32_t SavedViewSize = 4;
 plat::Display* ChooserDD = nullptr;
@@ -118,81 +26,21 @@ int32_t ChooserCursorY = 368;
 int32_t ChooserTargetY = 368;
 
 void ResetShellState() {
-    GameSettings = {};
-    SavedAutoRun = AUTORUN_DEFAULT;
-    RenderMode = RENDER_SOFT;
-    SWIDTH = 640, SHEIGHT = 480, SBPP = 16;
-    TWIDTH = 640, TWIDTH2 = 1280;
-    TickRate = 30;
-    TextureMemoryClass = 8;
-    MirrorMode = 0;
-    FrameStartTime = 0;
-    std::memset(PadWords, 0, sizeof PadWords);
-    AnyPad = 0;
-    std::memset(RacePads, 0, sizeof RacePads);
-    Paused = PauseLatch = PauseSelection = PauseChosen = PauseNavLatch = PauseFrames = 0;
-    SkipDraw = LastResult = 0;
-    TrackLightFlag = 0;
-    ShowMiniMap = 1;
-    SfxMasterVolume = 0;
+    ResetAppState();
     CPUSPEED = 0;
-    GameWindow = nullptr;
-    hWndMain = nullptr;
     AppActive = 0;
-    LevelLoaded = 0;
     EarlyExit = 0;
     ShutDownDone = 0;
-    HostSimulates = 0;
     LobbyOpenedFirst = 0;
-    SettingsWriteReported = 0;
-    GhostResult = 0;
-    NetworkResults = 0;
     HiddenRacePlace = 0;
     SavedViewCount = 1;
-    ReplayResultSave = {};
     FlowPlayerCount = 0;
-    TotalFrames = 0;
-    FunctionKeyLatch = 1;
-    GrabLatch = 1;
-    GrabNumber = 1;
-    FrameSkip = 0;
+    PauseFrames = 0;
     SavedSfxVolume = 8;
-    LastReplayVoice = 0;
-    MciDeviceId = 0;
-    CDAudioAvailable = 0;
-    CDTrack = 0;
-    CDStartTime = 0;
-    CDPlaying = 0;
-    RaceTrack = 0;
-    RaceMusicState = 0;
-    std::memset(KeyState, 0, sizeof KeyState);
-    std::memset(LastErrorText, 0, sizeof LastErrorText);
-    QuitAppDone = 0;
-    PC = {};
-    d3dappi = {};
     SavedViewSize = 4;
     ChooserDD = nullptr;
     ChooserFront = nullptr;
     ChooserBack = nullptr;
     ChooserChoice = 1;
     ChooserCursorY = ChooserTargetY = 368;
-    std::memset(VerticeCount, 0, sizeof VerticeCount);
-    std::memset(IndexCount, 0, sizeof IndexCount);
-    FrameClipStatus = StartClipStatus();
-}
-
-plat::TLVertex Vertice[TPAGE_COUNT][BATCH_VERTICES];
-int32_t VerticeCount[TPAGE_COUNT];
-uint16_t Index[TPAGE_COUNT][BATCH_INDICES];
-int32_t IndexCount[TPAGE_COUNT];
-plat::ClipStatus FrameClipStatus = StartClipStatus();
-
-plat::ClipStatus StartClipStatus() {
-    plat::ClipStatus s;
-    s.flags = plat::D3DCLIPSTATUS_EXTENTS2;
-    s.status = 0;
-    s.minx = s.miny = 2048.0f; // empty extents
-    s.maxx = s.maxy = 0.0f;
-    s.minz = s.maxz = 0.0f;
-    return s;
 }

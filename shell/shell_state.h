@@ -1,209 +1,34 @@
-// Globals of the application shell: settings, screen format, start-up,
-// game flow and shutdown state, the machine and display framework records.
+// Globals of the application shell itself: start-up, shutdown, the game flow between screens, the
+// pause menu's frame count and the renderer chooser. The state the lower layers share is in
+// core/app_state.h.
 #pragma once
 #include <cstdint>
 
-#include "core/core_state.h"
-#include "platform/input.h"
-#include "platform/sound.h"
-#include "platform/window.h"
-#include "shell/d3dapp.h"
-#include "shell/machine.h"
-
-// The forty words of the settings file, in file order.
-struct GameSettingsBlock {
-    int32_t Difficulty;     // 0..2
-    int32_t GhostOn;        // 0/1
-    int32_t WeatherMode;    // 0 random, 1 none, 2 rain, 3 snow
-    int32_t CatchUp;        // 0/1
-    int32_t TrackParticles; // 0/1
-    int32_t MiniMap;        // 0/1
-    int32_t SplitMode;      // 1 left/right, 0 top/bottom
-    int32_t SoftMode;       // width << 16 | height
-    int32_t D3DMode;        // width << 16 | height
-    int32_t CurrentMode;    // width << 16 | height
-    int32_t SoftBpp;        // 8 or 16
-    int32_t Translucency;   // 1 blended, 0 checkerboard
-    int32_t Subdivide;      // 0/1
-    int32_t Interlace;      // 0/1
-    int32_t Spare14;
-    int32_t DrawDistance; // 0..4
-    int32_t ViewSize;     // 0..4, 4 full screen
-    int32_t SoftLighting; // 0/1
-    int32_t Spare18;
-    int32_t PixelDouble; // forced to 0 after every load
-    int32_t OptionItem16;
-    int32_t Vocals;               // 0/1
-    int32_t SfxVolume;            // 0..8
-    int32_t CDMusic;              // 0/1
-    int32_t PlayerNameGlyphs[16]; // lobby glyph codes ended by -1
-};
-
-constexpr int GAMESETTINGS_WORDS = 40;
-constexpr int GAMESETTINGS_BYTES = GAMESETTINGS_WORDS * 4;
-static_assert(sizeof(GameSettingsBlock) == GAMESETTINGS_BYTES, "settings block is forty 32-bit words");
-
-constexpr int RENDER_D3D = 1;
-constexpr int RENDER_SOFT = 2;
-
-constexpr uint32_t AUTORUN_DEFAULT = 0x95;
-
-constexpr int PADBUFFER_SIZE = 32768;
-constexpr int LASTERRORTEXT_SIZE = 256;
-
-extern GameSettingsBlock GameSettings;
-extern uint32_t SavedAutoRun;
-
-extern int RenderMode;
-extern int SWIDTH;
-extern int SHEIGHT;
-extern int SBPP;
-extern int TWIDTH;  // back-buffer pitch in pixels
-extern int TWIDTH2; // two rows
+#include "core/app_state.h"
+#include "platform/display.h"
 
 // Start-up.
 extern int32_t CPUSPEED; // estimated processor clock in Hz
-extern plat::WindowHandle GameWindow;
-extern plat::WindowHandle hWndMain; // the window the display framework works on
 extern int32_t AppActive;
-extern void* AppInstance;
 extern const char* AppCommandLine;
 extern int32_t AppShowCommand;
-extern int32_t TickRate;
-extern int32_t TextureMemoryClass;
-extern int32_t LevelLoaded;
 
 // Shutdown.
 extern int32_t EarlyExit; // 1 while the renderer chooser runs
 extern int32_t ShutDownDone;
 
 // Game flow.
-struct ReplayResultRecord {
-    int32_t LapTimes[3];
-    int32_t RaceTotal;
-    int32_t laps;
-    int32_t position;
-};
-extern int32_t MirrorMode;
-extern int32_t HostSimulates;
 // 1 once the run setting that opens the network lobby first has taken the flow there.
 extern int32_t LobbyOpenedFirst;
-extern int32_t SettingsWriteReported; // 1 once a failed settings write was reported
-extern int32_t GhostResult;           // 0 no ghost raced, 1 not beaten, 2 beaten
-extern int32_t NetworkResults;        // 1 after a network race
-// The results screens know NetworkResults by this name.
-inline int32_t& AfterNetworkRace = NetworkResults;
 extern int32_t HiddenRacePlace;
 extern int32_t SavedViewCount;
-extern ReplayResultRecord ReplayResultSave;
 extern int32_t FlowPlayerCount; // players of the last multiplayer join
 
-// Frames and the race loop.
-extern uint32_t FrameStartTime;
-extern int32_t TotalFrames;
-extern plat::WindowMessage AppMsg;
-extern uint16_t PadBuffer[PADBUFFER_SIZE];
-
-// Input devices and pad words.
-constexpr int PADWORDS = 7;     // [0] keyboard set 1, [1] set 2, [2..5] joysticks 0..3, [6] always 0
-constexpr int KEYMAP_KEYS = 10; // START, LEFT, RIGHT, UP, DOWN, JUMP, ACCEL, L, R, CAMERA
-constexpr int JOYSTICKS = 4;
-constexpr int PADTYPE_NAME = 260;
-constexpr int PADTYPE_BUTTONS = 10;
-constexpr int PADTYPE_BYTES = 282;
-constexpr uint16_t PAD_FEWBUTTONS = 0x0004;
-constexpr uint16_t PAD_NETMARK = 0x0002;
-constexpr uint16_t PAD_COUNTDOWN_MASK = 0x3957; // what passes while the countdown runs
-
-// A joystick's button map, also the record of "joystick.inf".
-struct PadType {
-    char name[PADTYPE_NAME];       // product name, zero-terminated
-    uint16_t map[PADTYPE_BUTTONS]; // the pad bits buttons 0..9 set
-    uint16_t nbuttons;             // buttons taken into account
-};
-
-extern uint16_t PadWords[PADWORDS];
-extern uint16_t AnyPad;
-extern uint8_t KeyState[256]; // by scan code, non-zero while down; read by GetPads
-extern int32_t KeyMaps[2][KEYMAP_KEYS];
-extern PadType PadTypes[JOYSTICKS];
-extern const PadType PadTypeTemplate;
-extern plat::InputSystem* DInput;
-extern plat::InputDevice* KeyboardDevice;
-extern int32_t KeyboardPresent;
-extern plat::Guid JoystickGuids[JOYSTICKS];
-extern char JoystickNames[JOYSTICKS][PADTYPE_NAME];
-extern plat::InputDevice* JoystickDevices[JOYSTICKS];
-extern int32_t JoystickButtons[JOYSTICKS];
-extern int32_t JoystickPresent[JOYSTICKS];
-extern plat::JoystickState JoystickState[JOYSTICKS];
-extern int32_t JoystickPadType[JOYSTICKS];
-extern int32_t JoystickCount;
-extern int32_t JoystickEnumCount;
-
-// Race pads and the pause menu.
-extern uint16_t RacePads[4];
-extern int32_t Paused;
-extern int32_t PauseLatch;
-extern int32_t PauseSelection; // 0 continue, 1 restart, 2 quit, -1 leave a demo or replay
-extern int32_t PauseChosen;
-extern int32_t PauseNavLatch;
+// The pause menu.
 extern int32_t PauseFrames;
-extern int32_t SkipDraw;
-extern int32_t LastResult;
 
-// Function keys.
-extern int32_t FunctionKeyLatch;
-extern int32_t GrabLatch;
-extern int32_t GrabNumber; // number of the next "grab%i.raw"
-extern int32_t FrameSkip;  // 1 while every other race frame is left undrawn; not saved
-extern uint16_t TrackLightFlag;
-extern int32_t ShowMiniMap;
-
-// Sound effects: one static buffer a slot.
-constexpr int SFX_SLOTS = 64;
-constexpr int SFX_REPLAY_VOICE_SLOT = 56;
-constexpr int32_t SFX_MIN_VOLUME = -2500; // hundredths of a decibel
-extern plat::SoundDevice* SoundDevice;    // null when there is no sound device
-extern plat::SoundBuffer* SfxBuffers[SFX_SLOTS];
-extern int32_t SfxLoaded[SFX_SLOTS];
-extern int32_t SfxMasterVolume; // hundredths of a decibel, 0 full
+// Sound effects.
 extern int32_t SavedSfxVolume;
-extern int32_t LastReplayVoice; // 0..5
-
-// CD music.
-constexpr int CDTRACK_COUNT = 22; // tracks 0..21 of the track-length table
-extern uint16_t MciDeviceId;
-extern int32_t CDAudioAvailable;
-extern int32_t CDTrack;     // track last started, advanced as the table says it ended
-extern int32_t CDStartTime; // clock of the last successful start
-extern int32_t CDPlaying;
-extern int32_t RaceTrack;
-extern int32_t RaceMusicState; // 0 wait for the countdown, 1 jingle, 2 start the track, 3 playing
-
-// Errors.
-extern char LastErrorText[LASTERRORTEXT_SIZE];
-extern int32_t QuitAppDone;
-
-// The machine record and the display framework record.
-extern MachineRecord PC;
-extern D3DAppInfo d3dappi;
-// Beside the framework record: its render states, the palette of an 8-bit screen with its working
-// copy and the saved system colours, and whether the back buffer is 8-bit palettized.
-extern D3DAppRenderState FrameworkRenderState;
-extern plat::Palette* lpPalette;
-extern plat::PALETTEENTRY PaletteEntries[SCREENPALETTE_ENTRIES];
-extern plat::PALETTEENTRY SystemPaletteEntries[SCREENPALETTE_ENTRIES];
-extern int32_t PaletteIsIndexed8;
-
-// RGB sources of the Direct3D texture pages (256 rows of 768 bytes, allocated by
-// CreateTPageBuffer; null when a page has none) and the size of each source picture.
-constexpr int TPAGE_RGB_BYTES = 256 * 256 * 3;
-struct TPageSizeRecord {
-    int16_t width, height;
-};
-extern uint8_t* TPage[TPAGE_COUNT];
-extern TPageSizeRecord TPageSize[TPAGE_COUNT];
 
 // The renderer chooser.
 extern int32_t SavedViewSize;
@@ -216,20 +41,6 @@ extern int32_t ChooserChoice;
 extern int32_t ChooserCursorY;
 extern int32_t ChooserTargetY;
 
-// The Direct3D batches: per texture page the transformed and lit vertices and the triangle-list
-// indices waiting to be drawn. Drawers append between D3D_BeginFrame and D3D_EndFrame.
-constexpr int BATCH_VERTICES = 500;
-constexpr int BATCH_INDICES = 1000;
-// A drawer flushes its page first when the batch holds this many vertices or more.
-constexpr int BATCH_QUAD_FLUSH = 494;
-constexpr int BATCH_TRIANGLE_FLUSH = 497;
-extern plat::TLVertex Vertice[TPAGE_COUNT][BATCH_VERTICES];
-extern int32_t VerticeCount[TPAGE_COUNT];
-extern uint16_t Index[TPAGE_COUNT][BATCH_INDICES];
-extern int32_t IndexCount[TPAGE_COUNT];
-// Handed to the device at the start of every frame and read back at its end.
-extern plat::ClipStatus FrameClipStatus;
-plat::ClipStatus StartClipStatus();
-
-// Puts the shell's start-up, flow and shutdown state back to its values at process start.
+// Puts the shell's start-up, flow and shutdown state, and the shared state of core/app_state.h,
+// back to its values at process start.
 void ResetShellState();

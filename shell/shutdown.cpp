@@ -11,12 +11,12 @@
 #include "raster/palette.h"
 #include "raster/texture_pages.h"
 #include "scene/scene_state.h"
-#include "shell/cdaudio.h"
-#include "shell/d3dapp.h"
-#include "shell/input_devices.h"
-#include "shell/settings.h"
+#include "race/cdaudio.h"
+#include "core/d3dapp.h"
+#include "core/input_devices.h"
+#include "core/settings.h"
 #include "shell/shell_state.h"
-#include "shell/sound.h"
+#include "race/sound.h"
 
 namespace {
 template <typename T> void FreeArray(T*& p) {
@@ -54,9 +54,11 @@ void ShutDown() {
     if (PlaybackKind != PLAYBACK_LIVE && GameSettings.CDMusic == 1) GameSettings.SfxVolume = SavedSfxVolume;
     if (PlaybackKind == PLAYBACK_DEMO) GameSettings.Difficulty = SavedDifficulty;
 
+    // The autorun value is the system's, not the game's: it is put back first, so that a disk
+    // the game's own files fill leaves it restored.
+    RestoreCDAutoRun();
     SaveGameState();
     SavePadTypes();
-    RestoreCDAutoRun();
     CloseCDDevice();
     plat::CoUninitialize();
 

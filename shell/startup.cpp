@@ -19,8 +19,8 @@
 #include "raster/polygon_tables.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
-#include "shell/cdaudio.h"
-#include "shell/d3dapp.h"
+#include "race/cdaudio.h"
+#include "core/d3dapp.h"
 #include "shell/shell_state.h"
 #include "shell/winmain.h"
 

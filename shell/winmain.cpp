@@ -12,15 +12,15 @@
 #include "raster/texture_pages.h"
 #include "scene/scene.h"
 #include "shell/chooser.h"
-#include "shell/d3dapp.h"
-#include "shell/errors.h"
+#include "core/d3dapp.h"
+#include "core/errors.h"
 #include "shell/gameflow.h"
-#include "shell/input.h"
-#include "shell/machine.h"
-#include "shell/settings.h"
+#include "frontend/input.h"
+#include "core/machine.h"
+#include "core/settings.h"
 #include "shell/shell_state.h"
 #include "shell/shutdown.h"
-#include "shell/sound.h"
+#include "race/sound.h"
 
 intptr_t WindowProc(plat::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     switch (message) {

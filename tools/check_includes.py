@@ -1,16 +1,18 @@
-#!/usr/bin/env python3
+#!/ usr / bin / env python3
 """Checks the include graph of the game and platform code.
 
 Fails on an include circle between files, on a circle between modules (a header and its .cpp
-taken as one node), except the module circles listed in KNOWN, each inside one folder, which are
-still to be taken apart, and on an include from platform/ or core/ of a layer above them. Run from anywhere: python3 tools/check_includes.py [SOURCE_DIR]
+taken as one node), except the module circles listed in KNOWN, which are still to be taken apart, on
+an include from platform/ or core/ of a layer above them, and on an include of shell/ (the top:
+start-up, flow, loops) from any other folder. Run from anywhere:
+python3 tools/check_includes.py [SOURCE_DIR]
 """
 import os
 import re
 import sys
 
 FOLDERS = ("platform", "core", "shell", "data", "race", "raster", "scene", "frontend", "net")
-# Modules that still include each other; a circle that is not one of these (or part of one) fails.
+#Modules that still include each other; a circle that is not one of these(or part of one) fails.
 KNOWN = [
     {"platform/backend", "platform/window"},
     {"platform/device3d", "platform/display", "platform/display_host", "platform/display_internal",
@@ -19,11 +21,21 @@ KNOWN = [
     {"platform/netpacket", "platform/netsession"},
     {"platform/input", "platform/input_source"},
     {"raster/fillers", "raster/raster_state"},
-    {"shell/cdaudio", "shell/d3dapp", "shell/errors", "shell/machine", "shell/shell_state", "shell/tpages"},
-    {"shell/raceloop", "shell/racepads"},
+    {"core/app_state", "core/d3dapp", "core/errors", "core/machine", "core/tpages", "race/cdaudio"},
+    {"frontend/racepads", "shell/raceloop"},
 ]
-# Folders that may include only the folders listed (and themselves): the bottom of the layers.
+#Folders that may include only the folders listed(and themselves) : the bottom of the layers.
 BELOW = {"platform": ("platform",), "core": ("platform", "core")}
+#The top of the layers : no other folder includes it.
+TOP = "shell"
+#Upward includes still to be taken apart.
+KNOWN_UPWARD = {
+    ("core/d3dapp.cpp", "raster/raster_state.h"),
+    ("core/errors.cpp", "race/cdaudio.h"),
+    ("core/tpages.cpp", "raster/raster_state.h"),
+    ("frontend/input.cpp", "shell/shutdown.h"),
+    ("frontend/racepads.cpp", "shell/raceloop.h"),
+}
 ENTRY = {"platform/main.cpp"}  # the process entry, which calls the game's WinMain
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
@@ -95,17 +107,22 @@ def circles(g):
 
 
 def upward(root, files):
-    """Includes from a bottom folder of a folder above it."""
+    """Includes from a bottom folder of a folder above it, and from any other folder of the top."""
     out = []
     for f in files:
-        allowed = BELOW.get(f.split("/")[0])
-        if not allowed or f in ENTRY:
+        folder = f.split("/")[0]
+        if f in ENTRY or folder == TOP:
             continue
+        allowed = BELOW.get(folder)
         with open(os.path.join(root, f), encoding="utf-8", errors="replace") as text:
             for line in text:
                 m = INCLUDE.match(line)
-                if m and "/" in m.group(1) and m.group(1).split("/")[0] in FOLDERS and \
-                        m.group(1).split("/")[0] not in allowed:
+                if not m or "/" not in m.group(1):
+                    continue
+                target = m.group(1).split("/")[0]
+                if target not in FOLDERS or target == folder:
+                    continue
+                if target == TOP or (allowed and target not in allowed):
                     out.append((f, m.group(1)))
     return out
 
@@ -124,6 +141,9 @@ def main():
             print("include circle between modules:", " ".join(c))
             failed = True
     for f, inc in upward(root, files):
+        if (f, inc) in KNOWN_UPWARD:
+            print("known upward include, still to be taken apart:", f, "->", inc)
+            continue
         print("include from a lower layer upward:", f, "->", inc)
         failed = True
     print("include graph checked:", len(files), "files")

@@ -5,14 +5,15 @@
 #                            test, one process per test and then all in one process in shuffled order;
 #                            then a clang build with address and undefined-behaviour sanitizers runs the
 #                            reader, bad-input and state-hash tests, replays every fuzz corpus once and
-#                            runs the game headless with leak detection
+#                            runs the game headless with leak detection (whose check at exit must
+#                            report a block lost on purpose)
 #   JOBS=N bash tools/dev.sh ...  build and test with N jobs (default: the number of cores)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
 
 packages=(cmake ninja-build pkg-config g++ clang libclang-rt-14-dev lld libsdl2-dev libpng-dev libenet-dev
-          libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang-format libgl-dev libgl1-mesa-dri
+          libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-apps clang-format libgl-dev libgl1-mesa-dri
           libglx-mesa0)
 
 install_missing() {
@@ -88,6 +89,8 @@ test)
     ctest --test-dir build-asan --output-on-failure -j "$jobs" -R 'Reader|BadInput|StateHash|^Fuzz\.'
     # The game itself under the sanitizers with leak detection: an attract run that must end clean.
     ZARVOR_PLATFORM=headless ZARVOR_MAX_FRAMES=900 ASAN_OPTIONS=detect_leaks=1 build-asan/zarvor
+    # The leak check at the exit itself: a block lost on purpose must be reported.
+    ctest --test-dir build-asan --output-on-failure -R '^ExitLeakCheck\.'
     ;;
 *)
     echo "usage: bash tools/dev.sh run|test" >&2

@@ -21,7 +21,7 @@
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
 #include "shell/shell_state.h"
-#include "shell/tpages.h"
+#include "core/tpages.h"
 #include "tests/support/course_tables.h"
 #include "tests/support/device_fixture.h"
 #include "tests/support/harness.h"

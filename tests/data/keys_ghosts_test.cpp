@@ -10,7 +10,7 @@
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "race/race_state.h"
-#include "shell/input.h"
+#include "frontend/input.h"
 #include "shell/shell_state.h"
 #include "tests/support/harness.h"
 

@@ -20,7 +20,7 @@
 #include "raster/texture_pages.h"
 #include "scene/scene_state.h"
 #include "shell/shell_state.h"
-#include "shell/tpages.h"
+#include "core/tpages.h"
 #include "tests/support/harness.h"
 
 namespace {

@@ -93,6 +93,9 @@ TEST(TerrainReaderBadInput, OverlongTerrainAndShortRouteFilesAreRefused) {
     longFile.pop_back();
     EXPECT_EQ(LoadTerrainFromBytes(longFile.data(), longFile.size()), 0);
     EXPECT_EQ(TerrainData[TERRAINDATA_SIZE - 1], 0x33);
+    // An empty file, which arrives as no bytes at all, is an empty terrain.
+    EXPECT_EQ(LoadTerrainFromBytes(nullptr, 0), 0);
+    EXPECT_EQ(TerrainData[TERRAINDATA_SIZE - 1], 0);
 
     std::memset(AIData, 0x22, sizeof AIData);
     for (int c : {1, 3, 5}) {

@@ -437,6 +437,11 @@ TEST(CourseReaderBadInput, AFileLargerThanAnyCourseIsNotRead) {
     testing_support::WriteBytes(folder / "course.bin", bytes);
     EXPECT_EQ(LoadTrack3("course.bin"), -1);
     EXPECT_EQ(TRACKOBJECTCOUNT, 0);
+    // A device in a course's place never ends: it is refused at the open, unread.
+    testing_support::WriteBytes(folder / "course.bin", SmallCourse());
+    ASSERT_EQ(LoadTrack3("course.bin"), 0);
+    EXPECT_EQ(LoadTrack3("/dev/zero"), -1);
+    EXPECT_EQ(TRACKOBJECTCOUNT, 0);
     plat::SetProgramFolder(".");
 }
 

@@ -89,7 +89,7 @@ class RecordingBackend : public plat::headless::HeadlessBackend {
         closing_ = true;
         RequestClose();
     }
-    static constexpr uint64_t kFrameLimit = 20000;
+    static constexpr uint64_t kFrameLimit = 40000;
     static constexpr uint32_t kFrontEndMsPerFrame = 1000;
     static constexpr int32_t kCursorRestart = 60; // the frame of this countdown value restarts them
     bool closing_ = false;
@@ -122,10 +122,12 @@ TEST_F(AttractDemos, NineDemosPlayToTheirEndsInOrderAndReplayAlike) {
         SCOPED_TRACE(testing::Message() << "play " << i << ": demo " << p.demo);
         EXPECT_EQ(p.demo, static_cast<int32_t>(i % 9));
         EXPECT_EQ(p.course, courses[i % 9]);
-        // The whole stream was played: the demo ended by running out of pad words.
-        EXPECT_EQ(p.streamLength, 960);
+        // The whole stream was played: the demo ended by running out of pad words, with racer 0
+        // driven once round the course.
+        EXPECT_GT(p.streamLength, 60);
         EXPECT_EQ(p.lastPadPos, p.streamLength);
-        EXPECT_GT(p.distance, 200); // racer 0 ran off the grid
+        EXPECT_GE(p.laps, 1);
+        EXPECT_GT(p.distance, 2000); // racer 0 went far from the grid on the way
         std::printf("demo %d course %d: %zu frames, laps %d, position %d, %d units from the grid, "
                     "up to %d particles and %d footprints\n",
                     p.demo, p.course, p.hashes.size(), p.laps, p.position, p.distance, p.particles,

@@ -25,7 +25,7 @@
 #include "race/racer.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
-#include "shell/input.h"
+#include "frontend/input.h"
 #include "shell/raceloop.h"
 #include "shell/shell_state.h"
 #include "tests/support/device_fixture.h"

@@ -35,7 +35,7 @@
 #include "platform/files.h"
 #include "raster/palette.h"
 #include "raster/texture_pages.h"
-#include "shell/tpages.h"
+#include "core/tpages.h"
 #include "tests/support/course_tables.h"
 #include "tests/support/harness.h"
 #include "tests/support/race_harness.h"

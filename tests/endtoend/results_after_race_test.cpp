@@ -17,7 +17,7 @@
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "shell/gameflow.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "shell/shell_state.h"
 #include "tests/support/screen_harness.h"
 

@@ -14,9 +14,9 @@
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
 #include "scene/scene.h"
-#include "shell/d3dbatch.h"
+#include "core/d3dbatch.h"
 #include "shell/shell_state.h"
-#include "shell/tpages.h"
+#include "core/tpages.h"
 #include "tests/scene/course_fixture.h"
 #include "tests/support/screen_harness.h"
 

@@ -16,8 +16,8 @@
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "scene/scene_state.h"
-#include "shell/cdaudio.h"
-#include "shell/settings.h"
+#include "race/cdaudio.h"
+#include "core/settings.h"
 #include "shell/shell_state.h"
 #include "tests/support/screen_harness.h"
 

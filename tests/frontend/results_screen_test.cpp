@@ -20,9 +20,9 @@
 #include "raster/raster_state.h"
 #include "scene/race_display.h"
 #include "scene/scene.h"
-#include "shell/cdaudio.h"
+#include "race/cdaudio.h"
 #include "shell/shell_state.h"
-#include "shell/sound.h"
+#include "race/sound.h"
 #include "tests/support/golden.h"
 #include "tests/support/screen_harness.h"
 

@@ -14,8 +14,8 @@
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "scene/section_models.h"
-#include "shell/fkeys.h"
-#include "shell/input.h"
+#include "frontend/fkeys.h"
+#include "frontend/input.h"
 #include "shell/shell_state.h"
 #include "tests/support/screen_harness.h"
 

@@ -11,8 +11,8 @@
 #include "frontend/screens.h"
 #include "platform/calllog.h"
 #include "platform/timer.h"
-#include "shell/cdaudio.h"
-#include "shell/settings.h"
+#include "race/cdaudio.h"
+#include "core/settings.h"
 #include "shell/shell_state.h"
 #include "tests/support/screen_harness.h"
 

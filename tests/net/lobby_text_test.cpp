@@ -2,13 +2,15 @@
 // dial and the join line, also with names that lack their end mark.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
+#include <vector>
 
 #include "frontend/frontend_state.h"
 #include "net/lobby.h"
 #include "net/net_messages.h"
 #include "platform/scancodes.h"
-#include "shell/shell_state.h"
+#include "core/app_state.h"
 
 namespace {
 
@@ -107,4 +109,29 @@ TEST_F(LobbyText, KeysGiveGlyphsAndTheNumberTakesOnlyDigits) {
     EXPECT_STREQ(PhoneNumber, "0123");
     Type(TypedLineCopy, "ABC");
     EXPECT_EQ(BuildPhoneNumber(), 0);
+}
+
+// Chat lines and names come from other machines: a code that is no glyph ends the text where it
+// stands, on both back ends, and never indexes past the font.
+TEST(LobbyTextBadInput, APeersCodesEndTheTextInsteadOfIndexingPastTheFont) {
+    const int a = 2 * GlyphCells[0].w, b = 2 * GlyphCells[1].w, shiftedA = 2 * ShiftedGlyphCells[0].w;
+    struct Case {
+        const char* what;
+        std::vector<int32_t> glyphs;
+        int count;
+        int advance;
+    } cases[] = {
+        {"plain text", {0, 1, GLYPH_END}, 64, a + b},
+        {"the count limits", {0, 1, 0, 1}, 2, a + b},
+        {"index 46 is past the font", {0, 46, 1, GLYPH_END}, 64, a},
+        {"a large index", {0, 0xFFFF, 1, GLYPH_END}, 64, a},
+        {"bits beside the shift bit", {1, 0 | 0x20000, 1, GLYPH_END}, 64, b},
+        {"a negative code", {0, INT32_MIN, 1, GLYPH_END}, 64, a},
+        {"the shifted form", {0 | GLYPH_SHIFTED, GLYPH_END}, 64, shiftedA},
+        {"no shifted form: skipped, no advance", {0, 33 | GLYPH_SHIFTED, 1, GLYPH_END}, 64, a + b},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(S3D_DrawLobbyText(10, 100, c.glyphs.data(), c.count), 10 + c.advance) << c.what;
+        EXPECT_EQ(D3D_DrawLobbyText(10, 100, c.glyphs.data(), c.count), 10 + c.advance) << c.what;
+    }
 }

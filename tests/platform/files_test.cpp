@@ -123,6 +123,50 @@ TEST_F(GamePaths, AWriterKilledBeforeItsRenameLeavesATemporaryFileTheNextStartRe
     EXPECT_TRUE(std::filesystem::exists(HostPath(own)));
 }
 
+TEST_F(GamePaths, FilesHeldInMemoryStandInForTheFolder) {
+    WriteBytes(HostPath("island/island_e.bin"), {1, 2, 3});
+    plat::SetMemoryFile("Island/Island04.RAW", {4, 5, 6, 7});
+    plat::SetMemoryFile("empty.bin", {});
+    std::vector<uint8_t> bytes;
+    // Matched as game paths are, whatever slash and case; only held files exist, not the folder's.
+    EXPECT_TRUE(plat::ReadWholeFile("island\\island04.raw", bytes));
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{4, 5, 6, 7}));
+    EXPECT_TRUE(plat::FileExists(".\\ISLAND\\island04.raw"));
+    EXPECT_FALSE(plat::FileExists("island\\island_e.bin"));
+    EXPECT_FALSE(plat::ReadWholeFile("island\\island_e.bin", bytes));
+    plat::File f;
+    ASSERT_TRUE(f.Open("empty.bin", "rb"));
+    EXPECT_EQ(f.Size(), 0);
+    uint8_t b;
+    EXPECT_EQ(f.Read(&b, 1), 0u);
+    f.Close();
+    ASSERT_TRUE(f.Open("island\\island04.raw", "rb"));
+    EXPECT_EQ(f.Size(), 4);
+    EXPECT_TRUE(f.Seek(2, SEEK_SET));
+    EXPECT_EQ(f.Read(&b, 1), 1u);
+    EXPECT_EQ(b, 6);
+    f.Close();
+    // Writing still goes to the folder.
+    EXPECT_TRUE(plat::WriteWholeFile("zarvor.inf", "ab", 2));
+    EXPECT_EQ(ReadBytes(HostPath("zarvor.inf")), (std::vector<uint8_t>{'a', 'b'}));
+    plat::ClearMemoryFiles();
+    EXPECT_TRUE(plat::ReadWholeFile("island\\island_e.bin", bytes));
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST_F(GamePaths, AFullDiskFailsEveryWriteAndKeepsTheOldFiles) {
+    WriteBytes(HostPath("zarvor.inf"), {1});
+    plat::InjectDiskFull(true);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_FALSE(plat::WriteWholeFile("zarvor.inf", "ab", 2));
+        EXPECT_FALSE(plat::WriteWholeFile("registry.dat", "cd", 2));
+    }
+    plat::InjectDiskFull(false);
+    EXPECT_EQ(testing_support::ListFiles(folder_.Path()), std::vector<std::string>{"zarvor.inf"});
+    EXPECT_EQ(ReadBytes(HostPath("zarvor.inf")), std::vector<uint8_t>{1});
+    EXPECT_TRUE(plat::WriteWholeFile("zarvor.inf", "ab", 2));
+}
+
 TEST(ByteReader, ReadsBothByteOrdersAndReportsShortReads) {
     const uint8_t data[] = {0x01, 0x02, 0x03, 0x04, 0xFE, 0xFF, 0x80};
     plat::ByteReader r(data, sizeof data);

@@ -9,9 +9,9 @@
 #include "platform/window.h"
 #include "race/race_state.h"
 #include "race/racer_sounds.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "shell/shell_state.h"
-#include "shell/sound.h"
+#include "race/sound.h"
 #include "tests/support/harness.h"
 
 namespace {

@@ -310,18 +310,25 @@ TEST_F(GroundTest, EachDepthSkipsItsOwnKey) {
 // The spans read the map once per run of pixels inside one cell; every pixel must still be the one
 // the plain walk (map byte, then texel, pixel by pixel) gives, over steps from many pixels a cell to
 // several cells a pixel, both directions, wrapping coordinates, key texels and bytes past the tiles.
-TEST_F(GroundTest, RunsOfOneCellDrawWhatThePixelWalkDraws) {
+// The spans as drawn (by cell runs, eight pixels at a time on the vector unit) against a plain
+// walk of every pixel, at 16 and 8 bits, with key texels frequent and rare (a block of eight
+// without a key is then common).
+template <typename Pixel> void CheckRunsAgainstThePixelWalk(int depth, bool wide, uint32_t keyOneIn) {
+    const Pixel KEY = depth == 8 ? 0 : 0x07C0;
     uint32_t seed = 777;
     auto next = [&seed] {
         seed = seed * 1103515245u + 12345u;
         return seed >> 8;
     };
-    auto* tiles = reinterpret_cast<uint16_t*>(PlayfieldTiles);
+    auto* tiles = reinterpret_cast<Pixel*>(PlayfieldTiles);
     for (int i = 0; i < PLAYFIELDTILE_COUNT * PLAYFIELDTILE_TEXELS; ++i)
-        tiles[i] = next() % 8 == 0 ? 0x07C0 : uint16_t(next() | 1);
+        tiles[i] = next() % keyOneIn == 0 ? KEY : Pixel(next() | 1);
     for (int i = 0; i < PLAYFIELDMAP_SIZE; ++i) PlayfieldMap[i] = uint8_t(next() % 130);
     constexpr int W = 300, H = 40;
-    Canvas canvas(16, W, H, W);
+    Canvas canvas(depth, W, H, W);
+    InitColourRamps();
+    const bool hasWide = WideSpanFill;
+    WideSpanFill = wide && hasWide;
     for (int round = 0; round < 20; ++round) {
         canvas.Fill(0);
         std::vector<uint32_t> expect(size_t(W) * H, 0);
@@ -331,7 +338,9 @@ TEST_F(GroundTest, RunsOfOneCellDrawWhatThePixelWalkDraws) {
             const double reach = std::ldexp(1.0, int(next() % 24)) * (right - left + 1);
             const float ul = float((double(next()) - 8e6) / K), vl = float((double(next()) - 8e6) / K);
             const float ur = float(ul + (double(next() % 2001) - 1000) / 1000 * reach / K);
-            const float vr = float(vl + (double(next() % 2001) - 1000) / 1000 * reach / K);
+            // A quarter of the rows keep V, as a view square to the map does.
+            const float vr =
+                next() % 4 == 0 ? vl : float(vl + (double(next() % 2001) - 1000) / 1000 * reach / K);
             EdgeRecord& e = EdgeTable[y];
             e.used = 1;
             e.left.x = left, e.right.x = right;
@@ -346,21 +355,34 @@ TEST_F(GroundTest, RunsOfOneCellDrawWhatThePixelWalkDraws) {
             for (int x = left, n = right - left + 1; n > 0;) {
                 uint32_t tile = PlayfieldMap[((V >> 8) & 0xFF00) + ((U >> 16) & 0xFF)];
                 if (tile >= PLAYFIELDTILE_COUNT) tile = 0;
-                const uint16_t t =
-                    tiles[tile * PLAYFIELDTILE_TEXELS + ((V >> 11) & 31) * 32 + ((U >> 11) & 31)];
-                const int steps = t == 0x07C0 ? 2 : 1;
+                const Pixel t = tiles[tile * PLAYFIELDTILE_TEXELS + ((V >> 11) & 31) * 32 + ((U >> 11) & 31)];
+                const int steps = t == KEY ? 2 : 1;
                 if (steps == 1) expect[size_t(y) * W + x] = t;
                 x += steps, n -= steps, U += steps * dU, V += steps * dV;
             }
         }
-        S3D_DrawPlayfield16(0, H);
+        if (depth == 8)
+            S3D_DrawPlayfield8(0, H);
+        else
+            S3D_DrawPlayfield16(0, H);
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x)
                 ASSERT_EQ(canvas.Get(x, y), expect[size_t(y) * W + x])
-                    << "round " << round << " " << x << "," << y;
+                    << depth << "-bit, " << (wide ? "wide" : "scalar") << ", key 1 in " << keyOneIn
+                    << ", round " << round << " " << x << "," << y;
         ASSERT_TRUE(canvas.GuardsIntact());
     }
+    WideSpanFill = false;
     for (EdgeRecord& e : EdgeTable) e.used = 0;
+}
+
+TEST_F(GroundTest, RunsOfOneCellDrawWhatThePixelWalkDraws) {
+    for (bool wide : {false, true})
+        for (uint32_t keyOneIn : {8u, 500u}) {
+            CheckRunsAgainstThePixelWalk<uint16_t>(16, wide, keyOneIn);
+            CheckRunsAgainstThePixelWalk<uint8_t>(8, wide, keyOneIn);
+            if (HasFatalFailure()) return;
+        }
 }
 
 TEST(GroundBadInput, KeyAtTheRowEndAndMapBytesPastTheTilesStayInRange) {

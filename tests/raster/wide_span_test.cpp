@@ -40,11 +40,17 @@ TEST_F(WideSpanTest, SamePicturesAsThePixelLoop) {
         SetView(3, 2, 66, 37);
         std::vector<uint32_t> background(size_t(80) * 44);
         for (uint32_t& p : background) p = rnd.Next() & 0xFFFF;
-        for (int i = 0; i < 600; ++i) {
+        for (int i = 0; i < 900; ++i) {
             // At 8 bits the unlit textured fillers have the wide form.
             const Role role = depth != 8 ? ALL_ROLES[i % std::size(ALL_ROLES)]
                               : i % 2    ? Role::Tex
                                          : Role::TexMesh;
+            // A third of the polygons spread the page over several texels a pixel; a third stay in a
+            // few texels, mostly inside one texel row across a block; a third keep one row of
+            // texels (V the same at every corner) near a wrap of the page.
+            const int spread = i / 3 % 3;
+            const int32_t rowV = rnd.In(-(300 << 16), 300 << 16);
+            const int32_t nearU = (rnd.In(-2, 2) << 24) + rnd.In(-(40 << 16), 40 << 16);
             DrawListPrim prim{};
             for (DrawListVertex& v : prim.v) {
                 v.x = rnd.In(-30, 100);
@@ -52,8 +58,16 @@ TEST_F(WideSpanTest, SamePicturesAsThePixelLoop) {
                 v.R = rnd.In(0, 2097151);
                 v.G = rnd.In(0, 2097151);
                 v.B = rnd.In(0, 2097151);
-                v.U = rnd.In(-(300 << 16), 300 << 16);
-                v.V = rnd.In(-(300 << 16), 300 << 16);
+                if (spread == 0) {
+                    v.U = rnd.In(-(300 << 16), 300 << 16);
+                    v.V = rnd.In(-(300 << 16), 300 << 16);
+                } else if (spread == 1) {
+                    v.U = nearU + rnd.In(-(20 << 16), 20 << 16);
+                    v.V = rowV + rnd.In(-(3 << 16), 3 << 16);
+                } else {
+                    v.U = nearU + rnd.In(-(60 << 16), 60 << 16);
+                    v.V = rowV;
+                }
             }
             prim.flags =
                 uint16_t((rnd.Next() & (PRIM_QUAD | PRIM_KEY)) | RoleLevel(role) << PRIM_LEVEL_SHIFT);

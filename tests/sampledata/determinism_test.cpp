@@ -1,7 +1,9 @@
 // The generator writes the same bytes every run, and a filtered run writes exactly the files it
-// asks for, each identical to its copy in the full tree.
+// asks for, each identical to its copy in the full tree. The demo maker likewise records the same
+// demos every run.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -67,6 +69,33 @@ TEST(SampleDataDeterminism, AFilteredRunWritesOnlyItsFilesWithTheSameBytes) {
     }
     ASSERT_EQ(expected.size(), 1u + 1 + 5);
     EXPECT_EQ(some, expected);
+}
+
+// The demo maker on a program folder made of links to the built tree: the demo files it writes,
+// by name.
+std::map<std::string, uint64_t> RecordDemos(const TempFolder& folder) {
+    testing_support::LinkProgramInto(folder.Path());
+    const std::string command = "'" + testing_support::BuildDir() + "/tools/zarvor_demo_maker' --out '" +
+                                folder.Path() + "' > '" + folder.Path() + "/demos.out' 2>&1";
+    if (std::system(command.c_str()) != 0) {
+        const std::vector<uint8_t> out = testing_support::ReadBytes(folder / "demos.out");
+        ADD_FAILURE() << "the demo maker failed:\n" << std::string(out.begin(), out.end());
+    }
+    std::map<std::string, uint64_t> hashes;
+    for (const auto& entry : fs::directory_iterator(folder / "bin/demos")) {
+        EXPECT_FALSE(entry.is_symlink()) << entry.path() << " was not written";
+        hashes[entry.path().filename().string()] = HashFile(entry.path().string());
+    }
+    return hashes;
+}
+
+TEST(SampleDataDeterminism, TheDemoMakerRecordsTheSameDemosEveryRun) {
+    TempFolder first, second;
+    std::map<std::string, uint64_t> a = RecordDemos(first), b = RecordDemos(second);
+    EXPECT_EQ(a.size(), 9u);
+    EXPECT_EQ(a, b);
+    for (const auto& [name, hash] : a)
+        EXPECT_EQ(HashFile(testing_support::BuildDir() + "/bin/demos/" + name), hash) << name;
 }
 
 } // namespace

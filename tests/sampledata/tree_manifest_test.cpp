@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "platform/bytes.h"
+#include "race/demo.h"
+#include "race/race_state.h"
+#include "shell/shell_state.h"
 #include "scene/scene_state.h"
 #include "tests/support/harness.h"
 #include "tools/sampledata/checks.h"
@@ -231,7 +234,7 @@ TEST(SampleDataTree, CdTracksLastExactlyAsLongAsTheTrackTable) {
     EXPECT_FALSE(fs::exists(HostPath("cdaudio\\track22.wav")));
 }
 
-TEST(SampleDataTree, DemosStartOnTheirCourseWithTheCountdownThenAccelerate) {
+TEST(SampleDataTree, DemosAreDrivenRacesOnTheirCoursesThatTheGameReads) {
     const std::pair<const char*, int> demos[] = {
         {"island", 1}, {"city", 2},  {"ruin", 4},     {"factory", 3},  {"island2", 1},
         {"city2", 2},  {"ruin2", 4}, {"factory2", 3}, {"emerald2", 5},
@@ -241,18 +244,15 @@ TEST(SampleDataTree, DemosStartOnTheirCourseWithTheCountdownThenAccelerate) {
         SCOPED_TRACE(path);
         std::vector<uint8_t> bytes = Read(path);
         ASSERT_EQ(sampledata::CheckDemo(bytes), "");
-        plat::ByteReader in(bytes);
-        EXPECT_EQ(in.U16(), 1); // one human player
-        in.Seek(6);
-        EXPECT_EQ(in.U16(), course);
-        in.Seek(28);
-        int n = in.U16();
-        ASSERT_GT(n, 60);
-        for (int k = 0; k < n; ++k) {
-            uint16_t pad = in.U16();
-            EXPECT_EQ(pad, k < 60 ? 0 : 0x0100) << "word " << k;
-            if (::testing::Test::HasFailure()) break;
-        }
+        ASSERT_EQ(LoadDemoBytes(bytes.data(), bytes.size()), 1);
+        EXPECT_EQ(PLAYERCOUNT, 1);
+        EXPECT_EQ(Course, course);
+        // Held still through the countdown, then driven: accelerating and steering both ways.
+        ASSERT_GT(PadStreamLength, 60);
+        uint16_t countdown = 0, race = 0;
+        for (int k = 0; k < PadStreamLength; ++k) (k < 60 ? countdown : race) |= PadBuffer[k];
+        EXPECT_EQ(countdown, 0);
+        EXPECT_EQ(race & (PAD_UP | PAD_LEFT | PAD_RIGHT), PAD_UP | PAD_LEFT | PAD_RIGHT);
     }
 }
 

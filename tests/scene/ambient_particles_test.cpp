@@ -12,7 +12,7 @@
 #include "raster/raster_state.h"
 #include "scene/ambient_particles.h"
 #include "scene/scene.h"
-#include "shell/d3dapp.h"
+#include "core/d3dapp.h"
 #include "shell/shell_state.h"
 #include "tests/scene/course_fixture.h"
 

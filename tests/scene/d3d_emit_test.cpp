@@ -9,7 +9,7 @@
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "shell/shell_state.h"
-#include "shell/tpages.h"
+#include "core/tpages.h"
 #include "tests/scene/scene_fixture.h"
 
 namespace {

@@ -233,5 +233,32 @@ TEST_F(ModelDrawing, DamagedModelDataStaysInsideTheTables) {
     EXPECT_EQ(DrawListCount, 0);
 }
 
+// Animation files are outside input: whatever their words, the limb offsets and angles they give
+// are drawn in defined arithmetic, on both back ends, and the draw stays in its tables. (The model's
+// height offset is the game's own table, not a file's.)
+class ModelDrawingBadInput : public ModelDrawing {};
+
+TEST_F(ModelDrawingBadInput, ExtremeAnimationWordsAreDrawnDefined) {
+    const AnimRecord extremes[] = {
+        {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
+        {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+        {INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN},
+    };
+    for (const AnimRecord& a : extremes)
+        for (bool d3d : {false, true}) {
+            SCOPED_TRACE(testing::Message() << a.x << (d3d ? " 3D" : " software"));
+            AnimRecords[0] = AnimRecords[1] = a;
+            ResetRacerDrawState();
+            DrawListCount = 0;
+            VerticeCount[5] = 0;
+            if (d3d)
+                D3D_DrawCharacter(racer);
+            else
+                S3D_DrawCharacter(racer);
+            EXPECT_LE(DrawListCount, DRAWLIST_SIZE);
+            EXPECT_LE(VerticeCount[5], BATCH_VERTICES);
+        }
+}
+
 } // namespace
 } // namespace course_testing

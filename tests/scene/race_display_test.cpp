@@ -14,9 +14,9 @@
 #include "raster/raster_state.h"
 #include "scene/race_display.h"
 #include "scene/scene.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "shell/shell_state.h"
-#include "shell/sound.h"
+#include "race/sound.h"
 #include "tests/scene/course_fixture.h"
 #include "tests/support/harness.h"
 

@@ -19,7 +19,7 @@
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "shell/gameflow.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "shell/shell_state.h"
 #include "shell/winmain.h"
 #include "tests/support/device_fixture.h"

@@ -15,10 +15,10 @@
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "scene/weather.h"
-#include "shell/d3dapp.h"
-#include "shell/settings.h"
+#include "core/d3dapp.h"
+#include "core/settings.h"
 #include "shell/shell_state.h"
-#include "shell/sound.h"
+#include "race/sound.h"
 #include "tests/scene/course_fixture.h"
 #include "tests/support/harness.h"
 

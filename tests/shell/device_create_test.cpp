@@ -6,8 +6,8 @@
 
 #include "platform/headless/headless_display.h"
 #include "platform/window.h"
-#include "shell/d3dapp.h"
-#include "shell/errors.h"
+#include "core/d3dapp.h"
+#include "core/errors.h"
 #include "shell/shell_state.h"
 #include "tests/support/device_fixture.h"
 

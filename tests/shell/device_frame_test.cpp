@@ -9,10 +9,10 @@
 #include "platform/headless/headless_display.h"
 #include "platform/window.h"
 #include "raster/raster_state.h"
-#include "shell/d3dapp.h"
-#include "shell/errors.h"
+#include "core/d3dapp.h"
+#include "core/errors.h"
 #include "shell/shell_state.h"
-#include "shell/tpages.h"
+#include "core/tpages.h"
 #include "tests/support/device_fixture.h"
 
 using namespace plat;

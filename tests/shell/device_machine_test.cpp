@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/window.h"
-#include "shell/machine.h"
+#include "core/machine.h"
 #include "shell/shell_state.h"
 #include "tests/support/device_fixture.h"
 

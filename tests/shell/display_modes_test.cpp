@@ -13,11 +13,11 @@
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
 #include "scene/scene.h"
-#include "shell/d3dapp.h"
-#include "shell/display_modes.h"
-#include "shell/settings.h"
+#include "core/d3dapp.h"
+#include "frontend/display_modes.h"
+#include "core/settings.h"
 #include "shell/shell_state.h"
-#include "shell/sound.h"
+#include "race/sound.h"
 #include "tests/support/device_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "platform/calllog.h"
 #include "platform/window.h"
-#include "shell/errors.h"
+#include "core/errors.h"
 #include "shell/shell_state.h"
 #include "tests/support/program_fixture.h"
 

@@ -9,8 +9,8 @@
 #include "platform/files.h"
 #include "raster/raster_state.h"
 #include "scene/scene_state.h"
-#include "shell/fkeys.h"
-#include "shell/settings.h"
+#include "frontend/fkeys.h"
+#include "core/settings.h"
 #include "shell/shell_state.h"
 #include "tests/support/harness.h"
 

@@ -14,7 +14,7 @@
 #include "scene/scene_state.h"
 #include "shell/gameflow.h"
 #include "shell/raceloop.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "shell/shell_state.h"
 #include "shell/winmain.h"
 #include "tests/support/program_fixture.h"

@@ -8,7 +8,7 @@
 #include "platform/scancodes.h"
 #include "platform/window.h"
 #include "race/race_state.h"
-#include "shell/input.h"
+#include "frontend/input.h"
 #include "shell/shell_state.h"
 #include "tests/support/harness.h"
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "platform/headless/headless_display.h"
-#include "shell/d3dbatch.h"
+#include "core/d3dbatch.h"
 #include "shell/shell_state.h"
-#include "shell/tpages.h"
+#include "core/tpages.h"
 #include "tests/support/device_fixture.h"
 
 using namespace plat;

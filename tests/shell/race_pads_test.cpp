@@ -8,9 +8,9 @@
 #include "platform/window.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
-#include "shell/input.h"
+#include "frontend/input.h"
 #include "shell/raceloop.h"
-#include "shell/racepads.h"
+#include "frontend/racepads.h"
 #include "shell/shell_state.h"
 #include "tests/support/live_race_fixture.h"
 

@@ -6,7 +6,7 @@
 #include "platform/calllog.h"
 #include "platform/files.h"
 #include "platform/registry.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "shell/shell_state.h"
 #include "tests/support/harness.h"
 

@@ -5,12 +5,13 @@
 
 #include "data/data_state.h"
 #include "platform/calllog.h"
+#include "platform/files.h"
 #include "platform/headless/headless.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
 #include "scene/scene_state.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "shell/shell_state.h"
 #include "shell/shutdown.h"
 #include "shell/winmain.h"
@@ -40,8 +41,8 @@ TEST_F(ExitPaths, ClosingTheWindowShutsDownInOrder) {
     CloseAtFrame(20);
     EXPECT_EQ(RunWinMain().exitCode, 0);
     const std::vector<std::string> order = {
-        "QuitZarvoR",       "ShutDown",         "StopCD",        "FreeTrackArrays",   "SaveGameState",
-        "SavePadTypes",     "RestoreCDAutoRun", "CloseCDDevice", "CoUninitialize",    "FreeTextures",
+        "QuitZarvoR",       "ShutDown",         "StopCD",        "FreeTrackArrays",   "RestoreCDAutoRun",
+        "SaveGameState",    "SavePadTypes",     "CloseCDDevice", "CoUninitialize",    "FreeTextures",
         "CloseDirectInput", "CloseDirectSound", "StopCD",        "ClosePaletteStuff", "D3DAppDestroy",
         "ShowCursor(1)",    "DestroyWindow",    "ExitProcess(0)"};
     EXPECT_EQ(LoggedAmong(order), order);
@@ -66,6 +67,45 @@ TEST_F(ExitPaths, QuitWhileTheChooserRunsSavesNothing) {
     EXPECT_FALSE(Logged("SavePadTypes"));
     EXPECT_FALSE(FileInFolder("zarvor.inf"));
     EXPECT_EQ(AutoRunValue(), 0x91);
+}
+
+// The autorun value is put back before the game's own files are written, and a restore that
+// cannot be written is reported rather than passed over.
+TEST_F(ExitPaths, AutorunRestoreOnAFailingDisk) {
+    struct Case {
+        const char* what;
+        bool diskFull;
+        long restored;
+        bool reported;
+    } cases[] = {
+        {"disk full", true, 0xFF, true},
+        // The flush fails once; closing the key writes the value after all.
+        {"first write fails", false, 0x91, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartedUp();
+        ASSERT_EQ(AutoRunValue(), 0xFF);
+        if (c.diskFull)
+            plat::InjectDiskFull(true);
+        else
+            plat::InjectWriteFailure(0);
+        EXPECT_EQ(ExitCodeOf([] { ShutDown(); }), 0);
+        plat::InjectDiskFull(false);
+        plat::InjectWriteFailure(-1);
+        EXPECT_EQ(AutoRunValue(), c.restored);
+        int debugLines = 0, problems = 0;
+        for (const std::string& e : plat::CallLog()) {
+            debugLines += e.find("DebugPrintf(ERROR : cannot restore NoDriveTypeAutoRun to 0x91") == 0;
+            problems += e.find("ReportProblem(cannot restore the autorun setting") == 0;
+        }
+        EXPECT_EQ(debugLines, c.reported ? 1 : 0);
+        EXPECT_EQ(problems, c.reported ? 1 : 0);
+        // The shut-down went on to its end and left no temporary file behind.
+        EXPECT_TRUE(Logged("ExitProcess(0)"));
+        for (const std::string& f : testing_support::ListFiles(folder_.Path()))
+            EXPECT_EQ(f.find(".tmp"), std::string::npos) << f;
+    }
 }
 
 TEST_F(ExitPaths, SecondShutDownEndsAtOnce) {

@@ -10,9 +10,9 @@
 #include "platform/sound.h"
 #include "platform/window.h"
 #include "race/race_state.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "shell/shell_state.h"
-#include "shell/sound.h"
+#include "race/sound.h"
 #include "tests/support/harness.h"
 #include "tests/support/wave_fixtures.h"
 

@@ -13,7 +13,7 @@
 #include "platform/window.h"
 #include "race/race_state.h"
 #include "scene/scene_state.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "shell/shell_state.h"
 #include "shell/winmain.h"
 #include "tests/support/program_fixture.h"

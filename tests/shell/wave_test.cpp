@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/bytes.h"
-#include "shell/wave.h"
+#include "race/wave.h"
 #include "tests/support/harness.h"
 
 namespace {

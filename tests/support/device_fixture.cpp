@@ -1,9 +1,9 @@
 #include "tests/support/device_fixture.h"
 
 #include "platform/window.h"
-#include "shell/cdaudio.h"
+#include "race/cdaudio.h"
 #include "shell/shell_state.h"
-#include "shell/tpages.h"
+#include "core/tpages.h"
 
 namespace device_testing {
 

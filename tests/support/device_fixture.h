@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/display_host.h"
-#include "shell/d3dapp.h"
-#include "shell/machine.h"
+#include "core/d3dapp.h"
+#include "core/machine.h"
 #include "tests/support/display_fixture.h"
 
 namespace device_testing {

@@ -16,10 +16,10 @@
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
 #include "scene/scene_state.h"
-#include "shell/cdaudio.h"
-#include "shell/input_devices.h"
+#include "race/cdaudio.h"
+#include "core/input_devices.h"
 #include "shell/shell_state.h"
-#include "shell/sound.h"
+#include "race/sound.h"
 #include "tests/support/golden.h"
 
 namespace testing_support {

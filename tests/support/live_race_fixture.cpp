@@ -7,7 +7,7 @@
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
-#include "shell/input.h"
+#include "frontend/input.h"
 #include "shell/shell_state.h"
 
 void LiveRaceTest::SetUp() {

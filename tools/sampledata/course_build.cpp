@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <thread>
 
 #include "platform/bytes.h"
 #include "tools/sampledata/course_check.h"
@@ -649,20 +650,38 @@ CourseFiles BuildCourse(const CourseSpec& spec, const CentreLine& line) {
     return f;
 }
 
-bool WriteCourses(SampleTree& tree) {
-    bool ok = true;
-    for (const CourseSpec& spec : CourseSpecs()) {
+bool WriteCourses(SampleTree& tree, CentreLines& lines) {
+    // The courses are independent: each is built and checked on a thread of its own, then all are
+    // written in course order.
+    struct Built {
+        bool wanted = false;
+        CourseFiles files;
+        std::vector<std::string> bad;
+    };
+    const std::vector<CourseSpec>& specs = CourseSpecs();
+    std::vector<Built> built(specs.size());
+    std::vector<std::thread> workers;
+    for (size_t k = 0; k < specs.size(); ++k) {
+        const CourseSpec& spec = specs[k];
         if (!tree.Wanted(spec.trackPath) && !tree.Wanted(spec.terrainPath) && !tree.Wanted(spec.routePath))
             continue;
-        CentreLine line = BuildCentreLine(spec);
-        CourseFiles files = BuildCourse(spec, line);
-        std::vector<std::string> bad = CheckCentreLine(spec, line);
-        for (const std::string& b : CheckCourseFiles(spec, files)) bad.push_back(b);
-        for (const std::string& b : bad) std::fprintf(stderr, "sampledata: %s\n", b.c_str());
-        ok = ok && bad.empty();
-        tree.WriteFile(spec.trackPath, files.track);
-        tree.WriteFile(spec.terrainPath, files.terrain);
-        tree.WriteFile(spec.routePath, files.route);
+        built[k].wanted = true;
+        workers.emplace_back([&spec, &lines, &b = built[k]] {
+            const CentreLine& line = lines.Of(spec.course);
+            b.files = BuildCourse(spec, line);
+            b.bad = CheckCentreLine(spec, line);
+            for (const std::string& problem : CheckCourseFiles(spec, b.files)) b.bad.push_back(problem);
+        });
+    }
+    for (std::thread& w : workers) w.join();
+    bool ok = true;
+    for (size_t k = 0; k < specs.size(); ++k) {
+        if (!built[k].wanted) continue;
+        for (const std::string& b : built[k].bad) std::fprintf(stderr, "sampledata: %s\n", b.c_str());
+        ok = ok && built[k].bad.empty();
+        tree.WriteFile(specs[k].trackPath, built[k].files.track);
+        tree.WriteFile(specs[k].terrainPath, built[k].files.terrain);
+        tree.WriteFile(specs[k].routePath, built[k].files.route);
     }
     return ok;
 }

@@ -34,6 +34,6 @@ CourseFiles BuildCourse(const CourseSpec& spec, const CentreLine& line);
 size_t RouteFileLength(int course);
 
 // Writes every course's files; false when a self-check failed (the problems are printed).
-bool WriteCourses(SampleTree& tree);
+bool WriteCourses(SampleTree& tree, CentreLines& lines);
 
 } // namespace sampledata

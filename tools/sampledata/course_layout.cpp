@@ -131,12 +131,15 @@ CentreLine BuildCentreLine(const CourseSpec& spec) {
         if (polyCp[i] == 1)
             for (int j = i; polyCp[j % pn] != 2; ++j) straight[j % pn] = 1;
     // A fourth-difference step keeps the direction continuous through the held points.
+    std::vector<P2> next(pn);
     for (int iter = 0; iter < 12000; ++iter) {
-        std::vector<P2> next = poly;
         for (int i = 0; i < pn; ++i) {
+            next[i] = poly[i];
             if (straight[i]) continue;
-            P2 a = poly[(i + pn - 2) % pn], b = poly[(i + pn - 1) % pn], c = poly[i];
-            P2 d = poly[(i + 1) % pn], e = poly[(i + 2) % pn];
+            const int i1 = i >= 1 ? i - 1 : i - 1 + pn, i2 = i >= 2 ? i - 2 : i - 2 + pn;
+            const int j1 = i + 1 < pn ? i + 1 : i + 1 - pn, j2 = i + 2 < pn ? i + 2 : i + 2 - pn;
+            P2 a = poly[i2], b = poly[i1], c = poly[i];
+            P2 d = poly[j1], e = poly[j2];
             next[i].x -= 0.06 * (a.x - 4 * b.x + 6 * c.x - 4 * d.x + e.x);
             next[i].z -= 0.06 * (a.z - 4 * b.z + 6 * c.z - 4 * d.z + e.z);
             if (pinned[i]) {
@@ -260,6 +263,12 @@ CentreLine BuildCentreLine(const CourseSpec& spec) {
         }
     }
     return line;
+}
+
+const CentreLine& CentreLines::Of(int course) {
+    const int k = std::clamp(course, 1, 5) - 1;
+    std::call_once(built_[k], [this, k] { lines_[k] = BuildCentreLine(CourseSpecs()[k]); });
+    return lines_[k];
 }
 
 std::vector<std::string> CheckCentreLine(const CourseSpec& spec, const CentreLine& line) {

@@ -7,6 +7,7 @@
 #pragma once
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,18 @@ struct CentreLine {
 // Samples the closed curve through the course's control points (with its start straight) from the
 // finish line on. Deterministic.
 CentreLine BuildCentreLine(const CourseSpec& spec);
+
+// The centre lines of the five courses of CourseSpecs() for one run of the generator: each is built
+// once, when first asked for, and shared by everything made from it; safe to use from several
+// threads.
+class CentreLines {
+  public:
+    const CentreLine& Of(int course);
+
+  private:
+    std::once_flag built_[5];
+    CentreLine lines_[5];
+};
 
 // Problems of the shape itself (tight bends, steep slopes, road parts too close, places missed).
 std::vector<std::string> CheckCentreLine(const CourseSpec& spec, const CentreLine& line);

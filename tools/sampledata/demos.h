@@ -1,26 +1,25 @@
-// The nine attract demos: a race header for their course and one player's pad words, held
-// still through the end of the countdown and then accelerating.
+// The nine attract demos: the race set-up each is recorded with. The pad words are recorded by
+// driving the race (zarvor_demo_maker), after the rest of the tree is written.
 #pragma once
 #include <cstdint>
-#include <string>
 #include <vector>
-
-#include "tools/sampledata/tree.h"
 
 namespace sampledata {
 
-// Pad words a demo stream holds: the countdown frames it records, then the race.
-inline constexpr int kDemoCountdownWords = 60, kDemoWords = 960;
-inline constexpr uint16_t kPadAccelerate = 0x0100;
+inline constexpr int kDemoCount = 9;
 
-// The demo files in the game's playing order, with the course each is recorded on.
+// The demo files in the game's playing order, with the course each is recorded on. The first
+// demo of each course comes before its second.
 struct DemoName {
     const char* path;
     int course;
 };
-extern const DemoName kDemos[9];
+extern const DemoName kDemos[kDemoCount];
+// The file the game writes the demo of a live race into, by course 1..5.
+extern const char* const kSavedDemos[5];
 
-std::vector<uint8_t> MakeDemo(int index);
-void WriteDemos(SampleTree& tree);
+// The 30-byte header of demo `index` with no pad words: one player among five racers on its
+// course, its weather, light and characters.
+std::vector<uint8_t> DemoHeader(int index);
 
 } // namespace sampledata

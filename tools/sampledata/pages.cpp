@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -447,7 +448,9 @@ void DrawLobbyFont(Image& page, int du, bool labelRows) {
         const Rgb colour = g.v == 208 ? Rgb{255, 230, 120} : Rgb{255, 255, 255};
         Image cell(kGlyphWidth + 4, h, kKey);
         DrawText(cell, 2, 1, std::string(1, g.c), colour);
-        const int from = (cell.Width() - g.w + 1) / 2;
+        // The drawn glyph is 5 columns wide from column 2: narrower cells take its middle, wider
+        // ones add blank columns mostly on the right, so no stroke is cut off.
+        const int from = 2 + (5 - g.w) / 2;
         page.Blit(cell.Crop(from < 0 ? 0 : from, 0, g.w, h), g.u + du, v);
     }
 }
@@ -978,14 +981,29 @@ constexpr const char* kSubstitutes[] = {
 
 void WritePages(SampleTree& tree) {
     std::vector<PageJob> jobs = PageJobs();
+    // Pages with an 8-bit substitute are kept from their first making for it.
+    std::map<std::string, Image> kept;
+    for (const char* base : kSubstitutes) kept.emplace(std::string(base) + ".raw", Image());
     for (const PageJob& job : jobs)
-        WritePicture(tree, job.path, kPageSize, kPageSize, KeyUse::Allowed, job.make);
+        WritePicture(tree, job.path, kPageSize, kPageSize, KeyUse::Allowed, [&] {
+            Image page = job.make();
+            if (auto k = kept.find(job.path); k != kept.end()) k->second = page;
+            return page;
+        });
     for (const char* base : kSubstitutes) {
-        auto job =
-            std::find_if(jobs.begin(), jobs.end(),
-                         [raw = std::string(base) + ".raw"](const PageJob& j) { return j.path == raw; });
+        const std::string raw = std::string(base) + ".raw";
         WriteChecked(
-            tree, std::string(base) + ".256", [&] { return PaletteImage(job->make()); }, CheckPaletteImage);
+            tree, std::string(base) + ".256",
+            [&] {
+                Image& page = kept.at(raw);
+                if (page.Width() == 0) {
+                    auto job = std::find_if(jobs.begin(), jobs.end(),
+                                            [&](const PageJob& j) { return j.path == raw; });
+                    page = job->make();
+                }
+                return PaletteImage(page);
+            },
+            CheckPaletteImage);
     }
     WritePicture(tree, "general\\zarvor.bit", kPageSize, kPageSize, KeyUse::Opaque, BlueLevelMap);
 }

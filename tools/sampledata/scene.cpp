@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
 #include "tools/sampledata/course_layout.h"
 #include "tools/sampledata/course_trackfile.h"
@@ -14,8 +15,7 @@ namespace sampledata {
 namespace {
 
 // A course as a ribbon 600 units across at most, centred on the object's origin.
-TrackObject Preview(const CourseSpec& spec, int page) {
-    CentreLine line = BuildCentreLine(spec);
+TrackObject Preview(const CentreLine& line, int page) {
     const auto& s = line.samples;
     double lx = 1e9, hx = -1e9, lz = 1e9, hz = -1e9, top = 1;
     for (const Sample& a : s)
@@ -64,16 +64,28 @@ TrackObject Icon(int kind, int page, std::array<int, 3> colour) {
 
 } // namespace
 
-std::vector<uint8_t> BuildOptionScene() {
+std::vector<uint8_t> BuildOptionScene(CentreLines& lines) {
     TrackFile tf;
     const auto& specs = CourseSpecs();
+    // The five centre lines side by side (each is built once a run, and the courses may be
+    // building them already).
+    {
+        std::vector<std::thread> builders;
+        for (const CourseSpec& spec : specs) builders.emplace_back([&] { lines.Of(spec.course); });
+        for (std::thread& t : builders) t.join();
+    }
     // Object k shows course kPreviewCourse[k], on one of that course's menu pages.
     const int previewCourse[5] = {4, 3, 1, 2, 5}, previewPage[5] = {0, 3, 7, 11, 12};
-    for (int k = 0; k < 5; ++k) tf.objects.push_back(Preview(specs[previewCourse[k] - 1], previewPage[k]));
+    for (int k = 0; k < 5; ++k) tf.objects.push_back(Preview(lines.Of(previewCourse[k]), previewPage[k]));
     for (int k = 5; k < 24; ++k)
         tf.objects.push_back(
             Icon(k, 13, {uint8_t(60 + 7 * k % 80), uint8_t(140 - 3 * k), uint8_t(80 + 5 * k % 90)}));
     return tf.Bytes();
+}
+
+std::vector<uint8_t> BuildOptionScene() {
+    CentreLines lines;
+    return BuildOptionScene(lines);
 }
 
 std::vector<uint8_t> BuildTitleScene() {
@@ -83,9 +95,11 @@ std::vector<uint8_t> BuildTitleScene() {
     return tf.Bytes();
 }
 
-bool WriteScenes(SampleTree& tree) {
-    tree.WriteFile("bin\\option\\option3.bin", BuildOptionScene());
-    tree.WriteFile("bin\\titles\\titles3.bin", BuildTitleScene());
+bool WriteScenes(SampleTree& tree, CentreLines& lines) {
+    if (tree.Wanted("bin\\option\\option3.bin"))
+        tree.WriteFile("bin\\option\\option3.bin", BuildOptionScene(lines));
+    if (tree.Wanted("bin\\titles\\titles3.bin"))
+        tree.WriteFile("bin\\titles\\titles3.bin", BuildTitleScene());
     return true;
 }
 

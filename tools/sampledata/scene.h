@@ -3,12 +3,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/sampledata/course_layout.h"
 #include "tools/sampledata/tree.h"
 
 namespace sampledata {
 
+// The option scene draws each course's shape from its centre line.
+std::vector<uint8_t> BuildOptionScene(CentreLines& lines);
 std::vector<uint8_t> BuildOptionScene();
 std::vector<uint8_t> BuildTitleScene();
-bool WriteScenes(SampleTree& tree);
+bool WriteScenes(SampleTree& tree, CentreLines& lines);
 
 } // namespace sampledata

@@ -176,14 +176,21 @@ Image MakePanorama(int course, int weather, Light light) {
     return pano;
 }
 
+void WriteCourseSkies(SampleTree& tree, int course) {
+    for (int weather = 0; weather < 3; ++weather)
+        for (Light light : {Light::Day, Light::Night, Light::Dusk}) {
+            if (course == 5 && (weather || light != Light::Day)) continue;
+            WritePicture(tree, PanoramaPath(course, weather, light), W, H, KeyUse::Opaque,
+                         [=] { return MakePanorama(course, weather, light); });
+        }
+}
+
 void WriteSkies(SampleTree& tree) {
-    for (int course = 1; course <= 5; ++course)
-        for (int weather = 0; weather < 3; ++weather)
-            for (Light light : {Light::Day, Light::Night, Light::Dusk}) {
-                if (course == 5 && (weather || light != Light::Day)) continue;
-                WritePicture(tree, PanoramaPath(course, weather, light), W, H, KeyUse::Opaque,
-                             [=] { return MakePanorama(course, weather, light); });
-            }
+    for (int course = 1; course <= 5; ++course) WriteCourseSkies(tree, course);
+    WriteRainbow(tree);
+}
+
+void WriteRainbow(SampleTree& tree) {
     WritePicture(tree, "general\\rainbow.raw", 256, 256, KeyUse::Allowed, [] {
         // The right-hand leg of the arc: the game draws it as stored beside the sun's opposite
         // point and mirrored on the other side. Black adds nothing where it is blended in.

@@ -20,6 +20,9 @@ std::string PanoramaPath(int course, int weather, Light light);
 int SunColumn(int course, int weather, Light light);
 
 Image MakePanorama(int course, int weather, Light light);
+// The skies of one course (1..5), the rainbow, and both.
+void WriteCourseSkies(SampleTree& tree, int course);
+void WriteRainbow(SampleTree& tree);
 void WriteSkies(SampleTree& tree);
 
 } // namespace sampledata

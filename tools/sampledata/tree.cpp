@@ -54,6 +54,19 @@ bool SampleTree::Folder(const std::string& gamePath) {
     return !ec;
 }
 
+SampleTree SampleTree::Part() const {
+    SampleTree part(root_);
+    part.filter_ = filter_;
+    return part;
+}
+
+void SampleTree::Merge(const SampleTree& part) {
+    topLevel_.insert(part.topLevel_.begin(), part.topLevel_.end());
+    written_.insert(written_.end(), part.written_.begin(), part.written_.end());
+    errors_.insert(errors_.end(), part.errors_.begin(), part.errors_.end());
+    failed_ = failed_ || part.failed_;
+}
+
 void SampleTree::Fail(const std::string& gamePath, const std::string& why) {
     errors_.push_back(gamePath + ": " + why);
     failed_ = true;

@@ -25,6 +25,11 @@ class SampleTree {
     void Fail(const std::string& gamePath, const std::string& why);
     const std::vector<std::string>& Errors() const { return errors_; }
 
+    // A tree over the same folder and filter for a share of the files, written on another thread;
+    // Merge takes back what it wrote and what failed, in the order parts are merged.
+    SampleTree Part() const;
+    void Merge(const SampleTree& part);
+
     const std::filesystem::path& Root() const { return root_; }
     const std::set<std::string>& TopLevel() const { return topLevel_; }
     const std::vector<std::string>& Written() const { return written_; }

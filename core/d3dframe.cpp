@@ -1,0 +1,141 @@
+// The framework's per-frame services: clearing, presenting, lost surfaces, the pause around
+// message boxes and the materials.
+#include "platform/calllog.h"
+#include "core/d3dapp.h"
+#include "core/errors.h"
+#include "core/app_state.h"
+#include "core/tpages.h"
+
+namespace {
+
+// The system colours that a message box needs stay at both ends of an 8-bit palette.
+constexpr int FIRST_GAME_COLOUR = 10;
+constexpr int LAST_GAME_COLOUR = 245;
+
+// Restores a lost surface: 1 when it was lost and is back, 0 when it was not lost, -1 (after a
+// box) when the restore failed.
+int RestoreIfLost(plat::Surface* surface) {
+    if (!surface || surface->IsLost() != plat::DDERR_SURFACELOST) return 0;
+    if (int32_t r = surface->Restore()) {
+        ErrorBox("Restoring of a lost surface failed.\n%s", D3DAppErrorText(r));
+        return -1;
+    }
+    return 1;
+}
+
+// A material with every colour black and power 0; page materials carry their texture.
+bool MakeMaterial(plat::Material3D** material, plat::MaterialHandle* handle, plat::TextureHandle texture,
+                  uint32_t rampSize) {
+    if (int32_t r = d3dappi.lpD3D->CreateMaterial(material)) {
+        LogFailedCall("CreateMaterial", r);
+        *handle = 0;
+        return false;
+    }
+    plat::MaterialDesc desc;
+    desc.texture = texture;
+    desc.rampSize = rampSize;
+    if (int32_t r = (*material)->SetMaterial(&desc)) LogFailedCall("SetMaterial", r);
+    if (int32_t r = (*material)->GetHandle(d3dappi.lpD3DDevice, handle)) {
+        LogFailedCall("GetHandle of material", r);
+        *handle = 0;
+    }
+    return true;
+}
+
+} // namespace
+
+int D3DAppClearBackBuffer() {
+    if (!d3dappi.bRenderingIsOK) {
+        SetLastErrorText("Cannot call D3DAppClearBackBuffer while bRenderingIsOK is FALSE.\n");
+        return 0;
+    }
+    if (!FrameworkRenderState.UseZBuffer || !d3dappi.lpD3DViewport) return 1;
+    if (int32_t r = d3dappi.lpD3DViewport->SetBackground(d3dappi.lpGroundMatHandle))
+        LogFailedCall("SetBackground", r);
+    const plat::Rect all{0, 0, d3dappi.RenderSize.cx, d3dappi.RenderSize.cy};
+    if (int32_t r = d3dappi.lpD3DViewport->Clear(1, &all, plat::D3DCLEAR_TARGET | plat::D3DCLEAR_ZBUFFER))
+        LogFailedCall("Viewport Clear", r);
+    return 1;
+}
+
+int D3DAppShowBackBuffer() {
+    if (!d3dappi.bRenderingIsOK) {
+        SetLastErrorText("Cannot call D3DAppShowBackBuffer while bRenderingIsOK is FALSE.\n");
+        return 0;
+    }
+    if (d3dappi.bRenderPaused) return 1;
+    int32_t r = d3dappi.lpFrontBuffer->Flip(d3dappi.lpBackBuffer, plat::DDFLIP_WAIT);
+    if (r == plat::DDERR_SURFACELOST) {
+        // This frame is not shown; the next one is.
+        if (int32_t e = d3dappi.lpFrontBuffer->Restore()) LogFailedCall("Restore front buffer", e);
+        if (int32_t e = d3dappi.lpBackBuffer->Restore()) LogFailedCall("Restore back buffer", e);
+        return 1;
+    }
+    if (r) {
+        SetLastErrorText("Flipping complex display surface failed.\n%s", D3DAppErrorText(r));
+        return 0;
+    }
+    return 1;
+}
+
+int CheckForLostSurfaces() {
+    bool restored = false;
+    for (plat::Surface* s : {d3dappi.lpFrontBuffer, d3dappi.lpBackBuffer, d3dappi.lpZBuffer}) {
+        int result = RestoreIfLost(s);
+        if (result < 0) return 0;
+        restored = restored || result > 0;
+    }
+    if (restored) ErrorBox("Lost surface - CheckForLostSurfaces.\n");
+    // Restored textures come back empty: nothing reloads their pixels.
+    for (int page = 0; page < TPAGE_COUNT; ++page) {
+        int result = RestoreIfLost(d3dappi.lpTextureSurf[page]);
+        if (result < 0) return 0;
+        if (result > 0) ErrorBox("Lost surface %d.\n", page);
+    }
+    return 1;
+}
+
+int PauseRendering(int flag) {
+    d3dappi.bRenderPaused = flag ? 1 : 0;
+    const bool palette = PaletteIsIndexed8 && lpPalette;
+    if (!flag) {
+        if (palette) lpPalette->SetEntries(0, 0, SCREENPALETTE_ENTRIES, PaletteEntries);
+        return 1;
+    }
+    if (palette) {
+        // The game's colours are kept for the resume; the box gets them between the system's own.
+        lpPalette->GetEntries(0, 0, SCREENPALETTE_ENTRIES, PaletteEntries);
+        for (int i = FIRST_GAME_COLOUR; i <= LAST_GAME_COLOUR; ++i)
+            SystemPaletteEntries[i] = PaletteEntries[i];
+        lpPalette->SetEntries(0, 0, SCREENPALETTE_ENTRIES, SystemPaletteEntries);
+    }
+    if (d3dappi.lpDD) d3dappi.lpDD->FlipToGDISurface();
+    // The popup window has no menu bar or frame to redraw for the box.
+    return 1;
+}
+
+int SetPaused(int flag) {
+    plat::LogCall("SetPaused", static_cast<long>(flag));
+    return PauseRendering(flag);
+}
+
+void D3DGenerateMaterials() {
+    if (!d3dappi.lpD3D) return; // the software back end has no materials
+    ReleaseObject(d3dappi.lpSkyMat);
+    if (MakeMaterial(&d3dappi.lpSkyMat, &d3dappi.lpSkyMatHandle, 0, 1) && d3dappi.lpD3DViewport) {
+        if (int32_t r = d3dappi.lpD3DViewport->SetBackground(d3dappi.lpSkyMatHandle))
+            LogFailedCall("SetBackground", r);
+    }
+    for (int page = 0; page < TPAGE_COUNT; ++page) {
+        if (d3dappi.TPageStatus[page] != D3DTEXTURE_STATUS_READY) continue;
+        ReleaseObject(d3dappi.lpTextureMat[page]);
+        MakeMaterial(&d3dappi.lpTextureMat[page], &d3dappi.lpTextureMatHandle[page],
+                     d3dappi.TextureHandle[page], 16);
+    }
+    ReleaseObject(d3dappi.lpGroundMat);
+    MakeMaterial(&d3dappi.lpGroundMat, &d3dappi.lpGroundMatHandle, 0, 1);
+}
+
+void ReleaseViewport() {
+    ReleaseObject(d3dappi.lpD3DViewport);
+}

@@ -1,0 +1,152 @@
+#include "frontend/input.h"
+
+#include <cstring>
+
+#include "frontend/frontend_state.h"
+#include "platform/calllog.h"
+#include "race/race_state.h"
+#include "race/sound.h"
+#include "shell/shutdown.h"
+
+namespace {
+
+// The pad bit of each key-map entry, in key-map order.
+constexpr uint16_t kKeyBits[KEYMAP_KEYS] = {0x0800, 0x4000, 0x8000, 0x1000, 0x2000,
+                                            0x0400, 0x0100, 0x0008, 0x0080, 0x0040};
+constexpr int32_t kDefaultKeys[2][KEYMAP_KEYS] = {
+    {0x1C, 0xCB, 0xCD, 0xC8, 0xD0, 0x39, 0x1E, 0x2C, 0x2D, 0x02},
+    {0x0F, 0x4F, 0x51, 0x4C, 0x50, 0x52, 0x4E, 0x31, 0x32, 0x03},
+};
+
+// The join sound of the first to fourth player.
+constexpr int32_t kJoinSfx[4] = {28, 27, 35, 34};
+
+constexpr uint8_t DIK_LMENU = 0x38, DIK_RMENU = 0xB8, DIK_F4 = 0x3E;
+
+bool JoinPressed(uint16_t w) {
+    return (w & 0x0600) != 0;
+}
+
+} // namespace
+
+void DefaultKeys() {
+    plat::LogCall("DefaultKeys");
+    std::memcpy(KeyMaps, kDefaultKeys, sizeof KeyMaps);
+}
+
+void ReadKeyboard() {
+    std::memset(KeyState, 0, sizeof KeyState);
+    if (!KeyboardDevice) return;
+    if (plat::InputFailed(KeyboardDevice->GetDeviceState(sizeof KeyState, KeyState))) {
+        std::memset(KeyState, 0, sizeof KeyState);
+        KeyboardDevice->Acquire();
+    }
+}
+
+uint16_t JoystickPadWord(const plat::JoystickState& s, const PadType& type) {
+    uint16_t w = 0;
+    if (s.lX < 0x6000) w |= PAD_LEFT;
+    if (s.lX > 0xA000) w |= PAD_RIGHT;
+    if (s.lY < 0x6000) w |= PAD_UP;
+    if (s.lY > 0xA000) w |= PAD_DOWN;
+    const int buttons = type.nbuttons < PADTYPE_BUTTONS ? type.nbuttons : PADTYPE_BUTTONS;
+    for (int b = 0; b < buttons; ++b)
+        if (s.rgbButtons[b] & 0x80) w |= type.map[b];
+    if (type.nbuttons < 4) w |= PAD_FEWBUTTONS;
+    if (w & PAD_FEWBUTTONS) {
+        // Few buttons: steering fully to one side also presses that shoulder.
+        const bool left = (w & PAD_LEFT) != 0, right = (w & PAD_RIGHT) != 0;
+        if (left && !right)
+            w |= PAD_LSHOULDER;
+        else if (right && !left)
+            w |= PAD_RSHOULDER;
+        else if (type.nbuttons > 3)
+            w |= PAD_LSHOULDER | PAD_RSHOULDER;
+    }
+    return w;
+}
+
+void GetPads() {
+    for (uint16_t& w : PadWords) w = 0;
+    if (KeyboardPresent) {
+        ReadKeyboard();
+        for (int k = 0; k < 2; ++k)
+            for (int e = 0; e < KEYMAP_KEYS; ++e) {
+                const int32_t code = KeyMaps[k][e];
+                // Codes from the key file outside the keyboard's 256 scan codes match no key.
+                if (code >= 0 && code < 256 && KeyState[code]) PadWords[k] |= kKeyBits[e];
+            }
+    }
+    for (int i = 0; i < JOYSTICKS; ++i) {
+        if (!JoystickPresent[i] || !JoystickDevices[i]) continue;
+        plat::InputDevice* dev = JoystickDevices[i];
+        if (plat::InputFailed(dev->Poll())) dev->Acquire();
+        if (plat::InputFailed(dev->GetDeviceState(plat::JOYSTICK_STATE_SIZE, &JoystickState[i])))
+            dev->Acquire();
+        const int t = JoystickPadType[i] >= 0 && JoystickPadType[i] < JOYSTICKS ? JoystickPadType[i] : i;
+        PadWords[2 + i] = JoystickPadWord(JoystickState[i], PadTypes[t]);
+    }
+    // Alt+F4, except in the frame right after a software mode change.
+    if (FrontEndState[FE_ALTF4COOLDOWN] != 0) {
+        FrontEndState[FE_ALTF4COOLDOWN] -= 1;
+    } else if ((KeyState[DIK_LMENU] || KeyState[DIK_RMENU]) && KeyState[DIK_F4]) {
+        QuitZarvoR();
+    }
+}
+
+uint16_t ReadAnyPad() {
+    GetPads();
+    uint16_t any = 0;
+    for (uint16_t w : PadWords) any |= w;
+    AnyPad = any;
+    return AnyPad;
+}
+
+int IsPadAssigned(const uint16_t* pad) {
+    for (int p = 0; p < 4; ++p)
+        if (Players[p].pad == pad) return 1;
+    return 0;
+}
+
+int AssignPad(int p) {
+    ReadAnyPad();
+    if (p >= 4) return 4;
+    if (p < 0) return p;
+    for (int j = 0; j < JOYSTICKS; ++j) {
+        const uint16_t* pad = &PadWords[2 + j];
+        if (!JoinPressed(*pad) || IsPadAssigned(pad)) continue;
+        Players[p].pad = pad;
+        PlaySfx(kJoinSfx[p], 0, 0, 0);
+        JoinPadCodes[p] = 0x10000 + j;
+        return p + 1;
+    }
+    for (int k = 0; k < 2; ++k) {
+        const uint16_t* pad = &PadWords[k];
+        if (!JoinPressed(*pad) || IsPadAssigned(pad)) continue;
+        Players[p].pad = pad;
+        PlaySfx(kJoinSfx[p], 0, 0, 0);
+        JoinPadCodes[p] = k;
+        return p + 1;
+    }
+    return p;
+}
+
+uint16_t MirrorPadWord(uint16_t w) {
+    const uint16_t steer = w & (PAD_LEFT | PAD_RIGHT);
+    if (steer == PAD_LEFT || steer == PAD_RIGHT) w ^= PAD_LEFT | PAD_RIGHT;
+    const uint16_t shoulders = w & (PAD_LSHOULDER | PAD_RSHOULDER);
+    if (shoulders == PAD_LSHOULDER || shoulders == PAD_RSHOULDER) w ^= PAD_LSHOULDER | PAD_RSHOULDER;
+    return w;
+}
+
+uint16_t ReadNetPad() {
+    GetPads();
+    uint16_t w = 0;
+    for (uint16_t p : PadWords) w |= p;
+    if (MirrorMode) w = MirrorPadWord(w);
+    if (Countdown > 60)
+        w = 0;
+    else if (Countdown > 0)
+        w &= PAD_COUNTDOWN_MASK;
+    return static_cast<uint16_t>(w | 0x0006);
+}

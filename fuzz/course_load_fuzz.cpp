@@ -1,0 +1,131 @@
+// One course loaded whole through its set-up, with its files held in memory: the geometry, terrain
+// and route files come from the input and, when the input asks for them, so do all its pictures.
+// Whatever they hold, the set-up stays inside its tables and keeps only polygons of loaded vertices
+// and routes inside the node table.
+//
+// Input: course byte, flags byte (weather, light, 3D back end, 15-bit screen, pictures), then the
+// geometry, terrain and route files, each after a 32-bit little-endian length (cut to what is
+// left); the rest of the input, repeated to the size of the largest course picture, is every
+// picture of the course.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "data/course_setup.h"
+#include "data/data_state.h"
+#include "data/track.h"
+#include "platform/files.h"
+#include "race/physics.h"
+#include "race/race_state.h"
+#include "raster/raster_state.h"
+#include "raster/texture_pages.h"
+#include "core/app_state.h"
+#include "core/tpages.h"
+
+namespace {
+
+// The ground tile sheet, 320 x 384 texels, is the largest picture a course reads.
+constexpr size_t kPictureBytes = 320 * 384 * 3;
+
+void (*const kInits[5])() = {InitIsland, InitCity, InitFactory, InitRuin, InitEmerald};
+
+struct CourseNames {
+    std::string track, terrain, route;
+    std::vector<std::string> pictures;
+};
+
+bool EndsWith(const std::string& s, const char* tail) {
+    const size_t n = std::strlen(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+// The files a set-up opens, found by running it once with none of them there.
+const CourseNames& NamesOf(int course, int key) {
+    static std::map<int, CourseNames> known;
+    auto it = known.find(key);
+    if (it != known.end()) return it->second;
+    plat::ClearMemoryFiles();
+    plat::SetMemoryFile("nothing", {});
+    plat::ClearOpenedPaths();
+    kInits[course]();
+    CourseNames names;
+    for (const std::string& p : plat::OpenedPaths()) {
+        if (EndsWith(p, ".ter"))
+            names.terrain = p;
+        else if (p.rfind("ai\\", 0) == 0)
+            names.route = p;
+        else if (EndsWith(p, ".bin"))
+            names.track = p;
+        else if (!EndsWith(p, ".grd"))
+            names.pictures.push_back(p);
+    }
+    return known[key] = names;
+}
+
+std::vector<uint8_t> Chunk(const uint8_t*& data, size_t& size) {
+    uint32_t length = 0;
+    const size_t head = size < 4 ? size : 4;
+    for (size_t i = 0; i < head; ++i) length |= uint32_t{data[i]} << (8 * i);
+    data += head, size -= head;
+    const size_t n = length < size ? length : size;
+    std::vector<uint8_t> bytes(data, data + n);
+    data += n, size -= n;
+    return bytes;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
+    if (!VisObj) AllocateCourseTables();
+    const int course = data[0] % 5;
+    const uint8_t flags = data[1];
+    data += 2, size -= 2;
+    Course = course + 1;
+    Weather = (flags & 3) % 3;
+    LightVariant = (flags >> 2) & 3;
+    RenderMode = flags & 16 ? RENDER_D3D : RENDER_SOFT;
+    SBPP = flags & 32 ? 15 : 16;
+    const bool pictures = flags & 64;
+    PlaybackKind = PLAYBACK_LIVE;
+    TextureMemoryClass = 8;
+    TPageRoles[TPAGEROLE_PARALLAXPAGES] = 4;
+
+    const CourseNames& names = NamesOf(course, course << 8 | (flags & 63));
+    plat::ClearMemoryFiles();
+    plat::SetMemoryFile(names.track.c_str(), Chunk(data, size));
+    plat::SetMemoryFile(names.terrain.c_str(), Chunk(data, size));
+    plat::SetMemoryFile(names.route.c_str(), Chunk(data, size));
+    if (pictures && size > 0) {
+        std::vector<uint8_t> picture(kPictureBytes);
+        for (size_t i = 0; i < picture.size(); ++i) picture[i] = data[i % size];
+        for (const std::string& p : names.pictures) plat::SetMemoryFile(p.c_str(), picture);
+    }
+
+    kInits[course]();
+    InitCollisionPointers();
+
+    for (int i = 0; i < TRACKPOLYGONCOUNT; ++i)
+        for (uint16_t c : TrackPolygons[i].corners)
+            if (c >= TRACKVERTEXCOUNT) std::abort();
+    for (int i = 0; i < TRACKOBJECTCOUNT; ++i) {
+        const VisObjRecord& o = VisObj[i];
+        if (o.firstVertex + o.vertexCount > TRACKVERTEXCOUNT) std::abort();
+        if (o.firstPolygon + o.polygonCount > TRACKPOLYGONCOUNT) std::abort();
+    }
+    for (int r = 0; r < AIROUTETABLE_WORDS / 2; ++r) {
+        int32_t entry[2];
+        std::memcpy(entry, AIData + AIROUTETABLE_OFFSET + 8 * r, 8);
+        if (entry[0] < 0 || (entry[0] > 0 && (entry[1] < 0 || entry[1] + entry[0] > 1024))) std::abort();
+    }
+
+    // The record of opened paths (kept for tests) would grow by every run.
+    plat::ClearOpenedPaths();
+    plat::ClearMemoryFiles();
+    FreeSoftTPages();
+    FreeTPageBuffers();
+    return 0;
+}
