@@ -167,6 +167,7 @@ void TakeGameStart(uint32_t from, const uint8_t* buf, uint32_t size) {
     NetLostRows = 0; // rows lost in the lobby belong to the old table
     NetworkGame = 1;
     LastFrameId = 0;
+    plat::RaiseRunMark("race-started");
 }
 
 void SendAck() {
@@ -181,7 +182,9 @@ void ThreadPlayerMessage(uint32_t from, const uint8_t* buf, uint32_t size) {
     if (tag == NETMSG_CHAT) {
         ChatMessage m;
         Guard g(NetLock);
-        if (DecodeChatMessage(buf, size, &m)) ChatIn = m, ChatArrived = 1;
+        if (!DecodeChatMessage(buf, size, &m)) return;
+        ChatIn = m, ChatArrived = 1;
+        plat::RaiseRunMark("chat-received");
         return;
     }
     if (tag == NETMSG_PAD) {
@@ -229,8 +232,10 @@ void ThreadPlayerMessage(uint32_t from, const uint8_t* buf, uint32_t size) {
     if (NetHost) return;
     if (tag == NETMSG_GAMEINFO) {
         NetGameInfo info;
-        if (SenderIsHost(from) && DecodeNetGameInfo(buf, size, &info))
+        if (SenderIsHost(from) && DecodeNetGameInfo(buf, size, &info)) {
             GameInfoIn = info, GameInfoArrived = GAMEINFO_NEW;
+            plat::RaiseRunMark("setup-received");
+        }
     } else if (tag == NETMSG_GAMESTART) {
         TakeGameStart(from, buf, size);
     }

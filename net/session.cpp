@@ -5,6 +5,7 @@
 #include "core/debug.h"
 #include "net/net.h"
 #include "net/net_messages.h"
+#include "platform/backend.h"
 #include "platform/bytes.h"
 #include "platform/calllog.h"
 #include "race/race_state.h"
@@ -16,6 +17,8 @@ namespace {
 
 constexpr int32_t COMPORT_BYTES = 20;
 constexpr int ADDRESS_ROUNDS = 4; // buffer-too-small answers a build accepts before it gives up
+// The marks a test's input script can wait for once the session holds that many players.
+constexpr const char* PLAYERS_MARKS[NETSLOTS + 1] = {"", "players-1", "players-2", "players-3", "players-4"};
 
 void ClearPlayerData(NetPlayerData& d) {
     d = NetPlayerData{};
@@ -151,6 +154,7 @@ int FindSessions() {
             return true;
         },
         nullptr);
+    if (SessionCount > 0) plat::RaiseRunMark("session-found");
     return r == plat::NET_OK;
 }
 
@@ -166,6 +170,7 @@ int CreateSession(const char* sessionName, const char* playerName) {
     if (!CreateOwnPlayer(playerName, plat::NET_PLAYER_SERVER)) return 0;
     NetHost = 1;
     NetHostId = NetPlayerId;
+    plat::RaiseRunMark("session-hosted");
     return 1;
 }
 
@@ -177,6 +182,7 @@ int JoinSession(int index, const char* playerName) {
     if (lpDirectPlay3A->Open(&desc, plat::NET_OPEN_JOIN) != plat::NET_OK) return 0;
     if (!CreateOwnPlayer(playerName, 0)) return 0;
     NetHost = 0;
+    plat::RaiseRunMark("session-joined");
     return 1;
 }
 
@@ -234,6 +240,7 @@ int EnumeratePlayers() {
         std::memcpy(e.name, PlayerDataIn.name, sizeof e.name);
         Players[row].type = static_cast<int16_t>(e.character);
     }
+    if (ePlyrCount >= 1 && ePlyrCount <= NETSLOTS) plat::RaiseRunMark(PLAYERS_MARKS[ePlyrCount]);
     return r == plat::NET_OK;
 }
 
@@ -253,6 +260,7 @@ int StartNetGame() {
     Broadcast(NetPlayerId, table, NETMSG_GAMESTART_BYTES);
     NetworkGame = 1;
     LastFrameId = 0;
+    plat::RaiseRunMark("race-started");
     return 1;
 }
 

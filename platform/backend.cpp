@@ -52,6 +52,10 @@ void InstallBackend(std::unique_ptr<Backend> backend) {
     ResetWindowState();
 }
 
+void RaiseRunMark(const char* name) {
+    if (HasBackend()) CurrentBackend().RunMark(name);
+}
+
 void SetExitHook(ExitHook hook) {
     Hook() = hook;
 }

@@ -61,6 +61,10 @@ class Backend {
     // Called after every presented frame with the count so far.
     virtual void FramePresented(uint64_t count) { (void)count; }
 
+    // A point the run reached that a test's input script may wait for ("session-found", ...).
+    // Called from any thread.
+    virtual void RunMark(const char* name) { (void)name; }
+
     // What else the backend offers; null where it offers nothing of the kind. Sound output, the
     // joysticks and input focus, a display machine of its own (without one the display builds the
     // default machine), and faults injected into device calls.
@@ -77,6 +81,10 @@ class Backend {
 Backend& CurrentBackend();
 bool HasBackend();
 void InstallBackend(std::unique_ptr<Backend> backend);
+
+// Tells the backend that the run reached a named point (see Backend::RunMark); nothing without a
+// backend.
+void RaiseRunMark(const char* name);
 
 // Ends the process at once with the given exit code, writing nothing more.
 [[noreturn]] void ExitProcess(int code);

@@ -35,11 +35,23 @@ uint64_t RacerStateHash() {
     return h;
 }
 
+uint64_t RacerPlaceHash() {
+    uint64_t h = 14695981039346656037ull;
+    for (int i = 0; i < RACERCOUNT && i < PLAYERS; ++i) {
+        const Player& p = Players[i];
+        for (int64_t v : {int64_t(p.x), int64_t(p.y), int64_t(p.z), int64_t(p.pitch), int64_t(p.heading),
+                          int64_t(p.roll)})
+            h = Mix(h, v);
+    }
+    return h;
+}
+
 void LogRaceFrameState() {
     const std::string& path = plat::Config().stateLog;
     if (path.empty()) return;
     char line[160];
-    std::snprintf(line, sizeof line, "%d %04x %04x %04x %04x %016llx\n", NetFrameNumber, RacePads[0],
-                  RacePads[1], RacePads[2], RacePads[3], static_cast<unsigned long long>(RacerStateHash()));
+    std::snprintf(line, sizeof line, "%d %04x %04x %04x %04x %016llx %016llx\n", NetFrameNumber, RacePads[0],
+                  RacePads[1], RacePads[2], RacePads[3], static_cast<unsigned long long>(RacerStateHash()),
+                  static_cast<unsigned long long>(RacerPlaceHash()));
     plat::AppendToHostFile(path, line);
 }

@@ -93,7 +93,7 @@ std::vector<ScriptEvent> ParseInputScript(const std::string& text, std::vector<s
     std::vector<ScriptEvent> events;
     std::istringstream in(text);
     std::string line;
-    int lineNo = 0;
+    int lineNo = 0, segment = 0;
     while (std::getline(in, line)) {
         ++lineNo;
         size_t hash = line.find('#');
@@ -107,9 +107,14 @@ std::vector<ScriptEvent> ParseInputScript(const std::string& text, std::vector<s
         bool ok = end && *end == '\0' && std::isdigit(static_cast<unsigned char>(frame[0])) &&
                   static_cast<bool>(fields >> key);
         long place = 0;
+        e.segment = segment;
         if (ok && key == "close") {
             e.close = true;
             ok = !(fields >> extra);
+        } else if (ok && key == "wait") {
+            e.kind = ScriptEvent::Kind::Wait;
+            ok = static_cast<bool>(fields >> e.name) && !(fields >> extra);
+            if (ok) ++segment;
         } else if (ok && EqualsNoCase(key, "FOCUS")) {
             e.kind = ScriptEvent::Kind::Focus;
             ok = static_cast<bool>(fields >> dir) && !(fields >> extra) &&
@@ -127,8 +132,13 @@ std::vector<ScriptEvent> ParseInputScript(const std::string& text, std::vector<s
         else if (errors)
             errors->push_back(std::to_string(lineNo) + ": " + line);
     }
-    std::stable_sort(events.begin(), events.end(),
-                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
+    // In frame order between waits; a wait comes after every line written before it.
+    std::stable_sort(events.begin(), events.end(), [](const ScriptEvent& a, const ScriptEvent& b) {
+        const bool aWait = a.kind == ScriptEvent::Kind::Wait, bWait = b.kind == ScriptEvent::Kind::Wait;
+        if (a.segment != b.segment) return a.segment < b.segment;
+        if (aWait != bWait) return bWait;
+        return a.frame < b.frame;
+    });
     return events;
 }
 
@@ -152,12 +162,33 @@ HeadlessBackend::HeadlessBackend() {
 void HeadlessBackend::SetScript(std::vector<ScriptEvent> events) {
     script_ = std::move(events);
     scriptNext_ = 0;
+    scriptBase_ = 0;
     ApplyScript(framesShown_);
 }
 
 void HeadlessBackend::ApplyScript(uint64_t presented) {
-    while (scriptNext_ < script_.size() && script_[scriptNext_].frame <= presented)
-        ApplyEvent(script_[scriptNext_++]);
+    while (scriptNext_ < script_.size()) {
+        const ScriptEvent& e = script_[scriptNext_];
+        if (scriptBase_ + e.frame > presented) return;
+        if (e.kind == ScriptEvent::Kind::Wait) {
+            if (!MarkRaised(e.name)) return;
+            scriptBase_ = presented;
+            ++scriptNext_;
+            continue;
+        }
+        ApplyEvent(e);
+        ++scriptNext_;
+    }
+}
+
+void HeadlessBackend::RunMark(const char* name) {
+    std::lock_guard<std::mutex> g(marksLock_);
+    marks_.insert(name);
+}
+
+bool HeadlessBackend::MarkRaised(const std::string& name) const {
+    std::lock_guard<std::mutex> g(marksLock_);
+    return marks_.count(name) != 0;
 }
 
 void HeadlessBackend::ApplyEvent(const ScriptEvent& e) {
@@ -184,6 +215,8 @@ void HeadlessBackend::ApplyEvent(const ScriptEvent& e) {
         break;
     case ScriptEvent::Kind::Focus:
         SetInputFocus(e.down);
+        break;
+    case ScriptEvent::Kind::Wait:
         break;
     }
 }

@@ -5,6 +5,8 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,8 +18,17 @@
 namespace plat::headless {
 
 struct ScriptEvent {
-    enum class Kind : uint8_t { Key, JoystickAttach, JoystickDetach, JoystickButton, JoystickAxis, Focus };
-    uint64_t frame = 0; // applies once this many frames have been presented
+    enum class Kind : uint8_t {
+        Key,
+        JoystickAttach,
+        JoystickDetach,
+        JoystickButton,
+        JoystickAxis,
+        Focus,
+        Wait
+    };
+    uint64_t frame = 0; // applies once this many frames have been presented (after the last wait)
+    int segment = 0;    // the number of waits before the line
     uint8_t code = 0;   // the key's scan code
     bool down = false;  // key or button down; focus gained
     bool close = false; // the player closes the window
@@ -25,7 +36,7 @@ struct ScriptEvent {
     int joystick = 0;  // its place, 0..15
     int index = 0;     // button or axis number; the button count of an attached joystick
     int32_t value = 0; // axis position, 0..65535
-    std::string name;  // product name of an attached joystick
+    std::string name;  // product name of an attached joystick; the mark a wait is for
 };
 
 // Parses script lines ('#' starts a comment):
@@ -36,6 +47,9 @@ struct ScriptEvent {
 //   frame JOYn BUTTONb down|up             button b (0..31)
 //   frame JOYn X|Y|Z|RX|RY|RZ VALUE        an axis, 0..65535 (32767 is the centre)
 //   frame FOCUS lost|gained                the window loses or gains the input focus
+//   frame wait MARK                        the script holds until the run has raised MARK; the
+//                                          frames of the lines after it count from the frame the
+//                                          wait ended
 // Lines that do not parse are reported in errors (line number and text) and skipped.
 std::vector<ScriptEvent> ParseInputScript(const std::string& text, std::vector<std::string>* errors);
 
@@ -64,6 +78,8 @@ class HeadlessBackend : public Backend, public HeadlessAudio, public HeadlessInp
     int ShowMessageBox(const char* text, const char* caption) override;
     const uint8_t* KeyboardState() override { return keys_; }
     void FramePresented(uint64_t count) override;
+    void RunMark(const char* name) override;
+    bool MarkRaised(const std::string& name) const;
     // Test hook: called with the count of frames shown after each present, before the input
     // script of the next frame applies; null removes it.
     void SetPresentObserver(std::function<void(uint64_t)> observer) {
@@ -120,6 +136,9 @@ class HeadlessBackend : public Backend, public HeadlessAudio, public HeadlessInp
     uint8_t keys_[256] = {};
     std::vector<ScriptEvent> script_;
     size_t scriptNext_ = 0;
+    uint64_t scriptBase_ = 0; // the frame the script's last wait ended
+    mutable std::mutex marksLock_;
+    std::set<std::string> marks_;
     std::deque<WindowMessage> queue_;
     std::vector<MessageBoxRecord> boxes_;
     std::vector<uint32_t> lastFrame_;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/headless/headless.h"
 #include "platform/scancodes.h"
 #include "platform/timer.h"
@@ -65,6 +67,33 @@ TEST_F(HeadlessClock, ScriptedKeysFollowPresentedFrames) {
     EXPECT_EQ(plat::TimeGetTime(), t0 + 1);
     Backend().AdvanceClock(100);
     EXPECT_EQ(plat::TimeGetTime(), t0 + 102);
+}
+
+TEST_F(HeadlessClock, ScriptHoldsAtAWaitUntilItsMarkAndCountsOnFromThere) {
+    std::vector<std::string> errors;
+    Backend().SetScript(ParseInputScript("5 wait joined\n"
+                                         "1 A down\n"
+                                         "2 wait\n"
+                                         "3 wait a b\n"
+                                         "3 B down\n"
+                                         "2 A up\n",
+                                         &errors));
+    EXPECT_EQ(errors.size(), 2u);
+    const uint8_t* keys = Backend().KeyboardState();
+    uint32_t px = 0;
+    for (int f = 0; f < 20; ++f) plat::PresentFrame(&px, 1, 1);
+    EXPECT_EQ(keys[plat::DIK_A], 0);
+    // Raised from another thread, as the network thread does; a mark raised early also counts.
+    std::thread([] { plat::RaiseRunMark("joined"); }).join();
+    plat::PresentFrame(&px, 1, 1); // frame 21: the wait ends here
+    EXPECT_EQ(keys[plat::DIK_A], 0);
+    plat::PresentFrame(&px, 1, 1);
+    EXPECT_EQ(keys[plat::DIK_A], 0x80);
+    plat::PresentFrame(&px, 1, 1);
+    EXPECT_EQ(keys[plat::DIK_A], 0);
+    EXPECT_EQ(keys[plat::DIK_B], 0);
+    plat::PresentFrame(&px, 1, 1);
+    EXPECT_EQ(keys[plat::DIK_B], 0x80);
 }
 
 TEST(InputScriptBadInput, JoystickAndFocusLines) {

@@ -67,13 +67,13 @@ void LinkProgramInto(const std::string& folder) {
     }
 }
 
-RunResult RunProgram(const std::string& folder, const std::map<std::string, std::string>& env,
-                     int timeoutSeconds) {
-    RunResult result;
-    std::string outPath = folder + "/../" + fs::path(folder).filename().string() + ".out";
+RunningProgram StartProgram(const std::string& folder, const std::map<std::string, std::string>& env,
+                            int timeoutSeconds) {
+    RunningProgram run;
+    run.outPath = folder + "/../" + fs::path(folder).filename().string() + ".out";
     pid_t pid = fork();
     if (pid == 0) {
-        int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int fd = open(run.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fd, 1);
         dup2(fd, 2);
         unsetenv("DISPLAY");
@@ -87,14 +87,28 @@ RunResult RunProgram(const std::string& folder, const std::map<std::string, std:
         execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
+    run.pid = pid;
+    return run;
+}
+
+RunResult WaitProgram(RunningProgram& run) {
+    RunResult result;
+    if (run.pid <= 0) return result;
     int status = 0;
-    waitpid(pid, &status, 0);
+    waitpid(run.pid, &status, 0);
+    run.pid = -1;
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    std::ifstream in(outPath);
+    std::ifstream in(run.outPath);
     result.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     std::error_code ec;
-    fs::remove(outPath, ec);
+    fs::remove(run.outPath, ec);
     return result;
+}
+
+RunResult RunProgram(const std::string& folder, const std::map<std::string, std::string>& env,
+                     int timeoutSeconds) {
+    RunningProgram run = StartProgram(folder, env, timeoutSeconds);
+    return WaitProgram(run);
 }
 
 std::vector<std::string> ListFiles(const std::string& folder) {

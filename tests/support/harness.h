@@ -42,6 +42,15 @@ struct RunResult {
 RunResult RunProgram(const std::string& folder, const std::map<std::string, std::string>& env,
                      int timeoutSeconds = 120);
 
+// The same, started in the background: the caller may watch it or kill it, and must wait for it.
+struct RunningProgram {
+    int pid = -1;
+    std::string outPath;
+};
+RunningProgram StartProgram(const std::string& folder, const std::map<std::string, std::string>& env,
+                            int timeoutSeconds = 120);
+RunResult WaitProgram(RunningProgram& run);
+
 // Every regular file below folder, as paths relative to it, sorted; links are listed as well.
 std::vector<std::string> ListFiles(const std::string& folder);
 
