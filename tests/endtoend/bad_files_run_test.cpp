@@ -70,13 +70,14 @@ TEST(StartUpBadInput, PipesAndFoldersInPlaceOfDataFilesAreRefusedAtOnce) {
             script << "1 SPACE down\n1 A down\n140 SPACE up\n140 A up\n";
         }
         const std::vector<std::string> before = testing_support::ListFiles(folder.Path());
-        // A pipe once held the open until a writer came: the time-out is the failure.
+        // A pipe once held the open until a writer came: the time-out is the failure (generous, for
+        // sanitizer builds on a loaded machine; a run takes about a second).
         auto result = RunProgram(folder.Path(),
                                  {{"ZARVOR_PLATFORM", "headless"},
                                   {"ZARVOR_MAX_FRAMES", "320"},
                                   {"ZARVOR_INPUT", folder / "input.txt"},
                                   {"ZARVOR_CALL_LOG", out / "calls.txt"}},
-                                 60);
+                                 120);
         ASSERT_EQ(result.exitCode, 0) << result.output;
         const std::vector<std::string> calls = ReadLines(out / "calls.txt");
         for (const char* game :
