@@ -348,7 +348,10 @@ template <typename Pixel> void CheckRunsAgainstThePixelWalk(int depth, bool wide
             e.left.V = std::bit_cast<int32_t>(vl), e.right.V = std::bit_cast<int32_t>(vr);
             e.leftIz = e.rightIz = 1.0f;
             if (left == right) continue;
-            auto texel = [](float oz) { return int32_t(std::trunc(double(oz) * (16777215.0 / 1.0))); };
+            // As the drawer: clamped to the 32-bit range before the conversion.
+            auto texel = [](float oz) {
+                return int32_t(std::trunc(std::clamp(double(oz) * 16777215.0, -2147483648.0, 2147483647.0)));
+            };
             uint32_t U = uint32_t(texel(ul)), V = uint32_t(texel(vl));
             const uint32_t dU = uint32_t(int32_t((int64_t(texel(ur)) - int32_t(U)) / (right - left)));
             const uint32_t dV = uint32_t(int32_t((int64_t(texel(vr)) - int32_t(V)) / (right - left)));
