@@ -1,10 +1,10 @@
-#!/ usr / bin / env python3
+#!/usr/bin/env python3
 """Checks the include graph of the game and platform code.
 
 Fails on an include circle between files, on a circle between modules (a header and its .cpp
-taken as one node), except the module circles listed in KNOWN, which are still to be taken apart, on
-an include from platform/ or core/ of a layer above them, and on an include of shell/ (the top:
-start-up, flow, loops) from any other folder. Run from anywhere:
+taken as one node), except the module circles listed in KNOWN, which are still to be taken apart, and
+on an include of a folder of a higher layer than the including file's (LEVEL; platform/main.cpp, the
+process entry, may call the top), except those listed in KNOWN_UPWARD. Run from anywhere:
 python3 tools/check_includes.py [SOURCE_DIR]
 """
 import os
@@ -12,7 +12,7 @@ import re
 import sys
 
 FOLDERS = ("platform", "core", "shell", "data", "race", "raster", "scene", "frontend", "net")
-#Modules that still include each other; a circle that is not one of these(or part of one) fails.
+# Modules that still include each other; a circle that is not one of these (or part of one) fails.
 KNOWN = [
     {"platform/backend", "platform/window"},
     {"platform/device3d", "platform/display", "platform/display_host", "platform/display_internal",
@@ -23,13 +23,61 @@ KNOWN = [
     {"raster/fillers", "raster/raster_state"},
     {"core/app_state", "core/cdaudio", "core/d3dapp", "core/errors", "core/machine", "core/tpages"},
 ]
-#Folders that may include only the folders listed(and themselves) : the bottom of the layers.
-BELOW = {"platform": ("platform",), "core": ("platform", "core")}
-#The top of the layers : no other folder includes it.
-TOP = "shell"
-#Upward includes still to be taken apart.
+# The layers, bottom up: a folder includes only folders of a lower level, or of its own level.
+LEVEL = {
+    "platform": 0,
+    "core": 1,
+    "data": 2,
+    "raster": 2,
+    "race": 3,
+    "scene": 4,
+    "frontend": 5,
+    "net": 5,
+    "shell": 6,
+}
+# Upward includes still to be taken apart.
 KNOWN_UPWARD = {
     ("core/tpages.cpp", "raster/raster_state.h"),
+    ("data/course_setup.cpp", "race/race_state.h"),
+    ("data/ghosts.cpp", "race/race_state.h"),
+    ("data/shading.cpp", "race/race_state.h"),
+    ("data/shading.cpp", "scene/scene_state.h"),
+    ("data/sky.cpp", "race/race_state.h"),
+    ("data/sky.cpp", "scene/scene.h"),
+    ("data/sky.cpp", "scene/scene_state.h"),
+    ("data/terrain.cpp", "race/race_state.h"),
+    ("data/track.cpp", "race/race_state.h"),
+    ("race/balloons.cpp", "net/net_state.h"),
+    ("race/cameras.cpp", "net/net_state.h"),
+    ("race/cameras.cpp", "scene/scene_state.h"),
+    ("race/course_objects.cpp", "net/net_state.h"),
+    ("race/laps.cpp", "net/net_state.h"),
+    ("race/nearest.cpp", "net/net_state.h"),
+    ("race/objects.cpp", "net/net_state.h"),
+    ("race/podium.cpp", "net/net_state.h"),
+    ("race/race_end.cpp", "net/net_state.h"),
+    ("race/race_setup.cpp", "net/net_state.h"),
+    ("race/race_setup.cpp", "scene/scene.h"),
+    ("race/racer_sounds.cpp", "net/net_state.h"),
+    ("raster/fill_core.h", "scene/scene_state.h"),
+    ("raster/ground.cpp", "race/race_state.h"),
+    ("raster/ground.cpp", "scene/scene_state.h"),
+    ("raster/raster_state.h", "scene/scene_state.h"),
+    ("raster/screen_passes.cpp", "race/race_state.h"),
+    ("raster/screen_passes.cpp", "scene/scene_state.h"),
+    ("raster/sky.cpp", "race/race_state.h"),
+    ("raster/sky.cpp", "scene/scene_state.h"),
+    ("raster/sprites.cpp", "scene/scene_state.h"),
+    ("scene/ambient_particles.cpp", "net/net_state.h"),
+    ("scene/frame.cpp", "frontend/fkeys.h"),
+    ("scene/frame.cpp", "frontend/frontend_state.h"),
+    ("scene/frame.cpp", "net/net_state.h"),
+    ("scene/player_names.cpp", "net/net_messages.h"),
+    ("scene/player_names.cpp", "net/net_state.h"),
+    ("scene/race_hud.cpp", "net/net_state.h"),
+    ("scene/racers.cpp", "net/net_state.h"),
+    ("scene/viewports.cpp", "net/net_state.h"),
+    ("scene/weather.cpp", "net/net_state.h"),
 }
 ENTRY = {"platform/main.cpp"}  # the process entry, which calls the game's WinMain
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
@@ -102,22 +150,19 @@ def circles(g):
 
 
 def upward(root, files):
-    """Includes from a bottom folder of a folder above it, and from any other folder of the top."""
+    """Includes of a folder of a higher level than the including file's."""
     out = []
     for f in files:
         folder = f.split("/")[0]
-        if f in ENTRY or folder == TOP:
+        if f in ENTRY:
             continue
-        allowed = BELOW.get(folder)
         with open(os.path.join(root, f), encoding="utf-8", errors="replace") as text:
             for line in text:
                 m = INCLUDE.match(line)
                 if not m or "/" not in m.group(1):
                     continue
                 target = m.group(1).split("/")[0]
-                if target not in FOLDERS or target == folder:
-                    continue
-                if target == TOP or (allowed and target not in allowed):
+                if target in LEVEL and LEVEL[target] > LEVEL[folder]:
                     out.append((f, m.group(1)))
     return out
 
