@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "net/net_state.h"
+#include "race/net_game.h"
 #include "platform/calllog.h"
 #include "race/fixed.h"
 #include "race/physics.h"

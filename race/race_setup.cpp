@@ -5,7 +5,7 @@
 #include "data/course_setup.h"
 #include "data/data_state.h"
 #include "data/sky.h"
-#include "net/net_state.h"
+#include "race/net_game.h"
 #include "platform/calllog.h"
 #include "race/cameras.h"
 #include "race/computer_racers.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "frontend/frontend_state.h"
-#include "net/net_state.h"
+#include "race/net_game.h"
 #include "platform/calllog.h"
 #include "platform/events.h"
 #include "race/race_state.h"
