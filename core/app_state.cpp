@@ -11,6 +11,7 @@ int SHEIGHT = 480;
 int SBPP = 16;
 int TWIDTH = 640;
 int TWIDTH2 = 1280;
+int32_t SplitSideBySide = 1;
 
 plat::WindowHandle GameWindow = nullptr;
 plat::WindowHandle hWndMain = nullptr;
@@ -28,6 +29,7 @@ ReplayResultRecord ReplayResultSave;
 
 uint32_t FrameStartTime = 0;
 int32_t TotalFrames = 0;
+int32_t FrontEndState[FRONTENDSTATE_WORDS];
 plat::WindowMessage AppMsg;
 uint16_t PadBuffer[PADBUFFER_SIZE];
 
@@ -105,6 +107,7 @@ void ResetAppState() {
     RenderMode = RENDER_SOFT;
     SWIDTH = 640, SHEIGHT = 480, SBPP = 16;
     TWIDTH = 640, TWIDTH2 = 1280;
+    SplitSideBySide = 1;
     TickRate = 30;
     TextureMemoryClass = 8;
     MirrorMode = 0;
@@ -127,6 +130,7 @@ void ResetAppState() {
     ReplayResultSave = {};
     TotalFrames = 0;
     QuitProgram = nullptr;
+    std::memset(FrontEndState, 0, sizeof FrontEndState);
     FunctionKeyLatch = 1;
     GrabLatch = 1;
     GrabNumber = 1;

@@ -7,7 +7,6 @@
 #include "race/fixed.h"
 #include "race/physics.h"
 #include "race/terrain.h"
-#include "scene/scene_state.h"
 #include "core/app_state.h"
 
 namespace {

@@ -8,7 +8,6 @@
 
 int32_t ScreenCentreX = 0, ScreenCentreY = 0;
 int32_t MainViewLeft = 0, MainViewTop = 0, MainViewWidth = 0, MainViewHeight = 0;
-int32_t SplitSideBySide = 1;
 ViewportRecord Viewport[VIEWPORT_COUNT];
 
 int32_t ViewClipLeft = 0, ViewClipTop = 0, ViewClipRight = 0, ViewClipBottom = 0;
@@ -180,7 +179,6 @@ void ResetSceneState() {
     ScreenCentreX = ScreenCentreY = 0;
     MainViewLeft = MainViewTop = MainViewWidth = MainViewHeight = 0;
     MainViewRight = MainViewBottom = MainViewScaleX = MainViewScaleY = 0;
-    SplitSideBySide = 1;
     std::fill(std::begin(Viewport), std::end(Viewport), ViewportRecord{});
     ViewClipLeft = ViewClipTop = ViewClipRight = ViewClipBottom = 0;
     ViewClipLeft10 = ViewClipRight10 = ViewClipLeft16 = ViewClipRight16 = ViewClipLeft2 = 0;

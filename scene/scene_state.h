@@ -87,7 +87,6 @@ constexpr int ORDERTABLE_BUCKETS = 1024;
 
 extern int32_t ScreenCentreX, ScreenCentreY;
 extern int32_t MainViewLeft, MainViewTop, MainViewWidth, MainViewHeight;
-extern int32_t SplitSideBySide;
 extern ViewportRecord Viewport[VIEWPORT_COUNT];
 
 // The current view, copied from a Viewport record.

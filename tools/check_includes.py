@@ -47,8 +47,6 @@ KNOWN_UPWARD = {
     ("data/sky.cpp", "scene/scene_state.h"),
     ("data/terrain.cpp", "race/race_state.h"),
     ("data/track.cpp", "race/race_state.h"),
-    ("race/cameras.cpp", "scene/scene_state.h"),
-    ("race/race_setup.cpp", "scene/scene.h"),
     ("raster/fill_core.h", "scene/scene_state.h"),
     ("raster/ground.cpp", "race/race_state.h"),
     ("raster/ground.cpp", "scene/scene_state.h"),
@@ -58,8 +56,6 @@ KNOWN_UPWARD = {
     ("raster/sky.cpp", "race/race_state.h"),
     ("raster/sky.cpp", "scene/scene_state.h"),
     ("raster/sprites.cpp", "scene/scene_state.h"),
-    ("scene/frame.cpp", "frontend/fkeys.h"),
-    ("scene/frame.cpp", "frontend/frontend_state.h"),
 }
 ENTRY = {"platform/main.cpp"}  # the process entry, which calls the game's WinMain
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
