@@ -5,15 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "frontend/frontend_state.h"
 #include "platform/display_host.h"
-#include "platform/png_writer.h"
 #include "race/cameras.h"
 #include "race/race_state.h"
 #include "raster/ground.h"
@@ -27,34 +23,15 @@
 #include "shell/shell_state.h"
 #include "shell/winmain.h"
 #include "tests/support/device_fixture.h"
+#include "tests/support/golden.h"
 #include "tests/support/harness.h"
 
 namespace {
 
-// Compares a frame with its reference image; ZARVOR_UPDATE_GOLDEN=1 writes the reference instead.
-// A few pixels may differ (rounding of the 3D device's interpolation), no more.
+// Compares a frame with its reference image under tests/golden/items/. A few pixels may differ
+// (rounding of the 3D device's interpolation), no more.
 void ExpectItemsGolden(const std::string& name, const std::vector<uint32_t>& xrgb, int w, int h) {
-    const std::string golden = testing_support::SourceDir() + "/tests/golden/items/" + name + ".png";
-    const char* update = std::getenv("ZARVOR_UPDATE_GOLDEN");
-    if (update && std::strcmp(update, "1") == 0) {
-        std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
-        ASSERT_TRUE(plat::WritePng(golden, xrgb.data(), w, h));
-        return;
-    }
-    std::vector<uint32_t> expected;
-    int ew = 0, eh = 0;
-    ASSERT_TRUE(plat::ReadPng(golden, expected, ew, eh)) << "missing reference image " << golden;
-    ASSERT_EQ(ew, w);
-    ASSERT_EQ(eh, h);
-    size_t differ = 0;
-    for (size_t i = 0; i < expected.size(); ++i) differ += (expected[i] & 0xFFFFFF) != (xrgb[i] & 0xFFFFFF);
-    if (differ > expected.size() / 1000) {
-        const std::string actual = testing_support::BuildDir() + "/golden-actual/" + name + ".png";
-        std::filesystem::create_directories(std::filesystem::path(actual).parent_path());
-        plat::WritePng(actual, xrgb.data(), w, h);
-        ADD_FAILURE() << name << ": " << differ << " pixels differ from " << golden << " (see " << actual
-                      << ")";
-    }
+    testing_support::ExpectGolden("items/" + name, xrgb, w, h, xrgb.size() / 1000);
 }
 
 class ItemsGolden : public device_testing::DeviceTest {
@@ -68,13 +45,7 @@ class ItemsGolden : public device_testing::DeviceTest {
     const std::vector<uint32_t>& Draw(bool with3D, int gameMode, int subMode) {
         testing_support::LinkProgramInto(folder_.Path());
         DefaultGameSettings();
-        const DisplayModeRecord mode{640, 480, 16};
-        EXPECT_EQ(Create(plat::DefaultDisplayMachine(with3D), &mode), 1);
-        SWIDTH = d3dappi.RenderSize.cx, SHEIGHT = d3dappi.RenderSize.cy;
-        EXPECT_EQ(InitZarvoR_B(), 1);
-        SetScreenDimensions();
-        SetViewSize();
-        SetMainViewport();
+        OpenDisplay(with3D, 16);
         Course = 1, GameMode = gameMode, SubMode = subMode, PlaybackKind = 0;
         PLAYERCOUNT = 1, RACERCOUNT = gameMode == 2 ? 1 : 5, VIEWCOUNT = 1;
         for (int i = 0; i < PLAYERS; ++i) Players[i].type = int16_t(i);

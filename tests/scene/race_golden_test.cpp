@@ -57,19 +57,8 @@ class RaceGolden : public device_testing::DeviceTest {
         linked_ = true;
         DefaultGameSettings();
         if (adjust) adjust();
-        const DisplayModeRecord mode{640, 480, bpp};
-        EXPECT_EQ(Create(plat::DefaultDisplayMachine(with3D), &mode), 1);
+        OpenDisplay(with3D, bpp);
         EXPECT_EQ(RenderMode, with3D ? RENDER_D3D : RENDER_SOFT);
-        SWIDTH = d3dappi.RenderSize.cx, SHEIGHT = d3dappi.RenderSize.cy;
-        if (SBPP == 8) Allocate8BitTextureArea(); // as start-up does
-        EXPECT_EQ(InitZarvoR_B(), 1);
-        SetScreenDimensions();
-        SetViewSize();
-        SetMainViewport();
-        if (RenderMode == RENDER_SOFT && SBPP == 8) {
-            InstallPalette(LogoPalette.data(), 0); // as start-up does
-            CreateZarvoRPalette();
-        }
 
         Course = COURSE_ISLAND, GameMode = MODE_GRANDPRIX, SubMode = SUB_RACE, PlaybackKind = PLAYBACK_LIVE;
         PLAYERCOUNT = 1, RACERCOUNT = 5, VIEWCOUNT = 1;
