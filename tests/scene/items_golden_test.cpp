@@ -25,13 +25,14 @@
 #include "tests/support/device_fixture.h"
 #include "tests/support/golden.h"
 #include "tests/support/harness.h"
+#include "tests/support/view_camera.h"
 
 namespace {
 
-// Compares a frame with its reference image under tests/golden/items/. A few pixels may differ
-// (rounding of the 3D device's interpolation), no more.
+// Compares a frame with its reference image under tests/golden/items/, pixel for pixel: the
+// headless back ends are exact.
 void ExpectItemsGolden(const std::string& name, const std::vector<uint32_t>& xrgb, int w, int h) {
-    testing_support::ExpectGolden("items/" + name, xrgb, w, h, xrgb.size() / 1000);
+    testing_support::ExpectGolden("items/" + name, xrgb, w, h);
 }
 
 class ItemsGolden : public device_testing::DeviceTest {
@@ -57,32 +58,7 @@ class ItemsGolden : public device_testing::DeviceTest {
         GameSettings.Interlace = 0;
         FrontEndState[11] = 0;
         FrameCounter = 40; // the balloons' bob, rock and swing
-        return Present();
-    }
-    const std::vector<uint32_t>& Present() {
-        InitPlayfieldQuads();
-        DrawListCount = 0;
-        BuildScene();
-        if (RenderMode == RENDER_SOFT) {
-            EXPECT_EQ(S3D_RenderFrame(), 1);
-            EXPECT_EQ(d3dappi.lpFrontBuffer->Flip(nullptr, plat::DDFLIP_WAIT), 0);
-        } else {
-            D3DAppShowBackBuffer();
-        }
-        return Backend().LastFrame();
-    }
-    static void LookAt(double tx, double ty, double tz, double cx, double cy, double cz) {
-        ViewCameraRecord& v = ViewCamera[0];
-        v = ViewCameraRecord{};
-        v.x = int32_t(cx * 4096), v.y = int32_t(cy * 4096), v.z = int32_t(cz * 4096);
-        v.ix = v.x >> 12, v.iy = v.y >> 12, v.iz = v.z >> 12;
-        v.fx = float(cx), v.fy = float(cy), v.fz = float(cz);
-        const double dx = tx - cx, dz = tz - cz;
-        v.yaw = int32_t(std::lround(std::atan2(-dx, dz) * 4096 / (2 * M_PI))) & 4095;
-        v.pitch = int32_t(std::lround(-std::atan2(cy - ty, std::hypot(dx, dz)) * 4096 / (2 * M_PI))) & 4095;
-        CameraMatrixFixed(&v);
-        CameraViewVector(&v);
-        CameraMatrixFloat(&v);
+        return ShowSceneFrame();
     }
     // The balloon hunt: the camera 260 units from the first standing balloon, 70 above it.
     const std::vector<uint32_t>& DrawBalloonHunt(bool with3D) {
@@ -92,8 +68,9 @@ class ItemsGolden : public device_testing::DeviceTest {
             if (r.active >= 0 && !b) b = &r;
         EXPECT_NE(b, nullptr);
         if (!b) return Backend().LastFrame();
-        LookAt(b->x, b->height - 20, b->z, b->x + 200, b->height + 70, b->z - 170);
-        return Present();
+        testing_support::AimViewCamera(ViewCamera[0], b->x + 200, b->height + 70, b->z - 170, b->x,
+                                       b->height - 20, b->z);
+        return ShowSceneFrame();
     }
     // The first token of the island and its shadow square, from 220 units away and 90 above.
     const std::vector<uint32_t>& DrawTokenShadow(bool with3D) {
@@ -101,8 +78,8 @@ class ItemsGolden : public device_testing::DeviceTest {
         const ItemQuad& q = ItemQuads[0];
         const double x = (q.corner[0][0] + q.corner[2][0]) / 2.0, z = (q.corner[0][2] + q.corner[2][2]) / 2.0;
         const double y = q.corner[0][1];
-        LookAt(x, y + 20, z, x - 160, y + 90, z + 150);
-        return Present();
+        testing_support::AimViewCamera(ViewCamera[0], x - 160, y + 90, z + 150, x, y + 20, z);
+        return ShowSceneFrame();
     }
 };
 

@@ -5,6 +5,7 @@
 #include "core/cdaudio.h"
 #include "core/tpages.h"
 #include "platform/window.h"
+#include "raster/ground.h"
 #include "raster/palette.h"
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
@@ -63,6 +64,19 @@ void DeviceTest::OpenDisplay(bool with3D, int bpp) {
         InstallPalette(LogoPalette.data(), 0); // as start-up does
         CreateZarvoRPalette();
     }
+}
+
+const std::vector<uint32_t>& DeviceTest::ShowSceneFrame() {
+    InitPlayfieldQuads();
+    DrawListCount = 0;
+    BuildScene();
+    if (RenderMode == RENDER_SOFT) {
+        EXPECT_EQ(S3D_RenderFrame(), 1);
+        EXPECT_EQ(d3dappi.lpFrontBuffer->Flip(nullptr, DDFLIP_WAIT), 0);
+    } else {
+        D3DAppShowBackBuffer();
+    }
+    return Backend().LastFrame();
 }
 
 void DeviceTest::OpenGameWindow() {
