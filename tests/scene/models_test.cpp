@@ -180,10 +180,7 @@ TEST_F(ModelDrawing, DamagedModelDataStaysInsideTheTables) {
     EXPECT_EQ(DrawListCount, 0);
 
     racer->model = CUBE_MODEL;
-    CharacterModels[CUBE_MODEL].limbCount = 200;
-    CharacterModels[CUBE_MODEL].firstLimb = MODELLIMB_CAPACITY - 1;
-    ModelLimbs[MODELLIMB_CAPACITY - 1] = {MODELVERTEX_CAPACITY - 2, 50, MODELPOLYGON_CAPACITY - 1, 50, 0, 0};
-    ModelPolygons[MODELPOLYGON_CAPACITY - 1].corners[0] = 60000;
+    testing_support::DamageCubeModel();
     racer->animRecordFrame = 1 << 30;
     S3D_DrawCharacter(racer);
     EXPECT_EQ(DrawListCount, 0);

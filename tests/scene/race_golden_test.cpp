@@ -112,17 +112,7 @@ class RaceGolden : public device_testing::DeviceTest {
         const double fx = std::sin(h), fz = std::cos(h);
         const double cx = mx + 380 * fx + 20 * fz, cz = mz + 380 * fz - 20 * fx,
                      cy = 45 - Players[0].y / 4096.0;
-        ViewCameraRecord& v = ViewCamera[0];
-        v = ViewCameraRecord{};
-        v.x = int32_t(cx * 4096), v.y = int32_t(cy * 4096), v.z = int32_t(cz * 4096);
-        v.ix = v.x >> 12, v.iy = v.y >> 12, v.iz = v.z >> 12;
-        v.fx = float(cx), v.fy = float(cy), v.fz = float(cz);
-        const double dx = mx - cx, dz = mz - cz;
-        v.yaw = int32_t(std::lround(std::atan2(-dx, dz) * 4096 / (2 * M_PI))) & 4095;
-        v.pitch = int32_t(std::lround(-std::atan2(30.0, std::hypot(dx, dz)) * 4096 / (2 * M_PI))) & 4095;
-        CameraMatrixFixed(&v);
-        CameraViewVector(&v);
-        CameraMatrixFloat(&v);
+        testing_support::AimViewCamera(ViewCamera[0], cx, cy, cz, mx, cy - 30, mz);
     }
 };
 

@@ -56,4 +56,11 @@ void BuildCubeAndTubeModels(int& vertex, int& polygon) {
     vertex += 340, polygon += 1;
 }
 
+void DamageCubeModel() {
+    CharacterModels[CUBE_MODEL].limbCount = 200;
+    CharacterModels[CUBE_MODEL].firstLimb = MODELLIMB_CAPACITY - 1;
+    ModelLimbs[MODELLIMB_CAPACITY - 1] = {MODELVERTEX_CAPACITY - 2, 50, MODELPOLYGON_CAPACITY - 1, 50, 0, 0};
+    ModelPolygons[MODELPOLYGON_CAPACITY - 1].corners[0] = 60000;
+}
+
 } // namespace testing_support

@@ -23,4 +23,8 @@ ScenePolygon ModelQuad(int a, int b, int c, int d, uint16_t flags = 0);
 // as the first entries left free. Where each limb sits (its animation record) is the test's.
 void BuildCubeAndTubeModels(int& vertex, int& polygon);
 
+// Damages the cube model as a bad model file could: 200 limbs from the last limb of the table,
+// whose vertex and polygon runs end past their tables and whose polygon names vertex 60000.
+void DamageCubeModel();
+
 } // namespace testing_support
