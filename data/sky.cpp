@@ -10,7 +10,6 @@
 #include "data/texture_readers.h"
 #include "platform/calllog.h"
 #include "platform/files.h"
-#include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
 #include "scene/scene.h"

@@ -6,6 +6,19 @@
 #include "platform/display.h"
 #include "scene/scene_state.h"
 
+// One view's camera as the scene build and the ground drawer read it.
+struct ViewCameraRecord {
+    int32_t x, y, z;    // 20.12, y the height (upward)
+    int32_t ix, iy, iz; // the same in whole units
+    int32_t pitch, yaw; // 12-bit angles
+    int32_t spare;
+    int32_t viewX, viewY, viewZ; // 4.12 view direction
+    float fx, fy, fz, fpitch, fyaw;
+    float fspare;
+    int32_t rotation[4][4]; // 4.12, rows 0..2 used
+    float frotation[4][4];
+};
+
 // Per view: the horizon row and the sky panorama column at the view's left edge.
 struct SkyView {
     int32_t horizonRow;

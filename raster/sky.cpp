@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "data/data_state.h"
-#include "race/race_state.h"
 #include "raster/fillers.h"
 #include "raster/raster_state.h"
 #include "scene/scene_state.h"

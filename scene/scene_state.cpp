@@ -45,9 +45,6 @@ int32_t DrawListCount = 0;
 uint8_t* Parallax2 = nullptr;
 int32_t Parallax2Ready = 0;
 
-int32_t FlashFrames = 0;
-int32_t FlashRGB13[3];
-
 EmblemMeshTables EmblemMeshes = BuildEmblemMeshes();
 int32_t EmblemColours[EMBLEM0_VERTICES][3];
 int32_t EmblemColoursD3D[EMBLEM0_VERTICES][3];
@@ -107,9 +104,6 @@ float CameraFloatPitch = 0, CameraFloatYaw = 0, CameraFloatSpare = 0;
 int32_t CameraRotation[16];
 float CameraFloatRotation[16];
 int32_t CurrentView = 0;
-
-int32_t FlashRGB[3];
-int32_t FlashFade[3];
 
 float UVTable[UVTABLE_ENTRIES];
 float PlayfieldUVTable[PLAYFIELDUV_ENTRIES][8];
@@ -174,8 +168,6 @@ void ResetSceneState() {
     DrawListCapacity = DrawListCount = 0;
     Parallax2Ready = 0;
 
-    FlashFrames = 0;
-    for (int c = 0; c < 3; ++c) FlashRGB13[c] = FlashRGB[c] = FlashFade[c] = 0;
     for (int r = 0; r < EMBLEMMODEL_COUNT; ++r) EmblemModel[r] = EmblemRow(r);
     std::fill(&EmblemColours[0][0], &EmblemColours[0][0] + EMBLEM0_VERTICES * 3, 0);
     std::fill(&EmblemColoursD3D[0][0], &EmblemColoursD3D[0][0] + EMBLEM0_VERTICES * 3, 0);

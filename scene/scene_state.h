@@ -1,5 +1,5 @@
 // Globals of scene rendering: the screen and view layout, the current view, the software draw
-// list, the sea picture, the lightning flash, the emblem models and the ground decals.
+// list, the sea picture, the emblem models and the ground decals.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -117,9 +117,6 @@ extern int32_t DrawListCount;
 // The sea picture (bytes, allocated with new[]), null when none.
 extern uint8_t* Parallax2;
 extern int32_t Parallax2Ready;
-
-extern int32_t FlashFrames;
-extern int32_t FlashRGB13[3];
 
 extern EmblemModelEntry EmblemModel[EMBLEMMODEL_COUNT];
 
@@ -254,15 +251,6 @@ extern float CameraFloatPitch, CameraFloatYaw, CameraFloatSpare;
 extern int32_t CameraRotation[16];
 extern float CameraFloatRotation[16];
 extern int32_t CurrentView; // the view number given to SetCamera
-
-// --- Lightning flash -----------------------------------------------------------------------------
-
-// While FlashFrames is non-zero the lit drawers add the flash colour: FlashRGB (0..255 a channel)
-// on the 3D device, FlashRGB13 (channel x 8192 + 4096) in software. FlashFade is what FlashRGB
-// loses per fading frame.
-extern int32_t FlashRGB[3];
-extern int32_t FlashFade[3];
-constexpr int32_t LIGHT13_MAX = 0x1FFFFF; // the brightest 8.13 light level
 
 // --- 3D device tables ----------------------------------------------------------------------------
 
