@@ -208,6 +208,7 @@ struct NetSession::Impl {
     uint32_t discoveryStart = 0;
     bool anyAnswer = false;
     uint32_t probeToken = 0;
+    uint32_t lastProbeAt = 0; // when the search before this one sent its probe
     std::vector<FoundSession> found;
 
     // Answers the blocking calls wait for.
@@ -977,7 +978,12 @@ int32_t NetSession::EnumSessions(const NetGuid& application, uint32_t, uint32_t 
             m.anyAnswer = false;
             m.found.clear();
             m.probeToken = static_cast<uint32_t>(std::random_device{}());
+            m.lastProbeAt = now;
         }
+        // A session is dropped only when it did not answer the previous search's probe: a caller
+        // that searches less often than the stale time (slow frames) keeps the sessions that answer.
+        const uint32_t previousProbe = m.lastProbeAt;
+        m.lastProbeAt = now;
         ENetAddress to;
         if (!m.silent && m.TargetAddress(&to)) {
             NetPacket probe;
@@ -991,7 +997,8 @@ int32_t NetSession::EnumSessions(const NetGuid& application, uint32_t, uint32_t 
         if (first || (!m.anyAnswer && now - m.discoveryStart < DISCOVERY_WINDOW_MS))
             return NET_ERR_CONNECTING;
         for (size_t i = 0; i < m.found.size();) {
-            if (now - m.found[i].seen > SESSION_STALE_MS) {
+            const uint32_t seen = m.found[i].seen;
+            if (now - seen > SESSION_STALE_MS && static_cast<int32_t>(seen - previousProbe) < 0) {
                 m.found.erase(m.found.begin() + static_cast<long>(i));
                 continue;
             }

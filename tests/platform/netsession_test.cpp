@@ -262,6 +262,39 @@ TEST(NetSession, SilentNodesAreDroppedOnTheTestClock) {
     EXPECT_TRUE(b.WaitSystem(NET_SYS_DESTROYPLAYER, b.id));
 }
 
+// Searches further apart than the stale time, as a game on slow frames makes them: a session that
+// answers every probe stays on the list; once it stops answering, the next search drops it.
+TEST(NetSession, ASlowSearchKeepsTheSessionsThatAnswerAndDropsTheSilentOnes) {
+    TestClock clock;
+    Node host(&clock, 0);
+    const uint16_t port = host.Host("ZarvoR");
+    ASSERT_NE(port, 0);
+    Node client(&clock, port);
+    NetSessionDesc found;
+    ASSERT_EQ(client.Find(&found), NET_OK);
+    auto listed = [&] {
+        int count = 0;
+        EXPECT_EQ(client.session->EnumSessions(
+                      nettest::TestApp(), 0, NET_ENUM_AVAILABLE | NET_ENUM_RETURNSTATUS,
+                      [](const NetSessionDesc* d, uint32_t, void* c) {
+                          if (d) ++*static_cast<int*>(c);
+                          return true;
+                      },
+                      &count),
+                  NET_OK);
+        return count;
+    };
+    for (int search = 0; search < 3; ++search) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the probe's answer arrives
+        clock.Advance(5000);
+        EXPECT_EQ(listed(), 1) << "search " << search;
+    }
+    host.session->SetSilent(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    clock.Advance(5000);
+    EXPECT_EQ(listed(), 0);
+}
+
 TEST(NetSession, GuaranteedTrafficSurvivesLostDatagrams) {
     TestClock clock;
     Node host(&clock, 0);
