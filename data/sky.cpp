@@ -12,8 +12,7 @@
 #include "platform/files.h"
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
-#include "scene/scene.h"
-#include "scene/scene_state.h"
+#include "raster/sea_image.h"
 #include "core/app_state.h"
 #include "core/tpages.h"
 

@@ -12,7 +12,6 @@
 #include "platform/calllog.h"
 #include "raster/fillers.h"
 #include "raster/raster_state.h"
-#include "scene/scene_state.h"
 #include "core/app_state.h"
 
 namespace {

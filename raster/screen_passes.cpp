@@ -10,7 +10,6 @@
 #include "data/data_state.h"
 #include "platform/calllog.h"
 #include "raster/raster_state.h"
-#include "scene/scene_state.h"
 #include "core/app_state.h"
 
 namespace {

@@ -38,8 +38,6 @@ LEVEL = {
 # Upward includes still to be taken apart.
 KNOWN_UPWARD = {
     ("core/tpages.cpp", "raster/raster_state.h"),
-    ("data/sky.cpp", "scene/scene.h"),
-    ("data/sky.cpp", "scene/scene_state.h"),
     ("race/balloons.cpp", "net/net_state.h"),
     ("race/cameras.cpp", "net/net_state.h"),
     ("race/cameras.cpp", "scene/scene_state.h"),
@@ -52,12 +50,6 @@ KNOWN_UPWARD = {
     ("race/race_setup.cpp", "net/net_state.h"),
     ("race/race_setup.cpp", "scene/scene.h"),
     ("race/racer_sounds.cpp", "net/net_state.h"),
-    ("raster/fill_core.h", "scene/scene_state.h"),
-    ("raster/ground.cpp", "scene/scene_state.h"),
-    ("raster/raster_state.h", "scene/scene_state.h"),
-    ("raster/screen_passes.cpp", "scene/scene_state.h"),
-    ("raster/sky.cpp", "scene/scene_state.h"),
-    ("raster/sprites.cpp", "scene/scene_state.h"),
     ("scene/ambient_particles.cpp", "net/net_state.h"),
     ("scene/frame.cpp", "frontend/fkeys.h"),
     ("scene/frame.cpp", "frontend/frontend_state.h"),
