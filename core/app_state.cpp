@@ -11,7 +11,6 @@ int SHEIGHT = 480;
 int SBPP = 16;
 int TWIDTH = 640;
 int TWIDTH2 = 1280;
-int32_t SplitSideBySide = 1;
 
 plat::WindowHandle GameWindow = nullptr;
 plat::WindowHandle hWndMain = nullptr;
@@ -107,7 +106,6 @@ void ResetAppState() {
     RenderMode = RENDER_SOFT;
     SWIDTH = 640, SHEIGHT = 480, SBPP = 16;
     TWIDTH = 640, TWIDTH2 = 1280;
-    SplitSideBySide = 1;
     TickRate = 30;
     TextureMemoryClass = 8;
     MirrorMode = 0;

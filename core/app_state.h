@@ -61,8 +61,6 @@ extern int SHEIGHT;
 extern int SBPP;
 extern int TWIDTH;  // back-buffer pitch in pixels
 extern int TWIDTH2; // two rows
-// Two player views: 1 side by side, 0 one above the other (the race's cameras read it too).
-extern int32_t SplitSideBySide;
 
 // Start-up.
 extern plat::WindowHandle GameWindow;
@@ -155,8 +153,8 @@ extern uint16_t TrackLightFlag;
 extern int32_t ShowMiniMap;
 
 // The front end's words kept between screens (the frames read the interlace fill), and their
-// slots. Words 0..9 once held the save-slot buffers, which live in SaveSlotBuffers
-// now; a slot that starts a run (a "FIRST") is followed by one word per player or per entry.
+// slots. Words 0..9 once held the save-slot buffers, which live in SaveSlotBuffers now; a slot
+// that starts a run (a "FIRST") is followed by one word per player or per entry.
 constexpr int FRONTENDSTATE_WORDS = 59;
 constexpr int FE_SLOTBUFFERS = 0;       // ten words
 constexpr int FE_INTERLACE = 10;        // a copy of the interlace option

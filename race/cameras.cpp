@@ -7,6 +7,7 @@
 #include "race/fixed.h"
 #include "race/physics.h"
 #include "race/terrain.h"
+#include "raster/raster_state.h"
 #include "core/app_state.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "race/race_state.h"
 #include "race/racer.h"
 #include "raster/raster_state.h"
+#include "raster/sea_image.h"
 
 void InitLevel() {
     plat::LogCall("InitLevel");

@@ -38,24 +38,6 @@ LEVEL = {
 # Upward includes still to be taken apart.
 KNOWN_UPWARD = {
     ("core/tpages.cpp", "raster/raster_state.h"),
-    ("data/course_setup.cpp", "race/race_state.h"),
-    ("data/ghosts.cpp", "race/race_state.h"),
-    ("data/shading.cpp", "race/race_state.h"),
-    ("data/shading.cpp", "scene/scene_state.h"),
-    ("data/sky.cpp", "race/race_state.h"),
-    ("data/sky.cpp", "scene/scene.h"),
-    ("data/sky.cpp", "scene/scene_state.h"),
-    ("data/terrain.cpp", "race/race_state.h"),
-    ("data/track.cpp", "race/race_state.h"),
-    ("raster/fill_core.h", "scene/scene_state.h"),
-    ("raster/ground.cpp", "race/race_state.h"),
-    ("raster/ground.cpp", "scene/scene_state.h"),
-    ("raster/raster_state.h", "scene/scene_state.h"),
-    ("raster/screen_passes.cpp", "race/race_state.h"),
-    ("raster/screen_passes.cpp", "scene/scene_state.h"),
-    ("raster/sky.cpp", "race/race_state.h"),
-    ("raster/sky.cpp", "scene/scene_state.h"),
-    ("raster/sprites.cpp", "scene/scene_state.h"),
 }
 ENTRY = {"platform/main.cpp"}  # the process entry, which calls the game's WinMain
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
