@@ -11,6 +11,7 @@
 #include "net/net_messages.h"
 #include "platform/scancodes.h"
 #include "core/app_state.h"
+#include "tests/support/restartable.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ void Type(ChatMessage& m, const char* text) {
     m.glyphs[i] = GLYPH_END;
 }
 
-class LobbyText : public ::testing::Test {
+class LobbyText : public testing_support::RestartableTest {
   protected:
     void SetUp() override {
         ResetNetExchange();
@@ -57,7 +58,7 @@ TEST_F(LobbyText, RenameTakesAtMostFifteenLettersAndKeepsTheNameWithoutAny) {
         {"HELLO", 0, "PLAYER"},
     };
     for (const Case& c : cases) {
-        SetUp();
+        Restart();
         Type(TypedLineCopy, c.line);
         EXPECT_EQ(ParseChatCommand(), c.result) << c.line;
         int n = 0;
