@@ -18,7 +18,6 @@
 #include "data/texture_readers.h"
 #include "data/track.h"
 #include "platform/calllog.h"
-#include "race/race_state.h"
 #include "raster/palette.h"
 #include "raster/raster_state.h"
 #include "core/d3dapp.h"

@@ -4,6 +4,19 @@
 #include <iterator>
 #include <new>
 
+int32_t SubMode;
+int32_t Course = COURSE_ISLAND;
+int32_t PlaybackKind;
+int32_t VIEWCOUNT = 1;
+int32_t Weather;
+int32_t LightVariant;
+int32_t FrameCounter;
+
+int32_t FlashFrames = 0;
+int32_t FlashRGB13[3];
+int32_t FlashRGB[3];
+int32_t FlashFade[3];
+
 VisObjRecord* VisObj = nullptr;
 SceneVertex* TrackVertices = nullptr;
 ScenePolygon* TrackPolygons = nullptr;
@@ -226,6 +239,11 @@ const int32_t BalloonModelShades[BALLOONMODEL_VERTICES] = {
 };
 
 void ResetDataState() {
+    SubMode = PlaybackKind = 0;
+    Course = COURSE_ISLAND;
+    VIEWCOUNT = 1;
+    Weather = LightVariant = 0;
+    FrameCounter = 0;
     AllocateCourseTables();
     Clear(Blocks.visObj, VISOBJ_CAPACITY);
     Clear(Blocks.vertices, TRACKVERTEX_CAPACITY);
@@ -267,4 +285,7 @@ void ResetDataState() {
     std::fill(std::begin(GouraudTables), std::end(GouraudTables), GouraudShade{});
     MODELCOUNT = MODELLIMBCOUNT = MODELVERTEXCOUNT = MODELTRIANGLECOUNT = MODELPOLYGONCOUNT = 0;
     MODELFRAMECOUNT = 0;
+
+    FlashFrames = 0;
+    for (int c = 0; c < 3; ++c) FlashRGB13[c] = FlashRGB[c] = FlashFade[c] = 0;
 }

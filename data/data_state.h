@@ -1,9 +1,43 @@
-// Globals of the course and character data: the track tables of the loaded course or menu scene,
-// the raw terrain and route tables, the sky panorama and sky light, the ground tiles and tile map,
-// the progress record and the ghost tables.
+// Globals of the course and character data: the race set-up the loaders read, the track tables of
+// the loaded course or menu scene, the raw terrain and route tables, the sky panorama and sky
+// light, the ground tiles and tile map, the progress record, the ghost tables, the character
+// models and the lightning flash.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+
+// --- Race set-up ---------------------------------------------------------------------------------
+// What the race set-up chose, read by the course loaders and the drawers.
+
+// SubMode values: time attack forward, reverse, tag and balloon hunt; a multiplayer race is
+// SUB_RACE or SUB_BALLOONS.
+constexpr int32_t SUB_FORWARD = 0;
+constexpr int32_t SUB_RACE = 0;
+constexpr int32_t SUB_REVERSE = 1;
+constexpr int32_t SUB_TAG = 2;
+constexpr int32_t SUB_BALLOONS = 3;
+
+// PlaybackKind values.
+constexpr int32_t PLAYBACK_LIVE = 0;
+constexpr int32_t PLAYBACK_DEMO = 1;   // an attract demo
+constexpr int32_t PLAYBACK_REPLAY = 2; // the action replay after a race
+
+// Course values; 0 is the menu scene.
+constexpr int32_t COURSE_MENU = 0;
+constexpr int32_t COURSE_ISLAND = 1;
+constexpr int32_t COURSE_CITY = 2;
+constexpr int32_t COURSE_FACTORY = 3;
+constexpr int32_t COURSE_RUIN = 4;
+constexpr int32_t COURSE_EMERALD = 5;
+constexpr int32_t COURSES = 5;
+
+extern int32_t SubMode;      // SUB_...
+extern int32_t Course;       // COURSE_...
+extern int32_t PlaybackKind; // PLAYBACK_...
+extern int32_t VIEWCOUNT;
+extern int32_t Weather; // 0 none, 1 rain, 2 snow
+extern int32_t LightVariant;
+extern int32_t FrameCounter; // race frames since the start
 
 // --- Track tables --------------------------------------------------------------------------------
 
@@ -302,6 +336,17 @@ extern int32_t MODELVERTEXCOUNT;
 extern int32_t MODELTRIANGLECOUNT;
 extern int32_t MODELPOLYGONCOUNT;
 extern int32_t MODELFRAMECOUNT; // animation records loaded
+
+// --- Lightning flash -----------------------------------------------------------------------------
+
+// While FlashFrames is non-zero the lit drawers and the racer shading add the flash colour:
+// FlashRGB (0..255 a channel) on the 3D device, FlashRGB13 (channel x 8192 + 4096) in software.
+// FlashFade is what FlashRGB loses per fading frame.
+extern int32_t FlashFrames;
+extern int32_t FlashRGB13[3];
+extern int32_t FlashRGB[3];
+extern int32_t FlashFade[3];
+constexpr int32_t LIGHT13_MAX = 0x1FFFFF; // the brightest 8.13 light level
 
 // --- Built-in emerald model ----------------------------------------------------------------------
 

@@ -11,14 +11,8 @@ constexpr int GHOSTHEADER_BYTES = 12;
 // The file name of the ghost of a direction (0 forward, 1 reverse), course 1..5 and character
 // 0..9; empty when one is out of range.
 std::string GhostFileName(int direction, int course, int character);
-// Reads the ghost of the current direction, course and racer 0's character into GhostSamples;
-// 0 when missing (GhostLoaded 0), else the close result (0).
-int LoadGhost();
 // The pad words of a ghost file over GhostSamples: at most the buffer's 5632 and only whole words
 // that are there; GhostSampleCount is the number taken.
 void ReadGhostSamples(plat::ByteReader& r);
-// Writes racer 0's ghost for the current direction, course and character: 0 when it can't be
-// created, else the close result (0 written, -1 failed).
-int SaveGhost();
 // Reads the times of every stored ghost and lowers the time-attack best times to them.
 void ScanGhostTimes();

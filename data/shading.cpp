@@ -5,8 +5,6 @@
 #include "core/debug.h"
 #include "data/data_state.h"
 #include "platform/calllog.h"
-#include "race/race_state.h"
-#include "scene/scene_state.h"
 #include "core/app_state.h"
 
 namespace {
@@ -29,22 +27,6 @@ template <typename Entry> void TintEntries(Entry* entries, int count, const int3
         entries[i].r = AddClamped(entries[i].r, add[0]);
         entries[i].g = AddClamped(entries[i].g, add[1]);
         entries[i].b = AddClamped(entries[i].b, add[2]);
-    }
-}
-
-// Copies shade level L of the racer's model into its vertex colours, adding flash when asked.
-void CopyShadeLevel(const Player* racer, int level, bool flash) {
-    if (!racer || racer->type < 0 || racer->type >= MODEL_CAPACITY) return;
-    const CharacterModel& m = CharacterModels[racer->type];
-    if (m.vertexCount <= 0 || m.firstVertex < 0 || m.firstVertex + m.vertexCount > MODELVERTEX_CAPACITY)
-        return;
-    const GouraudShade* shades = GouraudTables + m.firstVertex * GOURAUD_LEVELS + level * m.vertexCount;
-    SceneVertex* v = ModelVertices + m.firstVertex;
-    const int32_t add[3] = {flash ? FlashRGB13[0] : 0, flash ? FlashRGB13[1] : 0, flash ? FlashRGB13[2] : 0};
-    for (int i = 0; i < m.vertexCount; ++i) {
-        v[i].r = flash ? std::min(shades[i].r + add[0], kColourMax) : shades[i].r;
-        v[i].g = flash ? std::min(shades[i].g + add[1], kColourMax) : shades[i].g;
-        v[i].b = flash ? std::min(shades[i].b + add[2], kColourMax) : shades[i].b;
     }
 }
 
@@ -73,15 +55,17 @@ void TintCharacterGouraudTables(int red, int green, int blue) {
     TintEntries(GouraudTables, static_cast<int>(entries), add);
 }
 
-void ShadeModelByHeading(const Player* racer) {
-    if (!racer) return;
-    const int32_t sun = static_cast<int32_t>(int64_t{SunAngle} * 4095 / 3328);
-    const int32_t d = (racer->heading - sun) & 4095;
-    const int level = (47 - (d >> 7)) & 31;
-    CopyShadeLevel(racer, level, Course != COURSE_EMERALD && FlashFrames != 0);
-}
-
-void ShadeModelFixedLight(const Player* racer) {
-    if (!racer) return;
-    CopyShadeLevel(racer, 31 - ((racer->heading & 4095) >> 7), false);
+void CopyShadeLevel(int character, int level, bool flash) {
+    if (character < 0 || character >= MODEL_CAPACITY) return;
+    const CharacterModel& m = CharacterModels[character];
+    if (m.vertexCount <= 0 || m.firstVertex < 0 || m.firstVertex + m.vertexCount > MODELVERTEX_CAPACITY)
+        return;
+    const GouraudShade* shades = GouraudTables + m.firstVertex * GOURAUD_LEVELS + level * m.vertexCount;
+    SceneVertex* v = ModelVertices + m.firstVertex;
+    const int32_t add[3] = {flash ? FlashRGB13[0] : 0, flash ? FlashRGB13[1] : 0, flash ? FlashRGB13[2] : 0};
+    for (int i = 0; i < m.vertexCount; ++i) {
+        v[i].r = flash ? std::min(shades[i].r + add[0], kColourMax) : shades[i].r;
+        v[i].g = flash ? std::min(shades[i].g + add[1], kColourMax) : shades[i].g;
+        v[i].b = flash ? std::min(shades[i].b + add[2], kColourMax) : shades[i].b;
+    }
 }

@@ -10,11 +10,9 @@
 #include "data/texture_readers.h"
 #include "platform/calllog.h"
 #include "platform/files.h"
-#include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
-#include "scene/scene.h"
-#include "scene/scene_state.h"
+#include "raster/sea_image.h"
 #include "core/app_state.h"
 #include "core/tpages.h"
 

@@ -8,7 +8,6 @@
 #include "platform/bytes.h"
 #include "platform/calllog.h"
 #include "platform/files.h"
-#include "race/race_state.h"
 
 int LoadTerrainFromBytes(const uint8_t* data, size_t size) {
     if (size > TERRAINDATA_SIZE) return -1;

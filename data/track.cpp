@@ -9,7 +9,6 @@
 #include "platform/bytes.h"
 #include "platform/calllog.h"
 #include "platform/files.h"
-#include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
 

@@ -3,7 +3,7 @@
 // confirmed, the computer racers get theirs and the screen fades out.
 #include "data/characters.h"
 #include "data/data_state.h"
-#include "data/shading.h"
+#include "race/racer_shading.h"
 #include "frontend/screen_frame.h"
 #include "frontend/screens.h"
 #include "frontend/backdrop.h"

@@ -6,6 +6,7 @@
 #include "data/characters.h"
 #include "data/data_state.h"
 #include "data/shading.h"
+#include "race/racer_shading.h"
 #include "data/texture_readers.h"
 #include "data/wallpaper.h"
 #include "frontend/ending.h"

@@ -7,6 +7,7 @@
 #include "data/data_state.h"
 #include "data/palettes.h"
 #include "data/shading.h"
+#include "race/racer_shading.h"
 #include "data/texture_readers.h"
 #include "frontend/backdrop.h"
 #include "frontend/race_records.h"

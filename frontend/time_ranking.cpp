@@ -4,7 +4,7 @@
 #include "frontend/time_ranking.h"
 
 #include "data/data_state.h"
-#include "data/shading.h"
+#include "race/racer_shading.h"
 #include "frontend/racer_anim.h"
 #include "frontend/screen_frame.h"
 #include "frontend/screens.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "data/data_state.h"
-#include "data/shading.h"
+#include "race/racer_shading.h"
 #include "frontend/racer_anim.h"
 #include "frontend/screen_frame.h"
 #include "net/lobby.h"

@@ -17,6 +17,7 @@
 #include "race/race_state.h"
 #include "race/racer.h"
 #include "raster/raster_state.h"
+#include "raster/sea_image.h"
 #include "scene/scene.h"
 #include "core/app_state.h"
 

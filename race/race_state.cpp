@@ -26,17 +26,11 @@ const int32_t CharacterStats[CHARACTERS][CHARACTERSTATS_COLUMNS] = {
 const int16_t CharacterClass[CHARACTERS] = {0, 0, 0, 1, 1, 2, 3, 2, 2, 2};
 
 int32_t GameMode;
-int32_t SubMode;
-int32_t Course = COURSE_ISLAND;
-int32_t PlaybackKind;
 int32_t RACERCOUNT = 5;
 int32_t PLAYERCOUNT = 1;
-int32_t VIEWCOUNT = 1;
 int32_t MultiplayerRace;
 int32_t RacerCharacters[PLAYERS] = {0, 1, 2, 3, 4};
 int32_t GhostCharacter;
-int32_t Weather;
-int32_t LightVariant;
 int32_t Countdown;
 int32_t StartTimer;
 int32_t RaceEndCode;
@@ -51,7 +45,6 @@ int32_t BestLapTargets[11];
 int32_t PadStreamLength = 32768;
 int32_t PadRecordCount;
 int32_t PadPlayPos;
-int32_t FrameCounter;
 int32_t DemoIndex = -1;
 int32_t SavedDifficulty = 1;
 
@@ -194,17 +187,16 @@ template <typename T, size_t N> void Clear(T (&table)[N]) {
 void ResetRaceProgramState() {
     Clear(Players);
     for (int i = 0; i < PLAYERS; ++i) RacerTable[i] = &Players[i], RacerCharacters[i] = i, RaceOrder[i] = i;
-    GameMode = SubMode = PlaybackKind = 0;
-    Course = COURSE_ISLAND;
-    RACERCOUNT = 5, PLAYERCOUNT = 1, VIEWCOUNT = 1;
-    MultiplayerRace = GhostCharacter = Weather = LightVariant = 0;
+    GameMode = 0;
+    RACERCOUNT = 5, PLAYERCOUNT = 1;
+    MultiplayerRace = GhostCharacter = 0;
     Countdown = StartTimer = RaceEndCode = PodiumCounter = FinishCount = TokenCount = EmeraldFlags = 0;
     FinishOrbitAngle = 0;
     Clear(RaceCounters);
     PhaseCounters[0] = 123, PhaseCounters[1] = 700, PhaseCounters[2] = 2011;
     Clear(BestLapTargets);
     PadStreamLength = 32768;
-    PadRecordCount = PadPlayPos = FrameCounter = 0;
+    PadRecordCount = PadPlayPos = 0;
     DemoIndex = -1;
     SavedDifficulty = 1;
     GameStage = 0;

@@ -4,6 +4,9 @@
 #include <array>
 #include <cstdint>
 
+#include "data/data_state.h"
+#include "raster/raster_state.h"
+
 constexpr int PLAYERS = 5;     // racer records
 constexpr int CHARACTERS = 10; // characters 0..9
 constexpr int CHARACTERSTATS_COLUMNS = 10;
@@ -210,40 +213,12 @@ constexpr int32_t MODE_TIMEATTACK = 2;
 constexpr int32_t MODE_HIDDENINTRO = 3; // the hidden-character introduction
 constexpr int32_t MODE_HIDDENRACE = 4;  // the hidden-character race that follows it
 
-// SubMode values: time attack forward, reverse, tag and balloon hunt; a multiplayer race is
-// SUB_RACE or SUB_BALLOONS.
-constexpr int32_t SUB_FORWARD = 0;
-constexpr int32_t SUB_RACE = 0;
-constexpr int32_t SUB_REVERSE = 1;
-constexpr int32_t SUB_TAG = 2;
-constexpr int32_t SUB_BALLOONS = 3;
-
-// PlaybackKind values.
-constexpr int32_t PLAYBACK_LIVE = 0;
-constexpr int32_t PLAYBACK_DEMO = 1;   // an attract demo
-constexpr int32_t PLAYBACK_REPLAY = 2; // the action replay after a race
-
-// Course values; 0 is the menu scene.
-constexpr int32_t COURSE_MENU = 0;
-constexpr int32_t COURSE_ISLAND = 1;
-constexpr int32_t COURSE_CITY = 2;
-constexpr int32_t COURSE_FACTORY = 3;
-constexpr int32_t COURSE_RUIN = 4;
-constexpr int32_t COURSE_EMERALD = 5;
-constexpr int32_t COURSES = 5;
-
-extern int32_t GameMode;     // MODE_...
-extern int32_t SubMode;      // SUB_...
-extern int32_t Course;       // COURSE_...
-extern int32_t PlaybackKind; // PLAYBACK_...
+extern int32_t GameMode; // MODE_...
 extern int32_t RACERCOUNT;
 extern int32_t PLAYERCOUNT;
-extern int32_t VIEWCOUNT;
 extern int32_t MultiplayerRace;
 extern int32_t RacerCharacters[PLAYERS];
 extern int32_t GhostCharacter;
-extern int32_t Weather; // 0 none, 1 rain, 2 snow
-extern int32_t LightVariant;
 extern int32_t Countdown;
 extern int32_t StartTimer;
 extern int32_t RaceEndCode;
@@ -258,7 +233,6 @@ extern int32_t BestLapTargets[11];
 extern int32_t PadStreamLength;
 extern int32_t PadRecordCount;
 extern int32_t PadPlayPos;
-extern int32_t FrameCounter;    // race frames since the start
 extern int32_t DemoIndex;       // the attract demo last played, -1 none
 extern int32_t SavedDifficulty; // the player's difficulty while a demo overrides it
 
@@ -294,19 +268,6 @@ struct ChaseCameraRecord {
     int32_t raise;
     int32_t preset; // 0..2
     int32_t latch;  // 1 while the camera button is held
-};
-
-// One view's camera as the scene build reads it.
-struct ViewCameraRecord {
-    int32_t x, y, z;    // 20.12, y the height (upward)
-    int32_t ix, iy, iz; // the same in whole units
-    int32_t pitch, yaw; // 12-bit angles
-    int32_t spare;
-    int32_t viewX, viewY, viewZ; // 4.12 view direction
-    float fx, fy, fz, fpitch, fyaw;
-    float fspare;
-    int32_t rotation[4][4]; // 4.12, rows 0..2 used
-    float frotation[4][4];
 };
 
 extern ChaseCameraRecord ChaseCamera[CAMERAVIEWS];
@@ -399,9 +360,6 @@ constexpr int SPARKLEREQUESTS = 4;
 extern SparkleRequest SparkleRequests[SPARKLEREQUESTS];
 
 // --- course objects, rings and pickups, homing shots, balloons ------------------------------------
-struct VisObjRecord;
-struct ScenePolygon;
-
 // Homing shots of characters 4 and 8: frames left (0 free), the target and the shot's particle,
 // which is RacerParticles[HOMINGSHOT_FIRSTSLOT + slot].
 struct HomingShotRecord {

@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "raster/raster_state.h"
-#include "scene/scene_state.h"
 #include "core/app_state.h"
 
 namespace fill {

@@ -5,6 +5,21 @@
 
 #include "raster/fillers.h"
 
+int32_t ScreenCentreX = 0, ScreenCentreY = 0;
+int32_t MainViewLeft = 0, MainViewTop = 0, MainViewWidth = 0, MainViewHeight = 0;
+int32_t SplitSideBySide = 1;
+ViewportRecord Viewport[VIEWPORT_COUNT];
+
+int32_t ViewClipLeft = 0, ViewClipTop = 0, ViewClipRight = 0, ViewClipBottom = 0;
+int32_t ViewClipLeft10 = 0, ViewClipRight10 = 0, ViewClipLeft16 = 0, ViewClipRight16 = 0;
+int32_t ViewWidth = 0, ViewHeight = 0;
+int32_t ViewCentreX = 0, ViewCentreY = 0;
+int32_t ViewFocal = 0, ViewScaleX = 0, ViewScaleY = 0;
+int32_t ViewRowGap = 0, ViewRowGap2 = 0;
+
+DrawListPrim** OrderTableBase = nullptr;
+DrawListPrim ImmediatePrim;
+
 SkyView SkyViews[SKYVIEW_COUNT];
 
 // The three tables start with the blended translucency set.
@@ -90,11 +105,25 @@ uint8_t* BlendTables[4] = {nullptr, nullptr, nullptr, nullptr};
 uint8_t* AddTable = nullptr;
 uint8_t* SubTable = nullptr;
 
+uint8_t* Parallax2 = nullptr;
+int32_t Parallax2Ready = 0;
+float SeaDepthTable[PARALLAX_MAXHEIGHT];
+
 PlayfieldQuad PlayfieldQuads[PLAYFIELDQUAD_COUNT];
 int32_t PlayfieldFirstRow = 0;
 int32_t PlayfieldLastRow = 0;
 
 void ResetRasterState() {
+    ScreenCentreX = ScreenCentreY = 0;
+    MainViewLeft = MainViewTop = MainViewWidth = MainViewHeight = 0;
+    SplitSideBySide = 1;
+    std::fill(std::begin(Viewport), std::end(Viewport), ViewportRecord{});
+    ViewClipLeft = ViewClipTop = ViewClipRight = ViewClipBottom = 0;
+    ViewClipLeft10 = ViewClipRight10 = ViewClipLeft16 = ViewClipRight16 = 0;
+    ViewWidth = ViewHeight = ViewCentreX = ViewCentreY = 0;
+    ViewFocal = ViewScaleX = ViewScaleY = ViewRowGap = ViewRowGap2 = 0;
+    OrderTableBase = nullptr;
+    ImmediatePrim = DrawListPrim{};
     std::fill(std::begin(SkyViews), std::end(SkyViews), SkyView{});
     PolygonFunctions15 = kStartFunctions15;
     PolygonFunctions16 = kStartFunctions16;
@@ -111,6 +140,9 @@ void ResetRasterState() {
     std::fill(std::begin(pal), std::end(pal), plat::PALETTEENTRY{});
     std::fill(std::begin(PlayfieldQuads), std::end(PlayfieldQuads), PlayfieldQuad{});
     PlayfieldFirstRow = PlayfieldLastRow = 0;
+    // The sea picture stays allocated, marked not ready.
+    Parallax2Ready = 0;
+    std::fill(std::begin(SeaDepthTable), std::end(SeaDepthTable), 0.0f);
 }
 
 // Point k of a ring lies k x 11.25 degrees counter-clockwise from straight up.

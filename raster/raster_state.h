@@ -1,10 +1,85 @@
-// Globals of the software rasteriser: the filler tables, the row edge table, the light ramps,
-// the software texture pages, the frame buffer and the 8-bit palette tables.
+// Globals of the software rasteriser: the software primitive, the screen and view layout and the
+// current view the drawers clip to, the filler tables, the row edge table, the light ramps, the
+// software texture pages, the frame buffer, the sea picture and the 8-bit palette tables.
 #pragma once
 #include <cstdint>
 
+#include "data/data_state.h"
 #include "platform/display.h"
-#include "scene/scene_state.h"
+
+// One corner of a software primitive.
+struct DrawListVertex {
+    int32_t x, y;    // screen column and row
+    int32_t R, G, B; // light, 8.13 fixed point
+    int32_t U, V;    // texels, 16.16
+};
+
+// The software primitive, linked into the order table's depth buckets.
+struct DrawListPrim {
+    DrawListVertex v[4];
+    DrawListPrim* next;
+    uint16_t flags;
+    uint8_t page;
+};
+
+// Flag bits of a DrawListPrim as the rasteriser reads them.
+constexpr uint16_t PRIM_QUAD = 0x0001;
+constexpr uint16_t PRIM_KEY = 0x0008;  // skip colour-key texels
+constexpr uint16_t PRIM_HALF = 0x0010; // sprites: 50% translucent
+constexpr uint16_t PRIM_ADD = 0x0020;
+constexpr uint16_t PRIM_LIT = 0x0040;
+constexpr uint16_t PRIM_SUB = 0x1000;
+constexpr uint16_t PRIM_SPRITE = 0x8000;
+constexpr int PRIM_LEVEL_SHIFT = 9; // translucency level (flags >> 9) & 3
+constexpr int PrimLevel(uint16_t flags) {
+    return (flags >> PRIM_LEVEL_SHIFT) & 3;
+}
+
+// One screen rectangle with its projection.
+struct ViewportRecord {
+    int32_t left, top, right, bottom; // inclusive pixel edges
+    int32_t focal;
+    int32_t scaleX, scaleY;
+    int32_t centreX, centreY;
+    int32_t width, height;
+    int32_t clipLeft10, clipRight10; // 22.10
+    int32_t clipLeft16, clipRight16; // 16.16
+    int32_t rowGap, rowGap2;
+    int32_t orderTableOffset;
+};
+
+constexpr int VIEWPORT_COUNT = 6; // 0..3 players, 4 main view, 5 whole screen
+constexpr int ORDERTABLE_BUCKETS = 1024;
+
+extern int32_t ScreenCentreX, ScreenCentreY;
+extern int32_t MainViewLeft, MainViewTop, MainViewWidth, MainViewHeight;
+extern int32_t SplitSideBySide;
+extern ViewportRecord Viewport[VIEWPORT_COUNT];
+
+// The current view, copied from a Viewport record.
+extern int32_t ViewClipLeft, ViewClipTop, ViewClipRight, ViewClipBottom;
+extern int32_t ViewClipLeft10, ViewClipRight10, ViewClipLeft16, ViewClipRight16;
+extern int32_t ViewWidth, ViewHeight;
+extern int32_t ViewCentreX, ViewCentreY;
+extern int32_t ViewFocal, ViewScaleX, ViewScaleY;
+extern int32_t ViewRowGap, ViewRowGap2;
+
+// The current view's block of order-table heads, and the primitive the screen passes draw at once.
+extern DrawListPrim** OrderTableBase;
+extern DrawListPrim ImmediatePrim;
+
+// One view's camera as the scene build and the ground drawer read it.
+struct ViewCameraRecord {
+    int32_t x, y, z;    // 20.12, y the height (upward)
+    int32_t ix, iy, iz; // the same in whole units
+    int32_t pitch, yaw; // 12-bit angles
+    int32_t spare;
+    int32_t viewX, viewY, viewZ; // 4.12 view direction
+    float fx, fy, fz, fpitch, fyaw;
+    float fspare;
+    int32_t rotation[4][4]; // 4.12, rows 0..2 used
+    float frotation[4][4];
+};
 
 // Per view: the horizon row and the sky panorama column at the view's left edge.
 struct SkyView {
@@ -138,6 +213,14 @@ extern int32_t FadeStep;
 // Coming software frames in which the whole back buffer is cleared first.
 extern int32_t ScreenClearFrames;
 
+// --- Sea picture ---------------------------------------------------------------------------------
+
+// The sea picture (bytes, allocated with new[]), null when none.
+extern uint8_t* Parallax2;
+extern int32_t Parallax2Ready;
+// Per panorama row of the sea picture, the depth scale of that row (built beside the sea picture).
+extern float SeaDepthTable[PARALLAX_MAXHEIGHT];
+
 // --- 8-bit palette tables ------------------------------------------------------------------------
 
 struct PaletteColour {
@@ -190,5 +273,6 @@ extern const int32_t IrisRingPoints[IRISRING_POINTS][2];
 
 // Every value of the raster state back to the one the program starts with, the filler tables as
 // built. The blocks it points to are freed by their owners first (FreeSoftTPages,
-// FreePaletteTables); the 8-bit display palette is the display's.
+// FreePaletteTables); the 8-bit display palette is the display's. The sea picture stays allocated,
+// marked not ready.
 void ResetRasterState();

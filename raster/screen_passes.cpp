@@ -7,10 +7,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "data/data_state.h"
 #include "platform/calllog.h"
-#include "race/race_state.h"
 #include "raster/raster_state.h"
-#include "scene/scene_state.h"
 #include "core/app_state.h"
 
 namespace {

@@ -7,7 +7,6 @@
 #include "raster/fill_core.h"
 #include "raster/fillers.h"
 #include "raster/raster_state.h"
-#include "scene/scene_state.h"
 #include "core/app_state.h"
 
 namespace {

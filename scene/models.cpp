@@ -2,7 +2,7 @@
 // frame's animation records, turned by the racer's orientation and projected into the view. The
 // root and limb rotations are kept in the racer's cache for the other views of the frame.
 #include "data/characters.h"
-#include "data/shading.h"
+#include "race/racer_shading.h"
 #include "platform/calllog.h"
 #include "race/animation.h"
 #include "race/blinks.h"

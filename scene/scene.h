@@ -113,7 +113,6 @@ void S3D_DrawOverlay();
 void D3D_DrawOverlay();
 
 // Course pictures, tables and effects.
-void S3D_MakeSeaImage();
 void SetEmblemColours(int faceRed, int faceGreen, int faceBlue, int sideRed, int sideGreen, int sideBlue);
 void D3D_InitUVTable();
 void MakePlayfieldUVTable();
@@ -133,9 +132,6 @@ DrawListPrim* S3D_SubdivideQuad(const ScenePolygon* polygon, const SceneVertex* 
 // The Direct3D sky and sea of the one-page texture layout.
 void D3D_DrawSkyOnePage(const SkyView* view);
 void D3D_DrawSeaOnePage(const SkyView* view);
-// The software sea picture and its per-row depth scales; 8-bit screens take the palette variant.
-void S3D_MakeSeaImage8();
-void S3D_MakeSeaDepthTable();
 // One racer's character model in the current view.
 void S3D_DrawCharacter(Player* racer);
 void D3D_DrawCharacter(Player* racer);

@@ -6,21 +6,7 @@
 #include <initializer_list>
 #include <new>
 
-int32_t ScreenCentreX = 0, ScreenCentreY = 0;
-int32_t MainViewLeft = 0, MainViewTop = 0, MainViewWidth = 0, MainViewHeight = 0;
-int32_t SplitSideBySide = 1;
-ViewportRecord Viewport[VIEWPORT_COUNT];
-
-int32_t ViewClipLeft = 0, ViewClipTop = 0, ViewClipRight = 0, ViewClipBottom = 0;
-int32_t ViewClipLeft10 = 0, ViewClipRight10 = 0, ViewClipLeft16 = 0, ViewClipRight16 = 0;
-int32_t ViewWidth = 0, ViewHeight = 0;
-int32_t ViewCentreX = 0, ViewCentreY = 0;
-int32_t ViewFocal = 0, ViewScaleX = 0, ViewScaleY = 0;
-int32_t ViewRowGap = 0, ViewRowGap2 = 0;
-
 int32_t FarBucket = 1023;
-DrawListPrim** OrderTableBase = nullptr;
-DrawListPrim ImmediatePrim;
 
 DrawListPrim* DrawList = nullptr;
 
@@ -41,12 +27,6 @@ void FreeDrawList() {
 }
 int32_t DrawListCapacity = 0;
 int32_t DrawListCount = 0;
-
-uint8_t* Parallax2 = nullptr;
-int32_t Parallax2Ready = 0;
-
-int32_t FlashFrames = 0;
-int32_t FlashRGB13[3];
 
 EmblemMeshTables EmblemMeshes = BuildEmblemMeshes();
 int32_t EmblemColours[EMBLEM0_VERTICES][3];
@@ -108,16 +88,12 @@ int32_t CameraRotation[16];
 float CameraFloatRotation[16];
 int32_t CurrentView = 0;
 
-int32_t FlashRGB[3];
-int32_t FlashFade[3];
-
 float UVTable[UVTABLE_ENTRIES];
 float PlayfieldUVTable[PLAYFIELDUV_ENTRIES][8];
 
 int32_t SeaPhase[SEAPHASE_COUNT] = {75, 938, 2023, 1110, 3579}; // also in ResetSceneState
 const uint32_t SeaColours[9] = {0xFF3F5F7F, 0xFF4F6F8F, 0xFF5F7F9F, 0xFF6F8FAF, 0xFF7F9FBF,
                                 0xFF8FAFCF, 0xFF9FBFDF, 0xFFAFCFEF, 0xFFBFDFFF};
-float SeaDepthTable[PARALLAX_MAXHEIGHT];
 
 namespace {
 // A course's row of ground tile flags: every code is drawn except the runs listed (first, last).
@@ -155,27 +131,15 @@ const int16_t PlaceBannerCells[4][PLACES] = {
     {192, 0, 64, 128, 192}, {169, 212, 212, 212, 212}, {63, 64, 64, 64, 63}, {43, 44, 44, 44, 43}};
 
 void ResetSceneState() {
-    ScreenCentreX = ScreenCentreY = 0;
-    MainViewLeft = MainViewTop = MainViewWidth = MainViewHeight = 0;
     MainViewRight = MainViewBottom = MainViewScaleX = MainViewScaleY = 0;
-    SplitSideBySide = 1;
-    std::fill(std::begin(Viewport), std::end(Viewport), ViewportRecord{});
-    ViewClipLeft = ViewClipTop = ViewClipRight = ViewClipBottom = 0;
-    ViewClipLeft10 = ViewClipRight10 = ViewClipLeft16 = ViewClipRight16 = ViewClipLeft2 = 0;
-    ViewWidth = ViewHeight = ViewCentreX = ViewCentreY = 0;
-    ViewFocal = ViewScaleX = ViewScaleY = ViewRowGap = ViewRowGap2 = 0;
+    ViewClipLeft2 = 0;
     ScreenScaleInt = 0;
 
     FarBucket = 1023;
-    OrderTableBase = nullptr;
-    ImmediatePrim = DrawListPrim{};
     std::fill(std::begin(OrderTable), std::end(OrderTable), nullptr);
     ScreenBucket = 0;
     DrawListCapacity = DrawListCount = 0;
-    Parallax2Ready = 0;
 
-    FlashFrames = 0;
-    for (int c = 0; c < 3; ++c) FlashRGB13[c] = FlashRGB[c] = FlashFade[c] = 0;
     for (int r = 0; r < EMBLEMMODEL_COUNT; ++r) EmblemModel[r] = EmblemRow(r);
     std::fill(&EmblemColours[0][0], &EmblemColours[0][0] + EMBLEM0_VERTICES * 3, 0);
     std::fill(&EmblemColoursD3D[0][0], &EmblemColoursD3D[0][0] + EMBLEM0_VERTICES * 3, 0);
@@ -206,5 +170,4 @@ void ResetSceneState() {
     std::fill(&PlayfieldUVTable[0][0], &PlayfieldUVTable[0][0] + PLAYFIELDUV_ENTRIES * 8, 0.0f);
     const int32_t seaPhase[SEAPHASE_COUNT] = {75, 938, 2023, 1110, 3579};
     std::copy(std::begin(seaPhase), std::end(seaPhase), SeaPhase);
-    std::fill(std::begin(SeaDepthTable), std::end(SeaDepthTable), 0.0f);
 }

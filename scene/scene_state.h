@@ -1,51 +1,11 @@
-// Globals of scene rendering: the screen and view layout, the current view, the software draw
-// list, the sea picture, the lightning flash, the emblem models and the ground decals.
+// Globals of scene rendering: the rest of the screen and view layout, the software draw list, the
+// order table, the emblem models, the ground decals and the weather and ambient particles.
 #pragma once
 #include <array>
 #include <cstdint>
 
 #include "data/data_state.h"
-
-// One corner of a software primitive.
-struct DrawListVertex {
-    int32_t x, y;    // screen column and row
-    int32_t R, G, B; // light, 8.13 fixed point
-    int32_t U, V;    // texels, 16.16
-};
-
-// The software primitive, linked into the order table's depth buckets.
-struct DrawListPrim {
-    DrawListVertex v[4];
-    DrawListPrim* next;
-    uint16_t flags;
-    uint8_t page;
-};
-
-// Flag bits of a DrawListPrim as the rasteriser reads them.
-constexpr uint16_t PRIM_QUAD = 0x0001;
-constexpr uint16_t PRIM_KEY = 0x0008;  // skip colour-key texels
-constexpr uint16_t PRIM_HALF = 0x0010; // sprites: 50% translucent
-constexpr uint16_t PRIM_ADD = 0x0020;
-constexpr uint16_t PRIM_LIT = 0x0040;
-constexpr uint16_t PRIM_SUB = 0x1000;
-constexpr uint16_t PRIM_SPRITE = 0x8000;
-constexpr int PRIM_LEVEL_SHIFT = 9; // translucency level (flags >> 9) & 3
-constexpr int PrimLevel(uint16_t flags) {
-    return (flags >> PRIM_LEVEL_SHIFT) & 3;
-}
-
-// One screen rectangle with its projection.
-struct ViewportRecord {
-    int32_t left, top, right, bottom; // inclusive pixel edges
-    int32_t focal;
-    int32_t scaleX, scaleY;
-    int32_t centreX, centreY;
-    int32_t width, height;
-    int32_t clipLeft10, clipRight10; // 22.10
-    int32_t clipLeft16, clipRight16; // 16.16
-    int32_t rowGap, rowGap2;
-    int32_t orderTableOffset;
-};
+#include "raster/raster_state.h"
 
 // One vertex of an emblem mesh with its scratch of a draw: position in model units of 1/8 world
 // unit (y down), unit normal in 4.12, then the depth and screen point, the environment-map texel
@@ -78,28 +38,11 @@ struct EmblemModelEntry {
     int32_t vertexCount;
 };
 
-constexpr int VIEWPORT_COUNT = 6; // 0..3 players, 4 main view, 5 whole screen
 constexpr int EMBLEMMODEL_COUNT = 7;
 constexpr int GROUNDDECAL_COUNT = 16;
 constexpr int DRAWLIST_SIZE = 10240;
-constexpr int ORDERTABLE_BUCKETS = 1024;
-
-extern int32_t ScreenCentreX, ScreenCentreY;
-extern int32_t MainViewLeft, MainViewTop, MainViewWidth, MainViewHeight;
-extern int32_t SplitSideBySide;
-extern ViewportRecord Viewport[VIEWPORT_COUNT];
-
-// The current view, copied from a Viewport record.
-extern int32_t ViewClipLeft, ViewClipTop, ViewClipRight, ViewClipBottom;
-extern int32_t ViewClipLeft10, ViewClipRight10, ViewClipLeft16, ViewClipRight16;
-extern int32_t ViewWidth, ViewHeight;
-extern int32_t ViewCentreX, ViewCentreY;
-extern int32_t ViewFocal, ViewScaleX, ViewScaleY;
-extern int32_t ViewRowGap, ViewRowGap2;
 
 extern int32_t FarBucket;
-extern DrawListPrim** OrderTableBase;
-extern DrawListPrim ImmediatePrim;
 
 // The software draw list: allocated at start-up on the software back end.
 extern DrawListPrim* DrawList;
@@ -108,18 +51,11 @@ extern DrawListPrim* DrawList;
 // memory ran out. FreeDrawList frees that block and clears the pointer.
 bool AllocateDrawList();
 void FreeDrawList();
-// Every value of the scene state back to the one the program starts with; the draw list block and
-// the sea picture stay allocated (the draw list is emptied, the sea marked not ready).
+// Every value of the scene state back to the one the program starts with; the draw list block
+// stays allocated (the draw list is emptied).
 void ResetSceneState();
 extern int32_t DrawListCapacity;
 extern int32_t DrawListCount;
-
-// The sea picture (bytes, allocated with new[]), null when none.
-extern uint8_t* Parallax2;
-extern int32_t Parallax2Ready;
-
-extern int32_t FlashFrames;
-extern int32_t FlashRGB13[3];
 
 extern EmblemModelEntry EmblemModel[EMBLEMMODEL_COUNT];
 
@@ -255,15 +191,6 @@ extern int32_t CameraRotation[16];
 extern float CameraFloatRotation[16];
 extern int32_t CurrentView; // the view number given to SetCamera
 
-// --- Lightning flash -----------------------------------------------------------------------------
-
-// While FlashFrames is non-zero the lit drawers add the flash colour: FlashRGB (0..255 a channel)
-// on the 3D device, FlashRGB13 (channel x 8192 + 4096) in software. FlashFade is what FlashRGB
-// loses per fading frame.
-extern int32_t FlashRGB[3];
-extern int32_t FlashFade[3];
-constexpr int32_t LIGHT13_MAX = 0x1FFFFF; // the brightest 8.13 light level
-
 // --- 3D device tables ----------------------------------------------------------------------------
 
 // Texel number to texture coordinate, just inside the texel's near (even) or far (odd) edge.
@@ -280,8 +207,6 @@ constexpr int SEAPHASE_COUNT = 5;
 extern int32_t SeaPhase[SEAPHASE_COUNT];
 // The sea's colour on each of the nine grid lines from the horizon down (ARGB).
 extern const uint32_t SeaColours[9];
-// Per panorama row of the sea picture, the depth scale of that row (built beside the sea picture).
-extern float SeaDepthTable[PARALLAX_MAXHEIGHT];
 
 // Per course 1..4, whether each ground tile code is drawn on the Direct3D ground plane.
 constexpr int GROUNDTILE_CODES = 120;

@@ -9,6 +9,7 @@
 #include "platform/calllog.h"
 #include "platform/timer.h"
 #include "race/demo.h"
+#include "race/race_ghost.h"
 #include "race/podium.h"
 #include "race/race_setup.h"
 #include "race/race_state.h"

@@ -9,6 +9,7 @@
 #include "data/progress.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
+#include "race/race_ghost.h"
 #include "race/race_state.h"
 #include "frontend/input.h"
 #include "shell/shell_state.h"

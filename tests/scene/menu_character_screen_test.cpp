@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "data/shading.h"
+#include "race/racer_shading.h"
 #include "frontend/frontend_state.h"
 #include "frontend/racer_anim.h"
 #include "platform/display_host.h"

@@ -10,6 +10,7 @@
 #include "data/data_state.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
+#include "raster/sea_image.h"
 #include "scene/scene.h"
 #include "shell/shell_state.h"
 #include "tests/scene/course_fixture.h"

@@ -1,12 +1,14 @@
 // The software sea picture: the panorama darkened and tinted, row by row from a blue-green at the
 // top toward black at the bottom (15 and 16 bits), or with red and green pulled down and mapped
 // back to the palette (8 bits). The buffer is allocated once at the largest panorama and reused.
+#include "raster/sea_image.h"
+
 #include <algorithm>
 #include <new>
 
-#include "raster/raster_state.h"
-#include "scene/scene.h"
 #include "core/app_state.h"
+#include "data/data_state.h"
+#include "raster/raster_state.h"
 
 namespace {
 

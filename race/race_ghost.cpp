@@ -1,0 +1,52 @@
+#include "race/race_ghost.h"
+
+#include <string>
+#include <vector>
+
+#include "data/data_state.h"
+#include "data/ghosts.h"
+#include "platform/bytes.h"
+#include "platform/calllog.h"
+#include "platform/files.h"
+#include "race/race_state.h"
+
+int LoadGhost() {
+    plat::LogCall("LoadGhost");
+    const std::string name = GhostFileName(SubMode, Course, Players[0].type);
+    std::vector<uint8_t> bytes;
+    if (name.empty() ||
+        !plat::ReadWholeFile(name.c_str(), bytes, GHOSTHEADER_BYTES + 2 * GHOSTSAMPLES_SIZE)) {
+        GhostLoaded = 0;
+        return 0;
+    }
+    plat::ByteReader r(bytes);
+    ReadGhostSamples(r);
+    GhostLoaded = 1;
+    return 0;
+}
+
+int SaveGhost() {
+    plat::LogCall("SaveGhost");
+    uint32_t total = 0, best = 0;
+    for (int lap = 0; lap < 3; ++lap) {
+        const uint32_t t = static_cast<uint32_t>(Players[0].lapTimes[lap]) & 0xFFFFFF;
+        total += t;
+        if (lap == 0 || t < best) best = t;
+    }
+    const std::string name = GhostFileName(SubMode, Course, Players[0].type);
+    if (name.empty()) return 0;
+    // Never more words than the buffer holds.
+    const int32_t count = GhostSampleCount < 0                   ? 0
+                          : GhostSampleCount > GHOSTSAMPLES_SIZE ? GHOSTSAMPLES_SIZE
+                                                                 : GhostSampleCount;
+    plat::ByteWriter w;
+    w.U32(total);
+    w.U32(best);
+    w.U32(static_cast<uint32_t>(count));
+    for (int32_t i = 0; i < count; ++i) w.U16(GhostSamples[i]);
+    // A file that cannot be created gives 0; otherwise the close result, EOF when the write failed.
+    plat::File f;
+    if (!f.Open(name.c_str(), "wb")) return 0;
+    f.Write(w.Bytes().data(), w.Size());
+    return f.Close();
+}
