@@ -43,6 +43,12 @@ std::string Drive(const char* steer) {
     return s.str();
 }
 
+// Frames the client races before it closes its window; the host closes a second later. A loaded
+// machine simulates fewer of them (frames that wait for the other machine are not simulated), so
+// the race runs well past what the checks below count.
+constexpr int CLIENT_RACE_FRAMES = 1000;
+constexpr int HOST_RACE_FRAMES = CLIENT_RACE_FRAMES + 60;
+
 struct Scripts {
     bool hostSimulates = false; // the host's F5 before the start
     int hostCloseAfter = 0;     // frames after the start at which the window is closed; 0 never
@@ -171,8 +177,8 @@ class TwoMachines : public testing::Test {
 
 TEST_F(TwoMachines, MeetInTheLobbyAndRaceInLockstep) {
     Scripts s;
-    s.clientCloseAfter = 700;
-    s.hostCloseAfter = 760;
+    s.clientCloseAfter = CLIENT_RACE_FRAMES;
+    s.hostCloseAfter = HOST_RACE_FRAMES;
     std::vector<FrameLine> a, b;
     ASSERT_NO_FATAL_FAILURE(RunBoth(s, 0, &a, &b));
     // The first package carries frame 1; then every frame the client simulated is the host's.
@@ -197,8 +203,8 @@ TEST_F(TwoMachines, MeetInTheLobbyAndRaceInLockstep) {
 TEST_F(TwoMachines, TheClientsRacersFollowTheHostsStatesWhenTheHostSimulates) {
     Scripts s;
     s.hostSimulates = true;
-    s.clientCloseAfter = 700;
-    s.hostCloseAfter = 760;
+    s.clientCloseAfter = CLIENT_RACE_FRAMES;
+    s.hostCloseAfter = HOST_RACE_FRAMES;
     std::vector<FrameLine> a, b;
     ASSERT_NO_FATAL_FAILURE(RunBoth(s, 1, &a, &b));
     // Each client frame shows the racers where the host last sent them: in the place of one of the
