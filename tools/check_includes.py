@@ -37,7 +37,6 @@ LEVEL = {
 }
 # Upward includes still to be taken apart.
 KNOWN_UPWARD = {
-    ("core/tpages.cpp", "raster/raster_state.h"),
     ("race/balloons.cpp", "net/net_state.h"),
     ("race/cameras.cpp", "net/net_state.h"),
     ("race/cameras.cpp", "scene/scene_state.h"),
