@@ -17,6 +17,7 @@
 #include "data/course_setup.h"
 #include "data/data_state.h"
 #include "data/track.h"
+#include "fuzz/track_geometry.h"
 #include "platform/files.h"
 #include "race/physics.h"
 #include "race/race_state.h"
@@ -80,7 +81,7 @@ std::vector<uint8_t> Chunk(const uint8_t*& data, size_t& size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
-    if (!VisObj) AllocateCourseTables();
+    fuzz_support::AllocateTrackTablesOnce();
     const int course = data[0] % 5;
     const uint8_t flags = data[1];
     data += 2, size -= 2;
@@ -108,14 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kInits[course]();
     InitCollisionPointers();
 
-    for (int i = 0; i < TRACKPOLYGONCOUNT; ++i)
-        for (uint16_t c : TrackPolygons[i].corners)
-            if (c >= TRACKVERTEXCOUNT) std::abort();
-    for (int i = 0; i < TRACKOBJECTCOUNT; ++i) {
-        const VisObjRecord& o = VisObj[i];
-        if (o.firstVertex + o.vertexCount > TRACKVERTEXCOUNT) std::abort();
-        if (o.firstPolygon + o.polygonCount > TRACKPOLYGONCOUNT) std::abort();
-    }
+    fuzz_support::CheckTrackGeometry(false);
     for (int r = 0; r < AIROUTETABLE_WORDS / 2; ++r) {
         int32_t entry[2];
         std::memcpy(entry, AIData + AIROUTETABLE_OFFSET + 8 * r, 8);

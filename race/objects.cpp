@@ -6,6 +6,7 @@
 #include "race/balloons.h"
 #include "race/fixed.h"
 #include "race/particles.h"
+#include "race/race_end.h"
 #include "raster/raster_state.h"
 #include "core/app_state.h"
 #include "race/sound.h"
@@ -280,7 +281,11 @@ void RacerTriggers(const TriggerEntry* list, Player* r, int32_t kind) {
             TakeSpecial(r, o, code);
         }
     }
-    if (r->capsuleTimer == 0 && code >= TRIGGER_CAPSULE1 && code <= TRIGGER_CAPSULE3) {
+    // A capsule on the grid is taken only from the countdown point where the random cursors
+    // restart: a live countdown is longer than a playback's, and prizes taken before that point
+    // would leave the race in another state there, so a recording would not replay as raced.
+    if (r->capsuleTimer == 0 && Countdown <= COUNTDOWN_RESTART && code >= TRIGGER_CAPSULE1 &&
+        code <= TRIGGER_CAPSULE3) {
         r->capsuleTimer = 90;
         CourseObjects.CapsuleSpin[code - 1] = 256;
         if (kind != TRIGGER_COMPUTER) r->sound = 26;

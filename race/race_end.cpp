@@ -54,7 +54,7 @@ void CheckRaceEnd() {
     }
 
     // From here on everything random or cyclic depends only on the pads.
-    if (Countdown == 60) {
+    if (Countdown == COUNTDOWN_RESTART) {
         RandomByteCursor = 0;
         RandomWordCursor = RandomTable;
         for (int32_t i = 1; i <= 9; ++i) RaceCounters[i] = 0;

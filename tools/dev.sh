@@ -6,7 +6,8 @@
 #                            then a clang build with address and undefined-behaviour sanitizers runs the
 #                            reader, bad-input and state-hash tests, replays every fuzz corpus once and
 #                            runs the game headless with leak detection (whose check at exit must
-#                            report a block lost on purpose)
+#                            report a block lost on purpose), then runs every test of that build in one
+#                            process, shuffled
 #   JOBS=N bash tools/dev.sh ...  build and test with N jobs (default: the number of cores)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -64,6 +65,26 @@ one_process() { # build folder
         ./zarvor_tests --gtest_shuffle --gtest_repeat=2 --gtest_random_seed=0 --gtest_brief=1)
 }
 
+# The sanitizer build's test binary in one process, shuffled and twice over, as above; a pass under
+# the sanitizers takes minutes, so the fixed seed and the clock's seed run side by side.
+one_process_side_by_side() { # build folder
+    local dir=$1 rc=0 fixed clock
+    cd "$dir"
+    ./zarvor_tests --gtest_shuffle --gtest_repeat=2 --gtest_random_seed=1 --gtest_brief=1 \
+        >one-process-seed1.log 2>&1 &
+    fixed=$!
+    ./zarvor_tests --gtest_shuffle --gtest_repeat=2 --gtest_random_seed=0 --gtest_brief=1 \
+        >one-process-clock.log 2>&1 &
+    clock=$!
+    wait "$fixed" || rc=1
+    wait "$clock" || rc=1
+    for log in one-process-seed1.log one-process-clock.log; do
+        echo "== $dir/$log"
+        grep -v '^zarvor: ' "$log"
+    done
+    return "$rc"
+}
+
 case "${1:-}" in
 one-process)
     # The whole test binary in one process, shuffled, as the test command runs it.
@@ -83,14 +104,17 @@ test)
     # Tests that open a real window get a virtual display.
     xvfb-run -a -s "-screen 0 1280x960x24" ctest --test-dir build --output-on-failure -j "$jobs"
     xvfb-run -a -s "-screen 0 1280x960x24" bash -c "$(declare -f one_process); one_process build"
+    # Debug keeps the assertions; -O1 makes the sanitized tests fast enough to run them all.
     build build-asan clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DZARVOR_SANITIZE=ON \
-        -DZARVOR_FUZZ=ON -DZARVOR_BENCH=OFF
+        -DZARVOR_FUZZ=ON -DZARVOR_BENCH=OFF "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1"
     export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     ctest --test-dir build-asan --output-on-failure -j "$jobs" -R 'Reader|BadInput|StateHash|^Fuzz\.'
     # The game itself under the sanitizers with leak detection: an attract run that must end clean.
     ZARVOR_PLATFORM=headless ZARVOR_MAX_FRAMES=900 ASAN_OPTIONS=detect_leaks=1 build-asan/zarvor
     # The leak check at the exit itself: a block lost on purpose must be reported.
     ctest --test-dir build-asan --output-on-failure -R '^ExitLeakCheck\.'
+    # Every test under the sanitizers, all in one process, shuffled.
+    xvfb-run -a -s "-screen 0 1280x960x24" bash -c "$(declare -f one_process_side_by_side); one_process_side_by_side build-asan"
     ;;
 *)
     echo "usage: bash tools/dev.sh run|test" >&2

@@ -1,10 +1,12 @@
 // A whole five-racer race through the race loop on the headless display: player 1 driven by the
 // keyboard, four computer racers. The race recorded live plays back as a replay with the same
 // racer state in every frame after the countdown point where the random cursors restart, with
-// frame skip on or off and whatever the cosmetic random numbers do.
+// frame skip on or off and whatever the cosmetic random numbers do; so does its demo file, and so
+// they do on the courses where racer 0 takes a capsule on the grid during the longer live countdown.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -17,6 +19,7 @@
 #include "platform/scancodes.h"
 #include "race/cameras.h"
 #include "race/course_objects.h"
+#include "race/demo.h"
 #include "race/fixed.h"
 #include "race/nearest.h"
 #include "race/physics.h"
@@ -44,11 +47,13 @@ class RaceWatchBackend : public plat::headless::HeadlessBackend {
   public:
     FrameHashes hashes;
     bool drive = false;
-    int cosmeticRands = 0; // Rand() calls after each frame, standing in for effects and weather
+    int cosmeticRands = 0;       // Rand() calls after each frame, standing in for effects and weather
+    bool countdownPrize = false; // racer 0 held a capsule prize during the countdown
 
     void FramePresented(uint64_t count) override {
         HeadlessBackend::FramePresented(count);
         hashes[FrameCounter] = testing_support::RacersHash();
+        if (Countdown > 0 && Players[0].capsulePrize != 0) countdownPrize = true;
         for (int i = 0; i < cosmeticRands; ++i) Rand();
         if (drive) Steer();
     }
@@ -93,7 +98,8 @@ class ComputerRaceRun : public device_testing::DeviceTest {
         GameWindow = nullptr;
     }
 
-    // The race set-up of a grand-prix race on the course, then the race loop to its end.
+    // The race set-up of a grand-prix race on the course, then the race loop to its end. An
+    // attract demo plays the streams loaded from its file, with their length.
     int RunRace(int course, int32_t playback, int32_t frameSkip) {
         for (Player& p : Players) p = Player{};
         GameMode = MODE_GRANDPRIX, SubMode = SUB_RACE, PlaybackKind = playback, MirrorMode = 0,
@@ -107,7 +113,7 @@ class ComputerRaceRun : public device_testing::DeviceTest {
         RenderMode = RENDER_SOFT;
         TickRate = 30;
         AllGo = 1;
-        PadStreamLength = PADBUFFER_SIZE;
+        if (playback != PLAYBACK_DEMO) PadStreamLength = PADBUFFER_SIZE;
         ResetRaceState();
         if (!testing_support::LoadGeneratedCourse(testing_support::BuildDir(), course)) return -1;
         if (TrackRings != nullptr)
@@ -125,6 +131,7 @@ class ComputerRaceRun : public device_testing::DeviceTest {
         InitParticles();
         InitRaceStart();
         watch_->hashes.clear();
+        watch_->countdownPrize = false;
         watch_->drive = playback == 0;
         return RunRaceFrameLoop();
     }
@@ -170,6 +177,40 @@ TEST_F(ComputerRaceRun, ALiveRaceReplaysFrameForFrameWithFrameSkipAndCosmeticRan
     EXPECT_TRUE(testing_support::SameFrameHashes(live, skipped, false));
     for (int i = 0; i < PLAYERS; ++i)
         for (int lap = 0; lap < 3; ++lap) EXPECT_EQ(Players[i].lapTimes[lap], lapTimes[i][lap]) << i;
+}
+
+// On the city and the ruin an item capsule sits on the finish line, so racer 0 stands on it on the
+// grid while the live countdown, longer than a playback's, runs. The game's own recording, played
+// back as the action replay, and its demo file, played as an attract demo, still give the race as
+// it was driven.
+TEST_F(ComputerRaceRun, ARaceWithCapsulePrizesOnTheGridReplaysAndPlaysAsADemoFrameForFrame) {
+    std::filesystem::create_directories(HostPath("bin/demos"));
+    const struct {
+        int course;
+        const char* demo;
+    } cases[] = {{COURSE_CITY, "bin\\demos\\city2.dem"}, {COURSE_RUIN, "bin\\demos\\ruin2.dem"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.course);
+        ASSERT_EQ(RunRace(c.course, PLAYBACK_LIVE, 0), RACELOOP_END);
+        ASSERT_EQ(RaceEndCode, 2) << "the four computer racers finish";
+        EXPECT_TRUE(watch_->countdownPrize) << "racer 0 takes a prize on the grid";
+        const FrameHashes live = AfterCountdownPoint(watch_->hashes);
+        ASSERT_GT(live.size(), 2000u);
+
+        PadPlayPos = 0;
+        EXPECT_EQ(RunRace(c.course, PLAYBACK_REPLAY, 0), RACELOOP_END);
+        EXPECT_TRUE(testing_support::SameFrameHashes(live, AfterCountdownPoint(watch_->hashes)));
+
+        // The file holds the words up to the frame in which the race ended: the attract demo runs out
+        // of words there and is left.
+        ASSERT_EQ(LoadDemo(c.demo), 1);
+        ASSERT_EQ(Course, c.course);
+        PadPlayPos = 0;
+        EXPECT_EQ(RunRace(c.course, PLAYBACK_DEMO, 0), RACELOOP_LEAVE_DEMO);
+        const FrameHashes demo = AfterCountdownPoint(watch_->hashes);
+        EXPECT_GT(demo.size(), live.size() - 40);
+        EXPECT_TRUE(testing_support::SameFrameHashes(live, demo, false));
+    }
 }
 
 } // namespace

@@ -142,6 +142,26 @@ class TwoMachines : public testing::Test {
 
     std::string Log(const std::string& who) const { return root / (who + ".log"); }
 
+    // Starts both programs, waits until both have ended cleanly and reads their state logs (each
+    // with at least one frame).
+    void RunBoth(const Scripts& s, int portOffset, std::vector<FrameLine>* hostLog,
+                 std::vector<FrameLine>* clientLog) {
+        Start(s, portOffset);
+        RunResult h = WaitProgram(hostRun), c = WaitProgram(clientRun);
+        EXPECT_EQ(h.exitCode, 0) << h.output;
+        EXPECT_EQ(c.exitCode, 0) << c.output;
+        *hostLog = ReadStateLog(Log("host")), *clientLog = ReadStateLog(Log("client"));
+        ASSERT_FALSE(hostLog->empty()) << h.output;
+        ASSERT_FALSE(clientLog->empty()) << c.output;
+    }
+
+    // Starts both programs and waits (bounded) until both have logged 300 race frames.
+    bool StartAndRace(const Scripts& s, int portOffset) {
+        Start(s, portOffset);
+        return WaitUntil([&] { return LineCount(Log("host")) >= 300 && LineCount(Log("client")) >= 300; },
+                         180);
+    }
+
     TempFolder root;
     const std::string host = root / "host", client = root / "client";
     RunningProgram hostRun, clientRun;
@@ -153,13 +173,8 @@ TEST_F(TwoMachines, MeetInTheLobbyAndRaceInLockstep) {
     Scripts s;
     s.clientCloseAfter = 700;
     s.hostCloseAfter = 760;
-    Start(s, 0);
-    RunResult h = WaitProgram(hostRun), c = WaitProgram(clientRun);
-    EXPECT_EQ(h.exitCode, 0) << h.output;
-    EXPECT_EQ(c.exitCode, 0) << c.output;
-    const std::vector<FrameLine> a = ReadStateLog(Log("host")), b = ReadStateLog(Log("client"));
-    ASSERT_FALSE(a.empty()) << h.output;
-    ASSERT_FALSE(b.empty()) << c.output;
+    std::vector<FrameLine> a, b;
+    ASSERT_NO_FATAL_FAILURE(RunBoth(s, 0, &a, &b));
     // The first package carries frame 1; then every frame the client simulated is the host's.
     EXPECT_EQ(a.front().frame, 1);
     EXPECT_EQ(b.front().frame, 1);
@@ -184,13 +199,8 @@ TEST_F(TwoMachines, TheClientsRacersFollowTheHostsStatesWhenTheHostSimulates) {
     s.hostSimulates = true;
     s.clientCloseAfter = 700;
     s.hostCloseAfter = 760;
-    Start(s, 1);
-    RunResult h = WaitProgram(hostRun), c = WaitProgram(clientRun);
-    EXPECT_EQ(h.exitCode, 0) << h.output;
-    EXPECT_EQ(c.exitCode, 0) << c.output;
-    const std::vector<FrameLine> a = ReadStateLog(Log("host")), b = ReadStateLog(Log("client"));
-    ASSERT_FALSE(a.empty()) << h.output;
-    ASSERT_FALSE(b.empty()) << c.output;
+    std::vector<FrameLine> a, b;
+    ASSERT_NO_FATAL_FAILURE(RunBoth(s, 1, &a, &b));
     // Each client frame shows the racers where the host last sent them: in the place of one of the
     // host's frames, never an earlier one than the frame before showed. (The client's own lap timers
     // tick between the host's states, so only the places are compared.)
@@ -219,9 +229,7 @@ TEST_F(TwoMachines, TheClientsRacersFollowTheHostsStatesWhenTheHostSimulates) {
 TEST_F(TwoMachines, AClientKilledMidRaceIsDroppedAfterAboutOneAndAHalfSecondsAndTheRaceGoesOn) {
     Scripts s;
     s.hostCloseAfter = 1100;
-    Start(s, 2);
-    ASSERT_TRUE(
-        WaitUntil([&] { return LineCount(Log("host")) >= 300 && LineCount(Log("client")) >= 300; }, 180));
+    ASSERT_TRUE(StartAndRace(s, 2));
     kill(clientRun.pid, SIGKILL);
     WaitProgram(clientRun);
     // The host's frames stop while it waits for the client's acknowledgement, then go on alone.
@@ -248,9 +256,7 @@ TEST_F(TwoMachines, AClientKilledMidRaceIsDroppedAfterAboutOneAndAHalfSecondsAnd
 }
 
 TEST_F(TwoMachines, TheClientLosesItsWindowFiveSecondsAfterTheHostIsKilled) {
-    Start(Scripts{}, 3);
-    ASSERT_TRUE(
-        WaitUntil([&] { return LineCount(Log("host")) >= 300 && LineCount(Log("client")) >= 300; }, 180));
+    ASSERT_TRUE(StartAndRace(Scripts{}, 3));
     kill(hostRun.pid, SIGKILL);
     const auto killed = Clock::now();
     WaitProgram(hostRun);

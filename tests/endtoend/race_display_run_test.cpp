@@ -49,13 +49,7 @@ class RaceDisplayRun : public device_testing::DeviceTest {
     int Run(bool with3D) {
         testing_support::LinkProgramInto(folder_.Path());
         DefaultGameSettings();
-        const DisplayModeRecord mode{640, 480, 16};
-        EXPECT_EQ(Create(plat::DefaultDisplayMachine(with3D), &mode), 1);
-        SWIDTH = d3dappi.RenderSize.cx, SHEIGHT = d3dappi.RenderSize.cy;
-        EXPECT_EQ(InitZarvoR_B(), 1);
-        SetScreenDimensions();
-        SetViewSize();
-        SetMainViewport();
+        OpenDisplay(with3D, 16);
         DefaultKeys();
         InitDirectInput();
         Course = COURSE_ISLAND, GameMode = MODE_GRANDPRIX, SubMode = SUB_RACE, PlaybackKind = PLAYBACK_LIVE;

@@ -50,15 +50,7 @@ class OptionsScreenTest : public testing_support::ScreenTest {
         InitDirectSound(); // the screen set-up has opened the CD device already
     }
     // Pads at frames counted from the end of the fade-in.
-    void PadsAt(std::vector<std::pair<int, uint16_t>> presses) {
-        std::vector<uint16_t> pads;
-        for (auto [frame, pad] : presses) {
-            const size_t at = size_t(AFTER_FADE_IN + frame);
-            if (pads.size() <= at) pads.resize(at + 1, 0);
-            pads[at] |= pad;
-        }
-        SetPads(pads);
-    }
+    void PadsAt(const std::vector<std::pair<int, uint16_t>>& presses) { SetPresses(AFTER_FADE_IN, presses); }
     // The screen opens on `page` with item `index` under the cursor once the fade-in is over.
     void StartOn(int32_t page, int32_t index) {
         AtFrame(AFTER_FADE_IN - 1, [=] { SetOptionsPage(page, index); });

@@ -84,15 +84,8 @@ class ResultsScreenTest : public testing_support::ScreenTest {
     }
 
     // Pads at frames counted from the end of the fade-in.
-    void PadsAt(std::vector<std::pair<int, uint16_t>> presses, int base = AFTER_FADE_IN) {
-        std::vector<uint16_t> pads;
-        for (auto [frame, pad] : presses) {
-            const size_t at = size_t(base + frame);
-            if (pads.size() <= at) pads.resize(at + 1, 0);
-            pads[at] |= pad;
-        }
-        ClearInput();
-        SetPads(pads);
+    void PadsAt(const std::vector<std::pair<int, uint16_t>>& presses, int base = AFTER_FADE_IN) {
+        PressAt(base, presses);
     }
 
     // The menu sounds of a run (the racers' looped sounds left out).

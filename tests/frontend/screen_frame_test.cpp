@@ -79,15 +79,7 @@ constexpr uint16_t ACCEPT = 0x0400, BACK = 0x0100, LEFT = 0x4000, RIGHT = 0x8000
 class ScreenFrame : public testing_support::ScreenTest {
   protected:
     // Pads at the given frames (relative to AFTER_FADE_IN), nothing between.
-    void PadsAt(std::vector<std::pair<int, uint16_t>> presses) {
-        std::vector<uint16_t> pads;
-        for (auto [frame, pad] : presses) {
-            const size_t at = size_t(AFTER_FADE_IN + frame);
-            if (pads.size() <= at) pads.resize(at + 1, 0);
-            pads[at] |= pad;
-        }
-        SetPads(pads);
-    }
+    void PadsAt(const std::vector<std::pair<int, uint16_t>>& presses) { SetPresses(AFTER_FADE_IN, presses); }
 };
 
 TEST_F(ScreenFrame, InputRulesOfOneFrame) {

@@ -43,33 +43,30 @@ class NetSync : public testing_support::NetSessionTest {
 
     // The game hosts, the node joins, the host starts the race (lockstep) with the thread running.
     void HostWithNode(std::unique_ptr<Node>& joined) {
-        MakeGameSession(0);
-        ASSERT_EQ(CreateSession("ZarvoR", "Host"), 1);
+        ASSERT_NO_FATAL_FAILURE(HostGame());
         joined = std::make_unique<Node>(nullptr, lpDirectPlay3A->BoundPort());
         ASSERT_NO_FATAL_FAILURE(JoinAs(*joined, NetPlayerData{0, 1, {GLYPH_END}}));
         ASSERT_EQ(CreateMsgThread(), 1);
-        ASSERT_TRUE(nettest::WaitUntil([] {
-            std::lock_guard<std::recursive_mutex> g(NetLock);
-            EnumeratePlayers();
-            return ePlyrCount == 2;
-        }));
+        ASSERT_TRUE(WaitForPlayers(2));
         std::lock_guard<std::recursive_mutex> g(NetLock);
         ASSERT_EQ(StartNetGame(), 1);
     }
 
-    // The node hosts, the game joins and takes the node's game start from its thread.
-    void JoinNode(Node& node) {
+    // The node hosts, the game joins its session and runs the message thread until both players
+    // are listed.
+    void JoinNodeSession(Node& node) {
         const uint16_t port = node.Host("ZarvoR", 4, ZarvorApplicationId);
         ASSERT_NE(port, 0);
         MakeGameSession(port);
         ASSERT_TRUE(nettest::WaitUntil([] { return FindSessions() && !SessionTable[0].IsNull(); }, 5000));
         ASSERT_EQ(JoinSession(0, "Player"), 1);
         ASSERT_EQ(CreateMsgThread(), 1);
-        ASSERT_TRUE(nettest::WaitUntil([] {
-            std::lock_guard<std::recursive_mutex> g(NetLock);
-            EnumeratePlayers();
-            return ePlyrCount == 2;
-        }));
+        ASSERT_TRUE(WaitForPlayers(2));
+    }
+
+    // The same, then the game takes the node's game start from its thread.
+    void JoinNode(Node& node) {
+        ASSERT_NO_FATAL_FAILURE(JoinNodeSession(node));
         NodeSend(node, GameStartFrom(node.id));
         ASSERT_TRUE(nettest::WaitUntil([] {
             std::lock_guard<std::recursive_mutex> g(NetLock);
@@ -130,6 +127,27 @@ class NetSync : public testing_support::NetSessionTest {
         }
         return out;
     }
+    // One lockstep frame: the frame number moves on and the pads are exchanged.
+    static void ExchangeFrame() {
+        AdvanceNetFrameNumber();
+        NetExchangePads();
+    }
+    // The host's wait for the frame's acknowledgements, in milliseconds of the headless clock.
+    uint32_t TimedHostWaitAcks() {
+        const uint32_t before = Backend().PeekClock();
+        HostWaitAcks();
+        return Backend().PeekClock() - before;
+    }
+    // Hosting with the node: frame 1 exchanged and acknowledged, then the node's pad for frame 2
+    // gathered and frame 2 exchanged (not yet acknowledged).
+    void HostTwoFramesWithPad(Node& node, uint16_t pad) {
+        ExchangeFrame();
+        NodeSend(node, Ack(1, 1), plat::PLAYERID_SERVER);
+        HostWaitAcks();
+        NodeSend(node, Pad(1, pad), plat::PLAYERID_SERVER);
+        ASSERT_TRUE(nettest::WaitUntil([pad] { return Gathered(1) == pad; }));
+        ExchangeFrame();
+    }
     // Lets the game's thread take everything the node sent so far.
     static void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(60)); }
     static uint16_t Gathered(int s) {
@@ -146,8 +164,7 @@ TEST_F(NetSync, LockstepHostFirstFrameIgnoresTheZeroPadAndSendsFrameOne) {
     Node& node = *joined;
     NodeSend(node, std::vector<uint8_t>(NETMSG_PAD_BYTES, 0), plat::PLAYERID_SERVER);
     Settle();
-    AdvanceNetFrameNumber();
-    NetExchangePads();
+    ExchangeFrame();
     ASSERT_TRUE(nettest::WaitUntil([&] { return !Packages(node).empty(); }));
     PadPackageRecord p = Packages(node).front();
     EXPECT_EQ(p.frameId, 1);
@@ -163,9 +180,7 @@ TEST_F(NetSync, LockstepHostFirstFrameIgnoresTheZeroPadAndSendsFrameOne) {
         EXPECT_EQ(Acks[1], 0);
     }
     NodeSend(node, Ack(1, 1), plat::PLAYERID_SERVER);
-    const uint32_t before = Backend().PeekClock();
-    HostWaitAcks();
-    EXPECT_LT(Backend().PeekClock() - before, 500u);
+    EXPECT_LT(TimedHostWaitAcks(), 500u);
     EXPECT_EQ(Players[1].connected, 1);
 }
 
@@ -173,19 +188,10 @@ TEST_F(NetSync, SilentClientIsSentThePackageAgainThenDroppedAndKeepsItsLastPad) 
     std::unique_ptr<Node> joined;
     HostWithNode(joined);
     Node& node = *joined;
-    AdvanceNetFrameNumber();
-    NetExchangePads();
-    NodeSend(node, Ack(1, 1), plat::PLAYERID_SERVER);
-    HostWaitAcks();
     // Frame 2: the client's pad arrives, then it falls silent.
-    NodeSend(node, Pad(1, 0x1234), plat::PLAYERID_SERVER);
-    ASSERT_TRUE(nettest::WaitUntil([] { return Gathered(1) == 0x1234; }));
-    AdvanceNetFrameNumber();
-    NetExchangePads();
+    ASSERT_NO_FATAL_FAILURE(HostTwoFramesWithPad(node, 0x1234));
     EXPECT_EQ(RacePads[1], 0x1234);
-    const uint32_t before = Backend().PeekClock();
-    HostWaitAcks();
-    const uint32_t waited = Backend().PeekClock() - before;
+    const uint32_t waited = TimedHostWaitAcks();
     EXPECT_GE(waited, 1500u);
     EXPECT_LT(waited, 1700u);
     EXPECT_EQ(Players[1].connected, 0);
@@ -196,8 +202,7 @@ TEST_F(NetSync, SilentClientIsSentThePackageAgainThenDroppedAndKeepsItsLastPad) 
     EXPECT_EQ(got[1].frameId, 2);
     EXPECT_EQ(got[2].frameId, 2);
     // The race goes on with the dropped slot's last pad; its pads are ignored from now on.
-    AdvanceNetFrameNumber();
-    NetExchangePads();
+    ExchangeFrame();
     EXPECT_EQ(RacePads[1], 0x1234);
 }
 
@@ -205,14 +210,7 @@ TEST_F(NetSync, ClientThatLeavesIsTakenOutOfTheRaceByTheMainThreadAndTheRaceGoes
     std::unique_ptr<Node> joined;
     HostWithNode(joined);
     Node& node = *joined;
-    AdvanceNetFrameNumber();
-    NetExchangePads();
-    NodeSend(node, Ack(1, 1), plat::PLAYERID_SERVER);
-    HostWaitAcks();
-    NodeSend(node, Pad(1, 0x0321), plat::PLAYERID_SERVER);
-    ASSERT_TRUE(nettest::WaitUntil([] { return Gathered(1) == 0x0321; }));
-    AdvanceNetFrameNumber();
-    NetExchangePads();
+    ASSERT_NO_FATAL_FAILURE(HostTwoFramesWithPad(node, 0x0321));
     // The client leaves before acknowledging: the message thread marks its row and releases the
     // wait, but leaves the racer records to the main thread.
     ASSERT_EQ(node.session->Close(), plat::NET_OK);
@@ -221,19 +219,14 @@ TEST_F(NetSync, ClientThatLeavesIsTakenOutOfTheRaceByTheMainThreadAndTheRaceGoes
         return NetLostRows != 0;
     }));
     EXPECT_EQ(Players[1].connected, 1);
-    const uint32_t before = Backend().PeekClock();
-    HostWaitAcks();
-    EXPECT_LT(Backend().PeekClock() - before, 500u);
+    EXPECT_LT(TimedHostWaitAcks(), 500u);
     EXPECT_EQ(Players[1].connected, 0);
     EXPECT_EQ(Players[1].status, 0);
     // The next frames go on with the slot's last pad and wait for nobody.
     for (int f = 0; f < 2; ++f) {
-        AdvanceNetFrameNumber();
-        NetExchangePads();
+        ExchangeFrame();
         EXPECT_EQ(RacePads[1], 0x0321);
-        const uint32_t start = Backend().PeekClock();
-        HostWaitAcks();
-        EXPECT_LT(Backend().PeekClock() - start, 500u);
+        EXPECT_LT(TimedHostWaitAcks(), 500u);
     }
 }
 
@@ -244,12 +237,9 @@ TEST_F(NetSync, FrameIdsWrapAndAcknowledgementsStillMatch) {
     NetFrameNumber = 65534;
     NetFirstFrameDone = 1;
     for (uint16_t expected : {uint16_t(65535), uint16_t(0)}) {
-        AdvanceNetFrameNumber();
-        NetExchangePads();
+        ExchangeFrame();
         NodeSend(node, Ack(1, expected), plat::PLAYERID_SERVER);
-        const uint32_t before = Backend().PeekClock();
-        HostWaitAcks();
-        EXPECT_LT(Backend().PeekClock() - before, 500u) << expected;
+        EXPECT_LT(TimedHostWaitAcks(), 500u) << expected;
     }
     EXPECT_TRUE(nettest::WaitUntil([&] {
         std::vector<PadPackageRecord> got = Packages(node);
@@ -262,8 +252,7 @@ TEST_F(NetSync, HostIgnoresPadsAndAcknowledgementsItCannotTake) {
     std::unique_ptr<Node> joined;
     HostWithNode(joined);
     Node& node = *joined;
-    AdvanceNetFrameNumber();
-    NetExchangePads();
+    ExchangeFrame();
     std::vector<uint8_t> longPad = Pad(1, 0x0777);
     longPad.push_back(0);
     std::vector<uint8_t> shortAck = Ack(1, 1);
@@ -304,8 +293,7 @@ TEST_F(NetSync, ClientTakesPackagesAcknowledgesRepeatsAndKeepsItsPads) {
         EXPECT_EQ(ePlyrCount, 2);
     }
     NodeSend(node, Package(1, 0x0101, 0));
-    AdvanceNetFrameNumber();
-    NetExchangePads();
+    ExchangeFrame();
     EXPECT_EQ(RacePads[0], 0x0101);
     // The first pad message was all zero; the next carries the pad read after the exchange.
     NodeSend(node, Package(1, 0x0202, 0)); // a repeat
@@ -325,8 +313,7 @@ TEST_F(NetSync, ClientLosesItsWindowAfterTheLongFirstWaitAndTheShortLaterOne) {
     JoinNode(node);
     Backend().SetClockStep(100);
     uint32_t before = Backend().PeekClock();
-    AdvanceNetFrameNumber();
-    NetExchangePads();
+    ExchangeFrame();
     uint32_t waited = Backend().PeekClock() - before;
     EXPECT_GE(waited, 60000u);
     EXPECT_LT(waited, 61000u);
@@ -352,16 +339,7 @@ TEST_F(NetSync, DestroyOfTheLocalPlayerReleasesTheWaitAndAsksForTheWindow) {
 
 TEST_F(NetSync, GameStartIsTakenOnlyFromTheHostItNamesWithARowForThisMachine) {
     Node node(nullptr, 0);
-    const uint16_t port = node.Host("ZarvoR", 4, ZarvorApplicationId);
-    MakeGameSession(port);
-    ASSERT_TRUE(nettest::WaitUntil([] { return FindSessions() && !SessionTable[0].IsNull(); }, 5000));
-    ASSERT_EQ(JoinSession(0, "Player"), 1);
-    ASSERT_EQ(CreateMsgThread(), 1);
-    ASSERT_TRUE(nettest::WaitUntil([] {
-        std::lock_guard<std::recursive_mutex> g(NetLock);
-        EnumeratePlayers();
-        return ePlyrCount == 2;
-    }));
+    ASSERT_NO_FATAL_FAILURE(JoinNodeSession(node));
     std::vector<uint8_t> otherHost = GameStartFrom(node.id + 100);
     std::vector<uint8_t> noRow = GameStartFrom(node.id);
     std::memset(noRow.data() + 12 + NETPLAYERENTRY_BYTES + 84, 0x7f, 4); // the second row's id

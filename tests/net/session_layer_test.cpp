@@ -38,8 +38,7 @@ class SessionLayer : public testing_support::NetSessionTest {
 } // namespace
 
 TEST_F(SessionLayer, HostingMakesTheServerPlayerThatSendsToTheHostReach) {
-    MakeGameSession(0);
-    ASSERT_EQ(CreateSession("ZarvoR", "Host"), 1);
+    ASSERT_NO_FATAL_FAILURE(HostGame());
     EXPECT_EQ(NetHost, 1);
     EXPECT_EQ(NetHostId, NetPlayerId);
 
@@ -101,8 +100,7 @@ TEST_F(SessionLayer, JoiningTakesTheFirstSessionAsPlayer) {
 }
 
 TEST_F(SessionLayer, ThePlayerTableAndTheStartOfTheRace) {
-    MakeGameSession(0);
-    ASSERT_EQ(CreateSession("ZarvoR", "Host"), 1);
+    ASSERT_NO_FATAL_FAILURE(HostGame());
     uint16_t port = lpDirectPlay3A->BoundPort();
     Node a(nullptr, port), b(nullptr, port);
     JoinAs(a, 4);
@@ -129,10 +127,7 @@ TEST_F(SessionLayer, ThePlayerTableAndTheStartOfTheRace) {
 
     // b leaves; the race starts with two.
     b.session->Close();
-    ASSERT_TRUE(nettest::WaitUntil([] {
-        EnumeratePlayers();
-        return ePlyrCount == 2;
-    }));
+    ASSERT_TRUE(WaitForPlayers(2));
     for (int r = 0; r < PLAYERS; ++r) Players[r].connected = Players[r].status = 1;
     GameInfo = NetGameInfo{};
     GameInfo.tag = NETMSG_GAMEINFO;
@@ -210,8 +205,7 @@ TEST_F(SessionLayer, ConnectionAddresses) {
 }
 
 TEST_F(SessionLayer, AFailedFetchLeavesNoOtherPlayersData) {
-    MakeGameSession(0);
-    ASSERT_EQ(CreateSession("ZarvoR", "Host"), 1);
+    ASSERT_NO_FATAL_FAILURE(HostGame());
     Node a(nullptr, lpDirectPlay3A->BoundPort());
     JoinAs(a, 4);
     // a publishes data the game refuses: a character out of range.

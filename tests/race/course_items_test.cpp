@@ -105,6 +105,25 @@ TEST_F(CourseItems, ACapsuleDoesNothingMoreWhileTheLastPrizeIsStillShowing) {
     EXPECT_EQ(CourseObjects.CapsuleSpin[0], 0);
 }
 
+// The grid lies on a capsule on some courses: during the countdown it is taken only from the
+// point where the random cursors restart, by human and computer racers alike.
+TEST_F(CourseItems, ACapsuleIsTakenDuringTheCountdownOnlyFromTheRestartPoint) {
+    for (int32_t kind : {TRIGGER_PLAYER, TRIGGER_COMPUTER})
+        for (int32_t countdown : {210, 80, 61, 60, 1, 0}) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << " countdown " << countdown);
+            IslandItems();
+            CourseObjects.CapsuleSpin[0] = 64;
+            const VisObjRecord& o = At(601);
+            Player& r = Racer(0, o.pivotX, o.pivotY, o.pivotZ);
+            Countdown = countdown;
+            RacerTriggers(TriggerLists[0], &r, kind);
+            const bool taken = countdown <= 60;
+            EXPECT_EQ(r.capsuleTimer, taken ? 90 : 0);
+            EXPECT_EQ(CourseObjects.CapsuleSpin[0], taken ? 256 : 64);
+        }
+    Countdown = 0;
+}
+
 class WarpRide : public CourseItems {
   protected:
     std::vector<TrackPoint> path;

@@ -13,22 +13,19 @@
 #include "shell/shell_state.h"
 #include "race/sound.h"
 #include "tests/support/harness.h"
+#include "tests/support/sound_fixture.h"
 
 namespace {
 
 constexpr int kFly = 11, kRun3 = 5, kWater3 = 17, kEngine = 6;
 
-class RacerSoundsTest : public testing_support::HeadlessTest {
+class RacerSoundsTest : public testing_support::SoundTest {
   protected:
     void SetUp() override {
-        HeadlessTest::SetUp();
-        testing_support::LinkProgramInto(folder_.Path());
-        ResetShellState();
-        DefaultGameSettings();
+        SoundTest::SetUp();
         InitSineTables();
         InitRandomTables();
         RandomWordCursor = RandomTable;
-        GameWindow = plat::CreateGameWindow("BackBuffer", "BackBuffer");
         InitDirectSound();
         ASSERT_NE(SoundDevice, nullptr);
         GameMode = MODE_GRANDPRIX, PLAYERCOUNT = 1, RACERCOUNT = 5, NetworkGame = NetworkLobbyGame = 0;
@@ -36,11 +33,8 @@ class RacerSoundsTest : public testing_support::HeadlessTest {
         for (ChaseCameraRecord& c : ChaseCamera) c = {};
     }
     void TearDown() override {
-        CloseDirectSound();
-        plat::DestroyGameWindow(GameWindow);
-        GameWindow = nullptr;
+        SoundTest::TearDown();
         GameMode = MODE_GRANDPRIX;
-        HeadlessTest::TearDown();
     }
     static bool Looping(int slot) {
         uint32_t status = 0;

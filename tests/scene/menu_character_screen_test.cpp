@@ -4,9 +4,6 @@
 // 8 bits and on the 3D device. Each frame is compared with its reference image.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,7 +11,6 @@
 #include "frontend/frontend_state.h"
 #include "frontend/racer_anim.h"
 #include "platform/display_host.h"
-#include "platform/png_writer.h"
 #include "race/animation.h"
 #include "race/race_state.h"
 #include "raster/palette.h"
@@ -31,6 +27,7 @@
 #include "core/tpages.h"
 #include "shell/winmain.h"
 #include "tests/support/device_fixture.h"
+#include "tests/support/golden.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -41,30 +38,10 @@ constexpr int POSE_YAW[3] = {1024, 3072, 1536}; // the two faces, then three eig
 constexpr int STEPS = 12;                       // frames stepped into each pose
 constexpr int DEPTH = 400;
 
-// Compares a frame with its reference image, pixel for pixel: the headless back ends are exact.
-// ZARVOR_UPDATE_GOLDEN=1 writes the reference instead.
+// Compares a frame with its reference image under tests/golden/menu/, pixel for pixel: the
+// headless back ends are exact.
 void ExpectMenuGolden(const std::string& name, const std::vector<uint32_t>& xrgb, int w, int h) {
-    const std::string golden = testing_support::SourceDir() + "/tests/golden/menu/" + name + ".png";
-    const char* update = std::getenv("ZARVOR_UPDATE_GOLDEN");
-    if (update && std::strcmp(update, "1") == 0) {
-        std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
-        ASSERT_TRUE(plat::WritePng(golden, xrgb.data(), w, h));
-        return;
-    }
-    std::vector<uint32_t> expected;
-    int ew = 0, eh = 0;
-    ASSERT_TRUE(plat::ReadPng(golden, expected, ew, eh)) << "missing reference image " << golden;
-    ASSERT_EQ(ew, w);
-    ASSERT_EQ(eh, h);
-    size_t differ = 0;
-    for (size_t i = 0; i < expected.size(); ++i) differ += (expected[i] & 0xFFFFFF) != (xrgb[i] & 0xFFFFFF);
-    if (differ != 0) {
-        const std::string actual = testing_support::BuildDir() + "/golden-actual/" + name + ".png";
-        std::filesystem::create_directories(std::filesystem::path(actual).parent_path());
-        plat::WritePng(actual, xrgb.data(), w, h);
-        ADD_FAILURE() << name << ": " << differ << " pixels differ from " << golden << " (see " << actual
-                      << ")";
-    }
+    testing_support::ExpectGolden("menu/" + name, xrgb, w, h);
 }
 
 class MenuCharacterScreen : public device_testing::DeviceTest {
@@ -79,18 +56,7 @@ class MenuCharacterScreen : public device_testing::DeviceTest {
     const std::vector<uint32_t>& DrawCharacters(bool with3D, int bpp) {
         testing_support::LinkProgramInto(folder_.Path());
         DefaultGameSettings();
-        const DisplayModeRecord mode{640, 480, bpp};
-        EXPECT_EQ(Create(plat::DefaultDisplayMachine(with3D), &mode), 1);
-        SWIDTH = d3dappi.RenderSize.cx, SHEIGHT = d3dappi.RenderSize.cy;
-        if (SBPP == 8) Allocate8BitTextureArea();
-        EXPECT_EQ(InitZarvoR_B(), 1);
-        SetScreenDimensions();
-        SetViewSize();
-        SetMainViewport();
-        if (RenderMode == RENDER_SOFT && SBPP == 8) {
-            InstallPalette(LogoPalette.data(), 0);
-            CreateZarvoRPalette();
-        }
+        OpenDisplay(with3D, bpp);
         Course = 1, GameMode = 0, SubMode = 0, PlaybackKind = 0;
         PLAYERCOUNT = 1, RACERCOUNT = 5, VIEWCOUNT = 1;
         GameSettings.WeatherMode = 1;

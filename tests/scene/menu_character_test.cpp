@@ -14,13 +14,17 @@
 #include "scene/scene.h"
 #include "shell/shell_state.h"
 #include "tests/scene/course_fixture.h"
+#include "tests/support/test_models.h"
 
 namespace course_testing {
 namespace {
 
-constexpr int CUBE_MODEL = 0;
+using testing_support::CUBE_MODEL;
+using testing_support::ModelQuad;
+using testing_support::ModelVertex;
+using testing_support::POLY_DOUBLE_SIDED_FLAG;
+using testing_support::TUBE_MODEL;
 constexpr int POINT_MODEL = 2;
-constexpr int TUBE_MODEL = 1;
 constexpr int32_t QUARTER = 1024;
 constexpr int32_t RECORD_FACING = 3072; // limb yaw that cancels the quarter turn the drawer adds
 
@@ -31,38 +35,10 @@ class MenuCharacter : public BatchTest {
   protected:
     void SetUp() override {
         BatchTest::SetUp();
-        std::fill_n(CharacterModels, MODEL_CAPACITY, CharacterModel{});
-        std::fill_n(ModelLimbs, MODELLIMB_CAPACITY, ModelLimb{});
-        std::fill_n(ModelVertices, MODELVERTEX_CAPACITY, SceneVertex{});
-        std::fill_n(ModelPolygons, MODELPOLYGON_CAPACITY, ScenePolygon{});
-        std::fill_n(AnimRecords, ANIMRECORD_CAPACITY, AnimRecord{});
-        TPageRoles[TPAGEROLE_CHARACTERA] = 7;
         int vertex = 0, polygon = 0;
-
-        CharacterModel& m = CharacterModels[CUBE_MODEL];
-        m = {0, 0, 0, 0, 0, 2, 0, 2, 114, 22, 35};
-        for (int k = 0; k < 8; ++k)
-            ModelVertices[vertex++] = Vertex(k & 1 ? 80 : -80, k & 2 ? 80 : -80, k & 4 ? 80 : -80);
-        const int faces[6][4] = {{0, 1, 3, 2}, {5, 4, 6, 7}, {4, 0, 2, 6},
-                                 {1, 5, 7, 3}, {2, 3, 7, 6}, {4, 5, 1, 0}};
-        for (const auto& f : faces) ModelPolygons[polygon++] = Quad(f[0], f[1], f[2], f[3]);
-        ModelLimbs[0] = {0, 8, 0, 6, 0, 0};
-        for (int k = 0; k < 4; ++k)
-            ModelVertices[vertex++] = Vertex(k == 1 || k == 2 ? 40 : -40, k < 2 ? 40 : -40, 0);
-        ModelPolygons[polygon++] = Quad(8, 11, 10, 9, POLY_DOUBLE_SIDED_FLAG);
-        ModelLimbs[1] = {8, 4, 6, 1, 0, 0};
+        testing_support::BuildCubeAndTubeModels(vertex, polygon);
         AnimRecords[0] = {0, 0, 0, 0, RECORD_FACING, 0};
         AnimRecords[1] = {0, 160, 0, 0, RECORD_FACING, 0};
-        m.vertexCount = vertex;
-        m.polygonCount = polygon;
-
-        CharacterModel& t = CharacterModels[TUBE_MODEL];
-        t = {vertex, 340, polygon, 1, 2, 1, 2, 1, 80, 16, 30};
-        for (int k = 0; k < 340; ++k)
-            ModelVertices[vertex + k] = Vertex(-40 + k % 9 * 10, k % 7 * 10, -20 + k % 5 * 10);
-        ModelPolygons[polygon] = Quad(vertex, vertex + 1, vertex + 2, vertex + 3, POLY_DOUBLE_SIDED_FLAG);
-        ModelLimbs[2] = {vertex, 340, polygon, 1, 0, 0};
-        vertex += 340, polygon += 1;
 
         CharacterModel& p = CharacterModels[POINT_MODEL];
         p = {vertex, 1, polygon, 0, 3, 1, 3, 1, 10, 10, 10};
@@ -72,22 +48,6 @@ class MenuCharacter : public BatchTest {
         racer = &Players[0];
         *racer = Player{};
         racer->model = racer->type = CUBE_MODEL;
-    }
-    static constexpr uint16_t POLY_DOUBLE_SIDED_FLAG = 0x0004;
-    static SceneVertex Vertex(int32_t x, int32_t y, int32_t z) {
-        SceneVertex v{};
-        v.x = x, v.y = y, v.z = z;
-        v.r = v.g = v.b = 0x100000;
-        return v;
-    }
-    static ScenePolygon Quad(int a, int b, int c, int d, uint16_t flags = 0) {
-        ScenePolygon p{};
-        p.corners[0] = uint16_t(a), p.corners[1] = uint16_t(b), p.corners[2] = uint16_t(c),
-        p.corners[3] = uint16_t(d);
-        p.flags = uint16_t(flags | 1);
-        p.tpage = 5;
-        p.animRow = -1;
-        return p;
     }
     // The corners of every primitive linked, with its bucket.
     std::multiset<std::vector<int32_t>> Drawn() const {
@@ -125,7 +85,7 @@ TEST_F(MenuCharacter, PlacesAndTurnsTheModelInViewSpace) {
     racer->model = racer->type = POINT_MODEL;
     const int first = CharacterModels[POINT_MODEL].firstVertex;
     for (const Case& c : cases) {
-        ModelVertices[first] = Vertex(c.lx, c.ly, c.lz);
+        ModelVertices[first] = ModelVertex(c.lx, c.ly, c.lz);
         S3D_DrawMenuCharacter(c.x, c.y, 256, c.pitch, c.yaw, c.roll, racer, 0);
         const SceneVertex& v = ModelVertices[first];
         EXPECT_NEAR(v.vz, c.depth, 1)
@@ -161,12 +121,12 @@ TEST_F(MenuCharacter, AModelPartlyBehindTheEyeLosesOnlyThePolygonsTouchingIt) {
     const int v0 = m.firstVertex, p0 = m.firstPolygon;
     const int32_t rungs[4] = {-480, -160, 160, 480};
     for (int r = 0; r < 4; ++r) {
-        ModelVertices[v0 + 2 * r] = Vertex(-80, -80, rungs[r]);
-        ModelVertices[v0 + 2 * r + 1] = Vertex(80, -80, rungs[r]);
+        ModelVertices[v0 + 2 * r] = ModelVertex(-80, -80, rungs[r]);
+        ModelVertices[v0 + 2 * r + 1] = ModelVertex(80, -80, rungs[r]);
     }
     for (int q = 0; q < 3; ++q)
         ModelPolygons[p0 + q] =
-            Quad(v0 + 2 * q, v0 + 2 * q + 1, v0 + 2 * q + 3, v0 + 2 * q + 2, POLY_DOUBLE_SIDED_FLAG);
+            ModelQuad(v0 + 2 * q, v0 + 2 * q + 1, v0 + 2 * q + 3, v0 + 2 * q + 2, POLY_DOUBLE_SIDED_FLAG);
     m.vertexCount = 8, m.polygonCount = 3;
     ModelLimbs[m.firstLimb] = {v0, 8, p0, 3, 0, 0};
 
@@ -248,10 +208,7 @@ TEST_F(MenuCharacter, DamagedModelDataAndAFullDrawListStayInsideTheTables) {
     EXPECT_EQ(DrawListCount, 0);
 
     racer->model = CUBE_MODEL;
-    CharacterModels[CUBE_MODEL].limbCount = 200;
-    CharacterModels[CUBE_MODEL].firstLimb = MODELLIMB_CAPACITY - 1;
-    ModelLimbs[MODELLIMB_CAPACITY - 1] = {MODELVERTEX_CAPACITY - 2, 50, MODELPOLYGON_CAPACITY - 1, 50, 0, 0};
-    ModelPolygons[MODELPOLYGON_CAPACITY - 1].corners[0] = 60000;
+    testing_support::DamageCubeModel();
     racer->animRecordFrame = 1 << 30;
     S3D_DrawMenuCharacter(0, 0, 300, 0, 0, 0, racer, 0);
     D3D_DrawMenuCharacter(0, 0, 300, 0, 0, 0, racer);

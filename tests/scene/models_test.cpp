@@ -13,12 +13,13 @@
 #include "scene/scene.h"
 #include "shell/shell_state.h"
 #include "tests/scene/course_fixture.h"
+#include "tests/support/test_models.h"
 
 namespace course_testing {
 namespace {
 
-constexpr int MODEL = 0;
-constexpr int TUBE_MODEL = 1;
+using testing_support::CUBE_MODEL;
+using testing_support::TUBE_MODEL;
 
 // Model 0: a cube limb of six quads (ten units across, 1/16 units) and a limb of one quad ten
 // units above the root. Model 1: one limb of 340 vertices near its root, so the tube rings exist.
@@ -27,59 +28,14 @@ class ModelDrawing : public BatchTest {
     void SetUp() override {
         BatchTest::SetUp();
         RenderMode = RENDER_SOFT;
-        std::fill_n(CharacterModels, MODEL_CAPACITY, CharacterModel{});
-        std::fill_n(ModelLimbs, MODELLIMB_CAPACITY, ModelLimb{});
-        std::fill_n(ModelVertices, MODELVERTEX_CAPACITY, SceneVertex{});
-        std::fill_n(ModelPolygons, MODELPOLYGON_CAPACITY, ScenePolygon{});
-        std::fill_n(AnimRecords, ANIMRECORD_CAPACITY, AnimRecord{});
-        TPageRoles[TPAGEROLE_CHARACTERA] = 7;
         int vertex = 0, polygon = 0;
-        CharacterModel& m = CharacterModels[MODEL];
-        m = {0, 0, 0, 0, 0, 2, 0, 2, 114, 22, 35};
-        const int base = vertex;
-        for (int k = 0; k < 8; ++k)
-            ModelVertices[vertex++] = Vertex(k & 1 ? 80 : -80, k & 2 ? 80 : -80, k & 4 ? 80 : -80);
-        const int faces[6][4] = {{0, 1, 3, 2}, {5, 4, 6, 7}, {4, 0, 2, 6},
-                                 {1, 5, 7, 3}, {2, 3, 7, 6}, {4, 5, 1, 0}};
-        for (const auto& f : faces)
-            ModelPolygons[polygon++] = Quad(base + f[0], base + f[1], base + f[2], base + f[3]);
-        ModelLimbs[0] = {base, 8, 0, 6, 0, 0};
-        const int top = vertex;
-        for (int k = 0; k < 4; ++k)
-            ModelVertices[vertex++] = Vertex(k == 1 || k == 2 ? 40 : -40, k < 2 ? 40 : -40, 0);
-        ModelPolygons[polygon++] = Quad(top, top + 3, top + 2, top + 1, POLY_DOUBLE_SIDED_FLAG);
-        ModelLimbs[1] = {top, 4, 6, 1, 0, 0};
+        testing_support::BuildCubeAndTubeModels(vertex, polygon);
         AnimRecords[1].y = 160; // limb 1 sits ten units above the root
-        m.vertexCount = vertex;
-        m.polygonCount = polygon;
-
-        CharacterModel& t = CharacterModels[TUBE_MODEL];
-        t = {vertex, 340, polygon, 1, 2, 1, 2, 1, 80, 16, 30};
-        for (int k = 0; k < 340; ++k)
-            ModelVertices[vertex + k] = Vertex(-40 + k % 9 * 10, k % 7 * 10, -20 + k % 5 * 10);
-        ModelPolygons[polygon] = Quad(vertex, vertex + 1, vertex + 2, vertex + 3, POLY_DOUBLE_SIDED_FLAG);
-        ModelLimbs[2] = {vertex, 340, polygon, 1, 0, 0};
 
         racer = &Players[0];
         *racer = Player{};
         Place(300);
         RACERCOUNT = 1;
-    }
-    static constexpr uint16_t POLY_DOUBLE_SIDED_FLAG = 0x0004;
-    static SceneVertex Vertex(int32_t x, int32_t y, int32_t z) {
-        SceneVertex v{};
-        v.x = x, v.y = y, v.z = z;
-        v.r = v.g = v.b = 0x100000;
-        return v;
-    }
-    static ScenePolygon Quad(int a, int b, int c, int d, uint16_t flags = 0) {
-        ScenePolygon p{};
-        p.corners[0] = uint16_t(a), p.corners[1] = uint16_t(b), p.corners[2] = uint16_t(c),
-        p.corners[3] = uint16_t(d);
-        p.flags = uint16_t(flags | 1);
-        p.tpage = 5;
-        p.animRow = -1;
-        return p;
     }
     // The racer stands on the ground this many units ahead of the camera, whose eye is at the
     // height of the sphere's centre.
@@ -223,11 +179,8 @@ TEST_F(ModelDrawing, DamagedModelDataStaysInsideTheTables) {
     S3D_DrawCharacter(racer);
     EXPECT_EQ(DrawListCount, 0);
 
-    racer->model = MODEL;
-    CharacterModels[MODEL].limbCount = 200;
-    CharacterModels[MODEL].firstLimb = MODELLIMB_CAPACITY - 1;
-    ModelLimbs[MODELLIMB_CAPACITY - 1] = {MODELVERTEX_CAPACITY - 2, 50, MODELPOLYGON_CAPACITY - 1, 50, 0, 0};
-    ModelPolygons[MODELPOLYGON_CAPACITY - 1].corners[0] = 60000;
+    racer->model = CUBE_MODEL;
+    testing_support::DamageCubeModel();
     racer->animRecordFrame = 1 << 30;
     S3D_DrawCharacter(racer);
     EXPECT_EQ(DrawListCount, 0);

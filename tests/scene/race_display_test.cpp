@@ -19,6 +19,7 @@
 #include "race/sound.h"
 #include "tests/scene/course_fixture.h"
 #include "tests/support/harness.h"
+#include "tests/support/sound_fixture.h"
 
 namespace {
 
@@ -206,14 +207,10 @@ TEST_F(RaceDisplay, MarkersFarToNearWithTheOwnOnTopAndTheGhostBlinking) {
 }
 
 // The warning in a live race on the headless sound device, with effect 1 loaded.
-class WrongWay : public testing_support::HeadlessTest {
+class WrongWay : public testing_support::SoundTest {
   protected:
     void SetUp() override {
-        HeadlessTest::SetUp();
-        testing_support::LinkProgramInto(folder_.Path());
-        ResetShellState();
-        DefaultGameSettings();
-        GameWindow = plat::CreateGameWindow("BackBuffer", "BackBuffer");
+        SoundTest::SetUp();
         Backend().CaptureAudio(true);
         InitDirectSound();
         saved_ = pRender;
@@ -229,11 +226,8 @@ class WrongWay : public testing_support::HeadlessTest {
     void TearDown() override {
         pRender = saved_;
         DrawnNow.clear();
-        CloseDirectSound();
-        plat::DestroyGameWindow(GameWindow);
-        GameWindow = nullptr;
+        SoundTest::TearDown();
         Players[0] = Player{};
-        HeadlessTest::TearDown();
     }
     // One drawn frame: whether the sign showed and the effect started.
     std::pair<bool, bool> Frame() {

@@ -31,6 +31,7 @@
 #include "tests/support/device_fixture.h"
 #include "tests/support/golden.h"
 #include "tests/support/harness.h"
+#include "tests/support/view_camera.h"
 
 namespace {
 
@@ -57,19 +58,8 @@ class RaceGolden : public device_testing::DeviceTest {
         linked_ = true;
         DefaultGameSettings();
         if (adjust) adjust();
-        const DisplayModeRecord mode{640, 480, bpp};
-        EXPECT_EQ(Create(plat::DefaultDisplayMachine(with3D), &mode), 1);
+        OpenDisplay(with3D, bpp);
         EXPECT_EQ(RenderMode, with3D ? RENDER_D3D : RENDER_SOFT);
-        SWIDTH = d3dappi.RenderSize.cx, SHEIGHT = d3dappi.RenderSize.cy;
-        if (SBPP == 8) Allocate8BitTextureArea(); // as start-up does
-        EXPECT_EQ(InitZarvoR_B(), 1);
-        SetScreenDimensions();
-        SetViewSize();
-        SetMainViewport();
-        if (RenderMode == RENDER_SOFT && SBPP == 8) {
-            InstallPalette(LogoPalette.data(), 0); // as start-up does
-            CreateZarvoRPalette();
-        }
 
         Course = COURSE_ISLAND, GameMode = MODE_GRANDPRIX, SubMode = SUB_RACE, PlaybackKind = PLAYBACK_LIVE;
         PLAYERCOUNT = 1, RACERCOUNT = 5, VIEWCOUNT = 1;
@@ -85,16 +75,7 @@ class RaceGolden : public device_testing::DeviceTest {
         for (int i = 0; i < PLAYERS; ++i) Players[i].animRecordFrame = 2 * i;
         (place ? place : PlaceCameraAheadOfTheGrid)();
         if (weatherMode != 1) RunWeather();
-        InitPlayfieldQuads();
-        DrawListCount = 0;
-        BuildScene();
-        if (RenderMode == RENDER_SOFT) {
-            EXPECT_EQ(S3D_RenderFrame(), 1);
-            EXPECT_EQ(d3dappi.lpFrontBuffer->Flip(nullptr, plat::DDFLIP_WAIT), 0);
-        } else {
-            D3DAppShowBackBuffer();
-        }
-        return Backend().LastFrame();
+        return ShowSceneFrame();
     }
 
     bool linked_ = false;
@@ -111,29 +92,14 @@ class RaceGolden : public device_testing::DeviceTest {
         }
     }
 
-    // A camera at (cx, cy, cz) in world units looking at (tx, ty, tz).
-    static void PlaceCamera(double cx, double cy, double cz, double tx, double ty, double tz) {
-        ViewCameraRecord& v = ViewCamera[0];
-        v = ViewCameraRecord{};
-        v.x = int32_t(cx * 4096), v.y = int32_t(cy * 4096), v.z = int32_t(cz * 4096);
-        v.ix = v.x >> 12, v.iy = v.y >> 12, v.iz = v.z >> 12;
-        v.fx = float(cx), v.fy = float(cy), v.fz = float(cz);
-        const double dx = tx - cx, dz = tz - cz;
-        v.yaw = int32_t(std::lround(std::atan2(-dx, dz) * 4096 / (2 * M_PI))) & 4095;
-        v.pitch = int32_t(std::lround(-std::atan2(cy - ty, std::hypot(dx, dz)) * 4096 / (2 * M_PI))) & 4095;
-        CameraMatrixFixed(&v);
-        CameraViewVector(&v);
-        CameraMatrixFloat(&v);
-    }
-
     // Low over the road behind the last racer of the grid, looking down the road past the grid.
     static void PlaceCameraLowBehindTheGrid() {
         const Player& back = Players[4];
         const double h = back.heading * 2 * M_PI / 4096;
         const double fx = std::sin(h), fz = std::cos(h);
         const double x = back.x / 4096.0, z = back.z / 4096.0, ground = -back.y / 4096.0;
-        PlaceCamera(x - 160 * fx + 25 * fz, ground + 10, z - 160 * fz - 25 * fx, x + 300 * fx, ground,
-                    z + 300 * fz);
+        testing_support::AimViewCamera(ViewCamera[0], x - 160 * fx + 25 * fz, ground + 10,
+                                       z - 160 * fz - 25 * fx, x + 300 * fx, ground, z + 300 * fz);
     }
 
     // 380 units ahead of the grid's middle along racer 0's heading, 20 to its side and 45 up,
@@ -146,17 +112,7 @@ class RaceGolden : public device_testing::DeviceTest {
         const double fx = std::sin(h), fz = std::cos(h);
         const double cx = mx + 380 * fx + 20 * fz, cz = mz + 380 * fz - 20 * fx,
                      cy = 45 - Players[0].y / 4096.0;
-        ViewCameraRecord& v = ViewCamera[0];
-        v = ViewCameraRecord{};
-        v.x = int32_t(cx * 4096), v.y = int32_t(cy * 4096), v.z = int32_t(cz * 4096);
-        v.ix = v.x >> 12, v.iy = v.y >> 12, v.iz = v.z >> 12;
-        v.fx = float(cx), v.fy = float(cy), v.fz = float(cz);
-        const double dx = mx - cx, dz = mz - cz;
-        v.yaw = int32_t(std::lround(std::atan2(-dx, dz) * 4096 / (2 * M_PI))) & 4095;
-        v.pitch = int32_t(std::lround(-std::atan2(30.0, std::hypot(dx, dz)) * 4096 / (2 * M_PI))) & 4095;
-        CameraMatrixFixed(&v);
-        CameraViewVector(&v);
-        CameraMatrixFloat(&v);
+        testing_support::AimViewCamera(ViewCamera[0], cx, cy, cz, mx, cy - 30, mz);
     }
 };
 

@@ -21,6 +21,7 @@
 #include "race/sound.h"
 #include "tests/scene/course_fixture.h"
 #include "tests/support/harness.h"
+#include "tests/support/sound_fixture.h"
 
 namespace {
 
@@ -491,24 +492,17 @@ TEST_F(WeatherBatchTest, NothingChangesWhileTheEffectsPageIsNotReady) {
 namespace {
 
 // The thunder clap on the headless sound output with the sample data's effects.
-class ThunderSound : public testing_support::HeadlessTest {
+class ThunderSound : public testing_support::SoundTest {
   protected:
     void SetUp() override {
-        HeadlessTest::SetUp();
-        testing_support::LinkProgramInto(folder_.Path());
-        ResetShellState();
-        DefaultGameSettings();
+        SoundTest::SetUp();
         PlaybackKind = 0;
-        GameWindow = plat::CreateGameWindow("BackBuffer", "BackBuffer");
         Backend().CaptureAudio(true);
     }
     void TearDown() override {
-        CloseDirectSound();
-        plat::DestroyGameWindow(GameWindow);
-        GameWindow = nullptr;
+        SoundTest::TearDown();
         FlashFrames = 0;
         for (Player& p : Players) p.flash = 0;
-        HeadlessTest::TearDown();
     }
 };
 

@@ -14,28 +14,22 @@
 #include "shell/shell_state.h"
 #include "race/sound.h"
 #include "tests/support/harness.h"
+#include "tests/support/sound_fixture.h"
 #include "tests/support/wave_fixtures.h"
 
 namespace {
 
 // The sound effects on the headless output with the sample data tree; the mix is kept.
-class SoundEffects : public testing_support::HeadlessTest {
+class SoundEffects : public testing_support::SoundTest {
   protected:
     void SetUp() override {
-        HeadlessTest::SetUp();
-        testing_support::LinkProgramInto(folder_.Path());
-        ResetShellState();
-        DefaultGameSettings();
+        SoundTest::SetUp();
         PlaybackKind = PLAYBACK_LIVE;
-        GameWindow = plat::CreateGameWindow("BackBuffer", "BackBuffer");
         Backend().CaptureAudio(true);
     }
     void TearDown() override {
-        CloseDirectSound();
-        plat::DestroyGameWindow(GameWindow);
-        GameWindow = nullptr;
+        SoundTest::TearDown();
         PlaybackKind = PLAYBACK_LIVE;
-        HeadlessTest::TearDown();
     }
     // Puts a constant-valued effect of our own into slot (replacing the sample's).
     void ConstantSlot(int slot, int value, uint32_t frames = 22050) {

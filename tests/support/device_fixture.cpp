@@ -1,9 +1,17 @@
 #include "tests/support/device_fixture.h"
 
-#include "platform/window.h"
+#include <gtest/gtest.h>
+
 #include "core/cdaudio.h"
-#include "shell/shell_state.h"
 #include "core/tpages.h"
+#include "platform/window.h"
+#include "raster/ground.h"
+#include "raster/palette.h"
+#include "raster/raster_state.h"
+#include "raster/texture_pages.h"
+#include "scene/scene.h"
+#include "shell/shell_state.h"
+#include "shell/winmain.h"
 
 namespace device_testing {
 
@@ -41,6 +49,34 @@ int DeviceTest::Create(const DisplayMachineConfig& machine, const DisplayModeRec
     OpenGameWindow();
     if (mode) RVOverrideDisplayMode(mode->width, mode->height, mode->bpp);
     return CreateAgain();
+}
+
+void DeviceTest::OpenDisplay(bool with3D, int bpp) {
+    const DisplayModeRecord mode{640, 480, bpp};
+    EXPECT_EQ(Create(DefaultDisplayMachine(with3D), &mode), 1);
+    SWIDTH = d3dappi.RenderSize.cx, SHEIGHT = d3dappi.RenderSize.cy;
+    if (SBPP == 8) Allocate8BitTextureArea(); // as start-up does
+    EXPECT_EQ(InitZarvoR_B(), 1);
+    SetScreenDimensions();
+    SetViewSize();
+    SetMainViewport();
+    if (RenderMode == RENDER_SOFT && SBPP == 8) {
+        InstallPalette(LogoPalette.data(), 0); // as start-up does
+        CreateZarvoRPalette();
+    }
+}
+
+const std::vector<uint32_t>& DeviceTest::ShowSceneFrame() {
+    InitPlayfieldQuads();
+    DrawListCount = 0;
+    BuildScene();
+    if (RenderMode == RENDER_SOFT) {
+        EXPECT_EQ(S3D_RenderFrame(), 1);
+        EXPECT_EQ(d3dappi.lpFrontBuffer->Flip(nullptr, DDFLIP_WAIT), 0);
+    } else {
+        D3DAppShowBackBuffer();
+    }
+    return Backend().LastFrame();
 }
 
 void DeviceTest::OpenGameWindow() {

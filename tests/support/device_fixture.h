@@ -24,6 +24,13 @@ class DeviceTest : public display_testing::DisplayTest {
     // Examines the machine, opens the game window and creates the display device in the chosen
     // mode (or the given one): CreateD3DApp's result.
     int Create(const plat::DisplayMachineConfig& machine, const DisplayModeRecord* mode = nullptr);
+    // The display as start-up opens it, for a test that draws: the device on the default machine
+    // (with or without 3D hardware) in 640 x 480 at `bpp` bits, the render size, the shared tables,
+    // the screen layout and main viewport and, at 8 bits, the texture area and the logo palette.
+    void OpenDisplay(bool with3D, int bpp);
+    // Builds the scene of the views as they stand and shows it: the software back end renders
+    // and flips, the 3D device shows its back buffer. Returns the frame shown.
+    const std::vector<uint32_t>& ShowSceneFrame();
     // Opens the game window that the framework works on.
     void OpenGameWindow();
     // Creates the device on the machine already examined.

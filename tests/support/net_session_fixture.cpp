@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "net/net.h"
+#include "net/net_state.h"
 #include "race/race_state.h"
 
 namespace testing_support {
@@ -33,6 +35,11 @@ void NetSessionTest::MakeGameSession(int port) {
     o.port = port;
     lpDirectPlay3A = new plat::NetSession(o);
     ASSERT_EQ(Connect(plat::NETSP_TCPIP), 1);
+}
+
+void NetSessionTest::HostGame() {
+    ASSERT_NO_FATAL_FAILURE(MakeGameSession(0));
+    ASSERT_EQ(CreateSession("ZarvoR", "Host"), 1);
 }
 
 void NetSessionTest::JoinAs(nettest::Node& n, const NetPlayerData& data) {
@@ -77,6 +84,14 @@ std::vector<nettest::Received> NetSessionTest::GameInbox() {
         got.push_back(m);
     }
     return got;
+}
+
+bool NetSessionTest::WaitForPlayers(int count) {
+    return nettest::WaitUntil([count] {
+        std::lock_guard<std::recursive_mutex> g(NetLock);
+        EnumeratePlayers();
+        return ePlyrCount == count;
+    });
 }
 
 } // namespace testing_support

@@ -20,12 +20,17 @@ class NetSessionTest : public HeadlessTest {
 
     // The game's session object, on a free port (0) or aimed at a test host's port.
     void MakeGameSession(int port);
+    // The game's session object on a free port, hosting the game's session as "Host".
+    void HostGame();
     // A test node joining the game's session as a player with this data.
     void JoinAs(nettest::Node& n, const NetPlayerData& data);
     // The node's view of the game's session, waited for (bounded) as a joining machine would.
     static int32_t FindGame(nettest::Node& n, plat::NetSessionDesc* out);
     // Every message queued for the game's player.
     std::vector<nettest::Received> GameInbox();
+    // Waits (bounded) until the game's player list, enumerated under the session lock, holds
+    // `count` players.
+    static bool WaitForPlayers(int count);
 };
 
 } // namespace testing_support

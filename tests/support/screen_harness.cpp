@@ -145,15 +145,19 @@ void ScreenTest::ApplyInput(int frame) {
         if (at == frame) action();
 }
 
-void ScreenTest::PressAt(int first, const std::vector<std::pair<int, uint16_t>>& presses) {
+void ScreenTest::SetPresses(int first, const std::vector<std::pair<int, uint16_t>>& presses) {
     std::vector<uint16_t> pads;
     for (auto [frame, pad] : presses) {
         const size_t at = size_t(first + frame);
         if (pads.size() <= at) pads.resize(at + 1, 0);
         pads[at] |= pad;
     }
-    ClearInput();
     SetPads(std::move(pads));
+}
+
+void ScreenTest::PressAt(int first, const std::vector<std::pair<int, uint16_t>>& presses) {
+    ClearInput();
+    SetPresses(first, presses);
 }
 
 void ScreenTest::ExpectLastPicture(int (*screen)(), int frames, const std::string& golden) {

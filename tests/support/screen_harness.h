@@ -59,8 +59,11 @@ class ScreenTest : public device_testing::DeviceTest {
     void AtFrame(int frame, std::function<void()> action) { actions_.push_back({frame, std::move(action)}); }
     // Forgets the pads, keys and actions given so far.
     void ClearInput() { pads_.clear(), keys_.clear(), actions_.clear(); }
-    // In place of all input given so far: each press (frame, pad bits) is held for one frame,
-    // counted from frame `first` of the run (usually the frame the screen's fade-in has ended).
+    // In place of the pad words given so far: each press (frame, pad bits) is held for one frame,
+    // counted from frame `first` of the run (usually the frame the screen's fade-in has ended);
+    // presses on one frame are OR-ed. Keys and actions given stay.
+    void SetPresses(int first, const std::vector<std::pair<int, uint16_t>>& presses);
+    // The same in place of all input given so far.
     void PressAt(int first, const std::vector<std::pair<int, uint16_t>>& presses);
 
     // Runs the screen until it returns or maxFrames frames have been presented. TotalFrames starts
