@@ -9,7 +9,6 @@
 #include "platform/device3d.h"
 #include "core/d3dapp.h"
 #include "core/errors.h"
-#include "core/machine.h"
 #include "core/app_state.h"
 
 namespace {
