@@ -28,6 +28,7 @@ ReplayResultRecord ReplayResultSave;
 
 uint32_t FrameStartTime = 0;
 int32_t TotalFrames = 0;
+int32_t FrontEndState[FRONTENDSTATE_WORDS];
 plat::WindowMessage AppMsg;
 uint16_t PadBuffer[PADBUFFER_SIZE];
 
@@ -130,6 +131,7 @@ void ResetAppState() {
     ReplayResultSave = {};
     TotalFrames = 0;
     QuitProgram = nullptr;
+    std::memset(FrontEndState, 0, sizeof FrontEndState);
     FunctionKeyLatch = 1;
     GrabLatch = 1;
     GrabNumber = 1;

@@ -1,10 +1,7 @@
 #include "frontend/fkeys.h"
 
-#include <cstdio>
-
 #include "data/sky.h"
 #include "frontend/frontend_state.h"
-#include "platform/files.h"
 #include "raster/polygon_tables.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
@@ -109,24 +106,6 @@ bool RaceRow() {
     return false;
 }
 
-// One pixel of the locked back buffer as red, green and blue.
-void PixelRGB(const uint8_t* row, int x, uint8_t rgb[3]) {
-    if (SBPP == 8) {
-        const PaletteColour& c = PaletteRGB[row[x]];
-        rgb[0] = c.red, rgb[1] = c.green, rgb[2] = c.blue;
-        return;
-    }
-    const uint16_t p = static_cast<uint16_t>(row[2 * x] | row[2 * x + 1] << 8);
-    if (SBPP == 15) {
-        rgb[0] = static_cast<uint8_t>((p & 0x7C00) >> 7);
-        rgb[1] = static_cast<uint8_t>((p & 0x03E0) >> 2);
-    } else {
-        rgb[0] = static_cast<uint8_t>((p >> 8) & 0xF8);
-        rgb[1] = static_cast<uint8_t>((p & 0x07E0) >> 3);
-    }
-    rgb[2] = static_cast<uint8_t>((p & 0x1F) << 3);
-}
-
 } // namespace
 
 void RaceFunctionKeys() {
@@ -135,31 +114,4 @@ void RaceFunctionKeys() {
 
 void MenuFunctionKeys() {
     FunctionKeyLatch = (ViewSizeKeys(false) || InterlaceKey()) ? 1 : 0;
-}
-
-void GrabScreen() {
-    if (!Down(DIK_F8)) {
-        GrabLatch = 0;
-        return;
-    }
-    if (GrabLatch) return;
-    GrabLatch = 1;
-    if (!FrameBufferPtr) return;
-    char name[32];
-    std::snprintf(name, sizeof name, "grab%i.raw", GrabNumber);
-    plat::File f;
-    if (!f.Open(name, "wb")) return;
-    GrabNumber += 1;
-    const int bytesPerPixel = SBPP == 8 ? 1 : 2;
-    uint8_t line[3 * 1024];
-    for (int y = 0; y < SHEIGHT; ++y) {
-        const uint8_t* row = FrameBufferPtr + static_cast<size_t>(y) * TWIDTH * bytesPerPixel;
-        int x = 0;
-        while (x < SWIDTH) {
-            int n = 0;
-            for (; n < 1024 && x < SWIDTH; ++n, ++x) PixelRGB(row, x, line + 3 * n);
-            f.Write(line, static_cast<size_t>(3) * n);
-        }
-    }
-    f.Close();
 }

@@ -1,4 +1,4 @@
-// Function keys: detail settings changed while the game runs, and F8's screen grab.
+// Function keys: detail settings changed while the game runs.
 #pragma once
 
 // Scan codes of the function keys.
@@ -19,6 +19,4 @@ constexpr int DIK_F12 = 0x58;
 void RaceFunctionKeys();
 // Once a frame on every front-end screen: view size and interlace.
 void MenuFunctionKeys();
-// Once per press of F8, while the software back buffer is locked: writes it to "grab%i.raw" as
-// 24-bit RGB.
-void GrabScreen();
+// F8's screen grab is GrabScreen (scene/scene.h), made by every software frame.

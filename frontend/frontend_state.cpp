@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <iterator>
 
-int32_t FrontEndState[FRONTENDSTATE_WORDS];
 int32_t PendingResult = 0;
 ScreenWorkState ScreenWork;
 int32_t TitleLogoAngle = 2048;
@@ -54,7 +53,6 @@ void SetFrontEndDefaults() {
 }
 
 void ResetFrontEndState() {
-    std::fill(std::begin(FrontEndState), std::end(FrontEndState), 0);
     TitleLogoAngle = 2048;
     TitleLogoTarget = 2048;
     TitleLogoWobble = 0;

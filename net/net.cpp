@@ -13,6 +13,7 @@
 #include "platform/window.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
+#include "scene/scene_state.h"
 #include "frontend/input.h"
 #include "core/app_state.h"
 

@@ -139,10 +139,6 @@ uint32_t NetMessageTag(const void* data, size_t size) {
     return r.U32();
 }
 
-bool ValidLobbyGlyph(int32_t g) {
-    return (g & ~(GLYPH_SHIFTED | 0xFFFF)) == 0 && (g & 0xFFFF) < LOBBYGLYPHS;
-}
-
 void CutGlyphName(int32_t name[NAME_GLYPHS]) {
     for (int i = 0; i < NAME_GLYPHS; ++i) {
         if (name[i] == GLYPH_END) return;

@@ -40,12 +40,9 @@ int NetMessageSize(uint32_t tag);
 // The first 32-bit word of a message, 0 when it is shorter than that.
 uint32_t NetMessageTag(const void* data, size_t size);
 
-// Glyph strings: a name is at most 15 glyphs and its -1 in 16 words; a chat line 64 words.
-constexpr int32_t LOBBYGLYPHS = 46;
-constexpr int32_t GLYPH_SHIFTED = 0x10000;
-constexpr int32_t GLYPH_END = -1;
+// Glyph strings (their glyphs in race/net_game.h): a name is at most 15 glyphs and its -1 in 16
+// words; a chat line 64 words.
 constexpr int32_t GLYPH_CHATSEPARATOR = 0x10026;
-bool ValidLobbyGlyph(int32_t g);
 // Ends the string at its first code that is no glyph (or at the last word for a name).
 void CutGlyphName(int32_t name[NAME_GLYPHS]);
 void CutGlyphLine(int32_t line[CHAT_GLYPHS]);

@@ -6,26 +6,18 @@
 
 #include "race/race_state.h"
 
-NetGameInfo GameInfo;
 NetGameInfo GameInfoIn;
 
-int32_t NetworkGame = 0;
-int32_t NetworkLobbyGame = 0;
 int32_t NetHost = 0;
-int32_t NetSyncScheme = 1;
 uint32_t NetPlayerId = 0;
 uint32_t NetHostId = 0;
-int32_t NetPlayerSlot = 0;
 int32_t ePlyrCount = 0;
-NetPlayerTableRecord NetPlayerTable;
 NetPlayerData OwnPlayerData;
 NetPlayerData PlayerDataIn;
 plat::NetGuid SessionTable[SESSIONROWS];
 int32_t SessionCount = 0;
 int32_t NetFrameNumber = 0;
 int32_t NetFirstFrameDone = 0;
-int32_t NetGoReceived[4];
-int32_t AllGo = 1;
 uint16_t LastFrameId = 0;
 plat::NetSession* lpDirectPlay3A = nullptr;
 plat::ThreadHandle hMsgThreadHandle = nullptr;
@@ -56,7 +48,6 @@ int32_t NetWindowLost = 0;
 plat::EventHandle MsgTrig = nullptr;
 plat::EventHandle Handshake1 = nullptr;
 plat::EventHandle Handshake2 = nullptr;
-plat::EventHandle Handshake4 = nullptr;
 plat::EventHandle Handshake6 = nullptr;
 
 void ResetNetExchange() {

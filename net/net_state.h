@@ -1,4 +1,5 @@
-// Globals of network play that the game flow, the race loop and the race read or reset.
+// Globals of network play that the game flow and the race loop read or reset; what the race itself
+// reads of the network game is in race/net_game.h.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -6,49 +7,16 @@
 
 #include "platform/events.h"
 #include "platform/netsession.h"
+#include "race/net_game.h"
 
-constexpr int NETSLOTS = 4;     // players of a session, one racer slot each
-constexpr int NAME_GLYPHS = 16; // a player's name: at most 15 glyphs and its -1
 constexpr int CHAT_GLYPHS = 64; // a chat line
 constexpr int SESSIONROWS = 16; // sessions kept by a search
-constexpr int SHORTNAME_BYTES = 16;
-
-// The race set-up of a network game, as the host sends it.
-struct NetGameInfo {
-    uint32_t tag;
-    int16_t course;  // 0..4, the position in the course menu
-    int16_t mode;    // 0 race, 1 balloon hunt
-    int16_t weather; // 0 none, 1 rain, 2 snow
-    int16_t time;    // light variant 0..3
-    uint16_t itemOrder[17];
-    int16_t flags; // bit 0: the host simulates the race
-};
 
 // A player's published data: the character chosen and the name in lobby glyphs.
 struct NetPlayerData {
     int32_t reserved;
     int32_t character;
     int32_t name[NAME_GLYPHS];
-};
-
-// One row of the session's player table.
-struct NetPlayerEntry {
-    int32_t status; // 1 = row in use
-    char shortName[SHORTNAME_BYTES];
-    int32_t name[NAME_GLYPHS];
-    uint32_t playerId;
-    uint16_t slot;
-    int32_t character;
-    int32_t hostFlag; // 1 in the host's own row as the host builds it
-};
-
-// The player table; broadcast by the host as the game-start message.
-struct NetPlayerTableRecord {
-    uint32_t tag;
-    uint32_t hostId;
-    int32_t count;
-    NetPlayerEntry rows[NETSLOTS];
-    NetGameInfo info;
 };
 
 struct ChatMessage {
@@ -73,26 +41,18 @@ struct AckRecord {
     uint16_t frameId;
 };
 
-extern NetGameInfo GameInfo;
 extern NetGameInfo GameInfoIn;
 
-extern int32_t NetworkGame;
-extern int32_t NetworkLobbyGame;
 extern int32_t NetHost;
-extern int32_t NetSyncScheme; // 1 lockstep pads, 3 host-authoritative state
 extern uint32_t NetPlayerId;
 extern uint32_t NetHostId;
-extern int32_t NetPlayerSlot;
 extern int32_t ePlyrCount;
-extern NetPlayerTableRecord NetPlayerTable;
 extern NetPlayerData OwnPlayerData;
 extern NetPlayerData PlayerDataIn;
 extern plat::NetGuid SessionTable[SESSIONROWS];
 extern int32_t SessionCount;
 extern int32_t NetFrameNumber;
 extern int32_t NetFirstFrameDone;
-extern int32_t NetGoReceived[4];
-extern int32_t AllGo;
 extern uint16_t LastFrameId;
 // The session object, null while there is none.
 extern plat::NetSession* lpDirectPlay3A;
@@ -152,15 +112,6 @@ extern ChatMessage TypedLineCopy; // line 0 as it was when Enter was pressed
 extern ChatMessage JoinLine;      // built by the host when another player's data arrives
 extern Player LobbyRacer;         // shows the chosen character
 
-// A glyph's cell on the lobby sheet: u (-1: no such form), v and width; 10 texels high. The race
-// display page carries the same font for the name labels.
-struct GlyphCell {
-    int32_t u, v, w;
-};
-constexpr int GLYPHCELLS = 46;
-extern const GlyphCell GlyphCells[GLYPHCELLS];
-extern const GlyphCell ShiftedGlyphCells[GLYPHCELLS];
-
 // Puts the network exchange's globals back to their start values (no session, no thread).
 void ResetNetExchange();
 
@@ -168,9 +119,7 @@ void ResetNetExchange();
 extern plat::EventHandle MsgTrig;
 extern plat::EventHandle Handshake1;
 extern plat::EventHandle Handshake2;
-// The manual-reset event the software frames reset while a display surface is locked, so that the
-// message thread does not receive meanwhile.
-extern plat::EventHandle Handshake4;
+// Handshake4, which the frames reset while a display surface is locked, is in scene/scene_state.h.
 extern plat::EventHandle Handshake6;
 
 // The session records and counters back to the values the program starts with. The session, its

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/random.h"
-#include "net/net_state.h"
+#include "race/net_game.h"
 #include "race/fixed.h"
 #include "race/physics.h"
 #include "race/terrain.h"

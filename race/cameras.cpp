@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "net/net_state.h"
+#include "race/net_game.h"
 #include "platform/calllog.h"
 #include "race/fixed.h"
 #include "race/physics.h"
 #include "race/terrain.h"
-#include "scene/scene_state.h"
+#include "raster/raster_state.h"
 #include "core/app_state.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "core/debug.h"
 #include "data/data_state.h"
-#include "net/net_state.h"
+#include "race/net_game.h"
 #include "platform/calllog.h"
 #include "race/balloons.h"
 #include "race/objects.h"

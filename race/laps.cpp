@@ -1,7 +1,7 @@
 #include "race/laps.h"
 
 #include "data/data_state.h"
-#include "net/net_state.h"
+#include "race/net_game.h"
 #include "platform/calllog.h"
 #include "race/nearest.h"
 #include "race/racer_sounds.h"

@@ -1,6 +1,6 @@
 #include "race/nearest.h"
 
-#include "net/net_state.h"
+#include "race/net_game.h"
 #include "race/race_state.h"
 #include "race/sound.h"
 

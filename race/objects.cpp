@@ -1,7 +1,7 @@
 #include "race/objects.h"
 
 #include "core/random.h"
-#include "net/net_state.h"
+#include "race/net_game.h"
 #include "platform/calllog.h"
 #include "race/balloons.h"
 #include "race/fixed.h"

@@ -1,6 +1,6 @@
 #include "race/race_end.h"
 
-#include "net/net_state.h"
+#include "race/net_game.h"
 #include "platform/calllog.h"
 #include "race/demo.h"
 #include "race/laps.h"

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "race/anim_lists.h"
+#include "race/net_game.h"
 
 Player Players[PLAYERS];
 Player* RacerTable[PLAYERS] = {&Players[0], &Players[1], &Players[2], &Players[3], &Players[4]};
@@ -178,6 +179,15 @@ int32_t StartDelay;
 int32_t BandLow = -3, BandHigh = 10, BandScale = 80, RubberRange = 78;
 int32_t AIStepNormal, AIStepBack, AIStepThreshold, AIStepMax;
 
+NetGameInfo GameInfo;
+int32_t NetworkGame = 0;
+int32_t NetworkLobbyGame = 0;
+int32_t NetSyncScheme = 1;
+int32_t NetPlayerSlot = 0;
+NetPlayerTableRecord NetPlayerTable;
+int32_t NetGoReceived[4];
+int32_t AllGo = 1;
+
 namespace {
 template <typename T, size_t N> void Clear(T (&table)[N]) {
     std::fill(std::begin(table), std::end(table), T{});
@@ -246,4 +256,11 @@ void ResetRaceProgramState() {
     StartDelay = 0;
     BandLow = -3, BandHigh = 10, BandScale = 80, RubberRange = 78;
     AIStepNormal = AIStepBack = AIStepThreshold = AIStepMax = 0;
+    GameInfo = NetGameInfo{};
+    NetworkGame = NetworkLobbyGame = 0;
+    NetSyncScheme = 1;
+    NetPlayerSlot = 0;
+    NetPlayerTable = NetPlayerTableRecord{};
+    Clear(NetGoReceived);
+    AllGo = 1;
 }

@@ -531,6 +531,7 @@ extern int32_t BandLow, BandHigh, BandScale, RubberRange; // course constants of
 extern int32_t AIStepNormal, AIStepBack, AIStepThreshold, AIStepMax;
 
 // Every race table back to its value at process start: the racers, modes, cameras, collision and
-// effect tables, the scenery records and the computer racers' tuning. The race set-up's own reset
+// effect tables, the scenery records, the computer racers' tuning and the network game as the race
+// sees it (race/net_game.h). The race set-up's own reset
 // (ResetRaceState) is the part each race starts from.
 void ResetRaceProgramState();

@@ -1,6 +1,6 @@
 #include "race/racer_sounds.h"
 
-#include "net/net_state.h"
+#include "race/net_game.h"
 #include "race/fixed.h"
 #include "race/nearest.h"
 #include "race/race_state.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "net/net_state.h"
+#include "race/net_game.h"
 #include "platform/calllog.h"
 #include "race/race_state.h"
 #include "core/random.h"

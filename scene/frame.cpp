@@ -1,11 +1,13 @@
 // The race scene of every drawn view, built for either back end, and the software frames that
 // rasterise the race, the 2D screens and the results screens into the locked back buffer.
 #include <algorithm>
+#include <cstdio>
 
-#include "frontend/frontend_state.h"
-#include "net/net_state.h"
+#include "race/net_game.h"
 #include "platform/calllog.h"
 #include "platform/events.h"
+#include "platform/files.h"
+#include "platform/scancodes.h"
 #include "race/race_state.h"
 #include "raster/ground.h"
 #include "raster/polygon_tables.h"
@@ -15,7 +17,6 @@
 #include "core/d3dapp.h"
 #include "core/d3dbatch.h"
 #include "core/errors.h"
-#include "frontend/fkeys.h"
 #include "core/app_state.h"
 #include "core/tpages.h"
 
@@ -182,6 +183,24 @@ void ClearScreenWhenAsked() {
     if (ScreenClearFrames != 0) ClearSoftwareScreen();
 }
 
+// One pixel of the locked back buffer as red, green and blue.
+void PixelRGB(const uint8_t* row, int x, uint8_t rgb[3]) {
+    if (SBPP == 8) {
+        const PaletteColour& c = PaletteRGB[row[x]];
+        rgb[0] = c.red, rgb[1] = c.green, rgb[2] = c.blue;
+        return;
+    }
+    const uint16_t p = static_cast<uint16_t>(row[2 * x] | row[2 * x + 1] << 8);
+    if (SBPP == 15) {
+        rgb[0] = static_cast<uint8_t>((p & 0x7C00) >> 7);
+        rgb[1] = static_cast<uint8_t>((p & 0x03E0) >> 2);
+    } else {
+        rgb[0] = static_cast<uint8_t>((p >> 8) & 0xF8);
+        rgb[1] = static_cast<uint8_t>((p & 0x07E0) >> 3);
+    }
+    rgb[2] = static_cast<uint8_t>((p & 0x1F) << 3);
+}
+
 // The interlace rows, the grab and the unlock that end every software frame.
 void FinishSoftwareFrame() {
     if (GameSettings.PixelDouble && !GameSettings.Interlace) {
@@ -259,4 +278,31 @@ int S3D_RenderMenuFrame() {
 
 int S3D_RenderResultsFrame() {
     return S3D_RenderMenuFrame();
+}
+
+void GrabScreen() {
+    if ((KeyState[plat::DIK_F8] & 0x80) == 0) {
+        GrabLatch = 0;
+        return;
+    }
+    if (GrabLatch) return;
+    GrabLatch = 1;
+    if (!FrameBufferPtr) return;
+    char name[32];
+    std::snprintf(name, sizeof name, "grab%i.raw", GrabNumber);
+    plat::File f;
+    if (!f.Open(name, "wb")) return;
+    GrabNumber += 1;
+    const int bytesPerPixel = SBPP == 8 ? 1 : 2;
+    uint8_t line[3 * 1024];
+    for (int y = 0; y < SHEIGHT; ++y) {
+        const uint8_t* row = FrameBufferPtr + static_cast<size_t>(y) * TWIDTH * bytesPerPixel;
+        int x = 0;
+        while (x < SWIDTH) {
+            int n = 0;
+            for (; n < 1024 && x < SWIDTH; ++n, ++x) PixelRGB(row, x, line + 3 * n);
+            f.Write(line, static_cast<size_t>(3) * n);
+        }
+    }
+    f.Close();
 }

@@ -1,8 +1,7 @@
 // Name labels of network play: over every other player's racer a marker and that player's name in
 // the lobby font, which the race display page carries too.
-#include "net/net_messages.h"
 #include "platform/calllog.h"
-#include "net/net_state.h"
+#include "race/net_game.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"

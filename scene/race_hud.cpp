@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "data/data_state.h"
-#include "net/net_state.h"
+#include "race/net_game.h"
 #include "platform/calllog.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"

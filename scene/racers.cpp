@@ -2,7 +2,7 @@
 // warp trail, character icon, shadow and model, then the network name labels. Both back ends take
 // the same decisions; only the order of the calls differs.
 #include "platform/calllog.h"
-#include "net/net_state.h"
+#include "race/net_game.h"
 #include "race/race_state.h"
 #include "scene/scene.h"
 #include "core/app_state.h"

@@ -20,6 +20,10 @@ void SetViewport(ViewportRecord* record);
 // Puts the view, the camera and the race flags into the form the menu scenes expect.
 void ResetFrontEndView();
 
+// The whole set-up of one race, from the set-up the game flow or a demo chose: the course, the
+// racers on the grid, the race state, and the scene's particles, draw distance, decals and sea.
+void InitLevel();
+
 // Cameras and distance.
 void SetCamera(ViewCameraRecord* camera, int view);
 void SetDrawDistance(int distance);
@@ -32,6 +36,9 @@ int S3D_RenderResultsFrame();
 void BuildScene();
 // Clears the matrix caches of racers 0..RACERCOUNT-1 for the frame to come.
 void ResetRacerDrawState();
+// Once per press of F8, while the software back buffer is locked: writes it to "grab%i.raw" as
+// 24-bit RGB.
+void GrabScreen();
 
 // The software draw list. Every producer takes the next record, fills it and links it into a
 // bucket of the current view's order table.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "data/data_state.h"
+#include "platform/events.h"
 #include "raster/raster_state.h"
 
 // One vertex of an emblem mesh with its scratch of a draw: position in model units of 1/8 world
@@ -224,3 +225,21 @@ extern const int8_t MiniMapOffsets[5][2];
 constexpr int PLACEBANNER_U = 0, PLACEBANNER_V = 1, PLACEBANNER_W = 2, PLACEBANNER_H = 3;
 constexpr int PLACES = 5;
 extern const int16_t PlaceBannerCells[4][PLACES];
+
+// --- Name labels ---------------------------------------------------------------------------------
+
+// A glyph's cell on the lobby sheet: u (-1: no such form), v and width; 10 texels high. The race
+// display page carries the same font for the name labels.
+struct GlyphCell {
+    int32_t u, v, w;
+};
+constexpr int GLYPHCELLS = 46;
+extern const GlyphCell GlyphCells[GLYPHCELLS];
+extern const GlyphCell ShiftedGlyphCells[GLYPHCELLS];
+
+// --- Frame locks ---------------------------------------------------------------------------------
+
+// The manual-reset event the software frames reset while a display surface is locked, so that the
+// network message thread does not receive meanwhile. The session makes and closes it with its other
+// events; null until then.
+extern plat::EventHandle Handshake4;

@@ -2,7 +2,7 @@
 // distance with its fade steps.
 #include <algorithm>
 
-#include "net/net_state.h"
+#include "race/net_game.h"
 #include "platform/calllog.h"
 #include "race/cameras.h"
 #include "race/race_state.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "core/random.h"
-#include "net/net_state.h"
+#include "race/net_game.h"
 #include "platform/calllog.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"

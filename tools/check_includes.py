@@ -36,30 +36,7 @@ LEVEL = {
     "shell": 6,
 }
 # Upward includes still to be taken apart.
-KNOWN_UPWARD = {
-    ("race/balloons.cpp", "net/net_state.h"),
-    ("race/cameras.cpp", "net/net_state.h"),
-    ("race/cameras.cpp", "scene/scene_state.h"),
-    ("race/course_objects.cpp", "net/net_state.h"),
-    ("race/laps.cpp", "net/net_state.h"),
-    ("race/nearest.cpp", "net/net_state.h"),
-    ("race/objects.cpp", "net/net_state.h"),
-    ("race/podium.cpp", "net/net_state.h"),
-    ("race/race_end.cpp", "net/net_state.h"),
-    ("race/race_setup.cpp", "net/net_state.h"),
-    ("race/race_setup.cpp", "scene/scene.h"),
-    ("race/racer_sounds.cpp", "net/net_state.h"),
-    ("scene/ambient_particles.cpp", "net/net_state.h"),
-    ("scene/frame.cpp", "frontend/fkeys.h"),
-    ("scene/frame.cpp", "frontend/frontend_state.h"),
-    ("scene/frame.cpp", "net/net_state.h"),
-    ("scene/player_names.cpp", "net/net_messages.h"),
-    ("scene/player_names.cpp", "net/net_state.h"),
-    ("scene/race_hud.cpp", "net/net_state.h"),
-    ("scene/racers.cpp", "net/net_state.h"),
-    ("scene/viewports.cpp", "net/net_state.h"),
-    ("scene/weather.cpp", "net/net_state.h"),
-}
+KNOWN_UPWARD = set()
 ENTRY = {"platform/main.cpp"}  # the process entry, which calls the game's WinMain
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 

@@ -31,6 +31,7 @@
 #include "race/racer.h"
 #include "race/surface.h"
 #include "raster/raster_state.h"
+#include "scene/scene.h"
 #include "shell/shell_state.h"
 #include "platform/files.h"
 #include "raster/palette.h"

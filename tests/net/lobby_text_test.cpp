@@ -10,6 +10,7 @@
 #include "net/lobby.h"
 #include "net/net_messages.h"
 #include "platform/scancodes.h"
+#include "scene/scene_state.h"
 #include "core/app_state.h"
 
 namespace {

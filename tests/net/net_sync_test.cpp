@@ -10,6 +10,7 @@
 #include "race/laps.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
+#include "scene/scene_state.h"
 #include "shell/shell_state.h"
 #include "tests/support/net_nodes.h"
 #include "tests/support/net_session_fixture.h"

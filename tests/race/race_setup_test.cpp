@@ -9,6 +9,7 @@
 #include "race/race_setup.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
+#include "scene/scene.h"
 #include "shell/shell_state.h"
 #include "tests/support/race_harness.h"
 

@@ -8,6 +8,7 @@
 #include "platform/calllog.h"
 #include "platform/files.h"
 #include "raster/raster_state.h"
+#include "scene/scene.h"
 #include "scene/scene_state.h"
 #include "frontend/fkeys.h"
 #include "core/settings.h"
