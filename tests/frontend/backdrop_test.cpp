@@ -192,7 +192,7 @@ TEST_F(BackdropSheet, TheSoftwareSheetIs49UnlitQuadsBehindTheMenus) {
     EXPECT_EQ(q.page, PAGE);
 
     // A nearly full list takes what fits.
-    SetUp();
+    Restart();
     DrawListCapacity = 10;
     S3D_DrawMenuBackdrop();
     EXPECT_EQ(DrawListCount, 10);

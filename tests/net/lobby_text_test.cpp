@@ -12,6 +12,7 @@
 #include "platform/scancodes.h"
 #include "scene/scene_state.h"
 #include "core/app_state.h"
+#include "tests/support/restartable.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ void Type(ChatMessage& m, const char* text) {
     m.glyphs[i] = GLYPH_END;
 }
 
-class LobbyText : public ::testing::Test {
+class LobbyText : public testing_support::RestartableTest {
   protected:
     void SetUp() override {
         ResetNetExchange();
@@ -58,7 +59,7 @@ TEST_F(LobbyText, RenameTakesAtMostFifteenLettersAndKeepsTheNameWithoutAny) {
         {"HELLO", 0, "PLAYER"},
     };
     for (const Case& c : cases) {
-        SetUp();
+        Restart();
         Type(TypedLineCopy, c.line);
         EXPECT_EQ(ParseChatCommand(), c.result) << c.line;
         int n = 0;

@@ -12,6 +12,7 @@
 #include "raster/raster_state.h"
 #include "shell/shell_state.h"
 #include "tests/support/race_harness.h"
+#include "tests/support/restartable.h"
 
 namespace {
 
@@ -240,7 +241,7 @@ TEST_F(RacerParticlesTest, SparkleRequestsBurstOnlyFromRacerZerosCallBalloonFirs
 
 namespace {
 
-class FootprintsTest : public ::testing::Test {
+class FootprintsTest : public testing_support::RestartableTest {
   protected:
     void SetUp() override {
         testing_support::ResetRaceForTest();
@@ -304,14 +305,14 @@ TEST_F(FootprintsTest, NoFootprintsInWaterInTheAirOrFromFlyingCharacterOne) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SetUp();
+        Restart();
         c.set(Players[0]);
         NextEntry(0, 0x2005);
         EmitFootprints();
         EXPECT_EQ(Footprints[0].life, 0);
     }
     // With the ghost on in time attack, only the player leaves footprints.
-    SetUp();
+    Restart();
     GameMode = MODE_TIMEATTACK, SubMode = SUB_FORWARD, GameSettings.GhostOn = 1;
     NextEntry(0, 0x2005);
     NextEntry(1, 0x2005);

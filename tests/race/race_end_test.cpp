@@ -11,10 +11,11 @@
 #include "raster/raster_state.h"
 #include "shell/shell_state.h"
 #include "tests/support/race_harness.h"
+#include "tests/support/restartable.h"
 
 namespace {
 
-class RaceEndTest : public ::testing::Test {
+class RaceEndTest : public testing_support::RestartableTest {
   protected:
     void SetUp() override {
         testing_support::ResetRaceForTest();
@@ -61,7 +62,7 @@ TEST_F(RaceEndTest, EachConditionGivesItsCode) {
          1},
     };
     for (const Case& c : cases) {
-        SetUp();
+        Restart();
         c.set();
         CheckRaceEnd();
         EXPECT_EQ(RaceEndCode, c.code) << c.what;
@@ -83,7 +84,7 @@ TEST_F(RaceEndTest, OnlyALiveGrandPrixOrMultiplayerRaceWritesADemo) {
     } cases[] = {{0, 0, 0, 0, true},  {1, 0, 0, 0, true},  {2, 0, 0, 0, false},
                  {1, 3, 0, 0, false}, {0, 0, 2, 0, false}, {1, 0, 0, 1, false}};
     for (const Case& c : cases) {
-        SetUp();
+        Restart();
         GameMode = c.mode, SubMode = c.sub, PlaybackKind = c.playback, NetworkGame = c.network;
         Players[0].laps = 3;
         Players[0].balloons = 0;

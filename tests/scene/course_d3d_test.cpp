@@ -54,7 +54,7 @@ TEST_F(D3DCourse, NearPlaneClipCases) {
         {"triangle wholly behind", 3, 0x7, 0, 0},
     };
     for (const Case& c : cases) {
-        SetUp();
+        Restart();
         AddSquare(*this, c.behind, c.corners, POLY_DOUBLE_SIDED);
         D3D_DrawTrack();
         const auto tris = Triangles(PAGE);
@@ -100,7 +100,7 @@ TEST_F(D3DCourse, ClippedPolygonsFaceByTheirNamedTriangleUnderTheMirror) {
     const int32_t xy[4][2] = {{-50, 50}, {50, 50}, {50, -50}, {-50, -50}};
     for (const Plane& p : planes) {
         for (int mirror : {0, 1}) {
-            SetUp();
+            Restart();
             std::vector<int> v;
             int behind = 0;
             for (int k = 0; k < 4; ++k) {

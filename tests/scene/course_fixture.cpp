@@ -134,9 +134,12 @@ int CourseTest::BucketOf(const DrawListPrim* prim) const {
 
 void BatchTest::SetUp() {
     CourseTest::SetUp();
-    renderMode_ = RenderMode;
-    textureMemory_ = TextureMemoryClass;
-    std::copy(std::begin(TPageRoles), std::end(TPageRoles), roles_);
+    if (!recorded_) {
+        recorded_ = true;
+        renderMode_ = RenderMode;
+        textureMemory_ = TextureMemoryClass;
+        std::copy(std::begin(TPageRoles), std::end(TPageRoles), roles_);
+    }
     RenderMode = RENDER_D3D;
     std::fill_n(VerticeCount, TPAGE_COUNT, 0);
     std::fill_n(IndexCount, TPAGE_COUNT, 0);

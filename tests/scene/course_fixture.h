@@ -10,13 +10,15 @@
 #include "platform/device3d.h"
 #include "raster/raster_state.h"
 #include "scene/scene_state.h"
+#include "tests/support/restartable.h"
 
 namespace course_testing {
 
 // Pixel offsets from the view centre at the depth where one world unit is one pixel.
 constexpr int32_t UNIT_DEPTH = 256;
 
-class CourseTest : public ::testing::Test {
+// A test body that runs several cases starts each afresh with Restart().
+class CourseTest : public testing_support::RestartableTest {
   protected:
     void SetUp() override;
     void TearDown() override;
@@ -53,6 +55,9 @@ class BatchTest : public CourseTest {
     std::vector<std::vector<const plat::TLVertex*>> Triangles(int page) const;
 
   private:
+    // What the test found, recorded by the first set-up only, so that a repeated set-up cannot
+    // take the test's own values for the ones to put back.
+    bool recorded_ = false;
     int renderMode_ = 0;
     int textureMemory_ = 8;
     int32_t roles_[TPAGEROLES_END] = {};

@@ -98,7 +98,7 @@ TEST_F(CourseDrawing, FacingFollowsTheMirrorUnlessDoubleSided) {
         {true, POLY_DOUBLE_SIDED, 1, true},
     };
     for (const Case& c : cases) {
-        SetUp();
+        Restart();
         const int a = AddScreenVertex(150, 110), b = AddScreenVertex(170, 110);
         const int cc = AddScreenVertex(170, 130), d = AddScreenVertex(150, 130);
         if (c.clockwise)
@@ -164,7 +164,7 @@ TEST_F(CourseDrawing, FarPolygonsGetTheirDistanceLevel) {
         uint16_t level;
     } cases[] = {{963, 0x0200}, {962, 0x0400}, {901, 0x0400}, {900, 0x0600}, {839, 0x0600}, {838, 0}};
     for (const Case& c : cases) {
-        SetUp();
+        Restart();
         AddFacingQuad(*this, (c.bucket - 32) * 8);
         CloseSection(0, 0, 0, 256, 10000);
         S3D_DrawTrack();
@@ -200,7 +200,7 @@ TEST_F(CourseDrawing, NearQuadWithOneCornerBehindKeepsThreeQuarters) {
     EXPECT_EQ(q.v[0].U, (0 + (1 << 20)) / 2);
     EXPECT_EQ(BucketOf(&q), 32 + ((760 + 760) >> 4));
 
-    SetUp();
+    Restart();
     AddQuadWithOneCornerBehind(*this);
     S3D_DrawTrack();
     EXPECT_EQ(DrawListCount, 0) << "without subdivision the quad is dropped whole";
@@ -217,7 +217,7 @@ TEST_F(CourseDrawing, QuartersOfANearQuadAreKeptPastTheDrawDistance) {
     for (const auto& c : cases)
         for (int distance : {255, 1023}) {
             SCOPED_TRACE(testing::Message() << "b at " << c.zb << ", far bucket " << distance);
-            SetUp();
+            Restart();
             SetDrawDistance(distance);
             const int a = AddVertex(-10, 10, 500), b = AddVertex(10, 10, c.zb);
             const int cc = AddVertex(10, -10, 500), d = AddVertex(-10, -10, 500);
@@ -304,7 +304,7 @@ TEST_F(CourseDrawing, FlashBrightensLitCornersUpToTheBrightestLevel) {
     EXPECT_EQ(DrawList[0].v[0].G, 0x140000);
     EXPECT_EQ(DrawList[0].v[0].B, 0x100000);
 
-    SetUp();
+    Restart();
     AddFacingQuad(*this, 256);
     CloseSection(0, 0, 0, 256);
     FlashFrames = 3;

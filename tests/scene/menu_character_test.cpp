@@ -103,7 +103,7 @@ TEST_F(MenuCharacter, TheBiasMovesTheWholeModelInTheOrderTable) {
     ASSERT_GE(unbiased.size(), 2u);
     // Bucket of a primitive: (depth of corner 0 + depth of corner 2) / 16, no fixed bias.
     for (const auto& key : unbiased) EXPECT_NEAR(key[0], 600 / 16, 2);
-    SetUp();
+    Restart();
     S3D_DrawMenuCharacter(0, 0, 300, 3840, 300, 0, racer, 64);
     std::multiset<std::vector<int32_t>> moved;
     for (auto key : unbiased) key[0] += 64, moved.insert(key);
@@ -148,7 +148,7 @@ TEST_F(MenuCharacter, TheMirrorOfTheLastRaceIsIgnored) {
     const auto normal = Drawn();
     ASSERT_GT(normal.size(), 1u);
     ASSERT_LT(normal.size(), 7u) << "faces turned away are dropped";
-    SetUp();
+    Restart();
     MirrorMode = 1;
     S3D_DrawMenuCharacter(0, 0, 300, 3712, 500, 0, racer, 0);
     EXPECT_EQ(Drawn(), normal);
@@ -170,7 +170,7 @@ TEST_F(MenuCharacter, CharacterOneAlwaysGetsItsTubes) {
     D3D_DrawMenuCharacter(0, -40, 300, 3840, 0, 0, racer);
     EXPECT_EQ(Triangles(7).size(), 48u);
 
-    SetUp();
+    Restart();
     racer->model = TUBE_MODEL;
     racer->type = 0;
     S3D_DrawMenuCharacter(0, -40, 300, 3840, 0, 0, racer, 0);
@@ -201,7 +201,7 @@ TEST_F(MenuCharacter, DamagedModelDataAndAFullDrawListStayInsideTheTables) {
     S3D_DrawMenuCharacter(0, 0, 300, 3840, 300, 0, racer, 0);
     EXPECT_EQ(DrawListCount, DRAWLIST_SIZE);
 
-    SetUp();
+    Restart();
     racer->model = 40;
     S3D_DrawMenuCharacter(0, 0, 300, 0, 0, 0, racer, 0);
     D3D_DrawMenuCharacter(0, 0, 300, 0, 0, 0, racer);

@@ -88,7 +88,7 @@ TEST_F(ModelDrawing, DistantModelsLoseTheirSmallLimbsAboveTheThreshold) {
         bool smallLimbDrawn;
     } cases[] = {{false, 1031, true}, {false, 1032, false}, {true, 4103, true}, {true, 4104, false}};
     for (const Case& c : cases) {
-        SetUp();
+        Restart();
         Place(c.depth);
         if (c.d3d)
             D3D_DrawCharacter(racer);
@@ -111,19 +111,19 @@ TEST_F(ModelDrawing, SinkingLimbsVanishAndCharacterOneLosesItsTubes) {
     };
     EXPECT_EQ(tubes(), 24) << "four tubes of six quads";
 
-    SetUp();
+    Restart();
     racer->model = racer->type = TUBE_MODEL;
     racer->sinkDepth = 0x1D000; // the root, 30 units up, stays just above the water line
     S3D_DrawCharacter(racer);
     EXPECT_EQ(tubes(), 24);
 
-    SetUp();
+    Restart();
     racer->model = racer->type = TUBE_MODEL;
     racer->sinkDepth = 0x1E000;
     S3D_DrawCharacter(racer);
     EXPECT_EQ(DrawListCount, 0) << "the limb is under water, and with it the tubes";
 
-    SetUp();
+    Restart();
     racer->sinkDepth = 0x24000; // model 0: its root is under water, limb 1 ten units higher is not
     S3D_DrawCharacter(racer);
     EXPECT_EQ(DrawListCount, 1);
@@ -133,7 +133,7 @@ TEST_F(ModelDrawing, SinkingLimbsVanishAndCharacterOneLosesItsTubes) {
 TEST_F(ModelDrawing, TheMirrorDrawsTheFacesThatTurnAwayInNormalMode) {
     std::set<std::array<int32_t, 4>> drawn[2];
     for (int mirror : {0, 1}) {
-        SetUp();
+        Restart();
         racer->heading = 300;
         racer->pitch = 200;
         MirrorMode = mirror;
@@ -168,7 +168,7 @@ TEST_F(ModelDrawing, Direct3DDepthsArePulledTowardTheEyeAndPagesMustBeReady) {
     EXPECT_FLOAT_EQ(v.sz, (1.0f / v.rhw) / (FarZFloat - 32));
     EXPECT_EQ(v.color >> 24, 255u);
 
-    SetUp();
+    Restart();
     d3dappi.TPageStatus[5] = 2;
     D3D_DrawCharacter(racer);
     EXPECT_EQ(VerticeCount[5], 0);

@@ -39,7 +39,7 @@ class RaceDisplay : public course_testing::BatchTest {
         BatchTest::SetUp();
         TPageRoles[TPAGEROLE_RACEDISPLAY] = HUD;
         TPageRoles[TPAGEROLE_RACEDISPLAY2] = HUD2;
-        // Cases that start over call SetUp again: keep the table the test found.
+        // A repeated set-up keeps the table the test found.
         if (pRender != &recorder_) saved_ = pRender;
         recorder_ = PolygonFunctionTable{};
         recorder_.Sprite3D = RecordSprite;
@@ -96,7 +96,7 @@ TEST_F(RaceDisplay, LargeTimesInEachStyleAndClamped) {
          {{72, 136}, {72, 136}, {40, 136}, {72, 136}, {72, 136}, {64, 136}, {80, 136}, {80, 136}}},
     };
     for (const Case& c : cases) {
-        SetUp();
+        Restart();
         S3D_DrawTime(100, 50, 32, c.t, c.style);
         EXPECT_EQ(LinkedCells(), Cells(c.cells)) << c.t << " style " << c.style;
         for (const DrawListPrim* prim : Linked()) {
@@ -105,7 +105,7 @@ TEST_F(RaceDisplay, LargeTimesInEachStyleAndClamped) {
         }
     }
     // Dashes sit 14 rows down, 6 high; the separators keep their place.
-    SetUp();
+    Restart();
     S3D_DrawTime(100, 50, 32, 0, TIMESTYLE_DASHES);
     std::vector<std::array<int32_t, 2>> corners;
     for (const DrawListPrim* prim : Linked()) corners.push_back({prim->v[0].x, prim->v[0].y});
@@ -199,7 +199,7 @@ TEST_F(RaceDisplay, MarkersFarToNearWithTheOwnOnTopAndTheGhostBlinking) {
     for (int k = 0; k < 24; k += 4) depths.push_back(1.0f / Vertice[HUD2][k].rhw);
     EXPECT_EQ(depths, (std::vector<float>{10, 9, 8, 6, 5, 4})) << "panel, racers 4, 3, 1, 0, own";
 
-    SetUp();
+    Restart();
     Course = 1;
     Players[3].type = 10; // a peer's character outside the table has no marker
     S3D_DrawMiniMap(&Players[0]);

@@ -128,14 +128,19 @@ class RaceHud : public course_testing::BatchTest {
         TPageRoles[TPAGEROLE_RACEDISPLAY] = HUD;
         TPageRoles[TPAGEROLE_RACEDISPLAY2] = HUD2;
         TPageRoles[TPAGEROLE_EFFECTS] = FX;
-        saved_ = pRender;
+        // What the test found, recorded by the first set-up only: a repeated one would take the
+        // recorder and the fixture's own values for the ones to put back.
+        if (!recorded_) {
+            recorded_ = true;
+            saved_ = pRender;
+            net_ = {NetworkGame, NetworkLobbyGame, NetSyncScheme, AllGo};
+            std::copy(std::begin(ProgressRecord.CharacterStatus), std::end(ProgressRecord.CharacterStatus),
+                      status_);
+        }
         recorder_.Sprite3D = RecordSprite;
         pRender = &recorder_;
         Drawn.clear();
-        net_ = {NetworkGame, NetworkLobbyGame, NetSyncScheme, AllGo};
         NetworkGame = NetworkLobbyGame = 0, NetSyncScheme = 1, AllGo = 1;
-        std::copy(std::begin(ProgressRecord.CharacterStatus), std::end(ProgressRecord.CharacterStatus),
-                  status_);
         std::fill(std::begin(ProgressRecord.CharacterStatus), std::end(ProgressRecord.CharacterStatus), 0);
         for (int i = 0; i < PLAYERS; ++i) {
             Players[i] = Player{};
@@ -187,6 +192,7 @@ class RaceHud : public course_testing::BatchTest {
         return s;
     }
 
+    bool recorded_ = false;
     PolygonFunctionTable* saved_ = nullptr;
     PolygonFunctionTable recorder_{};
     std::tuple<int32_t, int32_t, int32_t, int32_t> net_;
@@ -331,14 +337,14 @@ TEST_F(RaceHud, ValuesOffTheirStripsDrawNothing) {
         {"no banner for place 6", [] { Players[0].position = 6; }, Rings(3, 0, 0, 7)},
     };
     for (const Case& c : cases) {
-        SetUp();
+        Restart();
         GameMode = MODE_MULTIPLAYER;
         c.set();
         const Sprites s = Software();
         EXPECT_EQ(Sprites(s.begin() + 32, s.end()), c.want) << c.what;
     }
     // The token and balloon counters show one digit; a count outside 0..9 leaves its digit out.
-    SetUp();
+    Restart();
     TokenCount = 12;
     Players[3].type = 10, Players[4].position = 9; // a peer's character and place
     Sprites s = Software();
@@ -347,7 +353,7 @@ TEST_F(RaceHud, ValuesOffTheirStripsDrawNothing) {
                                                       Digit(84, 432, 5)}));
     EXPECT_EQ(std::count_if(s.begin(), s.end(), [](const Sprite& p) { return p.v == 216 || p.v == 232; }), 3)
         << "no face for character 10 nor for place 9";
-    SetUp();
+    Restart();
     GameMode = MODE_TIMEATTACK, SubMode = SUB_TAG;
     Players[2].type = -1, Players[2].aiTagState = 2;
     EXPECT_EQ(Software().size(), 8u + 3u);

@@ -244,7 +244,7 @@ TEST_F(RacerBillboards, EachMemberInBothBackEnds) {
          16},
     };
     for (const Case& c : cases) {
-        SetUp();
+        Restart();
         RacerAt(256);
         c.draw(false);
         const std::vector<const DrawListPrim*> linked = Linked();
@@ -280,14 +280,14 @@ TEST_F(RacerBillboards, EachMemberInBothBackEnds) {
 TEST_F(RacerBillboards, TheDeviceFadesBillboardsOverTheLastOfTheDrawDistance) {
     // The tag's device depth is (z - 72) / 1000 here.
     for (auto [z, alpha] : {std::pair{256, 255u}, {772, 255u}, {872, 127u}, {972, 0u}, {1000, 0u}}) {
-        SetUp();
+        Restart();
         D3D_DrawRacerTag(RacerAt(z), 0, 1);
         ASSERT_NE(LastQuad(FX), nullptr) << z;
         EXPECT_EQ(LastQuad(FX)->color >> 24, alpha) << z;
         S3D_DrawRacerTag(RacerAt(z), 0, 1);
         EXPECT_EQ(Linked().size(), 1u) << "software draws it opaque at " << z;
     }
-    SetUp();
+    Restart();
     D3D_DrawRacerTag(RacerAt(1073), 0, 1);
     EXPECT_EQ(VerticeCount[FX], 0) << "past the far depth";
     d3dappi.TPageStatus[FX] = 0;
@@ -314,13 +314,13 @@ TEST_F(RacerBillboards, RingsOfTheCourseAndFlyingRings) {
 
     // At the camera or behind it nothing; too far to have a size, nothing in software.
     for (int32_t z : {0, -10}) {
-        SetUp();
+        Restart();
         S3D_DrawRing(0, 0, z);
         D3D_DrawRing(0, 0, z);
         EXPECT_TRUE(Linked().empty()) << z;
         EXPECT_EQ(VerticeCount[FX], 0) << z;
     }
-    SetUp();
+    Restart();
     FarZ = 8000, FarZFloat = 8000.0f;
     S3D_DrawRing(0, 0, 4000);
     D3D_DrawRing(0, 0, 4000);
@@ -328,7 +328,7 @@ TEST_F(RacerBillboards, RingsOfTheCourseAndFlyingRings) {
     EXPECT_EQ(VerticeCount[FX], 4);
 
     // Each active flying ring is a ring at its point (24.8, y downward).
-    SetUp();
+    Restart();
     PickupEffects[3] = {10 << 8, -(20 << 8), 256 << 8, 0, 0, 0, 12, 0, 0};
     PickupEffects[9] = {0, 0, 256 << 8, 0, 0, 0, 0, 0, 0}; // free
     S3D_DrawPickupEffects();
@@ -364,7 +364,7 @@ TEST_F(RacerBillboards, TagsBubblesAndIconsThatAreNotDrawn) {
         {"an offset above the camera's view", [&] { S3D_DrawRacerTag(racer, -(400 << 12), 1); }, false},
     };
     for (const Case& c : cases) {
-        SetUp();
+        Restart();
         RacerAt(256);
         c.draw();
         EXPECT_EQ(!Linked().empty(), c.drawn) << c.what;
@@ -387,7 +387,7 @@ TEST_F(RacerBillboards, ParticlesStopAtAFullListAndNearOnesVanish) {
     } cases[] = {{1, 320, 128, true}, {1, 320, 120, false}, {2, 320, 120, false},
                  {3, 320, 240, true}, {3, 320, 200, false}, {4, 640, 120, false}};
     for (const Case& c : cases) {
-        SetUp();
+        Restart();
         VIEWCOUNT = c.views, ViewWidth = c.viewWidth, SWIDTH = 640;
         RacerParticles[0] = Particle(c.z);
         S3D_DrawRacerParticles();
@@ -396,7 +396,7 @@ TEST_F(RacerBillboards, ParticlesStopAtAFullListAndNearOnesVanish) {
         EXPECT_EQ(VerticeCount[FX2], 4) << "the device has no limit";
     }
     // A spent slot is skipped.
-    SetUp();
+    Restart();
     RacerParticles[0] = Particle(256);
     RacerParticles[0].life = 0;
     S3D_DrawRacerParticles();
@@ -415,7 +415,7 @@ TEST_F(RacerBillboards, TheDeviceTakesTheGlitterFromFurtherRight) {
     EXPECT_EQ(Vertice[FX][0].tu, UVTable[64 + 16]);
     EXPECT_EQ(Vertice[FX][2].tu, UVTable[64 + 16 + 15]);
     // The same cell on another page keeps its place.
-    SetUp();
+    Restart();
     p.page = FX2;
     RacerParticles[0] = p;
     D3D_DrawRacerParticles();

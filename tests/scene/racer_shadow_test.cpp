@@ -63,7 +63,7 @@ TEST_F(RacerShadow, OnFlatGroundARectangleTurnedByTheHeading) {
         {3, 0, 0, C{{143, 164}, {177, 165}, {181, 175}, {139, 174}}},
     };
     for (const Case& c : cases) {
-        SetUp();
+        Restart();
         racer_.type = int16_t(c.type), racer_.heading = c.heading, racer_.stripBank = c.bank;
         S3D_DrawRacerShadow(&racer_);
         EXPECT_EQ(Corners(), c.corners) << c.type << " " << c.heading;
@@ -91,7 +91,7 @@ TEST_F(RacerShadow, AStripRowOutsideTheCourseFallsBackToTheFloorNormal) {
     const auto floor = Corners();
     ASSERT_EQ(floor.size(), 4u);
     for (auto [section, row] : {std::pair{7, 0}, {-1, 0}, {0, -3}, {0, 1 << 20}}) {
-        SetUp();
+        Restart();
         racer_.normalX = 1200, racer_.normalY = -3900;
         racer_.stripMode = 1, racer_.stripSection = int16_t(section), racer_.stripRow = row;
         S3D_DrawRacerShadow(&racer_);
@@ -126,7 +126,7 @@ TEST_F(RacerShadow, FootprintsLieOnTheGround) {
     EXPECT_EQ(Vertice[FX][2].tu, UVTable[31]);
     EXPECT_EQ(Vertice[FX][2].tv, UVTable[79]);
     // No footprints at all while the page is not ready; none seen from below.
-    SetUp();
+    Restart();
     Footprints[17] = {0, -50, 256, 100};
     d3dappi.TPageStatus[FX] = 0;
     D3D_DrawFootprints();
@@ -142,7 +142,7 @@ TEST_F(RacerShadow, TheRibbonTapersFromTheNewestPoint) {
     const auto Trail = [&](int n) {
         r.trailCount = int16_t(n);
         for (int i = 0; i < TRAILPOINTS; ++i) TrailPoints[2][i] = {0, 0, 256 + 4 * i};
-        SetUp();
+        Restart();
         r.trailCount = int16_t(n);
         S3D_DrawSpeedTrail(2);
     };
@@ -165,7 +165,7 @@ TEST_F(RacerShadow, TheRibbonTapersFromTheNewestPoint) {
     EXPECT_EQ(Linked()[0]->v[1].y, 120 - 17 * 256 / (256 + 56));
     EXPECT_EQ(Linked()[0]->v[2].y, 120 - 11 * 256 / (256 + 60));
     // One corner behind the camera drops the two segments that use it.
-    SetUp();
+    Restart();
     r.trailCount = 15;
     TrailPoints[2][5].z = -10;
     S3D_DrawSpeedTrail(2);

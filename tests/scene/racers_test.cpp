@@ -134,7 +134,7 @@ TEST_F(RacerPass, EachPartNeedsItsOwnConditions) {
         {"wholly sunk shows it again", [](Player& p) { p.sinkDepth = 0x60000; }, "S3D_DrawRacerShadow", true},
     };
     for (const Case& c : cases) {
-        SetUp();
+        Restart();
         ShowEverything(Players[0]);
         c.change(Players[0]);
         EXPECT_EQ(Count(Run(false, 1), c.part), c.shown ? 1 : 0) << c.what;

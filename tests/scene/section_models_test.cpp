@@ -44,7 +44,7 @@ TEST_F(SectionModels, VerticesAreMadeLocalScaledTurnedAndPlaced) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SetUp();
+        Restart();
         const int v = AddVertex(c.vx, c.vy, c.vz);
         VisObjRecord& o = CloseSection(c.type, c.cx, c.cy, c.cz);
         TransformSectionModel(c.x, c.y, c.z, c.a, c.b, 0, o, c.divisor);
@@ -85,7 +85,7 @@ TEST_F(SectionQuads, FacingDecidesWhateverTheMirrorHolds) {
     for (const Case& c : cases)
         for (int mirror = 0; mirror < 2; ++mirror) {
             SCOPED_TRACE(testing::Message() << c.what << " mirror " << mirror);
-            SetUp();
+            Restart();
             MirrorMode = mirror;
             VisObjRecord& o = Square(c.facing, c.flags);
             S3D_DrawSectionModel(0, 0, 512, 0, 0, 0, &o, 0, 0, 0);
@@ -137,7 +137,7 @@ TEST_F(SectionQuads, WhatIsNotQueued) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SetUp();
+        Restart();
         VisObjRecord& o = Square(true);
         DrawListCapacity = c.capacityLeft;
         S3D_DrawSectionModel(c.x, 0, c.z, 0, 0, 0, &o, 0, 0, 0);

@@ -62,7 +62,7 @@ TEST_F(SkyAndSea, StripsStartAtTheScrollColumn) {
     EXPECT_FLOAT_EQ(strips[1][0].sx, 256.0f) << "strip 1 shares the page, in the lower half";
     EXPECT_FLOAT_EQ(strips[1][1].tv, 0.5f + 1.0f / 256);
 
-    SetUp();
+    Restart();
     view.skyScroll = 1600;
     D3D_DrawSky(&view);
     strips = Quads(SKYPAGE + 3, SKY_RHW);
@@ -85,7 +85,7 @@ TEST_F(SkyAndSea, TheHorizonDecidesBetweenSkyAndSea) {
     EXPECT_EQ(fill[0][0].color, SeaColours[8]);
     EXPECT_FLOAT_EQ(fill[0][2].sy, float(ViewClipBottom + 1));
 
-    SetUp();
+    Restart();
     SkyView below{300, 0};
     D3D_DrawSky(&below);
     const int sky = AllQuads();
@@ -97,13 +97,13 @@ TEST_F(SkyAndSea, TheHorizonDecidesBetweenSkyAndSea) {
 TEST_F(SkyAndSea, TheSeaLiesStillInSnowAndWhilePaused) {
     SkyView view{100, 0};
     for (int weather : {0, 2}) {
-        SetUp();
+        Restart();
         Weather = weather;
         D3D_DrawSea(&view);
         const bool moved = !std::equal(std::begin(START_PHASE), std::end(START_PHASE), SeaPhase);
         EXPECT_EQ(moved, weather == 0) << weather;
     }
-    SetUp();
+    Restart();
     Paused = 1;
     D3D_DrawSea(&view);
     EXPECT_TRUE(std::equal(std::begin(START_PHASE), std::end(START_PHASE), SeaPhase));
@@ -112,7 +112,7 @@ TEST_F(SkyAndSea, TheSeaLiesStillInSnowAndWhilePaused) {
 
 TEST_F(SkyAndSea, SideBySideViewsRippleAtTheMainViewsScale) {
     auto seaCorners = [&](int viewCount, int viewWidth) {
-        SetUp();
+        Restart();
         VIEWCOUNT = viewCount;
         ViewWidth = viewWidth;
         MainViewHeight = 480;
@@ -138,7 +138,7 @@ TEST_F(SkyAndSea, TheOnePageLayoutPutsEverythingOnTheFirstPage) {
     EXPECT_FLOAT_EQ(strips[0][0].tu, 0.5f) << "strip 1 lies in the right half of the page";
     EXPECT_FLOAT_EQ(strips[0][1].tv, 1.0f / 256);
 
-    SetUp();
+    Restart();
     TextureMemoryClass = 4;
     d3dappi.TPageStatus[SKYPAGE] = 2;
     D3D_DrawSea(&view);
