@@ -26,6 +26,7 @@
 #include "raster/screen_passes.h"
 #include "scene/scene.h"
 #include "core/d3dapp.h"
+#include "core/machine.h"
 #include "shell/gameflow.h"
 #include "core/settings.h"
 #include "shell/shell_state.h"

@@ -99,6 +99,9 @@ plat::PALETTEENTRY SystemPaletteEntries[SCREENPALETTE_ENTRIES];
 int32_t PaletteIsIndexed8 = 0;
 uint8_t* TPage[TPAGE_COUNT];
 TPageSizeRecord TPageSize[TPAGE_COUNT];
+uint8_t* SoftTPages[SOFTTPAGE_COUNT];
+uint8_t* TPageArea8 = nullptr;
+int32_t TPageRoles[TPAGEROLES_END];
 
 void ResetAppState() {
     GameSettings = {};
@@ -144,6 +147,7 @@ void ResetAppState() {
     std::memset(KeyState, 0, sizeof KeyState);
     std::memset(LastErrorText, 0, sizeof LastErrorText);
     QuitAppDone = 0;
+    std::memset(TPageRoles, 0, sizeof TPageRoles);
     PC = {};
     d3dappi = {};
     std::memset(VerticeCount, 0, sizeof VerticeCount);

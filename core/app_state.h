@@ -1,15 +1,15 @@
 // The program-wide state every layer reads: settings, screen format, the window, pads and pause,
-// sound and CD music, error text, the machine and display framework records, texture page sources
-// and the Direct3D batches.
+// sound and CD music, error text, the machine and display framework records, texture page sources,
+// the software texture pages and page roles, and the Direct3D batches.
 #pragma once
 #include <cstdint>
 
 #include "core/core_state.h"
+#include "platform/device3d.h"
+#include "platform/display.h"
 #include "platform/input.h"
 #include "platform/sound.h"
 #include "platform/window.h"
-#include "core/d3dapp.h"
-#include "core/machine.h"
 
 // The forty words of the settings file, in file order.
 struct GameSettingsBlock {
@@ -224,6 +224,128 @@ extern int32_t RaceMusicState; // 0 wait for the countdown, 1 jingle, 2 start th
 extern char LastErrorText[LASTERRORTEXT_SIZE];
 extern int32_t QuitAppDone;
 
+// Releases a display or device object when present and forgets it.
+template <typename T> void ReleaseObject(T*& object) {
+    if (object) object->Release();
+    object = nullptr;
+}
+
+// The machine record: the display drivers, their display modes and 3D devices, and the choice the
+// run starts from.
+constexpr int DDDRIVER_COUNT = 4;
+constexpr int DISPLAYMODE_COUNT = 128;
+constexpr int D3DDEVICE_COUNT = 6;
+constexpr int TEXTUREFORMAT_COUNT = 14;
+constexpr int DEVICENAME_SIZE = 64; // names and descriptions: 63 characters and the NUL
+
+struct DisplayModeRecord {
+    int32_t width, height, bpp;
+};
+
+struct TextureFormatRecord {
+    int32_t bPalettized;
+    int32_t bAlphaPixels;
+    int16_t IndexBPP; // 8, 4 or 0
+    int16_t RGBBPP;   // 0 for palettized formats
+    int16_t RedBPP, BlueBPP, GreenBPP, AlphaBPP;
+    plat::SurfaceDesc ddsd; // as the device reported it
+};
+
+struct D3DDeviceRecord {
+    int32_t Valid;
+    int32_t TextureFlag; // perspective-correct textures; formats are listed only for such devices
+    int32_t IsHardware;
+    int32_t ZBufferFlag;
+    plat::Guid Guid;
+    char Name[DEVICENAME_SIZE];
+    char Description[DEVICENAME_SIZE];
+    int32_t FormatCount;
+    TextureFormatRecord Formats[TEXTUREFORMAT_COUNT]; // filled at device creation
+    plat::DeviceDesc Desc; // the hardware description, or the emulation one without hardware
+};
+
+struct DDDriverRecord {
+    int32_t Valid;
+    int32_t IsHardware; // a secondary driver with hardware; 0 for the primary display driver
+    int32_t Has3D;
+    int32_t SysVidDMA;
+    uint32_t SVBCaps, SVBCKeyCaps, SVBFXCaps; // system-to-video blits, only with SysVidDMA
+    uint32_t TexVidMemTotal, TexVidMemFree;
+    int32_t LowVideoMemory; // a secondary driver with under 4 MB of texture memory free
+    int32_t IsDefault;
+    plat::Guid Guid; // all zero for the primary display driver
+    plat::DriverCaps Caps;
+    char Name[DEVICENAME_SIZE];
+    char Description[DEVICENAME_SIZE];
+    int32_t ModeCount;
+    DisplayModeRecord Modes[DISPLAYMODE_COUNT]; // sorted by bpp, width, height
+    plat::Display* DDDevice;                    // held only during the examination
+    plat::Graphics3D* D3DDevice;                // held only during the examination
+    int32_t DeviceCount;
+    D3DDeviceRecord Devices[D3DDEVICE_COUNT];
+};
+
+struct MachineRecord {
+    int32_t Fullscreen;
+    int32_t NativeSoftware; // 1: the software renderer draws
+    int32_t DDCount;
+    DDDriverRecord ddinfo[DDDRIVER_COUNT];
+    DDDriverRecord* DD;      // the chosen driver
+    D3DDeviceRecord* D3D;    // the chosen 3D device, null for none
+    DisplayModeRecord* Mode; // the chosen display mode of DD
+};
+
+// The display framework record: the display and 3D device objects and the texture pages' objects.
+constexpr int TPAGE_COUNT = 52;
+constexpr int SCREENPALETTE_ENTRIES = 256; // the palette of an 8-bit screen
+
+struct D3DAppInfo {
+    plat::WindowHandle hwnd; // the game window; null after D3DAppDestroy
+    uint8_t TPageFormat[TPAGE_COUNT];
+    uint8_t TPageStatus[TPAGE_COUNT];
+    plat::TextureHandle TextureHandle[TPAGE_COUNT];
+    plat::Surface* lpTextureSurf[TPAGE_COUNT];
+    plat::Texture3D* lpTexture[TPAGE_COUNT];
+    plat::Material3D* lpTextureMat[TPAGE_COUNT];
+    plat::MaterialHandle lpTextureMatHandle[TPAGE_COUNT];
+    plat::Material3D* lpSkyMat;    // the viewport background
+    plat::Material3D* lpGroundMat; // the clear
+    plat::MaterialHandle lpGroundMatHandle, lpSkyMatHandle;
+    plat::Graphics3D* lpD3D;         // null on the software back end
+    plat::Device3D* lpD3DDevice;     // null on the software back end
+    plat::Viewport3D* lpD3DViewport; // the whole screen
+    plat::Display* lpDD;
+    plat::Surface* lpFrontBuffer;
+    plat::Surface* lpBackBuffer;
+    plat::Surface* lpZBuffer; // null without one
+    uint8_t bBackInVidMem;
+    uint8_t bZInVidMem;
+    struct {
+        int32_t cx, cy;
+    } RenderSize; // width and height of the rendering surfaces
+    uint8_t bRenderPaused;
+    uint8_t OnlySystemMemory; // flip chain and texture surfaces go to system memory
+    uint8_t bRenderingIsOK;   // complete: may present and clear
+};
+
+// The render states the framework applies to the device.
+struct D3DAppRenderState {
+    int32_t UseZBuffer;
+    int32_t Perspective;
+    int32_t ShadeMode;     // D3DSHADE_*
+    int32_t TextureFilter; // D3DFILTER_* for magnification and minification
+    int32_t TextureBlend;  // carried only
+    int32_t FillMode;      // D3DFILL_*
+    int32_t Dither;
+    int32_t Specular;
+    int32_t Antialias;
+    int32_t Fog;
+    uint32_t FogColour;
+    int32_t FogMode; // D3DFOG_* while Fog is on
+    float FogStart;
+    float FogEnd;
+};
+
 // The machine record and the display framework record.
 extern MachineRecord PC;
 extern D3DAppInfo d3dappi;
@@ -243,6 +365,38 @@ struct TPageSizeRecord {
 };
 extern uint8_t* TPage[TPAGE_COUNT];
 extern TPageSizeRecord TPageSize[TPAGE_COUNT];
+
+// Software texture pages and the scene's page roles.
+constexpr int TPAGE_SIZE = 256; // texels a row and rows a page
+constexpr int SOFTTPAGE_COUNT = 32;
+constexpr int TPAGE8_BYTES = TPAGE_SIZE * TPAGE_SIZE;
+constexpr int TPAGE16_BYTES = TPAGE_SIZE * TPAGE_SIZE * 2;
+// The 8-bit block: 32 pages from its first 64 KB boundary, so it has room for one more boundary.
+constexpr int TPAGEAREA8_BYTES = SOFTTPAGE_COUNT * TPAGE8_BYTES + TPAGE8_BYTES - 1;
+
+// Page texels in the screen's format: 16-bit words at 15 and 16 bits, palette indices at 8 bits.
+extern uint8_t* SoftTPages[SOFTTPAGE_COUNT];
+extern uint8_t* TPageArea8; // the allocation behind all 32 pages at 8 bits, null when none
+
+// The page numbers of the scene's roles; they continue the page table's numbering, so the role
+// words are entries TPAGEROLES_FIRST..TPAGEROLES_END-1 (effects 32, characters 34 and 35, ...).
+constexpr int TPAGEROLES_FIRST = 32;
+constexpr int TPAGEROLE_EFFECTS = 32;      // particles, rings, colour patches
+constexpr int TPAGEROLE_EFFECTS2 = 33;     // the second effects page
+constexpr int TPAGEROLE_CHARACTERA = 34;   // character page A
+constexpr int TPAGEROLE_CHARACTERB = 35;   // character page B
+constexpr int TPAGEROLE_RACEDISPLAY = 36;  // the race display
+constexpr int TPAGEROLE_RACEDISPLAY2 = 37; // course map, number picture and weather strip
+constexpr int TPAGEROLE_MODELS = 38;       // the built-in models
+constexpr int TPAGEROLE_OBJECTS = 39;      // course objects
+constexpr int TPAGEROLE_PICTURE = 40;      // the full-screen picture, first of six pages
+constexpr int TPAGEROLE_BACKDROP = TPAGEROLE_PICTURE;
+constexpr int TPAGEROLE_PARALLAX = 41;      // the sky panorama, first page
+constexpr int TPAGEROLE_PARALLAXPAGES = 42; // how many pages the sky panorama takes (a count)
+constexpr int TPAGEROLE_PLAYFIELD = 43;     // the ground tiles, two pages
+constexpr int TPAGEROLE_NEXTFREE = 44;      // the first page no role uses
+constexpr int TPAGEROLES_END = 45;
+extern int32_t TPageRoles[TPAGEROLES_END];
 
 // The Direct3D batches: per texture page the transformed and lit vertices and the triangle-list
 // indices waiting to be drawn. Drawers append between D3D_BeginFrame and D3D_EndFrame.

@@ -9,6 +9,9 @@
 #include "core/errors.h"
 #include "core/app_state.h"
 #include "core/tpages.h"
+#include "core/cdaudio.h"
+#include "core/machine.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -449,4 +452,18 @@ int InitSoftwareRenderer() {
     }
     TWIDTH2 = 2 * TWIDTH;
     return 1;
+}
+
+void ReleaseSceneResources() {
+    ResetTPages();
+    FreeTPageBuffers();
+    StopCD();
+}
+
+void QuitApp() {
+    if (QuitAppDone) return;
+    if (!D3DAppDestroy()) ReportLastError();
+    ReleaseSceneResources();
+    QuitAppDone = 1;
+    plat::PostQuitMessage(0);
 }

@@ -1,69 +1,15 @@
-// The display device framework: one record owning the display and 3D device objects, its creation
-// and destruction, and the per-frame services of clearing, presenting, lost surfaces, the pause
-// around message boxes and the materials.
+// The display device framework: the creation and destruction of the display and 3D device objects
+// its record (in core/app_state.h) owns, the per-frame services of clearing, presenting, lost
+// surfaces and the materials, and the way out when it gives up.
 #pragma once
 #include <cstdint>
 
+#include "core/app_state.h"
 #include "platform/device3d.h"
 #include "platform/display.h"
 #include "platform/window.h"
 
-// Releases a display or device object when present and forgets it.
-template <typename T> void ReleaseObject(T*& object) {
-    if (object) object->Release();
-    object = nullptr;
-}
-
-constexpr int TPAGE_COUNT = 52;
-constexpr int SCREENPALETTE_ENTRIES = 256; // the palette of an 8-bit screen
 constexpr int APPNAME_SIZE = 64;
-
-struct D3DAppInfo {
-    plat::WindowHandle hwnd; // the game window; null after D3DAppDestroy
-    uint8_t TPageFormat[TPAGE_COUNT];
-    uint8_t TPageStatus[TPAGE_COUNT];
-    plat::TextureHandle TextureHandle[TPAGE_COUNT];
-    plat::Surface* lpTextureSurf[TPAGE_COUNT];
-    plat::Texture3D* lpTexture[TPAGE_COUNT];
-    plat::Material3D* lpTextureMat[TPAGE_COUNT];
-    plat::MaterialHandle lpTextureMatHandle[TPAGE_COUNT];
-    plat::Material3D* lpSkyMat;    // the viewport background
-    plat::Material3D* lpGroundMat; // the clear
-    plat::MaterialHandle lpGroundMatHandle, lpSkyMatHandle;
-    plat::Graphics3D* lpD3D;         // null on the software back end
-    plat::Device3D* lpD3DDevice;     // null on the software back end
-    plat::Viewport3D* lpD3DViewport; // the whole screen
-    plat::Display* lpDD;
-    plat::Surface* lpFrontBuffer;
-    plat::Surface* lpBackBuffer;
-    plat::Surface* lpZBuffer; // null without one
-    uint8_t bBackInVidMem;
-    uint8_t bZInVidMem;
-    struct {
-        int32_t cx, cy;
-    } RenderSize; // width and height of the rendering surfaces
-    uint8_t bRenderPaused;
-    uint8_t OnlySystemMemory; // flip chain and texture surfaces go to system memory
-    uint8_t bRenderingIsOK;   // complete: may present and clear
-};
-
-// The render states the framework applies to the device.
-struct D3DAppRenderState {
-    int32_t UseZBuffer;
-    int32_t Perspective;
-    int32_t ShadeMode;     // D3DSHADE_*
-    int32_t TextureFilter; // D3DFILTER_* for magnification and minification
-    int32_t TextureBlend;  // carried only
-    int32_t FillMode;      // D3DFILL_*
-    int32_t Dither;
-    int32_t Specular;
-    int32_t Antialias;
-    int32_t Fog;
-    uint32_t FogColour;
-    int32_t FogMode; // D3DFOG_* while Fog is on
-    float FogStart;
-    float FogEnd;
-};
 
 // What the program asks of the framework instead of its defaults.
 struct D3DAppDefaults {
@@ -115,9 +61,11 @@ int D3DAppClearBackBuffer();
 int D3DAppShowBackBuffer();
 // Restores lost buffers and texture surfaces, each reported in a box: 1, or 0 when a restore fails.
 int CheckForLostSurfaces();
-// Suspends presentation while a message box is up (1) and resumes it (0); returns 1.
-int PauseRendering(int flag);
-int SetPaused(int flag);
 // (Re)creates the background, page and ground materials.
 void D3DGenerateMaterials();
 void ReleaseViewport();
+
+// The framework's way out after a failure it can't recover from; runs once.
+void QuitApp();
+// The texture pages and the CD, released when the framework gives up.
+void ReleaseSceneResources();

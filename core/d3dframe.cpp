@@ -1,5 +1,4 @@
-// The framework's per-frame services: clearing, presenting, lost surfaces, the pause around
-// message boxes and the materials.
+// The framework's per-frame services: clearing, presenting, lost surfaces and the materials.
 #include "platform/calllog.h"
 #include "core/d3dapp.h"
 #include "core/errors.h"
@@ -7,10 +6,6 @@
 #include "core/tpages.h"
 
 namespace {
-
-// The system colours that a message box needs stay at both ends of an 8-bit palette.
-constexpr int FIRST_GAME_COLOUR = 10;
-constexpr int LAST_GAME_COLOUR = 245;
 
 // Restores a lost surface: 1 when it was lost and is back, 0 when it was not lost, -1 (after a
 // box) when the restore failed.
@@ -93,30 +88,6 @@ int CheckForLostSurfaces() {
         if (result > 0) ErrorBox("Lost surface %d.\n", page);
     }
     return 1;
-}
-
-int PauseRendering(int flag) {
-    d3dappi.bRenderPaused = flag ? 1 : 0;
-    const bool palette = PaletteIsIndexed8 && lpPalette;
-    if (!flag) {
-        if (palette) lpPalette->SetEntries(0, 0, SCREENPALETTE_ENTRIES, PaletteEntries);
-        return 1;
-    }
-    if (palette) {
-        // The game's colours are kept for the resume; the box gets them between the system's own.
-        lpPalette->GetEntries(0, 0, SCREENPALETTE_ENTRIES, PaletteEntries);
-        for (int i = FIRST_GAME_COLOUR; i <= LAST_GAME_COLOUR; ++i)
-            SystemPaletteEntries[i] = PaletteEntries[i];
-        lpPalette->SetEntries(0, 0, SCREENPALETTE_ENTRIES, SystemPaletteEntries);
-    }
-    if (d3dappi.lpDD) d3dappi.lpDD->FlipToGDISurface();
-    // The popup window has no menu bar or frame to redraw for the box.
-    return 1;
-}
-
-int SetPaused(int flag) {
-    plat::LogCall("SetPaused", static_cast<long>(flag));
-    return PauseRendering(flag);
 }
 
 void D3DGenerateMaterials() {

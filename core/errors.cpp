@@ -7,10 +7,8 @@
 
 #include "core/debug.h"
 #include "platform/window.h"
-#include "core/cdaudio.h"
-#include "core/d3dapp.h"
 #include "core/app_state.h"
-#include "core/tpages.h"
+#include "platform/calllog.h"
 
 namespace {
 
@@ -261,6 +259,9 @@ const char* GetLastErrorText() {
 
 namespace {
 constexpr int ERRORBOX_TEXT_SIZE = 1024;
+// The system colours that a message box needs stay at both ends of an 8-bit palette.
+constexpr int FIRST_GAME_COLOUR = 10;
+constexpr int LAST_GAME_COLOUR = 245;
 
 int ShowErrorBox(char* text) {
     EndLine(text, ERRORBOX_TEXT_SIZE);
@@ -287,16 +288,26 @@ void ReportLastError() {
     ShowErrorBox(text);
 }
 
-void ReleaseSceneResources() {
-    ResetTPages();
-    FreeTPageBuffers();
-    StopCD();
+int PauseRendering(int flag) {
+    d3dappi.bRenderPaused = flag ? 1 : 0;
+    const bool palette = PaletteIsIndexed8 && lpPalette;
+    if (!flag) {
+        if (palette) lpPalette->SetEntries(0, 0, SCREENPALETTE_ENTRIES, PaletteEntries);
+        return 1;
+    }
+    if (palette) {
+        // The game's colours are kept for the resume; the box gets them between the system's own.
+        lpPalette->GetEntries(0, 0, SCREENPALETTE_ENTRIES, PaletteEntries);
+        for (int i = FIRST_GAME_COLOUR; i <= LAST_GAME_COLOUR; ++i)
+            SystemPaletteEntries[i] = PaletteEntries[i];
+        lpPalette->SetEntries(0, 0, SCREENPALETTE_ENTRIES, SystemPaletteEntries);
+    }
+    if (d3dappi.lpDD) d3dappi.lpDD->FlipToGDISurface();
+    // The popup window has no menu bar or frame to redraw for the box.
+    return 1;
 }
 
-void QuitApp() {
-    if (QuitAppDone) return;
-    if (!D3DAppDestroy()) ReportLastError();
-    ReleaseSceneResources();
-    QuitAppDone = 1;
-    plat::PostQuitMessage(0);
+int SetPaused(int flag) {
+    plat::LogCall("SetPaused", static_cast<long>(flag));
+    return PauseRendering(flag);
 }

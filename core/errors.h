@@ -1,4 +1,4 @@
-// Error texts, the last-error text and the error box.
+// Error texts, the last-error text, the error box and the pause of presentation around it.
 #pragma once
 #include <cstdint>
 
@@ -18,8 +18,6 @@ const char* GetLastErrorText();
 int ErrorBox(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Shows the last-error text as it stands in an error box.
 void ReportLastError();
-
-// The framework's way out after a failure it can't recover from; runs once.
-void QuitApp();
-// The texture pages and the CD, released when the framework gives up.
-void ReleaseSceneResources();
+// Suspends presentation while a message box is up (1) and resumes it (0); returns 1.
+int PauseRendering(int flag);
+int SetPaused(int flag);

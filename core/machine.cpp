@@ -5,7 +5,6 @@
 
 #include "core/debug.h"
 #include "platform/calllog.h"
-#include "core/d3dapp.h"
 #include "core/errors.h"
 #include "core/app_state.h"
 

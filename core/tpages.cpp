@@ -7,10 +7,8 @@
 #include "core/debug.h"
 #include "platform/calllog.h"
 #include "platform/device3d.h"
-#include "raster/raster_state.h"
 #include "core/d3dapp.h"
 #include "core/errors.h"
-#include "core/machine.h"
 #include "core/app_state.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include "raster/texture_pages.h"
 #include "scene/scene.h"
 #include "core/cdaudio.h"
+#include "core/d3dapp.h"
 #include "core/d3dbatch.h"
 #include "frontend/fkeys.h"
 #include "frontend/frames.h"

@@ -85,10 +85,6 @@ EdgeRecord EdgeTable[EDGETABLE_ROWS];
 bool WideSpanFill = false;
 ColourRampSet ColourRamps[COLOURRAMP_SETS];
 
-uint8_t* SoftTPages[SOFTTPAGE_COUNT];
-uint8_t* TPageArea8 = nullptr;
-int32_t TPageRoles[TPAGEROLES_END];
-
 uint8_t* FrameBufferPtr = nullptr;
 
 int32_t FadeLevel = 0;
@@ -132,7 +128,6 @@ void ResetRasterState() {
     std::fill(std::begin(EdgeTable), std::end(EdgeTable), EdgeRecord{});
     WideSpanFill = false;
     std::fill(std::begin(ColourRamps), std::end(ColourRamps), ColourRampSet{});
-    std::fill(std::begin(TPageRoles), std::end(TPageRoles), 0);
     FrameBufferPtr = nullptr;
     FadeLevel = FadeState = FadeStep = 0;
     ScreenClearFrames = 0;

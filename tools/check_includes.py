@@ -21,7 +21,7 @@ KNOWN = [
     {"platform/netpacket", "platform/netsession"},
     {"platform/input", "platform/input_source"},
     {"raster/fillers", "raster/raster_state"},
-    {"core/app_state", "core/cdaudio", "core/d3dapp", "core/errors", "core/machine", "core/tpages"},
+    {"core/d3dapp", "core/tpages"},
 ]
 # The layers, bottom up: a folder includes only folders of a lower level, or of its own level.
 LEVEL = {
@@ -36,9 +36,7 @@ LEVEL = {
     "shell": 6,
 }
 # Upward includes still to be taken apart.
-KNOWN_UPWARD = {
-    ("core/tpages.cpp", "raster/raster_state.h"),
-}
+KNOWN_UPWARD = set()
 ENTRY = {"platform/main.cpp"}  # the process entry, which calls the game's WinMain
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 

@@ -6,6 +6,7 @@
 
 #include "platform/calllog.h"
 #include "platform/window.h"
+#include "core/d3dapp.h"
 #include "core/errors.h"
 #include "shell/shell_state.h"
 #include "tests/support/program_fixture.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/cdaudio.h"
+#include "core/d3dapp.h"
 #include "core/tpages.h"
 #include "platform/window.h"
 #include "raster/ground.h"
