@@ -11,36 +11,38 @@ namespace {
 
 // Byte layouts, offset by offset.
 namespace entry {
-constexpr int STATUS = 0, SHORTNAME = 4, NAME = 20, PLAYERID = 84, SLOT = 88, CHARACTER = 92, HOSTFLAG = 96;
+[[maybe_unused]] constexpr int STATUS = 0, SHORTNAME = 4, NAME = 20, PLAYERID = 84, SLOT = 88, CHARACTER = 92,
+                               HOSTFLAG = 96;
 static_assert(SHORTNAME == STATUS + 4 && NAME == SHORTNAME + SHORTNAME_BYTES &&
               PLAYERID == NAME + 4 * NAME_GLYPHS);
 static_assert(SLOT == PLAYERID + 4 && CHARACTER == SLOT + 4 && HOSTFLAG + 4 == NETPLAYERENTRY_BYTES);
 } // namespace entry
 namespace start {
-constexpr int TAG = 0, HOSTID = 4, COUNT = 8, ROWS = 12, INFO = 412;
+[[maybe_unused]] constexpr int TAG = 0, HOSTID = 4, COUNT = 8, ROWS = 12, INFO = 412;
 static_assert(ROWS + NETSLOTS * NETPLAYERENTRY_BYTES == INFO &&
               INFO + NETMSG_GAMEINFO_BYTES == NETMSG_GAMESTART_BYTES);
 } // namespace start
 namespace info {
-constexpr int TAG = 0, COURSE = 4, MODE = 6, WEATHER = 8, LIGHT = 10, ITEMS = 12, FLAGS = 46;
+[[maybe_unused]] constexpr int TAG = 0, COURSE = 4, MODE = 6, WEATHER = 8, LIGHT = 10, ITEMS = 12, FLAGS = 46;
 static_assert(ITEMS + 17 * 2 == FLAGS && FLAGS + 2 == NETMSG_GAMEINFO_BYTES);
 } // namespace info
 namespace data {
-constexpr int RESERVED = 0, CHARACTER = 4, NAME = 8;
+[[maybe_unused]] constexpr int RESERVED = 0, CHARACTER = 4, NAME = 8;
 static_assert(NAME + 4 * NAME_GLYPHS == NETPLAYERDATA_BYTES);
 } // namespace data
 static_assert(4 + 4 * CHAT_GLYPHS == NETMSG_CHAT_BYTES);
 namespace endgame {
-constexpr int LAPTIMES = 4, PLACE = 52, LAPS = 56, BALLOONS = 60, CODE = 64;
+[[maybe_unused]] constexpr int LAPTIMES = 4, PLACE = 52, LAPS = 56, BALLOONS = 60, CODE = 64;
 static_assert(LAPTIMES + 4 * 12 == PLACE && CODE + 4 == NETMSG_ENDGAME_BYTES);
 } // namespace endgame
 namespace racer {
-constexpr int INDEX = 4, X = 8, VX = 20, RINGS = 32, PITCH = 34, ANIMFRAME = 40, DISPLAYHEADING = 42,
-              LAYER = 44, STRIPMODE = 46, SINK = 48, STRIPYAW = 52, NORMAL = 54, FLOORY = 60, SECTION = 64,
-              STRIPINDEX = 66, CAPSULE = 68, TAG = 72, SHIELD = 76, EFFECT = 80, WARP = 84, LAPTIMES = 88,
-              LAPS = 100, PLACE = 101, BALLOONS = 102, SEQUENCE = 103, ONGROUND = 104, WATER = 106,
-              SPEEDS = 108, SPEEDUP = 116, SKID = 118, SPECIALTIMER = 120, CHARGE = 122, SOUND = 123,
-              SURFACE = 124, SPECIALANIM = 125, FEET = 126, FRAMELIST = 128;
+[[maybe_unused]] constexpr int INDEX = 4, X = 8, VX = 20, RINGS = 32, PITCH = 34, ANIMFRAME = 40,
+                               DISPLAYHEADING = 42, LAYER = 44, STRIPMODE = 46, SINK = 48, STRIPYAW = 52,
+                               NORMAL = 54, FLOORY = 60, SECTION = 64, STRIPINDEX = 66, CAPSULE = 68,
+                               TAG = 72, SHIELD = 76, EFFECT = 80, WARP = 84, LAPTIMES = 88, LAPS = 100,
+                               PLACE = 101, BALLOONS = 102, SEQUENCE = 103, ONGROUND = 104, WATER = 106,
+                               SPEEDS = 108, SPEEDUP = 116, SKID = 118, SPECIALTIMER = 120, CHARGE = 122,
+                               SOUND = 123, SURFACE = 124, SPECIALANIM = 125, FEET = 126, FRAMELIST = 128;
 static_assert(VX == X + 12 && RINGS == VX + 12 && LAPTIMES + 12 == LAPS && SPEEDS + 8 == SPEEDUP);
 static_assert(FRAMELIST + 4 == NETMSG_RACERSTATE_BYTES);
 } // namespace racer

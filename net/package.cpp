@@ -11,8 +11,9 @@ Package Packages[PLAYERPACKAGES];
 
 namespace {
 
-constexpr int HEADER_ID = 0, HEADER_USER = 1, HEADER_COUNTER = 2, HEADER_COUNT = 3, HEADER_FIXED = 4,
-              HEADER_STRINGS = 5, HEADER_DATASUM = 6, HEADER_ELEMENTSUM = 7;
+[[maybe_unused]] constexpr int HEADER_ID = 0, HEADER_USER = 1, HEADER_COUNTER = 2, HEADER_COUNT = 3,
+                               HEADER_FIXED = 4, HEADER_STRINGS = 5, HEADER_DATASUM = 6,
+                               HEADER_ELEMENTSUM = 7;
 
 uint32_t Rotl1(uint32_t v) {
     return v << 1 | v >> 31;

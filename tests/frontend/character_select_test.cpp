@@ -20,8 +20,8 @@ using testing_support::ScreenRun;
 constexpr int AFTER_FADE_IN = 40;
 constexpr int SLIDE = 15;  // frames enough for a marker to reach the next slot
 constexpr int SCROLL = 25; // frames enough for slot 0's portrait to scroll
-constexpr uint16_t ACCEPT = 0x0400, BACK = 0x0100, LEFT = 0x4000, RIGHT = 0x8000, UP = 0x1000, DOWN = 0x2000,
-                   CAMERA = 0x0040;
+[[maybe_unused]] constexpr uint16_t ACCEPT = 0x0400, BACK = 0x0100, LEFT = 0x4000, RIGHT = 0x8000,
+                                    UP = 0x1000, DOWN = 0x2000, CAMERA = 0x0040;
 
 class CharacterSelect : public testing_support::ScreenTest {
   protected:

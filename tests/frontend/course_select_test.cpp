@@ -20,7 +20,8 @@ using testing_support::ScreenRun;
 
 constexpr int AFTER_FADE_IN = 40;
 constexpr int SLIDE = 20; // frames enough for the cursor to reach the next icon
-constexpr uint16_t ACCEPT = 0x0400, BACK = 0x0100, LEFT = 0x4000, RIGHT = 0x8000, UP = 0x1000, DOWN = 0x2000;
+[[maybe_unused]] constexpr uint16_t ACCEPT = 0x0400, BACK = 0x0100, LEFT = 0x4000, RIGHT = 0x8000,
+                                    UP = 0x1000, DOWN = 0x2000;
 constexpr int SPRITE_ADDITIVE = 0x20;
 constexpr int LOCK_U = 144;
 

@@ -37,7 +37,8 @@ constexpr int AFTER_FADE_IN = 40;
 constexpr int SETTLE = 8; // frames for the cursor to reach the next row
 // Items by their place on their page.
 constexpr int32_t ITEM_INDEX_EXIT = 6, ITEM_INDEX_KEYS1 = 1, ITEM_INDEX_JOYSTICK = 3;
-constexpr uint16_t ACCEPT = 0x0400, BACK = 0x0100, LEFT = 0x4000, RIGHT = 0x8000, UP = 0x1000, DOWN = 0x2000;
+[[maybe_unused]] constexpr uint16_t ACCEPT = 0x0400, BACK = 0x0100, LEFT = 0x4000, RIGHT = 0x8000,
+                                    UP = 0x1000, DOWN = 0x2000;
 
 class OptionsScreenTest : public testing_support::ScreenTest {
   protected:

@@ -11,7 +11,7 @@ using namespace display_testing;
 
 namespace {
 
-constexpr uint32_t WHITE = 0xFFFFFFFF;
+[[maybe_unused]] constexpr uint32_t WHITE = 0xFFFFFFFF;
 
 uint16_t Rgb565(uint32_t r, uint32_t g, uint32_t b) {
     return static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);

@@ -12,7 +12,7 @@ using testing_support::TerrainBuilder;
 
 namespace {
 
-constexpr int32_t U = 4096;
+[[maybe_unused]] constexpr int32_t U = 4096;
 
 class PadMovement : public ::testing::Test {
   protected:

@@ -314,7 +314,7 @@ TEST_F(GroundTest, EachDepthSkipsItsOwnKey) {
 // walk of every pixel, at 16 and 8 bits, with key texels frequent and rare (a block of eight
 // without a key is then common).
 template <typename Pixel> void CheckRunsAgainstThePixelWalk(int depth, bool wide, uint32_t keyOneIn) {
-    const Pixel KEY = depth == 8 ? 0 : 0x07C0;
+    const Pixel KEY = static_cast<Pixel>(depth == 8 ? 0 : 0x07C0);
     uint32_t seed = 777;
     auto next = [&seed] {
         seed = seed * 1103515245u + 12345u;

@@ -309,7 +309,10 @@ std::vector<std::string> CheckCourseFiles(const CourseSpec& spec, const CourseFi
     std::vector<std::string> bad;
     auto say = [&](const char* fmt, auto... args) {
         char buf[300];
-        std::snprintf(buf, sizeof buf, fmt, args...);
+        if constexpr (sizeof...(args) == 0)
+            std::snprintf(buf, sizeof buf, "%s", fmt);
+        else
+            std::snprintf(buf, sizeof buf, fmt, args...);
         bad.push_back(spec.name + ": " + buf);
     };
     if (files.terrain.size() > 87040) say("terrain file of %zu bytes", files.terrain.size());
