@@ -61,30 +61,20 @@ void ResetNetExchange() {
     NetWindowRequest = 0;
     NetWindowLost = 0;
     NetLostRows = 0;
-    NetworkGame = 0, NetworkLobbyGame = 0, NetHost = 0, NetSyncScheme = 1;
-    NetPlayerId = 0, NetHostId = 0, NetPlayerSlot = 0, ePlyrCount = 0;
-    NetPlayerTable = NetPlayerTableRecord{};
+    ResetNetGame();
+    NetHost = 0;
+    NetPlayerId = 0, NetHostId = 0, ePlyrCount = 0;
     NetFrameNumber = 0, NetFirstFrameDone = 0, LastFrameId = 0;
-    for (int32_t& go : NetGoReceived) go = 0;
-    AllGo = 1;
     for (ChatMessage& m : ChatLines) m = ChatMessage{};
     TypedLineCopy = JoinLine = ChatMessage{};
 }
 
 void ResetNetState() {
+    // What the race exchange does not own; ResetNetExchange puts back the rest.
     GameInfo = GameInfoIn = NetGameInfo{};
-    NetworkGame = NetworkLobbyGame = NetHost = 0;
-    NetSyncScheme = 1;
-    NetPlayerId = NetHostId = 0;
-    NetPlayerSlot = ePlyrCount = 0;
-    NetPlayerTable = NetPlayerTableRecord{};
     OwnPlayerData = PlayerDataIn = NetPlayerData{};
     std::fill(std::begin(SessionTable), std::end(SessionTable), plat::NetGuid{});
     SessionCount = 0;
-    NetFrameNumber = NetFirstFrameDone = 0;
-    std::fill(std::begin(NetGoReceived), std::end(NetGoReceived), 0);
-    AllGo = 1;
-    LastFrameId = 0;
     ComPortAddress = ComPortSettings{};
     std::memset(PhoneNumber, 0, sizeof PhoneNumber);
     ResetNetExchange();

@@ -60,3 +60,7 @@ extern NetPlayerTableRecord NetPlayerTable;
 // ran out).
 extern int32_t NetGoReceived[4];
 extern int32_t AllGo;
+
+// Ends the network game as the race sees it: no game, the lockstep scheme, slot 0, an empty player
+// table, no go received (all go). The host's set-up, GameInfo, is left to the caller.
+void ResetNetGame();

@@ -257,6 +257,10 @@ void ResetRaceProgramState() {
     BandLow = -3, BandHigh = 10, BandScale = 80, RubberRange = 78;
     AIStepNormal = AIStepBack = AIStepThreshold = AIStepMax = 0;
     GameInfo = NetGameInfo{};
+    ResetNetGame();
+}
+
+void ResetNetGame() {
     NetworkGame = NetworkLobbyGame = 0;
     NetSyncScheme = 1;
     NetPlayerSlot = 0;
