@@ -332,6 +332,11 @@ std::string ReadEvent(DeviceEventKind kind, Reader& r, DeviceEvent& e) {
         if (!SideOk(e.width) || !SideOk(e.height)) return "a texture size out of range";
         if (f.rgbBitCount != 4 && f.rgbBitCount != 8 && f.rgbBitCount != 16 && f.rgbBitCount != 32)
             return "a texture pixel size out of range";
+        // The surface sizes its rows by the palette flags, the pixels here by the bit count: the two
+        // must tell the same size.
+        const bool four = f.flags & DDPF_PALETTEINDEXED4, eight = f.flags & DDPF_PALETTEINDEXED8;
+        if ((four && eight) || four != (f.rgbBitCount == 4) || (eight && f.rgbBitCount != 8))
+            return "a texture pixel format whose flags and bit count disagree";
         if (entries != 0 && entries != 16 && entries != 256) return "a palette size out of range";
         for (uint32_t i = 0; i < entries && r.Ok(); ++i) {
             PALETTEENTRY p;
@@ -861,6 +866,10 @@ class Player {
         SurfaceDesc lock;
         if (int32_t r = t.surface->Lock(nullptr, &lock, 0, nullptr)) return r;
         size_t rowBytes = e.pixels.size() / e.height;
+        if (rowBytes > static_cast<size_t>(lock.pitch)) { // rows wider than the surface holds
+            t.surface->Unlock(nullptr);
+            return Refuse();
+        }
         for (int32_t y = 0; y < e.height; ++y)
             std::memcpy(static_cast<uint8_t*>(lock.pixels) + static_cast<size_t>(y) * lock.pitch,
                         e.pixels.data() + y * rowBytes, rowBytes);

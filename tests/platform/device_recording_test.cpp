@@ -190,6 +190,14 @@ TEST(DeviceRecordingReader, RefusesDamagedFiles) {
     texture.U32(1).U32(2).U32(2).U32(0x40).U32(16).U32(0xF800).U32(0x07E0).U32(0x1F).U32(0);
     texture.U8(0).U32(0).U32(0).U32(0);
     for (int i = 0; i < 7; ++i) texture.U8(0);
+    // A 2x2 texture whose pixel bytes fit its bit count, with the format's flags given.
+    auto flagged = [](uint32_t flags, uint32_t bits) {
+        Bytes t;
+        t.U32(1).U32(2).U32(2).U32(flags).U32(bits).U32(0).U32(0).U32(0).U32(0);
+        t.U8(0).U32(0).U32(0).U32(0);
+        for (uint32_t i = 0; i < 2 * ((2 * bits + 7) / 8); ++i) t.U8(0);
+        return t;
+    };
     Bytes bigDraw;
     bigDraw.U32(1).U32(0).U32(70000);
     Bytes badState;
@@ -204,6 +212,13 @@ TEST(DeviceRecordingReader, RefusesDamagedFiles) {
         {"zero-sized target", File({{K::Device, DeviceRecord(1, 0, 16)}})},
         {"huge target", File({{K::Device, DeviceRecord(1, 100000, 16)}})},
         {"texture pixels short", File({{K::Texture, texture}})},
+        // The surface would take its rows from the flags, narrower than the pixels' rows.
+        {"4-bit palette flags, 16-bit pixels",
+         File({{K::Texture, flagged(DDPF_RGB | DDPF_PALETTEINDEXED4, 16)}})},
+        {"8-bit palette flags, 16-bit pixels",
+         File({{K::Texture, flagged(DDPF_RGB | DDPF_PALETTEINDEXED8, 16)}})},
+        {"4-bit pixels without the 4-bit flag", File({{K::Texture, flagged(DDPF_RGB, 4)}})},
+        {"both palette flags", File({{K::Texture, flagged(DDPF_PALETTEINDEXED4 | DDPF_PALETTEINDEXED8, 4)}})},
         {"too many vertices", File({{K::Draw, bigDraw}})},
         {"unknown render state", File({{K::States, badState}})},
         {"record longer than its contents", File({{K::BeginScene, Bytes{}.U32(1).U32(2)}})},

@@ -1,0 +1,171 @@
+// Files the game writes, on a disk that refuses them: every failed write of a save slot, a ghost,
+// a demo or the settings says once which file and why, and the file that was there stays as it was.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/settings.h"
+#include "data/data_state.h"
+#include "data/progress.h"
+#include "frontend/progress_slots.h"
+#include "platform/calllog.h"
+#include "platform/files.h"
+#include "race/demo.h"
+#include "race/race_state.h"
+#include "shell/gameflow.h"
+#include "shell/shell_state.h"
+#include "tests/support/program_fixture.h"
+
+using testing_support::ListFiles;
+using testing_support::ReadBytes;
+using testing_support::WriteBytes;
+
+namespace {
+
+// The faults a disk or folder gives a writer: a folder the user cannot write fails the open the
+// way an unwritable file in it would.
+enum class WriteFault { DiskFull, ReadOnlyFolder, UnwritableFile };
+
+struct FaultCase {
+    const char* what;
+    WriteFault fault;
+    const char* reason;
+};
+const FaultCase kFaults[] = {
+    {"full disk", WriteFault::DiskFull, "No space left on device"},
+    {"read-only folder", WriteFault::ReadOnlyFolder, "Read-only file system"},
+    {"unwritable file", WriteFault::UnwritableFile, "Permission denied"},
+};
+
+void Inject(WriteFault fault) {
+    switch (fault) {
+    case WriteFault::DiskFull:
+        plat::InjectDiskFull(true);
+        break;
+    case WriteFault::ReadOnlyFolder:
+        plat::InjectOpenForWriteError(EROFS);
+        break;
+    case WriteFault::UnwritableFile:
+        plat::InjectOpenForWriteError(EACCES);
+        break;
+    }
+}
+
+void ClearFaults() {
+    plat::InjectDiskFull(false);
+    plat::InjectOpenForWriteError(0);
+}
+
+std::vector<std::string> Problems() {
+    std::vector<std::string> out;
+    for (const std::string& e : plat::CallLog())
+        if (e.rfind("ReportProblem(", 0) == 0) out.push_back(e);
+    return out;
+}
+
+// A time-attack race of racer 0 on the island, run forward, that beats any stored ghost.
+void FinishTimeAttack() {
+    GameSettings.GhostOn = 1;
+    GameMode = MODE_TIMEATTACK, SubMode = SUB_RACE, Course = COURSE_ISLAND;
+    Players[0].type = 0, Players[1].type = 0;
+    Players[0].lapTimes[0] = 1800, Players[0].lapTimes[1] = 1750, Players[0].lapTimes[2] = 1790;
+    Players[0].laps = 3;
+    PadRecordCount = 10;
+    UpdateTimeAttackGhost();
+}
+
+class WriteFaults : public testing_support::ProgramTest {
+  protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        ResetShellState();
+        DefaultGameSettings();
+        ResetProgressRecord();
+        FreeSaveSlots();
+        for (auto& d : GhostPresent)
+            for (auto& c : d)
+                for (auto& k : c) k = 0;
+    }
+    void TearDown() override {
+        ClearFaults();
+        FreeSaveSlots();
+        ResetProgressRecord();
+        PadRecordCount = 0;
+        ProgramTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(WriteFaults, EachFailedWriteSaysWhichFileAndWhyAndKeepsTheOldFile) {
+    const std::vector<uint8_t> old = {'o', 'l', 'd', 0, 1, 2, 3, 4, 5, 6, 7, 8};
+    struct Writer {
+        const char* what;
+        const char* file; // in the program folder
+        const char* said; // the report up to the file's place
+        const char* then; // the report after the reason
+        std::function<void()> write;
+    } writers[] = {
+        {"save slot", "save/r02.sav", "cannot write save slot 2 to ", "; the slot keeps its last save",
+         [] {
+             ReadSaveSlots();
+             ProgressRecord.RaceCount = 77;
+             EXPECT_EQ(SaveSlot(1), 0);
+             EXPECT_EQ(SaveSlotBuffers[1], nullptr) << "the slot's copy stays what the file held";
+         }},
+        {"ghost", "ghost/normal/island/Zarvo.gho", "cannot write the ghost to ",
+         "; the race is not kept as the ghost",
+         [] {
+             GhostPresent[SUB_RACE][0][0] = 1, GhostRaceTime[SUB_RACE][0][0] = 6000;
+             GhostBestLap[SUB_RACE][0][0] = 1900;
+             FinishTimeAttack();
+             EXPECT_EQ(GhostResult, 2) << "the race still beat the ghost";
+             EXPECT_EQ(GhostPresent[SUB_RACE][0][0], 1);
+             EXPECT_EQ(GhostRaceTime[SUB_RACE][0][0], 6000u) << "the times are those of the file";
+             EXPECT_EQ(GhostBestLap[SUB_RACE][0][0], 1900u);
+         }},
+        {"demo", "bin/demos/island2.dem", "cannot write the demo to ", "; the old demo is kept",
+         [] {
+             PLAYERCOUNT = 1, Course = COURSE_ISLAND, PadRecordCount = 4;
+             SaveDemo();
+         }},
+        {"settings", "zarvor.inf", "cannot write the settings to ", "; changes will not be kept",
+         [] { EXPECT_EQ(SaveGameState(), 0); }},
+    };
+    for (const Writer& w : writers)
+        for (const FaultCase& f : kFaults) {
+            SCOPED_TRACE(std::string(w.what) + ", " + f.what);
+            TearDown();
+            SetUp();
+            WriteBytes(HostPath(w.file), old);
+            const std::vector<std::string> before = ListFiles(folder_.Path());
+            plat::StartCallLog();
+            Inject(f.fault);
+            w.write();
+            ClearFaults();
+            EXPECT_EQ(ReadBytes(HostPath(w.file)), old);
+            EXPECT_EQ(ListFiles(folder_.Path()), before) << "no temporary file is left";
+            EXPECT_EQ(Problems(),
+                      std::vector<std::string>{"ReportProblem(" + std::string(w.said) + HostPath(w.file) +
+                                               " (" + f.reason + ")" + w.then + ")"});
+        }
+}
+
+TEST_F(WriteFaults, AGhostThatCannotBeWrittenIsNotMarkedPresent) {
+    std::filesystem::create_directories(HostPath("ghost/normal/island"));
+    plat::InjectDiskFull(true);
+    FinishTimeAttack();
+    ClearFaults();
+    EXPECT_EQ(GhostPresent[SUB_RACE][0][0], 0);
+    EXPECT_EQ(Problems().size(), 1u);
+    // Once the disk has room, the next such race is the ghost.
+    FinishTimeAttack();
+    EXPECT_EQ(GhostPresent[SUB_RACE][0][0], 1);
+    EXPECT_EQ(GhostRaceTime[SUB_RACE][0][0], 5340u);
+    EXPECT_EQ(ReadBytes(HostPath("ghost/normal/island/Zarvo.gho")).size(), 12u + 2 * 10);
+}
