@@ -235,9 +235,11 @@ inline Packed Pack(const Attrs& a) {
     return {uint64_t(uint32_t(a.u + UV_BIAS)) | uint64_t(uint32_t(a.v + UV_BIAS)) << 32,
             uint64_t(uint32_t(a.r)) | uint64_t(uint32_t(a.g)) << 21 | uint64_t(uint32_t(a.b)) << 42};
 }
+// The steps are signed; their fields are summed modulo 2^64, in unsigned arithmetic, because a
+// step of 2^21 or more (the checkerboard's doubled ones) puts B << 42 past the signed range.
 inline Packed PackSteps(const Attrs& d) {
-    return {uint64_t(int64_t(d.u) + int64_t(d.v) * (int64_t(1) << 32)),
-            uint64_t(int64_t(d.r) + int64_t(d.g) * (int64_t(1) << 21) + int64_t(d.b) * (int64_t(1) << 42))};
+    const auto wide = [](int32_t v) { return uint64_t(int64_t(v)); };
+    return {wide(d.u) + (wide(d.v) << 32), wide(d.r) + (wide(d.g) << 21) + (wide(d.b) << 42)};
 }
 
 // Light levels of a packed rgb: the value of a channel shifted right by 15, 16 or 18.

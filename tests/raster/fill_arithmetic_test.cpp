@@ -1,4 +1,5 @@
-// The scan converter's division without a divide must truncate exactly as the division does.
+// The scan converter's division without a divide must truncate exactly as the division does, and
+// its packed attributes must step each field by its own step.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -40,6 +41,36 @@ TEST(FillArithmetic, ReciprocalDivisionTruncatesLikeDivision) {
                     ASSERT_EQ(d.Divide(q * n + e), (q * n + e) / n) << q << " x " << n;
             }
         }
+    }
+}
+
+// One add moves every packed field by its own step, whatever its sign, up to the largest steps a
+// run has: all the light across one pixel, doubled on the checkerboard. There the field lands past
+// the light range, after the last pixel visited, where nothing reads it; it still holds the sum.
+TEST(FillArithmetic, PackedStepsMoveEachFieldByItsOwnStep) {
+    using fill::Attrs;
+    using fill::LIGHT_MAX;
+    using fill::UV_LIMIT;
+    const struct {
+        const char* what;
+        Attrs from, step;
+    } cases[] = {
+        {"small steps", {100, -100, 7, 8, 9}, {3, -5, 1, -1, 2}},
+        {"all the light up and down", {0, 0, 0, LIGHT_MAX, 0}, {5, -7, LIGHT_MAX, -LIGHT_MAX, LIGHT_MAX}},
+        {"the whole texel range",
+         {UV_LIMIT, -UV_LIMIT, LIGHT_MAX, 0, LIGHT_MAX},
+         {-2 * UV_LIMIT, 2 * UV_LIMIT, -LIGHT_MAX, LIGHT_MAX, -LIGHT_MAX}},
+        {"doubled checkerboard step", {0, 0, 0, 0, LIGHT_MAX}, {0, 0, 0, 0, 2 * LIGHT_MAX}},
+        {"doubled checkerboard step down", {0, 0, 0, 0, 2 * LIGHT_MAX}, {0, 0, 0, 0, -2 * LIGHT_MAX}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Attrs& a = c.from;
+        const Attrs& d = c.step;
+        const Attrs sum{a.u + d.u, a.v + d.v, a.r + d.r, a.g + d.g, a.b + d.b};
+        const fill::Packed p = fill::Pack(a), s = fill::PackSteps(d), want = fill::Pack(sum);
+        EXPECT_EQ(p.uv + s.uv, want.uv);
+        EXPECT_EQ(p.rgb + s.rgb, want.rgb);
     }
 }
 
