@@ -9,6 +9,7 @@
 #include "platform/window.h"
 #include "core/app_state.h"
 #include "platform/calllog.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -242,6 +243,13 @@ const char* D3DAppErrorText(int32_t signedCode) {
 
 void LogFailedCall(const char* call, int32_t result) {
     DebugPrintf("%s - %s\n", call, D3DAppErrorText(result));
+}
+
+void ReportWriteFailure(const char* what, const char* gamePath, const std::string& why,
+                        const char* consequence) {
+    const std::string text = std::string("cannot write ") + what + " to " + plat::MapGamePath(gamePath) +
+                             " (" + (why.empty() ? "unknown reason" : why) + "); " + consequence;
+    plat::ReportProblem(text.c_str());
 }
 
 void SetLastErrorText(const char* format, ...) {

@@ -1,12 +1,17 @@
 // Error texts, the last-error text, the error box and the pause of presentation around it.
 #pragma once
 #include <cstdint>
+#include <string>
 
 // The constant text of a system, display, 3D device, component or decompression result code;
 // "Unrecognized error value." for a code without one. Never fails, never allocates.
 const char* D3DAppErrorText(int32_t code);
 // Logs a failed display or device call as "call - text of its result".
 void LogFailedCall(const char* call, int32_t result);
+// Tells whoever runs the game that a file it writes could not be written:
+// "cannot write WHAT to PATH (WHY); CONSEQUENCE", with PATH the file's place on this system.
+void ReportWriteFailure(const char* what, const char* gamePath, const std::string& why,
+                        const char* consequence);
 
 // Formats into the last-error text (cut so that it and its "\r\n" fit 255 characters), appends
 // "\r\n" and logs it.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/debug.h"
+#include "core/errors.h"
 #include "platform/bytes.h"
 #include "platform/calllog.h"
 #include "platform/files.h"
@@ -143,13 +144,12 @@ int SaveGameState() {
     }
     uint8_t bytes[GAMESETTINGS_BYTES];
     WriteGameSettings(bytes);
-    if (plat::WriteWholeFile(kSettingsFile, bytes, sizeof bytes)) return 1;
+    std::string why;
+    if (plat::WriteWholeFile(kSettingsFile, bytes, sizeof bytes, &why)) return 1;
     // A read-only program folder fails every save: said once a run, not at every screen.
     if (!SettingsWriteReported) {
         SettingsWriteReported = 1;
-        const std::string text =
-            "cannot write the settings to " + plat::MapGamePath(kSettingsFile) + "; changes will not be kept";
-        plat::ReportProblem(text.c_str());
+        ReportWriteFailure("the settings", kSettingsFile, why, "changes will not be kept");
     }
     return 0;
 }
@@ -162,16 +162,20 @@ void DisableCDAutoRun() {
         return;
     uint8_t value[4] = {};
     uint32_t size = sizeof value;
+    bool set = false;
     if (plat::RegQueryValueEx(key, kAutoRunValue, nullptr, value, &size) == plat::REG_OK) {
         SavedAutoRun = uint32_t(value[0]) | uint32_t(value[1]) << 8 | uint32_t(value[2]) << 16 |
                        uint32_t(value[3]) << 24;
         const uint8_t allDrives[4] = {0xFF, 0x00, 0x00, 0x00};
-        plat::RegSetValueEx(key, kAutoRunValue, plat::REG_BINARY, allDrives, sizeof allDrives);
+        set = plat::RegSetValueEx(key, kAutoRunValue, plat::REG_BINARY, allDrives, sizeof allDrives) ==
+              plat::REG_OK;
     } else {
         SavedAutoRun = AUTORUN_DEFAULT;
     }
-    plat::RegFlushKey(key);
-    plat::RegCloseKey(key);
+    const bool flushed = plat::RegFlushKey(key) == plat::REG_OK;
+    // Closing writes what the flush could not.
+    const bool closed = plat::RegCloseKey(key) == plat::REG_OK;
+    AutoRunSwitchedOff = set && (flushed || closed);
 }
 
 void RestoreCDAutoRun() {
@@ -189,9 +193,11 @@ void RestoreCDAutoRun() {
     // Closing writes what the flush could not: the value is kept when either wrote it.
     const bool closed = plat::RegCloseKey(key) == plat::REG_OK;
     // A full disk or a read-only store leaves autorun switched off after the game has gone: whoever
-    // started it should know.
+    // started it should know. Where the switch-off at start-up never reached the store either, the
+    // setting was never changed and there is nothing to tell.
     if (!set || (!flushed && !closed)) {
         DebugPrintf("ERROR : cannot restore %s to %#x\n", kAutoRunValue, static_cast<unsigned>(SavedAutoRun));
-        plat::ReportProblem("cannot restore the autorun setting; autorun stays switched off");
+        if (AutoRunSwitchedOff)
+            plat::ReportProblem("cannot restore the autorun setting; autorun stays switched off");
     }
 }

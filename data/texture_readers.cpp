@@ -137,7 +137,7 @@ int LoadRGBFile(const char* name, uint8_t* destination, int n) {
     }
     plat::File f;
     if (!f.Open(copy, "rb")) {
-        DebugPrintf("ERROR : File %s error %s\n", copy, f.OpenError().c_str());
+        DebugPrintf("ERROR : File %s error %s\n", copy, f.Error().c_str());
         return 1;
     }
     // A file shorter than its picture is refused whole rather than read in part.

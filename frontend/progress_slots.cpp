@@ -1,5 +1,8 @@
 #include "frontend/progress_slots.h"
 
+#include <string>
+
+#include "core/errors.h"
 #include "data/progress.h"
 #include "platform/bytes.h"
 #include "platform/calllog.h"
@@ -45,7 +48,13 @@ int SaveSlot(int slot) {
     WriteProgressRecord(ProgressRecord, w);
     if (!plat::FileExists(SAVE_FOLDER)) plat::MakeFolder(SAVE_FOLDER);
     // The file is replaced only once the new one is complete.
-    if (!plat::WriteWholeFile(SaveSlotFileName(slot).c_str(), w.Bytes().data(), w.Size())) return 0;
+    const std::string name = SaveSlotFileName(slot);
+    std::string why;
+    if (!plat::WriteWholeFile(name.c_str(), w.Bytes().data(), w.Size(), &why)) {
+        ReportWriteFailure(("save slot " + std::to_string(slot + 1)).c_str(), name.c_str(), why,
+                           "the slot keeps its last save");
+        return 0;
+    }
     if (!SaveSlotBuffers[slot]) SaveSlotBuffers[slot] = std::make_unique<ProgressRecordBlock>();
     *SaveSlotBuffers[slot] = ProgressRecord;
     return 1;

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <system_error>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@ struct FileState {
     std::vector<std::string> opened;
     long writeFaultAfter = -1;
     bool diskFull = false;
+    int openForWriteError = 0;
     unsigned tempCounter = 0;
     // Files held in memory by their folded game paths; while any is held, the only files read.
     struct MemoryFile {
@@ -193,6 +195,18 @@ void RemoveStaleTempsOf(const std::string& hostPath) {
     }
 }
 
+// Makes the rename itself durable: the new directory entry is written out, so the new file, not
+// the old one or neither, is there after a power cut. A folder that cannot be synced still holds
+// the complete file, so this is not a failure of the write.
+void SyncFolderOf(const std::string& hostPath) {
+    const fs::path folder = fs::path(hostPath).parent_path();
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    LogCall("SyncFolder", folder.c_str());
+    fsync(fd);
+    close(fd);
+}
+
 } // namespace
 
 int RemoveStaleTempFiles() {
@@ -223,7 +237,7 @@ bool File::Open(const char* gamePath, const char* mode) {
         LogCall("OpenFile", (std::string(gamePath ? gamePath : "") + " " + (mode ? mode : "")).c_str());
     std::string m(mode ? mode : "rb");
     failed_ = false;
-    openError_.clear();
+    error_.clear();
     const bool write = m.find('w') != std::string::npos;
     if (!write) {
         std::lock_guard<std::mutex> g(State().lock);
@@ -232,7 +246,7 @@ bool File::Open(const char* gamePath, const char* mode) {
             writing_ = false;
             auto it = files.find(FoldPath(gamePath));
             if (it == files.end()) {
-                openError_ = std::strerror(ENOENT);
+                error_ = std::strerror(ENOENT);
                 return false;
             }
             // Reading only: the stream never writes through the pointer.
@@ -241,7 +255,7 @@ bool File::Open(const char* gamePath, const char* mode) {
             char* bytes =
                 held.size == 0 ? empty : const_cast<char*>(reinterpret_cast<const char*>(held.data));
             fp_ = fmemopen(bytes, held.size, "rb");
-            if (!fp_) openError_ = std::strerror(errno);
+            if (!fp_) error_ = std::strerror(errno);
             return fp_ != nullptr;
         }
     }
@@ -249,18 +263,24 @@ bool File::Open(const char* gamePath, const char* mode) {
     if (write) {
         unsigned n;
         long fault;
+        int refused;
         {
             std::lock_guard<std::mutex> g(State().lock);
             n = ++State().tempCounter;
             fault = State().diskFull ? 0 : State().writeFaultAfter;
             State().writeFaultAfter = -1;
+            refused = State().openForWriteError;
+        }
+        if (refused) {
+            error_ = std::strerror(refused);
+            return false;
         }
         RemoveStaleTempsOf(host);
         finalPath_ = host;
         tempPath_ = host + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(n);
         fp_ = std::fopen(tempPath_.c_str(), "wb");
         if (!fp_) {
-            openError_ = std::strerror(errno);
+            error_ = std::strerror(errno);
             return false;
         }
         writing_ = true;
@@ -273,16 +293,23 @@ bool File::Open(const char* gamePath, const char* mode) {
     // like a missing file (opening a pipe would wait for a writer forever, a device never ends).
     struct stat st;
     if (stat(host.c_str(), &st) != 0) {
-        openError_ = std::strerror(errno);
+        error_ = std::strerror(errno);
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        openError_ = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+        error_ = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
         return false;
     }
     fp_ = std::fopen(host.c_str(), "rb");
-    if (!fp_) openError_ = std::strerror(errno);
+    if (!fp_) error_ = std::strerror(errno);
     return fp_ != nullptr;
+}
+
+void File::Fail(int systemError) {
+    // The first cause is the one reported: what follows it (a close after a failed write) is
+    // its consequence.
+    if (!failed_) error_ = std::strerror(systemError ? systemError : EIO);
+    failed_ = true;
 }
 
 size_t File::Read(void* dst, size_t n) {
@@ -293,15 +320,16 @@ size_t File::Read(void* dst, size_t n) {
 size_t File::Write(const void* src, size_t n) {
     if (!fp_ || !writing_ || failed_) return 0;
     if (faultAfter_ >= 0 && written_ + static_cast<long>(n) > faultAfter_) {
+        // The injected fault stands for a disk that filled up at that byte.
         size_t part = static_cast<size_t>(faultAfter_ - written_);
         std::fwrite(src, 1, part, fp_);
         written_ += static_cast<long>(part);
-        failed_ = true;
+        Fail(ENOSPC);
         return part;
     }
     size_t put = std::fwrite(src, 1, n, fp_);
     written_ += static_cast<long>(put);
-    if (put != n) failed_ = true;
+    if (put != n) Fail(errno);
     return put;
 }
 
@@ -330,14 +358,19 @@ int File::Close() {
     if (!fp_) return EOF;
     int result = 0;
     if (writing_) {
-        bool ok = !failed_ && std::fflush(fp_) == 0 && fsync(fileno(fp_)) == 0;
-        ok = (std::fclose(fp_) == 0) && ok;
+        if (!failed_ && (std::fflush(fp_) != 0 || fsync(fileno(fp_)) != 0)) Fail(errno);
+        if (std::fclose(fp_) != 0) Fail(errno);
         fp_ = nullptr;
         std::error_code ec;
-        if (ok) fs::rename(tempPath_, finalPath_, ec);
-        if (!ok || ec) {
+        if (!failed_) {
+            fs::rename(tempPath_, finalPath_, ec);
+            if (ec) Fail(ec.value());
+        }
+        if (failed_) {
             fs::remove(tempPath_, ec);
             result = EOF;
+        } else {
+            SyncFolderOf(finalPath_);
         }
     } else {
         result = std::fclose(fp_) == 0 ? 0 : EOF;
@@ -369,11 +402,11 @@ bool AppendToHostFile(const std::string& hostPath, const std::string& text) {
     return std::fclose(f) == 0 && ok;
 }
 
-bool WriteWholeFile(const char* gamePath, const void* data, size_t size) {
+bool WriteWholeFile(const char* gamePath, const void* data, size_t size, std::string* why) {
     File f;
-    if (!f.Open(gamePath, "wb")) return false;
-    bool ok = f.Write(data, size) == size;
-    return f.Close() == 0 && ok;
+    const bool ok = f.Open(gamePath, "wb") && f.Write(data, size) == size && f.Close() == 0;
+    if (!ok && why) *why = f.Error();
+    return ok;
 }
 
 std::vector<std::string> OpenedPaths() {
@@ -394,6 +427,11 @@ void InjectWriteFailure(long afterBytes) {
 void InjectDiskFull(bool full) {
     std::lock_guard<std::mutex> g(State().lock);
     State().diskFull = full;
+}
+
+void InjectOpenForWriteError(int systemError) {
+    std::lock_guard<std::mutex> g(State().lock);
+    State().openForWriteError = systemError;
 }
 
 void SetMemoryFile(const char* gamePath, std::vector<uint8_t> bytes) {

@@ -51,18 +51,22 @@ class File {
     long Size() const;
     bool Eof() const;
     // 0 on success, EOF when reading failed or the written file could not be completed; a failed
-    // write leaves any older file of that name untouched.
+    // write leaves any older file of that name untouched. A completed file is synced, and so is
+    // its folder once the file has its name.
     int Close();
-    // The system's text for why the last Open failed ("" after a successful one).
-    const std::string& OpenError() const { return openError_; }
+    // The system's text for why the last Open failed, or for why the file being written could not
+    // be completed ("" while nothing failed).
+    const std::string& Error() const { return error_; }
 
   private:
+    void Fail(int systemError);
+
     FILE* fp_ = nullptr;
     bool writing_ = false;
     bool failed_ = false;
     std::string finalPath_;
     std::string tempPath_;
-    std::string openError_;
+    std::string error_;
     long faultAfter_ = -1;
     long written_ = 0;
 };
@@ -72,8 +76,9 @@ bool AppendToHostFile(const std::string& hostPath, const std::string& text);
 
 // Reads a whole file (at most maxBytes of it). False when it does not exist.
 bool ReadWholeFile(const char* gamePath, std::vector<uint8_t>& out, size_t maxBytes = SIZE_MAX);
-// Writes a whole file through the atomic replace. False when it could not be written.
-bool WriteWholeFile(const char* gamePath, const void* data, size_t size);
+// Writes a whole file through the atomic replace. False when it could not be written; then the
+// system's text for why goes to *why when given.
+bool WriteWholeFile(const char* gamePath, const void* data, size_t size, std::string* why = nullptr);
 
 // Every game path opened (for reading or writing) since the last clear, in order; tests read it.
 std::vector<std::string> OpenedPaths();
@@ -85,6 +90,9 @@ void InjectWriteFailure(long afterBytes);
 // Test hook: a full disk. While it is on, every file opened for writing fails at its first byte and
 // keeps any older file of its name.
 void InjectDiskFull(bool full);
+// Test hook: while systemError is not 0, every file opened for writing fails to open with that
+// error, as in a read-only folder (EROFS) or one the user may not write (EACCES).
+void InjectOpenForWriteError(int systemError);
 
 // Test and fuzz hook: files held in memory stand in for the program folder. While any is held, a
 // file opened for reading is looked up among them only (a name not held is missing, as in an empty

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/errors.h"
 #include "platform/bytes.h"
 #include "platform/calllog.h"
 #include "platform/files.h"
@@ -56,7 +57,10 @@ void SaveDemo() {
     const int32_t n = PadRecordCount < 0 ? 0 : PadRecordCount > stride ? stride : PadRecordCount;
 
     plat::File f;
-    if (!f.Open(name, "wb")) return;
+    if (!f.Open(name, "wb")) {
+        ReportWriteFailure("the demo", name, f.Error(), "the old demo is kept");
+        return;
+    }
     uint8_t header[DEMOHEADER_BYTES];
     const int32_t words[DEMOHEADER_WORDS] = {PLAYERCOUNT,
                                              RACERCOUNT,
@@ -84,7 +88,8 @@ void SaveDemo() {
                 PutWord(chunk + 2 * m, PadBuffer[i * stride + k]);
             f.Write(chunk, static_cast<size_t>(m) * 2);
         }
-    f.Close();
+    // A failed write stops at its first fault; the close then keeps the old file.
+    if (f.Close() != 0) ReportWriteFailure("the demo", name, f.Error(), "the old demo is kept");
 }
 
 int LoadDemoBytes(const uint8_t* data, size_t size) {

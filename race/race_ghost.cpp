@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors.h"
 #include "data/data_state.h"
 #include "data/ghosts.h"
 #include "platform/bytes.h"
@@ -25,7 +26,7 @@ int LoadGhost() {
     return 0;
 }
 
-int SaveGhost() {
+int SaveGhost(bool* written) {
     plat::LogCall("SaveGhost");
     uint32_t total = 0, best = 0;
     for (int lap = 0; lap < 3; ++lap) {
@@ -33,6 +34,7 @@ int SaveGhost() {
         total += t;
         if (lap == 0 || t < best) best = t;
     }
+    if (written) *written = false;
     const std::string name = GhostFileName(SubMode, Course, Players[0].type);
     if (name.empty()) return 0;
     // Never more words than the buffer holds.
@@ -45,8 +47,13 @@ int SaveGhost() {
     w.U32(static_cast<uint32_t>(count));
     for (int32_t i = 0; i < count; ++i) w.U16(GhostSamples[i]);
     // A file that cannot be created gives 0; otherwise the close result, EOF when the write failed.
+    // Either failure leaves the ghost of the file as it was, and is reported.
     plat::File f;
-    if (!f.Open(name.c_str(), "wb")) return 0;
-    f.Write(w.Bytes().data(), w.Size());
-    return f.Close();
+    const bool opened = f.Open(name.c_str(), "wb");
+    if (opened) f.Write(w.Bytes().data(), w.Size());
+    const int closed = opened ? f.Close() : 0;
+    const bool ok = opened && closed == 0;
+    if (!ok) ReportWriteFailure("the ghost", name.c_str(), f.Error(), "the race is not kept as the ghost");
+    if (written) *written = ok;
+    return closed;
 }

@@ -299,6 +299,7 @@ void UpdateTimeAttackGhost() {
     if (present && total >= GhostRaceTime[d][c][k]) return;
 
     // The race becomes the new ghost. Without a stored ghost its best lap is this race's.
+    const uint32_t storedTime = GhostRaceTime[d][c][k], storedBest = GhostBestLap[d][c][k];
     GhostRaceTime[d][c][k] = total;
     uint32_t best = present ? GhostBestLap[d][c][k] : UINT32_MAX;
     for (int lap = 0; lap < 3; ++lap) {
@@ -312,7 +313,14 @@ void UpdateTimeAttackGhost() {
     GhostSampleCount = PadRecordCount < 0                   ? 0
                        : PadRecordCount > GHOSTSAMPLES_SIZE ? GHOSTSAMPLES_SIZE
                                                             : PadRecordCount;
-    SaveGhost();
+    bool written = false;
+    SaveGhost(&written);
+    // A ghost that could not be written is not there: the table keeps what the files hold.
+    if (!written) {
+        GhostRaceTime[d][c][k] = storedTime;
+        GhostBestLap[d][c][k] = storedBest;
+        return;
+    }
     GhostPresent[d][c][k] = 1;
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <sys/stat.h>
@@ -8,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/bytes.h"
+#include "platform/calllog.h"
 #include "platform/files.h"
 #include "tests/support/harness.h"
 
@@ -84,7 +87,7 @@ TEST_F(GamePaths, OnlyRegularFilesOpenForReading) {
         SCOPED_TRACE(c.path);
         plat::File f;
         EXPECT_FALSE(f.Open(c.path, "rb"));
-        EXPECT_EQ(f.OpenError(), c.reason);
+        EXPECT_EQ(f.Error(), c.reason);
         std::vector<uint8_t> bytes;
         EXPECT_FALSE(plat::ReadWholeFile(c.path, bytes));
     }
@@ -188,6 +191,44 @@ TEST_F(GamePaths, AFullDiskFailsEveryWriteAndKeepsTheOldFiles) {
     EXPECT_EQ(testing_support::ListFiles(folder_.Path()), std::vector<std::string>{"zarvor.inf"});
     EXPECT_EQ(ReadBytes(HostPath("zarvor.inf")), std::vector<uint8_t>{1});
     EXPECT_TRUE(plat::WriteWholeFile("zarvor.inf", "ab", 2));
+}
+
+TEST_F(GamePaths, AFailedWriteSaysWhyAndACompletedOneSyncsItsFolder) {
+    WriteBytes(HostPath("save/r02.sav"), {5});
+    const struct {
+        const char* what;
+        const char* file;
+        std::function<void()> fault;
+        const char* why;
+    } cases[] = {
+        {"disk full", "save\\r02.sav", [] { plat::InjectDiskFull(true); }, "No space left on device"},
+        {"filled part way", "save\\r02.sav", [] { plat::InjectWriteFailure(1); }, "No space left on device"},
+        {"read-only folder", "save\\r02.sav", [] { plat::InjectOpenForWriteError(EROFS); },
+         "Read-only file system"},
+        {"missing folder", "nofolder\\x.bin", [] {}, "No such file or directory"},
+        // Not even root may rename a file over a folder: the failure at the last step.
+        {"folder in the file's place", "save\\r01.sav",
+         [this] { std::filesystem::create_directories(HostPath("save/r01.sav")); }, "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.fault();
+        std::string why;
+        EXPECT_FALSE(plat::WriteWholeFile(c.file, "abc", 3, &why));
+        plat::InjectDiskFull(false);
+        plat::InjectWriteFailure(-1);
+        plat::InjectOpenForWriteError(0);
+        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(ReadBytes(HostPath("save/r02.sav")), std::vector<uint8_t>{5});
+        EXPECT_EQ(testing_support::ListFiles(folder_.Path()), std::vector<std::string>{"save/r02.sav"});
+    }
+    // The rename is made durable too: the folder that holds the new name is synced after it.
+    plat::StartCallLog();
+    EXPECT_TRUE(plat::WriteWholeFile("save\\r02.sav", "abc", 3));
+    const std::vector<std::string> log = plat::CallLog();
+    plat::StopCallLog();
+    EXPECT_EQ(log, (std::vector<std::string>{"OpenFile(save\\r02.sav wb)",
+                                             "SyncFolder(" + HostPath("save") + ")"}));
 }
 
 TEST(ByteReader, ReadsBothByteOrdersAndReportsShortReads) {

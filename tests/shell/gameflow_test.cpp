@@ -3,6 +3,7 @@
 // the emerald unlock.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "data/data_state.h"
@@ -562,6 +563,8 @@ class TimeAttackGhost : public GameFlow {
 
     void SetUp() override {
         GameFlow::SetUp();
+        // The data tree's ghost folder of the course raced.
+        std::filesystem::create_directories(HostPath("ghost/reverse/ruin"));
         GameSettings.GhostOn = 1;
         SubMode = SUB_REVERSE, Course = COURSE_RUIN, Players[0].type = 3, Players[1].type = 3;
         GhostLoaded = 0, GhostSampleCount = 0;
