@@ -4,6 +4,7 @@
 
 GameSettingsBlock GameSettings;
 uint32_t SavedAutoRun = AUTORUN_DEFAULT;
+int32_t AutoRunSwitchedOff = 0;
 
 int RenderMode = RENDER_SOFT;
 int SWIDTH = 640;
@@ -106,6 +107,7 @@ int32_t TPageRoles[TPAGEROLES_END];
 void ResetAppState() {
     GameSettings = {};
     SavedAutoRun = AUTORUN_DEFAULT;
+    AutoRunSwitchedOff = 0;
     RenderMode = RENDER_SOFT;
     SWIDTH = 640, SHEIGHT = 480, SBPP = 16;
     TWIDTH = 640, TWIDTH2 = 1280;

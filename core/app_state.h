@@ -54,6 +54,7 @@ constexpr int LASTERRORTEXT_SIZE = 256;
 
 extern GameSettingsBlock GameSettings;
 extern uint32_t SavedAutoRun;
+extern int32_t AutoRunSwitchedOff; // 1 once the start-up switch-off of autorun reached the store
 
 extern int RenderMode;
 extern int SWIDTH;

@@ -25,10 +25,12 @@ class ExitPaths : public testing_support::ProgramTest {
         close.close = true;
         Backend().SetScript({close});
     }
-    // The state a run is in once it is going: settings in memory, autorun switched off.
-    void StartedUp() {
+    // The state a run is in once it is going: settings in memory, autorun switched off (or, on a
+    // disk full from the start, only meant to be).
+    void StartedUp(bool diskFull = false) {
         ResetShellState();
         SetAutoRunValue(0x91);
+        plat::InjectDiskFull(diskFull);
         DisableCDAutoRun();
         DefaultGameSettings();
         InitZarvoR_B();
@@ -70,22 +72,24 @@ TEST_F(ExitPaths, QuitWhileTheChooserRunsSavesNothing) {
 }
 
 // The autorun value is put back before the game's own files are written, and a restore that
-// cannot be written is reported rather than passed over.
+// cannot be written is reported rather than passed over, unless the switch-off at start-up never
+// reached the store either: then the setting was never changed.
 TEST_F(ExitPaths, AutorunRestoreOnAFailingDisk) {
     struct Case {
         const char* what;
-        bool diskFull;
+        bool fullFromStartUp, diskFull;
         long restored;
         bool reported;
     } cases[] = {
-        {"disk full", true, 0xFF, true},
+        {"disk full", false, true, 0xFF, true},
         // The flush fails once; closing the key writes the value after all.
-        {"first write fails", false, 0x91, false},
+        {"first write fails", false, false, 0x91, false},
+        {"disk full from the start", true, true, 0x91, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        StartedUp();
-        ASSERT_EQ(AutoRunValue(), 0xFF);
+        StartedUp(c.fullFromStartUp);
+        ASSERT_EQ(AutoRunValue(), c.fullFromStartUp ? 0x91 : 0xFF);
         if (c.diskFull)
             plat::InjectDiskFull(true);
         else
@@ -99,7 +103,7 @@ TEST_F(ExitPaths, AutorunRestoreOnAFailingDisk) {
             debugLines += e.find("DebugPrintf(ERROR : cannot restore NoDriveTypeAutoRun to 0x91") == 0;
             problems += e.find("ReportProblem(cannot restore the autorun setting") == 0;
         }
-        EXPECT_EQ(debugLines, c.reported ? 1 : 0);
+        EXPECT_EQ(debugLines, c.reported || c.fullFromStartUp ? 1 : 0);
         EXPECT_EQ(problems, c.reported ? 1 : 0);
         // The shut-down went on to its end and left no temporary file behind.
         EXPECT_TRUE(Logged("ExitProcess(0)"));
