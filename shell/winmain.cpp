@@ -46,12 +46,16 @@ namespace {
 // The build writes the data tree beside the executable; without it every screen would stay black,
 // so the program says where it looked and ends with a failure code.
 void RequireDataTree() {
-    if (plat::FileExists("general") && plat::FileExists("bin")) return;
+    const bool general = plat::FileExists("general"), bin = plat::FileExists("bin");
+    if (general && bin) return;
+    const char* missing = !general && !bin ? "general and bin folders"
+                          : !general       ? "general folder"
+                                           : "bin folder";
     char text[768];
     std::snprintf(text, sizeof text,
-                  "The game data is missing: %s has no general and bin folders. Start the game from the "
-                  "folder the build wrote it into, with its data beside it.",
-                  plat::ProgramFolder().c_str());
+                  "The game data is missing: %s has no %s. Start the game from the folder the build wrote it "
+                  "into, with its data beside it.",
+                  plat::ProgramFolder().c_str(), missing);
     plat::ReportProblem(text);
     ErrorBox("%s", text);
     plat::ExitProcess(1);

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include "frontend/frontend_state.h"
@@ -35,20 +36,37 @@ void CloseAtFrame(plat::headless::HeadlessBackend& b, uint64_t frame) {
 
 class StartUp : public ProgramTest {};
 
-TEST_F(StartUp, WithoutItsDataTreeItSaysWhereItLookedAndEnds) {
-    plat::SetExecutablePath(HostPath("zarvor").c_str());
-    std::optional<int> exitCode;
-    try {
-        WinMain(nullptr, nullptr, "", 1);
-    } catch (const testing_support::ProgramExited& e) {
-        exitCode = e.code;
+TEST_F(StartUp, WithoutItsDataTreeItSaysWhereItLookedAndWhatIsMissingAndEnds) {
+    const struct {
+        const char* present; // the one data folder there, or none
+        const char* named;
+    } cases[] = {
+        {nullptr, "has no general and bin folders."},
+        {"general", "has no bin folder."},
+        {"bin", "has no general folder."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        // A fresh backend and call log for each case.
+        TearDown();
+        SetUp();
+        std::filesystem::remove_all(HostPath("general"));
+        std::filesystem::remove_all(HostPath("bin"));
+        if (c.present) std::filesystem::create_directories(HostPath(c.present));
+        plat::SetExecutablePath(HostPath("zarvor").c_str());
+        std::optional<int> exitCode;
+        try {
+            WinMain(nullptr, nullptr, "", 1);
+        } catch (const testing_support::ProgramExited& e) {
+            exitCode = e.code;
+        }
+        EXPECT_EQ(exitCode, 1);
+        ASSERT_EQ(Backend().MessageBoxes().size(), 1u);
+        const std::string& text = Backend().MessageBoxes()[0].text;
+        EXPECT_NE(text.find(plat::ProgramFolder() + " " + c.named), std::string::npos) << text;
+        EXPECT_TRUE(Logged("ReportProblem(" + text.substr(0, text.find('\r')) + ")"));
+        EXPECT_FALSE(Logged("CreateWindow(BackBuffer)"));
     }
-    EXPECT_EQ(exitCode, 1);
-    ASSERT_EQ(Backend().MessageBoxes().size(), 1u);
-    const std::string& text = Backend().MessageBoxes()[0].text;
-    EXPECT_NE(text.find(plat::ProgramFolder()), std::string::npos) << text;
-    EXPECT_TRUE(Logged("ReportProblem(" + text.substr(0, text.find('\r')) + ")"));
-    EXPECT_FALSE(Logged("CreateWindow(BackBuffer)"));
 }
 
 TEST_F(StartUp, RunsItsStepsInOrderThenTheLogos) {
