@@ -14,7 +14,8 @@ struct CallLogState {
     std::mutex lock;
     std::atomic<bool> on{false};
     std::vector<std::string> entries;
-    std::string file;
+    // A whole run's log goes to its file as it is written, not into memory.
+    FILE* file = nullptr;
 };
 
 CallLogState& State() {
@@ -27,6 +28,8 @@ CallLogState& State() {
 void StartCallLog() {
     CallLogState& s = State();
     std::lock_guard<std::mutex> g(s.lock);
+    if (s.file) std::fclose(s.file);
+    s.file = nullptr;
     s.entries.clear();
     s.on = true;
 }
@@ -35,6 +38,8 @@ void StopCallLog() {
     CallLogState& s = State();
     std::lock_guard<std::mutex> g(s.lock);
     s.on = false;
+    if (s.file) std::fclose(s.file);
+    s.file = nullptr;
 }
 
 bool CallLogOn() {
@@ -47,7 +52,11 @@ void LogCall(const char* name, const char* detail) {
     std::string entry(name ? name : "");
     if (detail) entry += "(" + std::string(detail) + ")";
     std::lock_guard<std::mutex> g(s.lock);
-    if (s.on) s.entries.push_back(std::move(entry));
+    if (!s.on) return;
+    if (s.file)
+        std::fprintf(s.file, "%s\n", entry.c_str());
+    else
+        s.entries.push_back(std::move(entry));
 }
 
 void LogCall(const char* name, long detail) {
@@ -64,19 +73,17 @@ std::vector<std::string> CallLog() {
 void StartCallLogFromEnvironment() {
     const std::string& file = Config().callLogFile;
     if (file.empty()) return;
+    FILE* f = std::fopen(file.c_str(), "w");
+    if (!f) return; // nowhere to write it
     StartCallLog();
     std::lock_guard<std::mutex> g(State().lock);
-    State().file = file;
+    State().file = f;
 }
 
 void WriteCallLogFile() {
     CallLogState& s = State();
     std::lock_guard<std::mutex> g(s.lock);
-    if (s.file.empty()) return;
-    FILE* f = std::fopen(s.file.c_str(), "w");
-    if (!f) return;
-    for (const std::string& e : s.entries) std::fprintf(f, "%s\n", e.c_str());
-    std::fclose(f);
+    if (s.file) std::fflush(s.file);
 }
 
 } // namespace plat
