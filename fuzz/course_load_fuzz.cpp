@@ -7,6 +7,7 @@
 // geometry, terrain and route files, each after a 32-bit little-endian length (cut to what is
 // left); the rest of the input, repeated to the size of the largest course picture, is every
 // picture of the course.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -101,9 +102,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plat::SetMemoryFile(names.terrain.c_str(), Chunk(data, size));
     plat::SetMemoryFile(names.route.c_str(), Chunk(data, size));
     if (pictures && size > 0) {
-        std::vector<uint8_t> picture(kPictureBytes);
-        for (size_t i = 0; i < picture.size(); ++i) picture[i] = data[i % size];
-        for (const std::string& p : names.pictures) plat::SetMemoryFile(p.c_str(), picture);
+        // One picture, made by doubling what is there, stands for every picture of the course.
+        static std::vector<uint8_t> picture(kPictureBytes);
+        size_t filled = std::min(size, picture.size());
+        std::memcpy(picture.data(), data, filled);
+        for (; filled < picture.size(); filled *= 2)
+            std::memcpy(picture.data() + filled, picture.data(), std::min(filled, picture.size() - filled));
+        for (const std::string& p : names.pictures)
+            plat::SetMemoryFileView(p.c_str(), picture.data(), picture.size());
     }
 
     kInits[course]();
@@ -116,10 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (entry[0] < 0 || (entry[0] > 0 && (entry[1] < 0 || entry[1] + entry[0] > 1024))) std::abort();
     }
 
-    // The record of opened paths (kept for tests) would grow by every run.
+    // The record of opened paths (kept for tests) would grow by every run. The texture pages the
+    // set-up made stay for the next run, which reuses them as the game's next course load does:
+    // made afresh, they cost a run more than its reading.
     plat::ClearOpenedPaths();
     plat::ClearMemoryFiles();
-    FreeSoftTPages();
-    FreeTPageBuffers();
     return 0;
 }

@@ -1,6 +1,6 @@
 // Terrain files: whatever the header and records hold, the collision step and the floor queries
 // never read outside TerrainData, divide by zero or overflow. The input is a terrain image; its
-// last bytes also serve as the pad words of a few frames.
+// last bytes also serve as the pad words of the frames.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -21,8 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         InitRandomTables();
         tables = true;
     }
-    std::memset(TerrainData, 0, sizeof TerrainData);
-    std::memcpy(TerrainData, data, std::min(size, sizeof TerrainData));
+    const size_t held = std::min(size, sizeof TerrainData);
+    std::memcpy(TerrainData, data, held);
+    std::memset(TerrainData + held, 0, sizeof TerrainData - held);
     InitCollisionPointers();
     RandomWordCursor = RandomTable;
     Course = size > 0 ? 1 + data[0] % 5 : 1;
@@ -45,7 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         r.rings = 50;
         ResetRacer(&r, (cell + i * 3) % 10);
     }
-    for (int frame = 0; frame < 40; ++frame) {
+    // The top bits of the second byte halve the 40 frames up to three times: short races let the
+    // search try many terrains, long ones keep reaching what takes a while to happen.
+    const int frames = 40 >> (size > 1 ? data[1] >> 6 : 0);
+    for (int frame = 0; frame < frames; ++frame) {
         for (int i = 0; i < 2; ++i) {
             size_t at = size >= 2 ? size - 2 - ((frame * 2 + i) % std::max<size_t>(1, size / 2)) : 0;
             uint16_t pad = size >= 2 ? static_cast<uint16_t>(data[at] | data[at + 1] << 8) : 0;
