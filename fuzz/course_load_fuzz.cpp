@@ -123,8 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // The record of opened paths (kept for tests) would grow by every run. The texture pages the
-    // set-up made stay for the next run, which reuses them as the game's next course load does:
-    // made afresh, they cost a run more than its reading.
+    // set-up kept stay for the next run, which reuses them as the game's next course load does.
     plat::ClearOpenedPaths();
     plat::ClearMemoryFiles();
     return 0;
