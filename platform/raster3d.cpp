@@ -784,10 +784,11 @@ std::atomic<int32_t> rowThreads{DefaultThreads()};
 constexpr double ROW_PIXELS = 8;
 // A fill costs this fraction of a drawn pixel.
 constexpr double FILL_SHARE = 0.125;
-// A scene with less work than this (measured: BM_SceneSplit in bench/) is drawn by the calling
-// thread alone, as is one of fewer rows than a band for every thread: waking the others would cost
-// more than they save.
-constexpr double SPLIT_PIXELS = 12000;
+// A scene with less work than this is drawn by the calling thread alone, as is one of fewer rows
+// than a band for every thread: waking the others would cost more than they save. BM_SceneSplit in
+// bench/ measured where four threads start to pay: sixteen 16 x 16 sprites (work 8192) took as
+// long with four threads as with one, thirty-two half the time.
+constexpr double SPLIT_PIXELS = 8192;
 std::atomic<double> splitPixels{SPLIT_PIXELS};
 
 // The triangles queued since the scene was last drawn, and the worker threads that share its rows:
@@ -897,8 +898,10 @@ class RowScene {
         const int32_t helpers = threads - 1;
         try {
             while (static_cast<int32_t>(threads_.size()) < helpers) {
-                int32_t index = static_cast<int32_t>(threads_.size()) + 1;
-                threads_.emplace_back([this, index] { Work(index); });
+                const int32_t index = static_cast<int32_t>(threads_.size()) + 1;
+                // A thread started after earlier scenes (the threads were stopped) waits for the next.
+                const uint64_t seen = generation_;
+                threads_.emplace_back([this, index, seen] { Work(index, seen); });
             }
         } catch (const std::system_error&) {
             return false;
@@ -916,8 +919,7 @@ class RowScene {
         return true;
     }
 
-    void Work(int32_t index) {
-        uint64_t seen = 0;
+    void Work(int32_t index, uint64_t seen) {
         std::unique_lock<std::mutex> g(lock_);
         for (;;) {
             wake_.wait(g, [&] { return stop_ || generation_ != seen; });
