@@ -3,10 +3,14 @@
 // scene build and, on the software back end, the software frame (sky, sea, ground, order table,
 // borders); on the 3D device the scene build draws everything itself. The 3D device drawn by the
 // graphics card (an SDL window; under Xvfb Mesa's software driver) also counts reading the frame
-// back, which finishes it. Reports the frame time as a share of the 32 ms budget.
+// back, which finishes it. Reports the frame time as a share of the 32 ms budget, as wall time and
+// as the process's CPU time (every thread), and for the 3D device the ratios to the software back
+// end's frame of the same views measured earlier in the same run. The attract demo's frame is the
+// first demo's race (its course, racers and weather as the demo file sets them) on either back end.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -19,6 +23,7 @@
 #include "platform/sdl/sdl_backend.h"
 #include "platform/window.h"
 #include "race/cameras.h"
+#include "race/demo.h"
 #include "race/race_state.h"
 #include "raster/ground.h"
 #include "raster/palette.h"
@@ -35,8 +40,21 @@
 
 namespace {
 
+double ProcessSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The software back end's wall and CPU time per frame at 640 x 480, by views (1 or 4; 0 the attract
+// demo), for the 3D device's ratios.
+struct Reference {
+    double wall = 0, cpu = 0;
+} SoftwareFrame[5];
+
 // Opens the headless display in 640 x 480 x 16 on the chosen back end and sets up a grand-prix
-// race on the island with `views` players; false when the display or the tables fail.
+// race on the island with `views` players (the first attract demo's race for views 0); false when
+// the display or the tables fail.
 bool SetUpRace(bool with3D, int views, int width, int height, bool onCard) {
     if (onCard) {
         std::unique_ptr<plat::Backend> sdl = plat::sdl::CreateSdlBackend(nullptr);
@@ -65,6 +83,12 @@ bool SetUpRace(bool with3D, int views, int width, int height, bool onCard) {
     Course = COURSE_ISLAND, GameMode = views > 1 ? 1 : 0, SubMode = SUB_RACE, PlaybackKind = PLAYBACK_LIVE;
     PLAYERCOUNT = VIEWCOUNT = views, RACERCOUNT = 5;
     for (int i = 0; i < PLAYERS; ++i) Players[i].type = int16_t(i); // as character select leaves them
+    if (views == 0) {
+        PlaybackKind = PLAYBACK_DEMO;
+        DemoIndex = -1;
+        if (!LoadNextDemo()) return false;
+        views = VIEWCOUNT;
+    }
     GameSettings.WeatherMode = 1;
     RunFlowStage(STAGE_RACE_SETUP);
     RaceStart();
@@ -97,9 +121,10 @@ void BM_RaceFrame(benchmark::State& state) {
         TearDownRace();
         return;
     }
-    double seconds = 0;
+    double seconds = 0, cpu = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ProcessSeconds();
         DrawListCount = 0;
         BuildScene();
         if (RenderMode == RENDER_SOFT) S3D_RenderFrame();
@@ -110,6 +135,7 @@ void BM_RaceFrame(benchmark::State& state) {
         }
         benchmark::ClobberMemory();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpu += ProcessSeconds() - cpuStart;
         // Presenting is the platform's, outside the measured frame.
         if (RenderMode == RENDER_SOFT)
             d3dappi.lpFrontBuffer->Flip(nullptr, plat::DDFLIP_WAIT);
@@ -117,20 +143,33 @@ void BM_RaceFrame(benchmark::State& state) {
             D3DAppShowBackBuffer();
     }
     const double perFrame = seconds / double(state.iterations());
+    const double cpuPerFrame = cpu / double(state.iterations());
     state.counters["budget_share"] = perFrame / 0.032;
+    state.counters["cpu_share"] = cpuPerFrame / 0.032;
+    if (width == 640 && !onCard) {
+        Reference& ref = SoftwareFrame[views];
+        if (!with3D) ref = {perFrame, cpuPerFrame};
+        if (with3D && ref.wall > 0) {
+            state.counters["over_software"] = perFrame / ref.wall;
+            state.counters["cpu_over_software"] = cpuPerFrame / ref.cpu;
+        }
+    }
     state.counters["frames/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
     state.SetLabel(
         std::string(with3D ? (onCard ? "3D device on OpenGL" : "3D device") : "software 16-bit") + ", " +
-        std::to_string(width) + "x" + std::to_string(height) + ", " + std::to_string(views) +
-        " view(s), island grid, five racers" +
+        std::to_string(width) + "x" + std::to_string(height) + ", " +
+        (views ? std::to_string(views) + " view(s), island grid, five racers" : "attract demo race") +
         (with3D && !onCard ? ", " + std::to_string(plat::raster::RowThreads()) + " thread(s)" : ""));
     plat::raster::SetRowThreads(0);
     TearDownRace();
 }
-// Arguments: 3D device, views, width, drawn by the graphics card, the software device's threads.
+// Arguments: 3D device, views (0 the attract demo), width, drawn by the graphics card, the software
+// device's threads.
 BENCHMARK(BM_RaceFrame)
     ->Args({0, 1, 640, 0, 0})
     ->Args({0, 4, 640, 0, 0})
+    ->Args({0, 0, 640, 0, 0})
+    ->Args({1, 0, 640, 0, 0})
     ->Args({1, 1, 640, 0, 1})
     ->Args({1, 1, 640, 0, 0})
     ->Args({1, 4, 640, 0, 1})

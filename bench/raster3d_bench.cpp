@@ -20,6 +20,7 @@
 #include "platform/display_host.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_display.h"
+#include "platform/raster3d.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/window.h"
 
@@ -273,6 +274,57 @@ void BM_SdlRenderGeometryFillRate(benchmark::State& state) {
     SDL_DestroyRenderer(renderer);
     SDL_FreeSurface(target);
 }
+
+// Where sharing a scene out among the row threads starts to pay: a menu-like scene of textured,
+// blended 16 x 16 sprites in batches of two, spread over a 640 x 480 target, drawn in the calling
+// thread (threads 1) and shared out among four (threads 4) whatever the scene's size. Wall time
+// per scene; the rasteriser's default split threshold (SPLIT_PIXELS) is where the two meet.
+void BM_SceneSplit(benchmark::State& state) {
+    using namespace plat;
+    const int sprites = int(state.range(0));
+    const int threads = int(state.range(1));
+    std::vector<uint16_t> pixels(size_t(W) * H), depth(size_t(W) * H, 0xFFFF);
+    std::vector<uint32_t> texels(64 * 64), keys(64 * 64 / 32, 0);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = 0x80000000u | uint32_t(i * 2654435761u >> 8);
+    raster::Texture tex;
+    tex.argb = texels.data(), tex.keyBits = keys.data(), tex.width = tex.height = 64;
+    tex.hasAlpha = true;
+    raster::State st;
+    st.clip = {0, 0, W, H};
+    st.texture = &tex;
+    st.blend = true, st.clampAddress = true, st.alphaTest = true;
+    const raster::Target target{reinterpret_cast<uint8_t*>(pixels.data()), W * 2, W, H, true};
+    const raster::Depth z{reinterpret_cast<uint8_t*>(depth.data()), W * 2, 16};
+    std::vector<TLVertex> quads;
+    for (int i = 0; i < sprites; ++i) {
+        const float x = float((i * 37) % (W - 16)), y = float((i * 53) % (H - 16));
+        for (int k = 0; k < 4; ++k) {
+            TLVertex v;
+            v.sx = x + (k == 1 || k == 2 ? 16 : 0), v.sy = y + (k >= 2 ? 16 : 0), v.sz = 0.5f, v.rhw = 1;
+            v.color = 0xC0FFFFFFu, v.tu = v.sx / 64, v.tv = v.sy / 64;
+            quads.push_back(v);
+        }
+    }
+    const uint16_t indices[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+    raster::SetRowThreads(threads);
+    raster::SetSplitPixels(0);
+    for (auto _ : state) {
+        for (int i = 0; i + 1 < sprites; i += 2)
+            raster::QueueTriangles(target, z, st, &quads[size_t(i) * 4], indices, 12);
+        raster::FinishTriangles();
+        benchmark::ClobberMemory();
+    }
+    raster::SetRowThreads(0);
+    raster::SetSplitPixels(-1);
+    state.counters["pixels"] = 256.0 * (sprites & ~1);
+    state.SetLabel(std::to_string(threads) + " thread(s)");
+}
+
+void SplitArguments(benchmark::internal::Benchmark* b) {
+    for (int sprites : {8, 16, 32, 48, 64, 96, 128, 256})
+        for (int threads : {1, 4}) b->Args({sprites, threads});
+}
+BENCHMARK(BM_SceneSplit)->Apply(SplitArguments)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
 

@@ -22,6 +22,9 @@ namespace {
 
 class Device3DImpl;
 
+// Devices alive: the rasteriser's row threads end with the last.
+int liveDevices = 0;
+
 // A state table indexed from 1: stores, logs and hands back values.
 template <size_t N>
 int32_t SetState(uint32_t (&table)[N], DisplayCall call, DeviceCallKind kind, uint32_t state,
@@ -69,6 +72,7 @@ Rect Intersect(const Rect& a, const Rect& b) {
 // changed since (a lock, a flip, a restore) goes back to the card unless everything is about to be
 // cleared, and a z-buffer made or restored since reads as far again.
 int32_t PushToGpu(SurfaceImpl& t, bool wholeCleared) {
+    raster::FinishTriangles(); // software drawing queued before the card took the target
     Gpu3D* gpu = t.gpu;
     if (!gpu->BindTarget(&t, t.width, t.height, Is565(t.format))) return DDERR_OUTOFVIDEOMEMORY;
     if (!t.gpuNewer && t.version != t.gpuVersion && !wholeCleared) {
@@ -195,6 +199,7 @@ class Device3DImpl final : public Device3D {
   public:
     Device3DImpl(SurfaceImpl* target, int driver, int deviceIndex)
         : target_(target), driver_(driver), device_(deviceIndex) {
+        ++liveDevices;
         target_->AddRef();
         uint32_t* s = renderStates_;
         s[D3DRENDERSTATE_TEXTUREADDRESS] = D3DTADDRESS_WRAP;
@@ -226,6 +231,8 @@ class Device3DImpl final : public Device3D {
     }
 
     ~Device3DImpl() override {
+        raster::FinishTriangles();
+        if (--liveDevices == 0) raster::StopRowThreads();
         if (DeviceRecordingWanted()) RecordDeviceGone(this);
         for (Viewport3DImpl* v : viewports_) {
             v->device = nullptr;
@@ -288,6 +295,8 @@ class Device3DImpl final : public Device3D {
         int32_t r = TakeFault(DisplayCall::EndScene);
         if (!r && !inScene_) r = E_FAIL;
         if (!r) inScene_ = false;
+        // The software device draws a scene's batches together, here or when the memory is wanted.
+        if (!r) raster::FinishTriangles();
         if (!r && DeviceRecordingWanted()) RecordEndScene(this, target_);
         LogDeviceCall(DeviceCallKind::EndScene, r);
         return r;
@@ -404,12 +413,25 @@ int32_t Viewport3DImpl::Clear(uint32_t count, const Rect* rects, uint32_t flags)
             }
             if (!r) MarkGpuNewer(*target);
         } else {
+            const uint32_t far = !z ? 0 : z->zBits == 16 ? 0xFFFFu : z->zBits == 24 ? 0xFFFFFFu : 0xFFFFFFFFu;
+            // Among the scene's queued triangles where the rasteriser can fill both surfaces.
+            const bool queued = target->format.rgbBitCount == 16 &&
+                                (!depth || z->format.rgbBitCount == (z->zBits == 16 ? 16u : 32u));
+            if (!queued) raster::FinishTriangles();
             for (uint32_t i = 0; i < count; ++i) {
                 Rect cut = Intersect(rects[i], bounds);
                 if (cut.left >= cut.right) continue;
+                if (queued) {
+                    raster::Target t{target->memory.data(), target->pitch, target->width, target->height,
+                                     Is565(target->format)};
+                    raster::Depth d;
+                    if (depth) d = {z->memory.data(), z->pitch, z->zBits};
+                    raster::QueueFill(t, d, cut, (flags & D3DCLEAR_TARGET) != 0,
+                                      static_cast<uint16_t>(colour), depth, far);
+                    continue;
+                }
                 if (flags & D3DCLEAR_TARGET) FillRect(*target, cut, colour);
-                if (depth)
-                    FillRect(*z, cut, z->zBits == 16 ? 0xFFFFu : z->zBits == 24 ? 0xFFFFFFu : 0xFFFFFFFFu);
+                if (depth) FillRect(*z, cut, far);
             }
             ++target->version;
         }
@@ -486,7 +508,7 @@ int32_t Device3DImpl::Draw(uint32_t primitiveType, uint32_t vertexType, const TL
         if (r) return r;
         MarkGpuNewer(*target_);
     } else {
-        raster::DrawTriangles(target, depth, state, vertices, indices, indexCount);
+        raster::QueueTriangles(target, depth, state, vertices, indices, indexCount);
         ++target_->version;
     }
     if (recording) RecordDone(this, target_);
@@ -552,6 +574,7 @@ class Graphics3DImpl final : public Graphics3D {
 } // namespace
 
 void PullFromGpu(SurfaceImpl& t) {
+    raster::FinishTriangles(); // the software device's queued triangles are memory's too
     if (!t.gpu || !t.gpuNewer) return;
     t.gpuNewer = false;
     if (t.gpu->BindTarget(&t, t.width, t.height, Is565(t.format)) &&

@@ -160,6 +160,7 @@ uint32_t PixelToXrgb(uint32_t pixel, const PixelFormat& f) {
 }
 
 void ConvertToXrgb(const SurfaceImpl& s, uint32_t* out) {
+    raster::FinishTriangles();
     const uint8_t* row = s.memory.data();
     if (s.format.flags & (DDPF_PALETTEINDEXED8 | DDPF_PALETTEINDEXED4)) {
         PALETTEENTRY sys[256];
@@ -240,6 +241,7 @@ SurfaceImpl::SurfaceImpl(int driverIndex, int32_t w, int32_t h, const PixelForma
 }
 
 SurfaceImpl::~SurfaceImpl() {
+    raster::FinishTriangles(); // triangles queued into this surface or from its texels
     DisplaySystem& s = System();
     std::erase(s.surfaces, this);
     if (s.shownFront == this) {
@@ -425,6 +427,7 @@ int32_t SurfaceImpl::IsLost() {
 
 int32_t SurfaceImpl::Restore() {
     if (int32_t r = TakeFault(DisplayCall::Restore, caps)) return r;
+    raster::FinishTriangles();
     for (SurfaceImpl* s : {this, back}) {
         if (!s || !s->lost) continue;
         s->lost = false;
@@ -454,6 +457,7 @@ const TextureImage* SurfaceImpl::Image() {
         }
     }
     TextureImage& t = *image;
+    raster::FinishTriangles(); // queued triangles read the texels as they were
     ++t.builds;
     t.width = width;
     t.height = height;

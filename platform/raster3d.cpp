@@ -586,7 +586,9 @@ const Texture* UsableTexture(const State& state) {
 }
 
 // The attribute planes of a triangle; false when it is not drawn at all.
-bool SetUp(const State& state, const Texture* tex, const TLVertex* const v[3], Plane& plane) {
+// area: twice the signed area, when wanted.
+bool SetUp(const State& state, const Texture* tex, const TLVertex* const v[3], Plane& plane,
+           double* areaOut = nullptr) {
     const TLVertex &va = *v[0], &vb = *v[1], &vc = *v[2];
     for (int k = 0; k < 3; ++k) {
         const TLVertex* p = v[k];
@@ -600,6 +602,7 @@ bool SetUp(const State& state, const Texture* tex, const TLVertex* const v[3], P
     const double area = dx1 * dy2 - dx2 * dy1; // above 0: clockwise on the screen
     if (area == 0 || !std::isfinite(area)) return false;
     if ((state.cull == D3DCULL_CW && area > 0) || (state.cull == D3DCULL_CCW && area < 0)) return false;
+    if (areaOut) *areaOut = area;
 
     plane.x0 = x0;
     plane.y0 = y0;
@@ -655,151 +658,118 @@ bool TriangleShown(const State& state, const TLVertex& a, const TLVertex& b, con
 
 namespace {
 
-// Rows are dealt to the threads of a batch in bands of this many.
+// Rows are dealt to the threads of a scene in bands of this many.
 constexpr int32_t BAND_SHIFT = 3;
 
-// The rows one thread of a batch draws: band index, index + count, ... (all rows for count 1).
-struct Rows {
-    int32_t count = 1, index = 0;
-    bool Owns(int32_t y) const { return count == 1 || (y >> BAND_SHIFT) % count == index; }
+// What a queued batch draws into and with, copied: the caller's structures may be gone before the
+// scene is drawn (the memory they point at may not).
+struct QueuedBatch {
+    Target target;
+    Depth depth;
+    State state; // state.texture unused: see textured
+    Texture texture;
+    bool textured = false;
+    Rect clip;         // state.clip cut to the target
+    int depthBits = 0; // 0, 16 or 32: the span's depth buffer
+    // A fill of clip instead of triangles.
+    bool fillColour = false, fillDepth = false;
+    uint16_t pixel = 0;
+    uint32_t depthValue = 0;
 };
 
-bool DrawTriangleRows(const Target& target, const Depth& depth, const State& state, const TLVertex& va,
-                      const TLVertex& vb, const TLVertex& vc, Rows rows) {
-    const TLVertex* v[3] = {&va, &vb, &vc};
-    const Texture* tex = UsableTexture(state);
+// A triangle set up once for every thread that draws some of its rows: its planes, its edges and
+// the rows it covers. A fill has rows and no span.
+struct QueuedTriangle {
     Plane plane;
-    if (!SetUp(state, tex, v, plane)) return false;
+    double xt, yt, xm, ym, longSlope, upperSlope, lowerSlope;
+    int32_t rowFirst, rowLast;
+    SpanFunction span;
+    uint32_t batch;
+};
 
-    Rect clip = state.clip;
-    clip.left = std::max(clip.left, 0);
-    clip.top = std::max(clip.top, 0);
-    clip.right = std::min(clip.right, target.width);
-    clip.bottom = std::min(clip.bottom, target.height);
+QueuedBatch MakeBatch(const Target& target, const Depth& depth, const State& state) {
+    QueuedBatch b;
+    b.target = target;
+    b.depth = depth;
+    b.state = state;
+    b.state.texture = nullptr;
+    if (const Texture* tex = UsableTexture(state)) {
+        b.texture = *tex;
+        b.textured = true;
+    }
+    b.clip = state.clip;
+    b.clip.left = std::max(b.clip.left, 0);
+    b.clip.top = std::max(b.clip.top, 0);
+    b.clip.right = std::min(b.clip.right, target.width);
+    b.clip.bottom = std::min(b.clip.bottom, target.height);
+    b.depthBits = depth.pixels && (state.zTest || state.zWrite) ? (depth.bits == 16 ? 16 : 32) : 0;
+    return b;
+}
+
+// Sets a triangle up; false when it is not drawn at all (as DrawTriangle returns). Its rows are
+// empty (rowFirst > rowLast) when the clip leaves nothing of it. area: twice its area, in pixels.
+bool SetUpTriangle(const QueuedBatch& b, const TLVertex* const v[3], QueuedTriangle& t, double* area) {
+    const Texture* tex = b.textured ? &b.texture : nullptr;
+    t.rowFirst = 0, t.rowLast = -1;
+    if (!SetUp(b.state, tex, v, t.plane, area)) return false;
+    const Rect& clip = b.clip;
     if (clip.left >= clip.right || clip.top >= clip.bottom) return true;
-
-    int depthBits = depth.pixels && (state.zTest || state.zWrite) ? (depth.bits == 16 ? 16 : 32) : 0;
-    SpanFunction span = PickSpan(tex != nullptr, state.blend, depthBits, plane.bilinear,
-                                 tex && state.colourKey && tex->keyed);
-    Span ctx{&target, &depth, &state, tex, &plane};
+    t.span = PickSpan(tex != nullptr, b.state.blend, b.depthBits, t.plane.bilinear,
+                      tex && b.state.colourKey && tex->keyed);
 
     // Rows from the top vertex down; each row's pixels between the two edges it crosses. A pixel
     // centre on a left or top edge is inside, on a right or bottom edge outside.
     int order[3] = {0, 1, 2};
     std::sort(order, order + 3, [&](int i, int j) { return v[i]->sy < v[j]->sy; });
-    const double xt = v[order[0]]->sx, yt = v[order[0]]->sy;
-    const double xm = v[order[1]]->sx, ym = v[order[1]]->sy;
+    t.xt = v[order[0]]->sx, t.yt = v[order[0]]->sy;
+    t.xm = v[order[1]]->sx, t.ym = v[order[1]]->sy;
     const double xb = v[order[2]]->sx, yb = v[order[2]]->sy;
-    const double longSlope = (xb - xt) / (yb - yt);
-    const double upperSlope = ym > yt ? (xm - xt) / (ym - yt) : 0;
-    const double lowerSlope = yb > ym ? (xb - xm) / (yb - ym) : 0;
-    const int32_t rowFirst = static_cast<int32_t>(Clamp(std::ceil(yt), clip.top, clip.bottom));
-    const int32_t rowLast = static_cast<int32_t>(Clamp(std::ceil(yb) - 1, clip.top - 1, clip.bottom - 1));
-    for (int32_t y = rowFirst; y <= rowLast; ++y) {
-        if (!rows.Owns(y)) continue;
-        const double fy = y;
-        double xLong = xt + (fy - yt) * longSlope;
-        double xShort = fy < ym ? xt + (fy - yt) * upperSlope : xm + (fy - ym) * lowerSlope;
-        double left = std::min(xLong, xShort), right = std::max(xLong, xShort);
-        double first = Clamp(std::ceil(left), clip.left, clip.right);
-        double last = Clamp(std::ceil(right) - 1, clip.left - 1, clip.right - 1);
-        if (first > last) continue;
-        span(ctx, y, static_cast<int32_t>(first), static_cast<int32_t>(last));
-    }
+    t.longSlope = (xb - t.xt) / (yb - t.yt);
+    t.upperSlope = t.ym > t.yt ? (t.xm - t.xt) / (t.ym - t.yt) : 0;
+    t.lowerSlope = yb > t.ym ? (xb - t.xm) / (yb - t.ym) : 0;
+    t.rowFirst = static_cast<int32_t>(Clamp(std::ceil(t.yt), clip.top, clip.bottom));
+    t.rowLast = static_cast<int32_t>(Clamp(std::ceil(yb) - 1, clip.top - 1, clip.bottom - 1));
     return true;
 }
 
-// A batch smaller than this (its vertices' bounding box, in pixels, cut to the clip) is drawn by the
-// calling thread alone: waking the others would cost more than it saves.
-constexpr int64_t SPLIT_PIXELS = 4096;
-
-struct Batch {
-    const Target* target;
-    const Depth* depth;
-    const State* state;
-    const TLVertex* vertices;
-    const uint16_t* indices;
-    uint32_t indexCount;
-    int32_t threads;
-};
-
-void DrawBatchRows(const Batch& b, int32_t index) {
-    Rows rows{b.threads, index};
-    for (uint32_t i = 0; i + 2 < b.indexCount; i += 3)
-        DrawTriangleRows(*b.target, *b.depth, *b.state, b.vertices[b.indices[i]],
-                         b.vertices[b.indices[i + 1]], b.vertices[b.indices[i + 2]], rows);
+void DrawRow(const QueuedBatch& b, const QueuedTriangle& t, const Span& ctx, int32_t y) {
+    if (!t.span) {
+        const int32_t x = b.clip.left, n = b.clip.right - b.clip.left;
+        if (b.fillColour)
+            std::fill_n(
+                reinterpret_cast<uint16_t*>(b.target.pixels + static_cast<ptrdiff_t>(y) * b.target.pitch) + x,
+                n, b.pixel);
+        if (b.fillDepth) {
+            uint8_t* row = b.depth.pixels + static_cast<ptrdiff_t>(y) * b.depth.pitch;
+            if (b.depth.bits == 16)
+                std::fill_n(reinterpret_cast<uint16_t*>(row) + x, n, static_cast<uint16_t>(b.depthValue));
+            else
+                std::fill_n(reinterpret_cast<uint32_t*>(row) + x, n, b.depthValue);
+        }
+        return;
+    }
+    const Rect& clip = b.clip;
+    const double fy = y;
+    double xLong = t.xt + (fy - t.yt) * t.longSlope;
+    double xShort = fy < t.ym ? t.xt + (fy - t.yt) * t.upperSlope : t.xm + (fy - t.ym) * t.lowerSlope;
+    double left = std::min(xLong, xShort), right = std::max(xLong, xShort);
+    double first = Clamp(std::ceil(left), clip.left, clip.right);
+    double last = Clamp(std::ceil(right) - 1, clip.left - 1, clip.right - 1);
+    if (first > last) return;
+    t.span(ctx, y, static_cast<int32_t>(first), static_cast<int32_t>(last));
 }
 
-// Worker threads that each draw their share of rows of one batch at a time; the calling thread
-// draws share 0 and waits for the rest.
-class RowWorkers {
-  public:
-    ~RowWorkers() {
-        {
-            std::lock_guard<std::mutex> g(lock_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        for (std::thread& t : threads_) t.join();
+// Draws the rows of t in the bands of one thread of count: band index, index + count, ... (all
+// rows for count 1). A triangle none of whose bands is the thread's costs it a test.
+void DrawRows(const QueuedBatch& b, const QueuedTriangle& t, int32_t count, int32_t index) {
+    const int32_t firstBand = t.rowFirst >> BAND_SHIFT, lastBand = t.rowLast >> BAND_SHIFT;
+    int32_t band = firstBand + ((index - firstBand % count) % count + count) % count;
+    if (band > lastBand) return;
+    const Span ctx{&b.target, &b.depth, &b.state, b.textured ? &b.texture : nullptr, &t.plane};
+    for (; band <= lastBand; band += count) {
+        const int32_t end = std::min(t.rowLast, ((band + 1) << BAND_SHIFT) - 1);
+        for (int32_t y = std::max(t.rowFirst, band << BAND_SHIFT); y <= end; ++y) DrawRow(b, t, ctx, y);
     }
-
-    void Draw(const Batch& batch) {
-        // One batch at a time, from whichever thread draws.
-        std::lock_guard<std::mutex> drawing(drawing_);
-        int32_t helpers = batch.threads - 1;
-        try {
-            while (static_cast<int32_t>(threads_.size()) < helpers) {
-                int32_t index = static_cast<int32_t>(threads_.size()) + 1;
-                threads_.emplace_back([this, index] { Work(index); });
-            }
-        } catch (const std::system_error&) {
-            Batch alone = batch;
-            alone.threads = 1;
-            DrawBatchRows(alone, 0);
-            return;
-        }
-        {
-            std::lock_guard<std::mutex> g(lock_);
-            batch_ = &batch;
-            pending_ = helpers;
-            ++generation_;
-        }
-        wake_.notify_all();
-        DrawBatchRows(batch, 0);
-        std::unique_lock<std::mutex> g(lock_);
-        done_.wait(g, [this] { return pending_ == 0; });
-        batch_ = nullptr;
-    }
-
-  private:
-    void Work(int32_t index) {
-        uint64_t seen = 0;
-        std::unique_lock<std::mutex> g(lock_);
-        for (;;) {
-            wake_.wait(g, [&] { return stop_ || generation_ != seen; });
-            if (stop_) return;
-            seen = generation_;
-            const Batch* batch = batch_;
-            if (!batch || index >= batch->threads) continue;
-            g.unlock();
-            DrawBatchRows(*batch, index);
-            g.lock();
-            if (--pending_ == 0) done_.notify_one();
-        }
-    }
-
-    std::mutex drawing_, lock_;
-    std::condition_variable wake_, done_;
-    std::vector<std::thread> threads_;
-    const Batch* batch_ = nullptr;
-    int32_t pending_ = 0;
-    uint64_t generation_ = 0;
-    bool stop_ = false;
-};
-
-RowWorkers& Workers() {
-    static RowWorkers workers; // platform bookkeeping, not game state
-    return workers;
 }
 
 int32_t DefaultThreads() {
@@ -809,38 +779,219 @@ int32_t DefaultThreads() {
 
 std::atomic<int32_t> rowThreads{DefaultThreads()};
 
+// The work of a queued triangle, in pixels, for the choice between one thread and several: its
+// area (at most the clip's) and a row's set-up as much as this many pixels.
+constexpr double ROW_PIXELS = 8;
+// A fill costs this fraction of a drawn pixel.
+constexpr double FILL_SHARE = 0.125;
+// A scene with less work than this is drawn by the calling thread alone, as is one of fewer rows
+// than a band for every thread: waking the others would cost more than they save. BM_SceneSplit in
+// bench/ measured where four threads start to pay: sixteen 16 x 16 sprites (work 8192) took as
+// long with four threads as with one, thirty-two half the time.
+constexpr double SPLIT_PIXELS = 8192;
+std::atomic<double> splitPixels{SPLIT_PIXELS};
+
+// The triangles queued since the scene was last drawn, and the worker threads that share its rows:
+// each draws every queued triangle in its own bands, so each pixel sees the same triangles in the
+// same order as with one thread, and they are woken once a scene rather than once a batch.
+class RowScene {
+  public:
+    ~RowScene() { StopThreads(); }
+
+    void Add(const Target& target, const Depth& depth, const State& state, const TLVertex* vertices,
+             const uint16_t* indices, uint32_t indexCount) {
+        std::lock_guard<std::mutex> g(queue_);
+        Reserve();
+        batches_.push_back(MakeBatch(target, depth, state));
+        const QueuedBatch& b = batches_.back();
+        const uint32_t batch = static_cast<uint32_t>(batches_.size() - 1);
+        const double clipArea =
+            double(std::max(0, b.clip.right - b.clip.left)) * std::max(0, b.clip.bottom - b.clip.top);
+        QueuedTriangle t;
+        t.batch = batch;
+        for (uint32_t i = 0; i + 2 < indexCount; i += 3) {
+            const TLVertex* v[3] = {&vertices[indices[i]], &vertices[indices[i + 1]],
+                                    &vertices[indices[i + 2]]};
+            double area = 0;
+            if (!SetUpTriangle(b, v, t, &area) || t.rowFirst > t.rowLast) continue;
+            Queue(t, std::min(std::fabs(area) / 2, clipArea) + ROW_PIXELS * (t.rowLast - t.rowFirst + 1));
+        }
+        if (triangles_.empty() || triangles_.back().batch != batch) batches_.pop_back();
+    }
+
+    void AddFill(const Target& target, const Depth& depth, const Rect& rect, bool colour, uint16_t pixel,
+                 bool depthToo, uint32_t depthValue) {
+        std::lock_guard<std::mutex> g(queue_);
+        Reserve();
+        State state;
+        state.clip = rect;
+        QueuedBatch b = MakeBatch(target, depth, state);
+        b.fillColour = colour;
+        b.fillDepth = depthToo && depth.pixels;
+        b.pixel = pixel;
+        b.depthValue = depthValue;
+        if (b.clip.left >= b.clip.right || b.clip.top >= b.clip.bottom || !(b.fillColour || b.fillDepth))
+            return;
+        QueuedTriangle t{};
+        t.span = nullptr;
+        t.rowFirst = b.clip.top, t.rowLast = b.clip.bottom - 1;
+        t.batch = static_cast<uint32_t>(batches_.size());
+        const double area = double(b.clip.right - b.clip.left) * (b.clip.bottom - b.clip.top);
+        batches_.push_back(b);
+        Queue(t, area * FILL_SHARE);
+    }
+
+    bool Empty() {
+        std::lock_guard<std::mutex> g(queue_);
+        return triangles_.empty();
+    }
+
+    void Finish() {
+        std::lock_guard<std::mutex> g(queue_);
+        if (triangles_.empty()) return;
+        const int32_t threads = rowThreads.load();
+        const bool split =
+            threads > 1 && work_ >= splitPixels.load() && bottom_ - top_ + 1 >= threads << BAND_SHIFT;
+        if (!split || !Share(threads)) DrawShare(1, 0);
+        batches_.clear();
+        triangles_.clear();
+        work_ = 0;
+        top_ = INT32_MAX, bottom_ = INT32_MIN;
+    }
+
+    // Ends the worker threads; the next scene that wants them starts them again.
+    void StopThreads() {
+        std::lock_guard<std::mutex> q(queue_);
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_) t.join();
+        threads_.clear();
+        std::lock_guard<std::mutex> g(lock_);
+        stop_ = false;
+    }
+
+  private:
+    // Room for a race frame from the first, so that the race frames allocate nothing.
+    void Reserve() {
+        if (triangles_.capacity()) return;
+        triangles_.reserve(16384);
+        batches_.reserve(1024);
+    }
+
+    void Queue(const QueuedTriangle& t, double work) {
+        triangles_.push_back(t);
+        work_ += work;
+        top_ = std::min(top_, t.rowFirst);
+        bottom_ = std::max(bottom_, t.rowLast);
+    }
+
+    void DrawShare(int32_t count, int32_t index) {
+        for (const QueuedTriangle& t : triangles_) DrawRows(batches_[t.batch], t, count, index);
+    }
+
+    // Draws the scene with `threads` threads, the calling one drawing share 0; false when the
+    // helpers could not be started (nothing drawn).
+    bool Share(int32_t threads) {
+        const int32_t helpers = threads - 1;
+        try {
+            while (static_cast<int32_t>(threads_.size()) < helpers) {
+                const int32_t index = static_cast<int32_t>(threads_.size()) + 1;
+                // A thread started after earlier scenes (the threads were stopped) waits for the next.
+                const uint64_t seen = generation_;
+                threads_.emplace_back([this, index, seen] { Work(index, seen); });
+            }
+        } catch (const std::system_error&) {
+            return false;
+        }
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            shareCount_ = threads;
+            pending_ = helpers;
+            ++generation_;
+        }
+        wake_.notify_all();
+        DrawShare(threads, 0);
+        std::unique_lock<std::mutex> g(lock_);
+        done_.wait(g, [this] { return pending_ == 0; });
+        return true;
+    }
+
+    void Work(int32_t index, uint64_t seen) {
+        std::unique_lock<std::mutex> g(lock_);
+        for (;;) {
+            wake_.wait(g, [&] { return stop_ || generation_ != seen; });
+            if (stop_) return;
+            seen = generation_;
+            const int32_t count = shareCount_;
+            if (index >= count) continue;
+            g.unlock();
+            DrawShare(count, index);
+            g.lock();
+            if (--pending_ == 0) done_.notify_one();
+        }
+    }
+
+    std::mutex queue_; // the queue, and a scene drawn at a time
+    std::vector<QueuedBatch> batches_;
+    std::vector<QueuedTriangle> triangles_;
+    double work_ = 0;
+    int32_t top_ = INT32_MAX, bottom_ = INT32_MIN;
+
+    std::mutex lock_; // the hand-over to the workers
+    std::condition_variable wake_, done_;
+    std::vector<std::thread> threads_;
+    int32_t shareCount_ = 0, pending_ = 0;
+    uint64_t generation_ = 0;
+    bool stop_ = false;
+};
+
+RowScene& Scene() {
+    static RowScene scene; // platform bookkeeping, not game state
+    return scene;
+}
+
 } // namespace
 
 bool DrawTriangle(const Target& target, const Depth& depth, const State& state, const TLVertex& va,
                   const TLVertex& vb, const TLVertex& vc) {
-    return DrawTriangleRows(target, depth, state, va, vb, vc, Rows{});
+    FinishTriangles(); // after whatever was queued before it
+    const QueuedBatch b = MakeBatch(target, depth, state);
+    const TLVertex* v[3] = {&va, &vb, &vc};
+    QueuedTriangle t;
+    if (!SetUpTriangle(b, v, t, nullptr)) return false;
+    if (t.rowFirst <= t.rowLast) DrawRows(b, t, 1, 0);
+    return true;
 }
 
 void DrawTriangles(const Target& target, const Depth& depth, const State& state, const TLVertex* vertices,
                    const uint16_t* indices, uint32_t indexCount) {
-    Batch batch{&target, &depth, &state, vertices, indices, indexCount, rowThreads.load()};
-    if (batch.threads > 1) {
-        float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-        for (uint32_t i = 0; i < indexCount; ++i) {
-            const TLVertex& v = vertices[indices[i]];
-            x0 = std::min(x0, v.sx), x1 = std::max(x1, v.sx);
-            y0 = std::min(y0, v.sy), y1 = std::max(y1, v.sy);
-        }
-        Rect clip = state.clip;
-        double w = std::min<double>(x1, std::min(clip.right, target.width)) -
-                   std::max<double>(x0, std::max(clip.left, 0));
-        double h = std::min<double>(y1, std::min(clip.bottom, target.height)) -
-                   std::max<double>(y0, std::max(clip.top, 0));
-        // Not a number (a vertex off to infinity) splits as well: the triangles decide what they draw.
-        bool big =
-            !(w < 0 || h < 0) && !(w * h < SPLIT_PIXELS) && !(h < double(batch.threads) * (1 << BAND_SHIFT));
-        if (big) {
-            Workers().Draw(batch);
-            return;
-        }
-    }
-    batch.threads = 1;
-    DrawBatchRows(batch, 0);
+    QueueTriangles(target, depth, state, vertices, indices, indexCount);
+    FinishTriangles();
+}
+
+void QueueTriangles(const Target& target, const Depth& depth, const State& state, const TLVertex* vertices,
+                    const uint16_t* indices, uint32_t indexCount) {
+    Scene().Add(target, depth, state, vertices, indices, indexCount);
+}
+
+void QueueFill(const Target& target, const Depth& depth, const Rect& rect, bool colour, uint16_t pixel,
+               bool depthToo, uint32_t depthValue) {
+    Scene().AddFill(target, depth, rect, colour, pixel, depthToo, depthValue);
+}
+
+bool TrianglesQueued() {
+    return !Scene().Empty();
+}
+
+void FinishTriangles() {
+    Scene().Finish();
+}
+
+void StopRowThreads() {
+    Scene().StopThreads();
 }
 
 namespace {
@@ -893,6 +1044,10 @@ int32_t RowThreads() {
 
 void SetRowThreads(int32_t threads) {
     rowThreads = threads > 0 ? std::min(threads, MAX_ROW_THREADS) : DefaultThreads();
+}
+
+void SetSplitPixels(double pixels) {
+    splitPixels = pixels >= 0 ? pixels : SPLIT_PIXELS;
 }
 
 } // namespace plat::raster

@@ -49,17 +49,35 @@ bool DrawTriangle(const Target& target, const Depth& depth, const State& state, 
                   const TLVertex& b, const TLVertex& c);
 
 // Draws indexed triangles (indices already checked against the vertices) in order, as DrawTriangle
-// one after the other would. A large batch is shared out among RowThreads() threads by bands of rows:
-// each draws every triangle in its own rows, so each pixel sees the same triangles in the same order
-// and the picture is the same bit for bit.
+// one after the other would, after everything queued before them.
 void DrawTriangles(const Target& target, const Depth& depth, const State& state, const TLVertex* vertices,
                    const uint16_t* indices, uint32_t indexCount);
+
+// The same, drawn at the next FinishTriangles: each triangle is set up now (the vertices, indices
+// and structures may go), the target, depth and texel memory must stay until then. A scene of
+// queued batches is shared out once among RowThreads() threads by bands of rows when it is large
+// enough: each draws every triangle in its own rows, so each pixel sees the same triangles in the
+// same order and the picture is the same bit for bit.
+void QueueTriangles(const Target& target, const Depth& depth, const State& state, const TLVertex* vertices,
+                    const uint16_t* indices, uint32_t indexCount);
+// A fill of rect (cut to the target) queued among them: the pixel and/or depthValue (16 bits for a
+// 16-bit depth buffer, else 32) in every pixel.
+void QueueFill(const Target& target, const Depth& depth, const Rect& rect, bool colour, uint16_t pixel,
+               bool depthToo, uint32_t depthValue);
+bool TrianglesQueued();
+// Draws what was queued, in order.
+void FinishTriangles();
+// Ends the row threads (after finishing what was queued); they start again when a scene wants them.
+void StopRowThreads();
 
 // The threads DrawTriangles shares a batch among: by default the processor's cores, at most 4;
 // SetRowThreads(0) comes back to that, 1 draws in the calling thread only.
 constexpr int32_t MAX_ROW_THREADS = 16;
 int32_t RowThreads();
 void SetRowThreads(int32_t threads);
+// The work, in pixels drawn, below which a scene is drawn by the calling thread alone (the default
+// measured where threads start to pay); negative comes back to the default.
+void SetSplitPixels(double pixels);
 
 // Whether DrawTriangle would draw the triangle (the same tests), and for a textured one whether it
 // samples bilinear (the filter chosen by its texels per pixel).

@@ -2,11 +2,13 @@
 // viewports, materials, textures and the refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
 
 #include "platform/display_host.h"
+#include "platform/raster3d.h"
 #include "tests/support/display_fixture.h"
 
 using namespace plat;
@@ -346,3 +348,70 @@ TEST_F(Device3DTest, ClipStatusExtentsGrowOnlyWhenAskedTo) {
 }
 
 } // namespace
+
+// The software device draws a scene's batches and clears together, when the scene ends or its
+// memory is wanted: each still draws what it was given when it was given, in order (the texels
+// before a change, the clear between the draws), whether the scene stays on the calling thread or
+// is shared out among threads, and again after the device that started the threads was released.
+TEST_F(Device3DTest, AScenesDrawsAndClearsLandInOrderWithTheTexelsTheyWereGiven) {
+    const uint16_t RED = Rgb565(255, 0, 0), BLUE = Rgb565(0, 0, 255), GREEN = Rgb565(0, 255, 0);
+    const struct {
+        int32_t threads;
+        double splitPixels; // 0 shares out every scene; -1 the default (these scenes stay whole)
+    } ways[] = {{1, -1}, {4, 0}, {3, 0}, {4, -1}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(testing::Message() << way.threads << " thread(s), split at " << way.splitPixels);
+        raster::SetRowThreads(way.threads);
+        raster::SetSplitPixels(way.splitPixels);
+        headless::ResetDisplay();
+        Scene3D s(64, 64);
+        s.Clear(0, 0, 0);
+        s.device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+        Surface* surf = nullptr;
+        SurfaceDesc d;
+        d.fields = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        d.caps = DDSCAPS_TEXTURE;
+        d.width = d.height = 4;
+        d.format = Format565();
+        ASSERT_EQ(s.dd->CreateSurface(&d, &surf), DD_OK);
+        auto paint = [&](uint16_t texel) {
+            SurfaceDesc lock;
+            ASSERT_EQ(surf->Lock(nullptr, &lock, 0, nullptr), DD_OK);
+            for (int y = 0; y < 4; ++y)
+                std::fill_n(reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(lock.pixels) + y * lock.pitch),
+                            4, texel);
+            surf->Unlock(nullptr);
+        };
+        paint(RED);
+        Texture3D* tex = nullptr;
+        ASSERT_EQ(surf->GetTexture(&tex), DD_OK);
+        TextureHandle handle = 0;
+        ASSERT_EQ(tex->GetHandle(s.device, &handle), DD_OK);
+        auto quad = [&](float x0, float y0, float x1, float y1) {
+            const uint32_t white = 0xFFFFFFFF;
+            return s.DrawQuad(Vertex(x0, y0, 0.5f, white, 0, 0), Vertex(x1, y0, 0.5f, white, 1, 0),
+                              Vertex(x1, y1, 0.5f, white, 1, 1), Vertex(x0, y1, 0.5f, white, 0, 1));
+        };
+        s.device->SetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, handle);
+        ASSERT_EQ(quad(0, 0, 32, 32), DD_OK);
+        paint(BLUE); // the texture changes within the scene
+        ASSERT_EQ(quad(32, 0, 64, 32), DD_OK);
+        MaterialDesc m;
+        m.diffuse = {0.0f, 1.0f, 0.0f, 1.0f};
+        ASSERT_EQ(s.background->SetMaterial(&m), DD_OK);
+        Rect band{0, 16, 64, 48};
+        ASSERT_EQ(s.viewport->Clear(1, &band, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER), DD_OK);
+        s.device->SetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, 0);
+        ASSERT_EQ(quad(0, 40, 16, 64), DD_OK); // over the clear: its depth is far again
+        const struct {
+            int x, y;
+            uint16_t pixel;
+        } expected[] = {{8, 8, RED},     {40, 8, BLUE},   {8, 20, GREEN},  {40, 20, GREEN},
+                        {8, 44, 0xFFFF}, {40, 44, GREEN}, {8, 56, 0xFFFF}, {40, 56, 0}};
+        for (const auto& e : expected) EXPECT_EQ(s.Pixel(e.x, e.y), e.pixel) << e.x << ", " << e.y;
+        tex->Release();
+        surf->Release();
+    }
+    raster::SetRowThreads(0);
+    raster::SetSplitPixels(-1);
+}

@@ -155,16 +155,17 @@ TEST_F(Raster3DTest, CullAndAlphaTest) {
 
 namespace {
 
-// The spans run eight pixels at a time when the processor allows, and large batches are shared
-// out among threads by bands of rows; over random triangles, textures and states the target and the
-// depth buffer must hold the same bits as the pixel-by-pixel loop in one thread.
+// The spans run eight pixels at a time when the processor allows, and large scenes are shared out
+// among threads by bands of rows; over random triangles, textures and states, drawn as scenes of
+// queued batches with a fill among them, the target and the depth buffer must hold the same bits
+// as the pixel-by-pixel loop in one thread drawing each batch as it comes.
 TEST(Raster3DWide, SameBitsAsThePixelLoop) {
     struct Way {
         bool wide;
         int32_t threads;
     };
-    std::vector<Way> ways = {{false, 1}, {false, 3}};
-    if (raster::WideSpans()) ways.insert(ways.end(), {{true, 1}, {true, 4}});
+    std::vector<Way> ways = {{false, 1}, {false, 3}, {false, 7}};
+    if (raster::WideSpans()) ways.insert(ways.end(), {{true, 1}, {true, 2}, {true, 4}});
     uint32_t seed = 4242;
     auto next = [&seed] {
         seed = seed * 1103515245u + 12345u;
@@ -217,9 +218,20 @@ TEST(Raster3DWide, SameBitsAsThePixelLoop) {
             v.tu = real(-3, 3), v.tv = real(-3, 3);
         }
         const uint32_t fill = next();
+        // The scene's batches: four triangles each, the second with its own blend and depth test,
+        // and between the first two a fill of a rectangle of colour, depth or both.
+        constexpr uint32_t BATCHES = 3, BATCH_INDICES = 12;
+        raster::State second = st;
+        second.blend = !st.blend, second.zFunc = funcs[next() % 8];
+        const Rect fillRect{int32_t(next() % W), int32_t(next() % H), int32_t(next() % (W + 8)),
+                            int32_t(next() % (H + 8))};
+        const uint32_t fillWhat = 1 + next() % 3; // 1 colour, 2 depth, 3 both
+        const uint16_t fillPixel = uint16_t(next());
+        const uint32_t fillDepth = next();
         for (size_t wide = 0; wide < ways.size(); ++wide) {
             raster::SetWideSpans(ways[wide].wide);
             raster::SetRowThreads(ways[wide].threads);
+            raster::SetSplitPixels(0); // small as they are, the scenes are shared out
             pixels[wide].assign(size_t(W) * H, uint16_t(fill));
             depth16[wide].assign(size_t(W) * H, uint16_t(fill >> 8));
             depth32[wide].assign(size_t(W) * H, fill >> 4);
@@ -227,10 +239,34 @@ TEST(Raster3DWide, SameBitsAsThePixelLoop) {
             raster::Depth depth;
             if (depthKind == 1) depth = {reinterpret_cast<uint8_t*>(depth16[wide].data()), W * 2, 16};
             if (depthKind == 2) depth = {reinterpret_cast<uint8_t*>(depth32[wide].data()), W * 4, 24};
-            raster::DrawTriangles(target, depth, st, tris.data(), indices.data(), uint32_t(indices.size()));
+            const bool queued = wide != 0;
+            for (uint32_t batch = 0; batch < BATCHES; ++batch) {
+                const uint16_t* first = indices.data() + batch * BATCH_INDICES;
+                const raster::State& bs = batch == 1 ? second : st;
+                if (queued)
+                    raster::QueueTriangles(target, depth, bs, tris.data(), first, BATCH_INDICES);
+                else
+                    raster::DrawTriangles(target, depth, bs, tris.data(), first, BATCH_INDICES);
+                if (batch != 0) continue;
+                const uint32_t depthValue = depthKind == 1 ? fillDepth & 0xFFFF : fillDepth;
+                if (queued) {
+                    raster::QueueFill(target, depth, fillRect, fillWhat & 1, fillPixel, fillWhat & 2,
+                                      depthValue);
+                    continue;
+                }
+                for (int y = std::max(fillRect.top, 0); y < std::min(fillRect.bottom, H); ++y)
+                    for (int x = std::max(fillRect.left, 0); x < std::min(fillRect.right, W); ++x) {
+                        const size_t at = size_t(y) * W + x;
+                        if (fillWhat & 1) pixels[wide][at] = fillPixel;
+                        if ((fillWhat & 2) && depthKind == 1) depth16[wide][at] = uint16_t(depthValue);
+                        if ((fillWhat & 2) && depthKind == 2) depth32[wide][at] = depthValue;
+                    }
+            }
+            if (queued) raster::FinishTriangles();
         }
         raster::SetWideSpans(true);
         raster::SetRowThreads(0);
+        raster::SetSplitPixels(-1);
         for (size_t way = 1; way < ways.size(); ++way) {
             SCOPED_TRACE(testing::Message()
                          << "wide " << ways[way].wide << ", threads " << ways[way].threads);
