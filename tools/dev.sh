@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Set-up, build and run, or set-up, build and test. Installs only what is missing.
 #   bash tools/dev.sh run    build the game and its sample data, start the game
-#   bash tools/dev.sh test   check the formatting of every source file; build with gcc and run every
-#                            test, one process per test and then all in one process in shuffled order;
-#                            then a clang build with address and undefined-behaviour sanitizers runs the
-#                            reader, bad-input and state-hash tests, replays every fuzz corpus once and
-#                            runs the game headless with leak detection (whose check at exit must
-#                            report a block lost on purpose), then runs every test of that build in one
-#                            process, shuffled
+#   bash tools/dev.sh test   check the formatting of every source file; build with gcc, with clang and
+#                            the address and undefined-behaviour sanitizers, and with clang and the
+#                            thread sanitizer (its network and thread tests only); run every gcc test,
+#                            one process per test; under the address sanitizers run the reader,
+#                            bad-input and state-hash tests, replay every fuzz corpus once and run the
+#                            game headless with leak detection (whose check at exit must report a block
+#                            lost on purpose); then, side by side, each test program in one process in
+#                            shuffled order: the gcc one twice over with a fixed seed and once with the
+#                            clock's, the sanitized one once (its suites that start programs split in
+#                            shards beside it) and the thread-sanitized one
+#   bash tools/dev.sh one-process [folder]  the fixed-seed shuffled pass on a build folder (default build)
 #   JOBS=N bash tools/dev.sh ...  build and test with N jobs (default: the number of cores)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -57,38 +61,48 @@ check_format() {
     fi
 }
 
-# The whole test binary in one process, shuffled and twice over: once with a fixed seed, once with a
-# seed of the clock (Google Test prints it). Tests must leave nothing behind for the next one.
-one_process() { # build folder
-    local dir=$1
-    (cd "$dir" && ./zarvor_tests --gtest_shuffle --gtest_repeat=2 --gtest_random_seed=1 --gtest_brief=1 &&
-        ./zarvor_tests --gtest_shuffle --gtest_repeat=2 --gtest_random_seed=0 --gtest_brief=1)
+# A test program in one process, shuffled, with the given seed (0: the clock's; every pass prints
+# its seed) and count of passes. Tests must leave nothing behind for the next one.
+one_process() { # test program (build folder/name), seed, passes, further arguments to the program
+    local dir=${1%/*} program=${1##*/} seed=$2 passes=$3
+    shift 3
+    (cd "$dir" && "./$program" --gtest_shuffle --gtest_random_seed="$seed" --gtest_repeat="$passes" \
+        --gtest_brief=1 "$@")
 }
 
-# The sanitizer build's test binary in one process, shuffled and twice over, as above; a pass under
-# the sanitizers takes minutes, so the fixed seed and the clock's seed run side by side.
-one_process_side_by_side() { # build folder
-    local dir=$1 rc=0 fixed clock
-    cd "$dir"
-    ./zarvor_tests --gtest_shuffle --gtest_repeat=2 --gtest_random_seed=1 --gtest_brief=1 \
-        >one-process-seed1.log 2>&1 &
-    fixed=$!
-    ./zarvor_tests --gtest_shuffle --gtest_repeat=2 --gtest_random_seed=0 --gtest_brief=1 \
-        >one-process-clock.log 2>&1 &
-    clock=$!
-    wait "$fixed" || rc=1
-    wait "$clock" || rc=1
-    for log in one-process-seed1.log one-process-clock.log; do
-        echo "== $dir/$log"
-        grep -v '^zarvor: ' "$log"
+# Commands run side by side, each in a subshell with its output in a log of its own; the logs are
+# shown when all have ended, and the result fails when any failed.
+side_by_side() { # log folder, then "name:command" per command
+    local logs=$1 rc=0 i
+    shift
+    mkdir -p "$logs"
+    local names=() pids=()
+    for job in "$@"; do
+        names+=("${job%%:*}")
+        (eval "${job#*:}") >"$logs/${job%%:*}.log" 2>&1 &
+        pids+=($!)
+    done
+    for i in "${!pids[@]}"; do
+        wait "${pids[$i]}" || { rc=1; echo "== FAILED: ${names[$i]}" >&2; }
+    done
+    for name in "${names[@]}"; do
+        echo "== $logs/$name.log"
+        grep -v '^zarvor: ' "$logs/$name.log" | tail -n 200
     done
     return "$rc"
 }
 
+# The suites that start the program or a second machine as processes of their own: the slow part of
+# a pass, run as shards beside the rest of the pass.
+program_suites='AttractDemos.*:ComputerRaceRun.*:CourseItemsRace.*:GameFlowRun.*:HeadlessRun.*:RaceDisplayRun.*:ResultsAfterRace.*:StartUpBadInput.*:TwoMachines.*'
+program_shards=3
+sanitizer_flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DZARVOR_BENCH=OFF "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1"
+                 "-DCMAKE_C_FLAGS_DEBUG=-g -O1")
+
 case "${1:-}" in
 one-process)
-    # The whole test binary in one process, shuffled, as the test command runs it.
-    xvfb-run -a -s "-screen 0 1280x960x24" bash -c "$(declare -f one_process); one_process ${2:-build}"
+    # The whole test binary in one process, shuffled, as the test command's fixed-seed pass runs it.
+    xvfb-run -a -s "-screen 0 1280x960x24" bash -c "$(declare -f one_process); one_process ${2:-build}/zarvor_tests 1 2"
     ;;
 run)
     install_missing
@@ -100,24 +114,38 @@ run)
 test)
     install_missing
     check_format
+    # The three builds, each with every core: gcc; clang with address and undefined-behaviour
+    # sanitizers (Debug keeps the assertions; -O1 makes the sanitized tests fast enough to run them
+    # all); clang with the thread sanitizer, only the test program and what it runs.
     build build g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    # Tests that open a real window get a virtual display.
+    build build-asan clang++ "${sanitizer_flags[@]}" -DZARVOR_SANITIZE=ON -DZARVOR_FUZZ=ON
+    configure build-tsan clang++ "${sanitizer_flags[@]}" -DZARVOR_SANITIZE_THREAD=ON
+    cmake --build build-tsan -j "$jobs" --target zarvor_thread_tests
+    # Every gcc test, one process each; tests that open a real window get a virtual display.
     xvfb-run -a -s "-screen 0 1280x960x24" ctest --test-dir build --output-on-failure -j "$jobs"
-    xvfb-run -a -s "-screen 0 1280x960x24" bash -c "$(declare -f one_process); one_process build"
-    # Debug keeps the assertions; -O1 makes the sanitized tests fast enough to run them all.
-    build build-asan clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DZARVOR_SANITIZE=ON \
-        -DZARVOR_FUZZ=ON -DZARVOR_BENCH=OFF "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1"
     export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+    # The readers, bad input, state hashes and fuzz corpus replays under the sanitizers, one process each.
     ctest --test-dir build-asan --output-on-failure -j "$jobs" -R 'Reader|BadInput|StateHash|^Fuzz\.'
     # The game itself under the sanitizers with leak detection: an attract run that must end clean.
     ZARVOR_PLATFORM=headless ZARVOR_MAX_FRAMES=900 ASAN_OPTIONS=detect_leaks=1 build-asan/zarvor
     # The leak check at the exit itself: a block lost on purpose must be reported.
     ctest --test-dir build-asan --output-on-failure -R '^ExitLeakCheck\.'
-    # Every test under the sanitizers, all in one process, shuffled.
-    xvfb-run -a -s "-screen 0 1280x960x24" bash -c "$(declare -f one_process_side_by_side); one_process_side_by_side build-asan"
+    # Then side by side, each test binary in one process, shuffled: the gcc build twice over with a
+    # fixed seed and once with the clock's; the sanitized build once with the clock's, its suites that
+    # start programs in shards beside it; the network and thread tests under the thread sanitizer.
+    passes=(gcc-seed1:"one_process build/zarvor_tests 1 2" gcc-clock:"one_process build/zarvor_tests 0 1"
+            asan:"one_process build-asan/zarvor_tests 0 1 --gtest_filter=-$program_suites"
+            tsan:"one_process build-tsan/zarvor_thread_tests 0 1")
+    for ((k = 0; k < program_shards; ++k)); do
+        passes+=(asan-programs-$k:"export GTEST_TOTAL_SHARDS=$program_shards GTEST_SHARD_INDEX=$k
+            one_process build-asan/zarvor_tests 0 1 --gtest_filter=$program_suites")
+    done
+    xvfb-run -a -s "-screen 0 1280x960x24" bash -c "$(declare -f one_process side_by_side)
+        side_by_side build/one-process-logs ${passes[*]@Q}"
     ;;
 *)
-    echo "usage: bash tools/dev.sh run|test" >&2
+    echo "usage: bash tools/dev.sh run|test|one-process [build folder]" >&2
     exit 2
     ;;
 esac

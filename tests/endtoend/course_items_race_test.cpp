@@ -104,7 +104,8 @@ class CourseItemsRace : public testing_support::HeadlessTest {
         RenderMode = RENDER_SOFT;
         HeadlessTest::TearDown();
     }
-    // InitLevel for a live race of `racers` with racer 0 the player; false without the course.
+    // InitLevel for a live race of `racers` with racer 0 the player; false when the course's objects
+    // or centre line did not load (the build writes every course, so that is a failure).
     static bool SetUpRace(int course, int32_t mode, int32_t subMode, int32_t racers) {
         testing_support::ResetRaceForTest();
         Course = course;
@@ -175,11 +176,9 @@ constexpr int kFrameLimit = 30 * 60 * 6;
 
 TEST_F(CourseItemsRace, RacersDriveThroughTheItemsOnEveryCourse) {
     // A live grand prix of three laps: racer 0 on the autopilot, the computer racers on their routes.
-    int found = 0;
     for (int course = 1; course <= 5; ++course) {
         SCOPED_TRACE(testing::Message() << "course " << course);
-        if (!SetUpRace(course, 0, 0, 5)) continue;
-        ++found;
+        ASSERT_TRUE(SetUpRace(course, 0, 0, 5));
         Tally tally;
         while (tally.frames < kFrameLimit && !(RaceEndCode != 0 && FadeLevel <= -256)) {
             RaceFrame(tally);
@@ -208,15 +207,12 @@ TEST_F(CourseItemsRace, RacersDriveThroughTheItemsOnEveryCourse) {
         EXPECT_GT(tally.capsules[0], 0);
         EXPECT_GT(computerCapsules, 0);
     }
-    if (!found) GTEST_SKIP() << "no generated courses in the build yet";
 }
 
 TEST_F(CourseItemsRace, ABalloonHuntCollectsFiveBalloonsAtTheirPlacesAndEnds) {
-    int found = 0;
     for (int course = 1; course <= 5; ++course) {
         SCOPED_TRACE(testing::Message() << "course " << course);
-        if (!SetUpRace(course, 2, 3, 1)) continue;
-        ++found;
+        ASSERT_TRUE(SetUpRace(course, 2, 3, 1));
         int standing = 0;
         for (const BalloonRecord& b : Balloons) standing += b.active == BALLOON_STANDING;
         EXPECT_EQ(standing, 5);
@@ -243,7 +239,6 @@ TEST_F(CourseItemsRace, ABalloonHuntCollectsFiveBalloonsAtTheirPlacesAndEnds) {
         std::set<int32_t> distinct(std::begin(CollectedBalloons[0]), std::end(CollectedBalloons[0]));
         EXPECT_EQ(distinct.size(), 5u);
     }
-    if (!found) GTEST_SKIP() << "no generated courses in the build yet";
 }
 
 } // namespace

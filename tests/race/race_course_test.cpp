@@ -144,13 +144,13 @@ TEST(RaceCourse, PadDrivenRacerFinishesThreeLapsAndReplaysTheSameTimes) {
     const char* names[] = {"island", "city", "factory", "ruin"};
     const char* tracks[] = {"island/island_e.bin", "city/city_b.bin", "factory/factry_e.bin",
                             "ruin/ruin_d.bin"};
-    int found = 0;
     for (int c = 1; c <= 4; ++c) {
         std::string dir = testing_support::BuildDir() + "/";
         std::string terrain = dir + "bin/extras/" + names[c - 1] + ".ter";
         CoursePoints points;
-        if (!std::filesystem::exists(terrain) || !points.Read(dir + tracks[c - 1])) continue;
-        ++found;
+        // The build writes the courses: a missing one is a failure, not a reason to skip.
+        ASSERT_TRUE(std::filesystem::exists(terrain)) << "no generated course " << terrain;
+        ASSERT_TRUE(points.Read(dir + tracks[c - 1])) << "no generated track " << tracks[c - 1];
         ASSERT_TRUE(testing_support::LoadTerrainFile(terrain));
         RaceRun live = RunRace(c, points, nullptr);
         EXPECT_EQ(live.endCode, 1) << names[c - 1] << " after " << live.frames << " frames, laps "
@@ -168,7 +168,6 @@ TEST(RaceCourse, PadDrivenRacerFinishesThreeLapsAndReplaysTheSameTimes) {
         EXPECT_EQ(replay.frames, live.frames);
         EXPECT_EQ(replay.endCode, 1);
     }
-    if (!found) GTEST_SKIP() << "no generated courses in the build yet";
 }
 
 } // namespace

@@ -84,19 +84,20 @@ std::vector<uint64_t> RunScript(int character, Course course, int32_t x = -200, 
     return hashes;
 }
 
-// Hash of the whole run per character, from a reviewed run of this build. A change here means
-// the racer now moves differently on the same pads: demos and ghosts would no longer replay.
+// Hash of the whole run per character, from a reviewed run of this build (the racers' own random
+// reads bring the word cursor to its wrap within the run). A change here means the racer now
+// moves differently on the same pads: demos and ghosts would no longer replay.
 const uint64_t GOLDEN[CHARACTERS] = {
-    0x4395e55ad75072c5ull, // character 0
-    0x6ffcc48ddf8b52f0ull, // character 1
-    0x16b70a3a4b8853e2ull, // character 2
+    0x5e5a461bdcf8fae8ull, // character 0
+    0xb0b745a0f90e50abull, // character 1
+    0x7800e6c2fd1fc6acull, // character 2
     0xc6eb171cc774f1b8ull, // character 3
     0x8dd250b0fc24ee06ull, // character 4
-    0x07b58494329e0e49ull, // character 5
+    0x951931d39d9e0152ull, // character 5
     0x49f8e5dd8a039383ull, // character 6
-    0x3939723eb656a2d0ull, // character 7
+    0x6119123ad5cf0c93ull, // character 7
     0x3d112514501c017bull, // character 8
-    0xaf1a234425e70698ull, // character 9
+    0x9ccd818d83379f95ull, // character 9
 };
 
 TEST(RacerStateHash, PadScriptPerCharacterMatchesTheRecordedRun) {

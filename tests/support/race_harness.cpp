@@ -13,6 +13,7 @@
 #include "data/track.h"
 #include "platform/bytes.h"
 #include "race/fixed.h"
+#include "race/laps.h"
 #include "race/movement.h"
 #include "race/physics.h"
 #include "race/racer.h"
@@ -336,14 +337,9 @@ Player& PlaceRacer(int i, int character, int32_t x, int32_t y, int32_t z, int32_
 void StepHumanRacers(const uint16_t* pads) {
     for (int i = 0; i < PLAYERCOUNT; ++i) MovePlayerRacer(&Players[i], pads[i]);
     for (int i = 0; i < PLAYERCOUNT; ++i) StepRacerPhysics(&Players[i]);
-    // The per-frame counters that the movement reads: the spring sound delay and the random cursors.
-    if (SpringSoundDelay > 0) --SpringSoundDelay;
-    if (RandomWordCursor >= RandomTable + 2 * 514)
-        RandomWordCursor = RandomTable;
-    else
-        RandomWordCursor += 2;
-    RandomByteCursor = (RandomByteCursor + 1) & 255;
-    if (Countdown > 0) --Countdown;
+    // The race loop's own end of the frame: the random cursors, the spring sound delay, the
+    // countdown and the cycle counters the movement reads.
+    TickRaceCounters();
 }
 
 uint64_t HashCombine(uint64_t h, uint64_t v) {

@@ -89,7 +89,7 @@ void ResetRaceForTest();
 // Places racer i on (x, y, z) in world units (y downward), facing heading, and resets it.
 Player& PlaceRacer(int i, int character, int32_t x, int32_t y, int32_t z, int32_t heading, int32_t layer = 0);
 // One race frame for the human racers 0..PLAYERCOUNT-1: movement by their pad words, then physics,
-// then the per-frame counters the movement depends on.
+// then the game's per-frame step of the race counters (TickRaceCounters), as the race loop runs them.
 void StepHumanRacers(const uint16_t* pads);
 
 // FNV-1a hash of every simulated field of a racer record.

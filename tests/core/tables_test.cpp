@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/core_state.h"
 #include "core/random.h"
 #include "core/tables.h"
 #include "shell/shell_state.h"
@@ -22,8 +23,16 @@ TEST(SineTables, AccumulatedAngleGivesTheKnownEntries) {
         EXPECT_NEAR(SinTableF[i], std::sin(i * 2.0 * M_PI / 4096.0), 1e-4);
     }
     EXPECT_EQ(differ, 5);
-    // The cosine of a reads entry a + 1024.
-    EXPECT_EQ(SinTable[0 + 1024], SinTable[1024]);
+    // The cosine of a reads entry a + 1024: the table runs a quarter turn past the full turn so
+    // that every angle's cosine is in it.
+    const struct {
+        int angle;
+        int32_t value;
+    } cosines[] = {{0, 16383}, {1024, 0}, {2048, -16383}, {3072, 0}, {3390, 7679}};
+    for (const auto& c : cosines) EXPECT_EQ(CosTable[c.angle], c.value) << "angle " << c.angle;
+    // Truncated, and the few accumulated-rounding entries one lower.
+    for (int a = 0; a < 4096; ++a)
+        EXPECT_NEAR(CosTable[a], 16384.0 * std::cos(a * 2.0 * M_PI / 4096.0), 2.0) << "angle " << a;
 }
 
 TEST(RandomGenerator, LinearCongruentialSequence) {
