@@ -29,6 +29,11 @@ constexpr uint32_t FIRST_FRAME_WAIT_MS = 60000;
 constexpr uint32_t CLIENT_WAIT_MS = 5000;
 constexpr uint32_t ACK_WAIT_MS = 500;
 constexpr uint32_t RESEND_WAIT_MS = 1000;
+// On a lossy link the package sent again, or an acknowledgement, may be lost as well: the host
+// sends the package again this often until it drops the client, and a waiting client repeats its
+// last acknowledgement this often.
+constexpr uint32_t RESEND_REPEAT_MS = 250;
+constexpr uint32_t ACK_REPEAT_MS = 100;
 constexpr int32_t GO_INTERVAL = 10;
 constexpr int32_t NO_SETDATA = 255;
 constexpr int32_t GAMEINFO_NEW = 255;
@@ -52,13 +57,25 @@ bool SenderIsHost(uint32_t from) {
 }
 
 // Waits on an event for that long on the game's clock, so that the headless clock drives the
-// time-outs as it drives the frames. Main thread only.
-uint32_t WaitOnGameClock(plat::EventHandle e, uint32_t ms) {
+// time-outs as it drives the frames; every `every` ms of the wait (0: never) calls repeat. Main
+// thread only.
+template <typename Repeat>
+uint32_t WaitOnGameClock(plat::EventHandle e, uint32_t ms, uint32_t every, Repeat&& repeat) {
     const uint32_t start = plat::TimeGetTime();
+    uint32_t next = every;
     for (;;) {
         if (plat::WaitForSingleObject(e, 1) == plat::WAIT_OBJECT_0) return plat::WAIT_OBJECT_0;
-        if (plat::TimeGetTime() - start >= ms) return plat::WAIT_TIMEOUT;
+        const uint32_t waited = plat::TimeGetTime() - start;
+        if (waited >= ms) return plat::WAIT_TIMEOUT;
+        if (every && waited >= next) {
+            repeat();
+            next = waited + every;
+        }
     }
+}
+
+uint32_t WaitOnGameClock(plat::EventHandle e, uint32_t ms) {
+    return WaitOnGameClock(e, ms, 0, [] {});
 }
 
 // Polls a manual-reset event with 1 ms waits until it is clear (or the thread is asked to stop).
@@ -212,10 +229,13 @@ void ThreadPlayerMessage(uint32_t from, const uint8_t* buf, uint32_t size) {
         PadPackageRecord p;
         {
             Guard g(NetLock);
-            if (NetHost || !SenderIsHost(from) || !DecodePadPackage(buf, size, &p)) return;
+            // Packages belong to a race this machine has started: one that overtook the start
+            // of the race is not taken for its first frame.
+            if (NetHost || !NetworkGame || !SenderIsHost(from) || !DecodePadPackage(buf, size, &p)) return;
             if (p.frameId == LastFrameId) {
-                // A repeat: acknowledge again, pads unchanged.
-                AckMessage.slot = static_cast<uint16_t>(OwnSlot());
+                // A repeat: acknowledge again, pads unchanged. The acknowledgement names the
+                // repeated package, also when it comes before the main thread has taken it.
+                AckMessage = {static_cast<uint16_t>(OwnSlot()), p.frameId};
                 SendAck();
                 return;
             }
@@ -271,6 +291,9 @@ void HostExchangePads() {
     for (int32_t s = 0; s < n; ++s) PadArrived[s] = 0;
     PadPackage.pads[own] = ReadNetPad();
     PadPackage.frameId = static_cast<uint16_t>(NetFrameNumber);
+    // A late acknowledgement of the last frame may have released the wait after it ended: this
+    // frame waits for its own.
+    plat::ResetEvent(Handshake6);
     RearmAcks();
     uint8_t bytes[NETMSG_PADPACKAGE_BYTES];
     EncodePadPackage(PadPackage, bytes);
@@ -280,7 +303,12 @@ void HostExchangePads() {
 }
 
 void ClientWaitPads() {
-    const uint32_t r = WaitOnGameClock(Handshake2, NetFirstFrameDone ? CLIENT_WAIT_MS : FIRST_FRAME_WAIT_MS);
+    // After the first frame the host waits for the last acknowledgement, which may have been lost.
+    const uint32_t r = WaitOnGameClock(Handshake2, NetFirstFrameDone ? CLIENT_WAIT_MS : FIRST_FRAME_WAIT_MS,
+                                       NetFirstFrameDone ? ACK_REPEAT_MS : 0, [] {
+                                           Guard g(NetLock);
+                                           SendAck();
+                                       });
     TakeNetWindowRequest();
     if (r == plat::WAIT_TIMEOUT) LoseGameWindow(); // the host is gone
     Guard g(NetLock);
@@ -290,6 +318,16 @@ void ClientWaitPads() {
     for (int32_t s = 0; s < SessionSlots(); ++s) RacePads[s] = PadPackage.pads[s];
     plat::ResetEvent(Handshake2);
     NetFirstFrameDone = 1;
+}
+
+// The frame's package once more, directly to every slot that has not acknowledged it.
+void SendPackageToSilentSlots() {
+    Guard g(NetLock);
+    uint8_t bytes[NETMSG_PADPACKAGE_BYTES];
+    EncodePadPackage(PadPackage, bytes);
+    for (int32_t s = 0; s < SessionSlots(); ++s)
+        if (!Acks[s])
+            SendMessageDirect(NetPlayerId, NetPlayerTable.rows[s].playerId, bytes, NETMSG_PADPACKAGE_BYTES);
 }
 
 void DropSilentPlayers() {
@@ -347,7 +385,8 @@ int PolledPlayerMessage(uint32_t from, const uint8_t* buf, uint32_t size, bool r
         if (!DecodeRacerState(buf, size, &s)) return 0;
         ApplyRacerState(s, Players[s.index]);
         return 1;
-    } else if (tag == NETMSG_ENDGAME) {
+    } else if (tag == NETMSG_ENDGAME && PodiumCounter == 0) {
+        // Once the podium runs the race is over here: a late end of the race changes nothing.
         TakeEndGame(buf, size, raceRunning);
     }
     return 0;
@@ -457,16 +496,10 @@ void HostWaitAcks() {
     }
     if (WaitOnGameClock(Handshake6, NetFirstFrameDone ? ACK_WAIT_MS : FIRST_FRAME_WAIT_MS) ==
         plat::WAIT_TIMEOUT) {
-        {
-            Guard g(NetLock);
-            uint8_t bytes[NETMSG_PADPACKAGE_BYTES];
-            EncodePadPackage(PadPackage, bytes);
-            for (int32_t s = 0; s < SessionSlots(); ++s)
-                if (!Acks[s])
-                    SendMessageDirect(NetPlayerId, NetPlayerTable.rows[s].playerId, bytes,
-                                      NETMSG_PADPACKAGE_BYTES);
-        }
-        if (WaitOnGameClock(Handshake6, RESEND_WAIT_MS) == plat::WAIT_TIMEOUT) DropSilentPlayers();
+        SendPackageToSilentSlots();
+        if (WaitOnGameClock(Handshake6, RESEND_WAIT_MS, RESEND_REPEAT_MS, SendPackageToSilentSlots) ==
+            plat::WAIT_TIMEOUT)
+            DropSilentPlayers();
     }
     NetFirstFrameDone = 1;
     plat::ResetEvent(Handshake6);
