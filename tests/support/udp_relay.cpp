@@ -76,6 +76,7 @@ struct UdpRelay::Impl {
     std::deque<Held> held;
     std::mt19937 drop[2];
     int taggedDropped = 0;
+    bool lossy = false;
     std::atomic<bool> stop{false};
     mutable std::mutex countLock;
     Totals totals;
@@ -88,7 +89,9 @@ struct UdpRelay::Impl {
 
 void UdpRelay::Impl::Pass(RelayDirection d, int fd, const sockaddr_in& to, const uint8_t* data, size_t size) {
     const int k = static_cast<int>(d);
-    bool dropIt = link.lossPercent > 0 && static_cast<int>(drop[k]() % 100) < link.lossPercent;
+    if (!lossy && d == RelayDirection::FromHost)
+        ForEachTagged(data, size, link.lossFromTag, 0, [&](uint16_t) { lossy = true; });
+    bool dropIt = lossy && link.lossPercent > 0 && static_cast<int>(drop[k]() % 100) < link.lossPercent;
     if (d == RelayDirection::FromHost && link.dropTag && taggedDropped < link.dropTagCount) {
         bool tagged = false;
         ForEachTagged(data, size, link.dropTag, 0, [&](uint16_t) { tagged = true; });
@@ -163,6 +166,7 @@ void UdpRelay::Impl::Run() {
 UdpRelay::UdpRelay(uint16_t hostPort, const RelayLink& link, RelayWatch watch) : impl_(new Impl) {
     Impl& m = *impl_;
     m.link = link;
+    m.lossy = link.lossFromTag == 0;
     m.watch = std::move(watch);
     m.drop[0].seed(link.seed);
     m.drop[1].seed(link.seed ^ 0x9e3779b9u);

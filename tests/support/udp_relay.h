@@ -23,6 +23,9 @@ struct RelayLink {
     // this tag are dropped (0: none).
     uint32_t dropTag = 0;
     int dropTagCount = 0;
+    // When set, the link loses nothing until a datagram to the joining machine carries a message
+    // with this tag (so that a test can take the losses from a point of the session on).
+    uint32_t lossFromTag = 0;
 };
 
 // Sees every datagram the relay passes on (after the drops), on the relay's thread.
@@ -52,7 +55,8 @@ class UdpRelay {
 
 // Finds the lockstep exchange in the datagrams a relay passes: the frame ids of the pad packages
 // sent to the joining machine and of the acknowledgements it sends back. An acknowledgement is
-// stale when it names an older frame than the newest package that had reached that machine.
+// stale when it names an older frame than the newest package the relay had passed on to that
+// machine: a repeat answered with the frame before, or a duplicate that came late.
 class LockstepWatch {
   public:
     RelayWatch Watch();
