@@ -116,6 +116,9 @@ void EncodeNetPacket(const NetPacket& p, std::vector<uint8_t>& out) {
         w.U8(p.currentPlayers);
         w.U8(p.maxPlayers);
         break;
+    case NetPacketKind::SessionClosed:
+        WriteGuid(w, p.instance);
+        break;
     case NetPacketKind::Count:
         break;
     }
@@ -192,6 +195,9 @@ bool DecodeNetPacket(const void* data, size_t size, NetPacket* out) {
         p.currentPlayers = r.U8();
         p.maxPlayers = r.U8();
         if (p.maxPlayers > NET_MAX_PLAYERS || p.currentPlayers > p.maxPlayers) return false;
+        break;
+    case NetPacketKind::SessionClosed:
+        ReadGuid(r, p.instance);
         break;
     case NetPacketKind::Count:
         return false;

@@ -12,7 +12,7 @@ namespace plat {
 // Above every message a player may send, and the header around it.
 constexpr uint32_t NET_MAX_DATAGRAM = 4096;
 constexpr uint32_t NET_PACKET_MAGIC = 0x54454E5Au; // "ZNET"
-constexpr uint8_t NET_PACKET_VERSION = 1;
+constexpr uint8_t NET_PACKET_VERSION = 2;
 
 enum class NetPacketKind : uint8_t {
     JoinRequest = 1, // client -> host: application and session instance
@@ -29,6 +29,7 @@ enum class NetPacketKind : uint8_t {
     KeepAlive,       // nothing; shows the node is still there
     Probe,           // discovery request: application and a token
     Answer,          // discovery answer: application, token and the session
+    SessionClosed,   // host -> clients, outside the connection: the session instance ends
     Count
 };
 

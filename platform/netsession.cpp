@@ -55,7 +55,9 @@ bool ReadSystemMessage(const void* data, uint32_t size, uint32_t* type, PlayerId
     ByteReader r(data, size);
     uint32_t t = r.U32();
     PlayerId id = r.U32();
-    if (t != NET_SYS_CREATEPLAYER && t != NET_SYS_DESTROYPLAYER && t != NET_SYS_SETPLAYERDATA) return false;
+    if (t != NET_SYS_CREATEPLAYER && t != NET_SYS_DESTROYPLAYER && t != NET_SYS_SETPLAYERDATA &&
+        t != NET_SYS_SESSIONLOST)
+        return false;
     if (type) *type = t;
     if (player) *player = id;
     return true;
@@ -119,6 +121,10 @@ constexpr uint32_t SILENCE_LIMIT_MS = 8000;
 constexpr uint32_t DISCOVERY_WINDOW_MS = 500;
 constexpr uint32_t SESSION_STALE_MS = 3000;
 constexpr size_t HOST_PEERS = 8; // room to refuse a fifth player politely
+// Copies of the host's closing notice, each in a datagram of its own.
+constexpr int CLOSING_NOTICES = 3;
+// Why the host ends a connection (the disconnect's data).
+constexpr enet_uint32 DISCONNECT_CLOSED = 1;
 constexpr size_t MAX_FOUND_SESSIONS = 16;
 constexpr size_t QUEUE_SLOTS = 256;
 constexpr size_t QUEUE_SYSTEM_RESERVE = 16; // slots only system messages may take
@@ -257,7 +263,8 @@ struct NetSession::Impl {
     bool TakeFault(uint32_t tag, NetDirection dir, uint32_t* delay);
     void RemovePlayer(PlayerId id, ENetPeer* skipPeer);
     void PeerLost(ENetPeer* peer);
-    void HostLost();
+    void HostLost(uint32_t reason);
+    void SendClosingNotices();
     void Shutdown();
     bool EnsureClientHost();
     bool TargetAddress(ENetAddress* out) const;
@@ -469,17 +476,32 @@ void NetSession::Impl::PeerLost(ENetPeer* peer) {
     *st = PeerState{};
 }
 
-void NetSession::Impl::HostLost() {
+// The session is over for this client: its own players hear that the session is lost (they are
+// not destroyed: nobody removed them), then the other players are destroyed.
+void NetSession::Impl::HostLost(uint32_t reason) {
     if (role != Role::Client || !clientJoined) return;
     clientJoined = false;
-    // The others first, then this node's own players: the game ends on its own player's loss.
+    EnqueueSystem(NET_SYS_SESSIONLOST, reason);
     for (const PlayerEntry& e : players)
         if (!e.local) EnqueueSystem(NET_SYS_DESTROYPLAYER, e.id);
-    for (const PlayerEntry& e : players)
-        if (e.local) EnqueueSystem(NET_SYS_DESTROYPLAYER, e.id);
     players.clear();
     if (hostPeer) enet_peer_reset(hostPeer);
     hostPeer = nullptr;
+}
+
+// The host's word that the session ends, outside the connections (so that it does not wait behind
+// their traffic), in separate datagrams so that one lost datagram does not lose it.
+void NetSession::Impl::SendClosingNotices() {
+    NetPacket p;
+    p.kind = NetPacketKind::SessionClosed;
+    p.instance = session.instance;
+    EncodeNetPacket(p, scratch);
+    for (int copy = 0; copy < CLOSING_NOTICES; ++copy)
+        for (size_t i = 0; i < host->peerCount && i < HOST_PEERS; ++i) {
+            if (!peers[i].joined) continue;
+            ENetBuffer buf{scratch.data(), scratch.size()};
+            enet_socket_send(host->socket, &host->peers[i].address, &buf, 1);
+        }
 }
 
 void NetSession::Impl::Housekeeping() {
@@ -516,7 +538,7 @@ void NetSession::Impl::Housekeeping() {
         }
     } else if (role == Role::Client && clientJoined) {
         if (now - hostLastHeard > SILENCE_LIMIT_MS) {
-            HostLost();
+            HostLost(NET_SESSIONLOST_NOANSWER);
             return;
         }
         if (now - hostLastSent >= KEEPALIVE_INTERVAL_MS) {
@@ -577,6 +599,16 @@ bool NetSession::Impl::Intercept(ENetHost* h) {
         found.push_back(f);
         return true;
     }
+    if (p.kind == NetPacketKind::SessionClosed) {
+        // Only from the host this client joined, about its session.
+        const bool fromHost = hostPeer && h->receivedAddress.host == hostPeer->address.host &&
+                              h->receivedAddress.port == hostPeer->address.port;
+        if (role == Role::Client && clientJoined && fromHost && p.instance == session.instance)
+            HostLost(NET_SESSIONLOST_CLOSED);
+        else
+            ++refused;
+        return true;
+    }
     return false; // a session packet that happens to start like ours: ENet's to judge
 }
 
@@ -610,7 +642,7 @@ void NetSession::Impl::HandleEvent(const ENetEvent& ev) {
         } else if (ev.peer == hostPeer) {
             hostPeer = nullptr; // ENet has let go of it already
             if (clientJoined) {
-                HostLost();
+                HostLost(ev.data == DISCONNECT_CLOSED ? NET_SESSIONLOST_CLOSED : NET_SESSIONLOST_NOANSWER);
             } else if (joinAnswer == Answer::Waiting) {
                 joinAnswer = Answer::Refused;
                 joinCode = NET_ERR_NOSESSIONS;
@@ -855,8 +887,10 @@ void NetSession::Impl::Shutdown() {
             p.playerId = e.id;
             SendToJoined(p, true, nullptr);
         }
+        SendClosingNotices();
         for (size_t i = 0; i < host->peerCount; ++i)
-            if (host->peers[i].state == ENET_PEER_STATE_CONNECTED) enet_peer_disconnect(&host->peers[i], 0);
+            if (host->peers[i].state == ENET_PEER_STATE_CONNECTED)
+                enet_peer_disconnect(&host->peers[i], DISCONNECT_CLOSED);
     } else if (hostPeer) {
         enet_peer_disconnect(hostPeer, 0);
     }

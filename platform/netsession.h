@@ -80,6 +80,10 @@ constexpr uint32_t NET_RECEIVE_DROPLARGE = 0x0100; // a message larger than the 
 constexpr uint32_t NET_SYS_CREATEPLAYER = 0x0003;
 constexpr uint32_t NET_SYS_DESTROYPLAYER = 0x0005;
 constexpr uint32_t NET_SYS_SETPLAYERDATA = 0x0102;
+// The session is gone for this node (its players stay its own); the second word says why.
+constexpr uint32_t NET_SYS_SESSIONLOST = 0x0031;
+constexpr uint32_t NET_SESSIONLOST_CLOSED = 1;   // the host closed the session
+constexpr uint32_t NET_SESSIONLOST_NOANSWER = 2; // the host stopped answering or the connection broke
 constexpr uint32_t NET_SYSTEM_MESSAGE_BYTES = 8;
 // Reads a system message; false when it is not one of the known 8-byte records.
 bool ReadSystemMessage(const void* data, uint32_t size, uint32_t* type, PlayerId* player);
@@ -129,7 +133,8 @@ class NetSession {
                          EnumSessionsCallback callback, void* context);
     // Creates a session (this node hosts it) or joins the session desc.instance names.
     int32_t Open(NetSessionDesc* desc, uint32_t flags);
-    // Leaves the session; the others see this node's players destroyed.
+    // Leaves the session; the others see this node's players destroyed. When the host closes, every
+    // client hears NET_SYS_SESSIONLOST instead.
     int32_t Close();
 
     // receiveEvent is set whenever a message is queued for the player.

@@ -226,12 +226,14 @@ TEST(NetSession, DestroyAndCloseTellEveryNode) {
     EXPECT_TRUE(host.WaitSystem(NET_SYS_DESTROYPLAYER, a.id));
     EXPECT_EQ(host.Players(), std::vector<PlayerId>{host.id});
 
-    // The host closes: a client that is still there loses its own player.
+    // The host closes: a client that is still there hears that the session is lost, and the
+    // host's player destroyed after it; its own player is not destroyed, nobody removed it.
     Node c(&clock, port);
     ASSERT_EQ(c.Join(), NET_OK);
     EXPECT_EQ(host.session->Close(), NET_OK);
+    EXPECT_TRUE(c.WaitSystem(NET_SYS_SESSIONLOST, NET_SESSIONLOST_CLOSED));
     EXPECT_TRUE(c.WaitSystem(NET_SYS_DESTROYPLAYER, host.id));
-    EXPECT_TRUE(c.WaitSystem(NET_SYS_DESTROYPLAYER, c.id));
+    EXPECT_FALSE(c.Has([&](const Received& m) { return m.IsSystem(NET_SYS_DESTROYPLAYER, c.id); }));
     // After leaving, nothing is queued and receives say so.
     uint32_t size = 8;
     uint8_t buf[8];
@@ -256,10 +258,12 @@ TEST(NetSession, SilentNodesAreDroppedOnTheTestClock) {
     EXPECT_TRUE(host.WaitSystem(NET_SYS_DESTROYPLAYER, a.id));
     EXPECT_TRUE(b.WaitSystem(NET_SYS_DESTROYPLAYER, a.id));
 
-    // The host stops answering: the client loses its own player.
+    // The host stops answering: the client's session is lost, its own player stays.
     host.session->SetSilent(true);
     clock.Advance(9000);
-    EXPECT_TRUE(b.WaitSystem(NET_SYS_DESTROYPLAYER, b.id));
+    EXPECT_TRUE(b.WaitSystem(NET_SYS_SESSIONLOST, NET_SESSIONLOST_NOANSWER));
+    EXPECT_TRUE(b.WaitSystem(NET_SYS_DESTROYPLAYER, host.id));
+    EXPECT_FALSE(b.Has([&](const Received& m) { return m.IsSystem(NET_SYS_DESTROYPLAYER, b.id); }));
 }
 
 // Searches further apart than the stale time, as a game on slow frames makes them: a session that
