@@ -475,7 +475,7 @@ void StateMachine(LobbyVisit& v) {
         }
         if (NetHost) {
             if (Down(DIK_F1) && !v.f1Latch) {
-                if (ePlyrCount > 1) StartNetGame();
+                if (ePlyrCount > 1 && StartNetGame()) CloseSessionToNewPlayers();
                 RestartIdle(v);
             }
             v.f1Latch = Down(DIK_F1);
