@@ -2,6 +2,7 @@
 // every machine in step: lockstep pad packages (scheme 1) or the host's racer states (scheme 3).
 #include "net/net.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "frontend/frontend_state.h"
@@ -37,6 +38,8 @@ constexpr uint32_t ACK_REPEAT_MS = 100;
 constexpr int32_t GO_INTERVAL = 10;
 constexpr int32_t NO_SETDATA = 255;
 constexpr int32_t GAMEINFO_NEW = 255;
+// The race end of a race left before its end: no podium, the results follow.
+constexpr int32_t RACEEND_LEFT = 3;
 
 int32_t SessionSlots() {
     return ePlyrCount < 0 ? 0 : ePlyrCount > NETSLOTS ? NETSLOTS : ePlyrCount;
@@ -84,11 +87,25 @@ void WaitUntilClear(plat::EventHandle e) {
     }
 }
 
-// The game window goes (main thread): the host dropped this machine or stopped answering.
-void LoseGameWindow() {
+// The game window goes (main thread): the host dropped this machine or stopped answering. With the
+// window gone the program ends; the reason goes to the standard output.
+void LoseGameWindow(const char* why) {
+    if (!NetWindowLost) std::printf("Network game ended: %s\n", why);
     if (GameWindow) plat::DestroyGameWindow(GameWindow);
     GameWindow = nullptr;
     NetWindowLost = 1;
+}
+
+constexpr const char* DROPPED_TEXT = "the host dropped this machine";
+constexpr const char* SILENT_TEXT = "the host stopped answering";
+
+// A client's race ends early once its session is gone (main thread): the results follow, then
+// the lobby, which says why. A podium already running goes on to its end.
+void EndRaceOfLostSession() {
+    if (!NetSessionLost || NetHost || RaceEndCode != 0 || PodiumCounter != 0) return;
+    RaceEndCode = RACEEND_LEFT;
+    FadeStep = 16;
+    FadeState = 2; // fade out
 }
 
 // A slot still in the race: connected, and not destroyed by the session since the main thread
@@ -140,18 +157,34 @@ int32_t ReceiveOne(uint8_t* buf, uint32_t* size, uint32_t* from) {
 }
 
 // The rows of a destroyed player are marked lost; the host no longer waits for their acknowledgement.
+// The lobby is told of another player's loss, unless the whole session went.
 void MarkLostRows(uint32_t player, bool hostAcks) {
     for (int32_t r = 0; r < SessionSlots(); ++r) {
         if (NetPlayerTable.rows[r].playerId != player) continue;
+        if (!(NetLostRows & (1u << r)) && player != NetPlayerId && !NetSessionLost)
+            PostNetNotice(NETNOTICE_PLAYERLEFT, NetPlayerTable.rows[r].name);
         NetLostRows |= 1u << r;
         if (hostAcks) Acks[r] = 1;
     }
+}
+
+// The session is gone for this client: its players are lost as a lost host's would be, and the
+// lobby is told why. The local player stays this machine's.
+void TakeSessionLost(uint32_t reason) {
+    if (NetSessionLost) return;
+    PostNetNotice(reason == plat::NET_SESSIONLOST_CLOSED ? NETNOTICE_SESSIONCLOSED : NETNOTICE_SESSIONLOST,
+                  nullptr);
+    NetSessionLost = 1;
+    for (int32_t r = 0; r < SessionSlots(); ++r)
+        if (NetPlayerTable.rows[r].playerId != NetPlayerId) NetLostRows |= 1u << r;
 }
 
 // System messages as both receivers take them; a destroy of the local player is left to the caller.
 void TakeSystemMessage(uint32_t type, uint32_t player, bool hostAcks) {
     if (type == plat::NET_SYS_CREATEPLAYER) {
         enumflag = 1;
+    } else if (type == plat::NET_SYS_SESSIONLOST) {
+        TakeSessionLost(player);
     } else if (type == plat::NET_SYS_DESTROYPLAYER) {
         MarkLostRows(player, hostAcks);
     } else if (type == plat::NET_SYS_SETPLAYERDATA) {
@@ -268,6 +301,8 @@ void ThreadSystemMessage(const uint8_t* buf, uint32_t size) {
     if (!plat::ReadSystemMessage(buf, size, &type, &player)) return;
     Guard g(NetLock);
     TakeSystemMessage(type, player, NetHost != 0);
+    // No wait for the host's pads may hang once the session is gone.
+    if (type == plat::NET_SYS_SESSIONLOST) plat::SetEvent(Handshake2);
     if (type != plat::NET_SYS_DESTROYPLAYER) return;
     if (player == NetPlayerId) {
         // No wait may hang on this machine any more; the main thread destroys the window.
@@ -303,15 +338,24 @@ void HostExchangePads() {
 }
 
 void ClientWaitPads() {
+    bool lost;
+    {
+        Guard g(NetLock);
+        lost = NetSessionLost != 0;
+    }
+    // Once the session is gone no package comes any more: the frame goes on with the last pads.
     // After the first frame the host waits for the last acknowledgement, which may have been lost.
-    const uint32_t r = WaitOnGameClock(Handshake2, NetFirstFrameDone ? CLIENT_WAIT_MS : FIRST_FRAME_WAIT_MS,
-                                       NetFirstFrameDone ? ACK_REPEAT_MS : 0, [] {
-                                           Guard g(NetLock);
-                                           SendAck();
-                                       });
+    const uint32_t r =
+        lost ? plat::WAIT_OBJECT_0
+             : WaitOnGameClock(Handshake2, NetFirstFrameDone ? CLIENT_WAIT_MS : FIRST_FRAME_WAIT_MS,
+                               NetFirstFrameDone ? ACK_REPEAT_MS : 0, [] {
+                                   Guard g(NetLock);
+                                   SendAck();
+                               });
     TakeNetWindowRequest();
-    if (r == plat::WAIT_TIMEOUT) LoseGameWindow(); // the host is gone
+    if (r == plat::WAIT_TIMEOUT) LoseGameWindow(SILENT_TEXT); // the host is gone
     Guard g(NetLock);
+    EndRaceOfLostSession();
     TakeLostRows();
     AckMessage = {static_cast<uint16_t>(OwnSlot()), LastFrameId};
     SendAck();
@@ -404,7 +448,7 @@ void AdvanceNetFrameNumber() {
 }
 
 int TakeNetWindowRequest() {
-    if (NetWindowRequest.exchange(0)) LoseGameWindow();
+    if (NetWindowRequest.exchange(0)) LoseGameWindow(DROPPED_TEXT);
     return NetWindowLost;
 }
 
@@ -455,12 +499,13 @@ int ReceiveMessages() {
             plat::PlayerId player = 0;
             if (!plat::ReadSystemMessage(buf, size, &type, &player)) continue;
             TakeSystemMessage(type, player, false);
-            if (type == plat::NET_SYS_DESTROYPLAYER && player == NetPlayerId) LoseGameWindow();
+            if (type == plat::NET_SYS_DESTROYPLAYER && player == NetPlayerId) LoseGameWindow(DROPPED_TEXT);
         } else if (PolledPlayerMessage(from, buf, size, raceRunning)) {
             result = 1;
         }
     }
     TakeLostRows();
+    EndRaceOfLostSession();
     return result;
 }
 

@@ -266,6 +266,17 @@ int StartNetGame() {
     return 1;
 }
 
+int CloseSessionToNewPlayers() {
+    if (!lpDirectPlay3A || !NetHost) return 0;
+    plat::NetSessionDesc desc;
+    desc.application = ZarvorApplicationId;
+    desc.flags = plat::NET_SESSION_KEEPALIVE | plat::NET_SESSION_MIGRATEHOST | plat::NET_SESSION_JOINDISABLED;
+    desc.maxPlayers = NETSLOTS;
+    // Chat is the lobby's: during the race nobody's lines are taken or passed on.
+    lpDirectPlay3A->RefuseMessages(NETMSG_CHAT, true);
+    return lpDirectPlay3A->SetSessionDesc(&desc, 0) == plat::NET_OK;
+}
+
 int32_t CloseSession() {
     plat::LogCall("CloseSession");
     int32_t r = lpDirectPlay3A ? lpDirectPlay3A->Close() : plat::NET_ERR_INVALIDOBJECT;
