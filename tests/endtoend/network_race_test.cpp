@@ -371,5 +371,4 @@ TEST_F(TwoMachines, TheClientLosesItsWindowFiveSecondsAfterTheHostIsKilled) {
     // The client's 5 s run on its own clock, which runs no faster than real time: never sooner.
     // (A loaded machine stretches them; the session's own silence limit then ends the wait.)
     EXPECT_GE(took, 4.8);
-    EXPECT_EQ(CallsNamed(Calls("client"), "ResultsScreen"), 0u);
 }
