@@ -5,6 +5,7 @@
 // wait for the runs to end or for their state logs, so a loaded machine only makes them slower.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -296,15 +297,19 @@ TEST_P(TwoMachinesHostSimulates, TheClientsRacersFollowTheHostsStatesToTheResult
     // Each client frame shows the racers where the host last sent them: in the place of one of the
     // host's frames, never an earlier one than the frame before showed. (The client's own lap timers
     // tick between the host's states, so only the places are compared.)
-    std::map<std::string, int> hostFrameOf;
-    for (const FrameLine& l : a) hostFrameOf.emplace(l.place, l.frame);
+    // (A place can come back, as while the racers stand still: the earliest host frame with it
+    // that is not before the last one counts.)
+    std::map<std::string, std::vector<int>> hostFramesOf;
+    for (const FrameLine& l : a) hostFramesOf[l.place].push_back(l.frame);
     int followed = 0, last = 0;
     std::set<std::string> places;
     for (const FrameLine& l : b) {
-        auto it = hostFrameOf.find(l.place);
-        if (it == hostFrameOf.end()) continue;
-        EXPECT_GE(it->second, last) << "client frame " << l.frame;
-        last = it->second;
+        auto it = hostFramesOf.find(l.place);
+        if (it == hostFramesOf.end()) continue;
+        auto at = std::lower_bound(it->second.begin(), it->second.end(), last);
+        EXPECT_TRUE(at != it->second.end()) << "client frame " << l.frame << " shows an older place";
+        if (at == it->second.end()) continue;
+        last = *at;
         places.insert(l.place);
         ++followed;
     }
