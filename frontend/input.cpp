@@ -2,8 +2,13 @@
 
 #include <cstring>
 
+#include "data/data_state.h"
 #include "frontend/frontend_state.h"
 #include "platform/calllog.h"
+#include "platform/run_config.h"
+#include "race/fixed.h"
+#include "race/nearest.h"
+#include "race/net_game.h"
 #include "race/race_state.h"
 #include "race/sound.h"
 
@@ -24,6 +29,26 @@ constexpr uint8_t DIK_LMENU = 0x38, DIK_RMENU = 0xB8, DIK_F4 = 0x3E;
 
 bool JoinPressed(uint16_t w) {
     return (w & 0x0600) != 0;
+}
+
+// The run's own driver (ZARVOR_AUTODRIVE): the local racer heads for a point a little ahead on the
+// course's centre line at a moderate speed, so that a network race of scripted machines finishes.
+constexpr int32_t AUTODRIVE_LOOKAHEAD = 4;   // position points
+constexpr int32_t AUTODRIVE_DEADZONE = 24;   // 4096 a turn
+constexpr int32_t AUTODRIVE_SPEED = 0x20000; // forward speed it keeps to
+
+uint16_t AutoDrivePad() {
+    const int32_t slot = NetPlayerSlot >= 0 && NetPlayerSlot < NETSLOTS ? NetPlayerSlot : 0;
+    const Player& r = Players[slot];
+    if (Countdown != 0 || RaceEndCode != 0 || PodiumCounter != 0 || positionnum <= 0 || !PositionPoints)
+        return 0;
+    const int32_t p = FindNearest3D(PositionPoints, r.x >> 12, -r.y >> 12, r.z >> 12, positionnum);
+    const TrackPoint& t = PositionPoints[(p + AUTODRIVE_LOOKAHEAD) % positionnum];
+    const int32_t d = AngleDelta(AngleOf(int64_t{t.x} - (r.x >> 12), int64_t{t.z} - (r.z >> 12)), r.heading);
+    uint16_t w = r.forwardSpeed < AUTODRIVE_SPEED ? PAD_UP : 0;
+    if (d < -AUTODRIVE_DEADZONE) w |= PAD_LEFT;
+    if (d > AUTODRIVE_DEADZONE) w |= PAD_RIGHT;
+    return w;
 }
 
 } // namespace
@@ -143,6 +168,7 @@ uint16_t ReadNetPad() {
     uint16_t w = 0;
     for (uint16_t p : PadWords) w |= p;
     if (MirrorMode) w = MirrorPadWord(w);
+    if (plat::Config().autoDrive) w |= AutoDrivePad(); // in the racers' own left and right
     if (Countdown > 60)
         w = 0;
     else if (Countdown > 0)

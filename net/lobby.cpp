@@ -71,6 +71,11 @@ constexpr int32_t JoinText[] = {G_SPACE, L('H'),  L('A'), L('S'), G_SPACE, L('J'
                                 L('E'),  G_SPACE, L('G'), L('A'), L('M'),  L('E'), G_PERIOD};
 static_assert(sizeof JoinText / sizeof JoinText[0] == 21);
 
+// What the message line says when the session changes under the player.
+constexpr const char* PLAYER_LEFT_TEXT = " HAS LEFT THE GAME.";
+constexpr const char* SESSION_CLOSED_TEXT = "THE HOST HAS CLOSED THE SESSION.";
+constexpr const char* SESSION_LOST_TEXT = "THE CONNECTION TO THE HOST IS LOST.";
+
 constexpr int32_t COMMAND_RENAME = 0;
 constexpr int RENAME_GLYPHS = NAME_GLYPHS - 1;
 
@@ -470,7 +475,7 @@ void StateMachine(LobbyVisit& v) {
         }
         if (NetHost) {
             if (Down(DIK_F1) && !v.f1Latch) {
-                if (ePlyrCount > 1) StartNetGame();
+                if (ePlyrCount > 1 && StartNetGame()) CloseSessionToNewPlayers();
                 RestartIdle(v);
             }
             v.f1Latch = Down(DIK_F1);
@@ -573,6 +578,61 @@ void FunctionKeys(LobbyVisit& v) {
     }
 }
 
+// The glyph of a capital letter, a space or a period of the program's own texts.
+int32_t TextGlyph(char c) {
+    if (c >= 'A' && c <= 'Z') return L(c);
+    return c == '.' ? G_PERIOD : G_SPACE;
+}
+
+int32_t AppendText(ChatMessage& line, int32_t n, const char* text) {
+    for (const char* p = text; *p && n < CHAT_GLYPHS - 1; ++p) line.glyphs[n++] = TextGlyph(*p);
+    return n;
+}
+
+// A notice as a line of the chat history.
+ChatMessage NoticeLine(const NetNoticeRecord& notice) {
+    ChatMessage line{};
+    int32_t n = 0;
+    if (notice.kind == NETNOTICE_PLAYERLEFT) {
+        for (; n < RENAME_GLYPHS && ValidLobbyGlyph(notice.name[n]); ++n) line.glyphs[n] = notice.name[n];
+        n = AppendText(line, n, PLAYER_LEFT_TEXT);
+    } else {
+        n = AppendText(line, n,
+                       notice.kind == NETNOTICE_SESSIONCLOSED ? SESSION_CLOSED_TEXT : SESSION_LOST_TEXT);
+    }
+    for (; n < CHAT_GLYPHS; ++n) line.glyphs[n] = GLYPH_END;
+    return line;
+}
+
+// The notices kept for the lobby go into the chat history, each with the chat sound.
+void ShowNetNotices() {
+    for (int32_t i = 0; i < NetNoticeCount && i < NETNOTICES; ++i) {
+        ScrollChatHistory();
+        ChatLines[1] = NoticeLine(NetNotices[i]);
+        PlaySfx(SFX_CHAT, 0, 0, 0);
+    }
+    NetNoticeCount = 0;
+}
+
+// The session is gone (the host closed it or stopped answering): this machine leaves it and
+// starts again at the choice of the connection; the message line has said why.
+void LeaveLostSession(LobbyVisit& v) {
+    NetSessionLost = 0;
+    if (NetworkGame == 1) return; // the race has started: it ends by itself
+    CloseSession();
+    NetPlayerId = NetHostId = 0;
+    ePlyrCount = 0;
+    NetPlayerTable = NetPlayerTableRecord{};
+    for (plat::NetGuid& g : SessionTable) g = plat::NetGuid{};
+    SessionCount = 0;
+    NetLostRows = 0;
+    enumflag = 0;
+    FrontEndState[FE_CONNECTION] = CONNECTION_NONE;
+    State() = LOBBY_CONNECTION;
+    v.f1Latch = 1;
+    PlaySfx(SFX_MENU_BACK, 0, 0, 0);
+}
+
 void InputSteps(LobbyVisit& v) {
     if (Down(DIK_ESCAPE)) {
         if (!v.escLatch) {
@@ -589,6 +649,12 @@ void InputSteps(LobbyVisit& v) {
         PlaySfx(SFX_MENU_BACK, 0, 0, 0);
         PendingResult = SCREEN_IDLE;
         FadeState = 2;
+    }
+    if (NetSessionLost) LeaveLostSession(v);
+    // Players the session lost leave the list (the message line has named them).
+    if (NetLostRows && NetworkGame == 0 && State() == LOBBY_SESSION) {
+        NetLostRows = 0;
+        enumflag = 1;
     }
     StateMachine(v);
     if (ChatArrived) {
@@ -689,6 +755,7 @@ int NetworkScreen() {
         FrontEndState[FE_CONNECTION] = CONNECTION_NONE;
         NetworkGame = 0;
         ePlyrCount = 0;
+        NetSessionLost = 0; // a session lost in the race is over; its notice is still to show
     }
     InitDirectPlay();
     if (!hMsgThreadHandle) CreateMsgThread();
@@ -734,6 +801,7 @@ int NetworkScreen() {
         if (CurrentCDTrack() != LOBBY_CD_TRACK) PlayCD(LOBBY_CD_TRACK);
         if (StepScreenFade()) return LeaveLobby(v);
         if (TakeNetWindowRequest()) return SCREEN_LOST;
+        ShowNetNotices();
         ReadAnyPad();
         if (FadeState == 0) InputSteps(v);
         const int32_t heading = (FrameCounter % 256) * 16;

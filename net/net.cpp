@@ -2,6 +2,7 @@
 // every machine in step: lockstep pad packages (scheme 1) or the host's racer states (scheme 3).
 #include "net/net.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "frontend/frontend_state.h"
@@ -29,9 +30,16 @@ constexpr uint32_t FIRST_FRAME_WAIT_MS = 60000;
 constexpr uint32_t CLIENT_WAIT_MS = 5000;
 constexpr uint32_t ACK_WAIT_MS = 500;
 constexpr uint32_t RESEND_WAIT_MS = 1000;
+// On a lossy link the package sent again, or an acknowledgement, may be lost as well: the host
+// sends the package again this often until it drops the client, and a waiting client repeats its
+// last acknowledgement this often.
+constexpr uint32_t RESEND_REPEAT_MS = 250;
+constexpr uint32_t ACK_REPEAT_MS = 100;
 constexpr int32_t GO_INTERVAL = 10;
 constexpr int32_t NO_SETDATA = 255;
 constexpr int32_t GAMEINFO_NEW = 255;
+// The race end of a race left before its end: no podium, the results follow.
+constexpr int32_t RACEEND_LEFT = 3;
 
 int32_t SessionSlots() {
     return ePlyrCount < 0 ? 0 : ePlyrCount > NETSLOTS ? NETSLOTS : ePlyrCount;
@@ -52,13 +60,25 @@ bool SenderIsHost(uint32_t from) {
 }
 
 // Waits on an event for that long on the game's clock, so that the headless clock drives the
-// time-outs as it drives the frames. Main thread only.
-uint32_t WaitOnGameClock(plat::EventHandle e, uint32_t ms) {
+// time-outs as it drives the frames; every `every` ms of the wait (0: never) calls repeat. Main
+// thread only.
+template <typename Repeat>
+uint32_t WaitOnGameClock(plat::EventHandle e, uint32_t ms, uint32_t every, Repeat&& repeat) {
     const uint32_t start = plat::TimeGetTime();
+    uint32_t next = every;
     for (;;) {
         if (plat::WaitForSingleObject(e, 1) == plat::WAIT_OBJECT_0) return plat::WAIT_OBJECT_0;
-        if (plat::TimeGetTime() - start >= ms) return plat::WAIT_TIMEOUT;
+        const uint32_t waited = plat::TimeGetTime() - start;
+        if (waited >= ms) return plat::WAIT_TIMEOUT;
+        if (every && waited >= next) {
+            repeat();
+            next = waited + every;
+        }
     }
+}
+
+uint32_t WaitOnGameClock(plat::EventHandle e, uint32_t ms) {
+    return WaitOnGameClock(e, ms, 0, [] {});
 }
 
 // Polls a manual-reset event with 1 ms waits until it is clear (or the thread is asked to stop).
@@ -67,11 +87,25 @@ void WaitUntilClear(plat::EventHandle e) {
     }
 }
 
-// The game window goes (main thread): the host dropped this machine or stopped answering.
-void LoseGameWindow() {
+// The game window goes (main thread): the host dropped this machine or stopped answering. With the
+// window gone the program ends; the reason goes to the standard output.
+void LoseGameWindow(const char* why) {
+    if (!NetWindowLost) std::printf("Network game ended: %s\n", why);
     if (GameWindow) plat::DestroyGameWindow(GameWindow);
     GameWindow = nullptr;
     NetWindowLost = 1;
+}
+
+constexpr const char* DROPPED_TEXT = "the host dropped this machine";
+constexpr const char* SILENT_TEXT = "the host stopped answering";
+
+// A client's race ends early once its session is gone (main thread): the results follow, then
+// the lobby, which says why. A podium already running goes on to its end.
+void EndRaceOfLostSession() {
+    if (!NetSessionLost || NetHost || RaceEndCode != 0 || PodiumCounter != 0) return;
+    RaceEndCode = RACEEND_LEFT;
+    FadeStep = 16;
+    FadeState = 2; // fade out
 }
 
 // A slot still in the race: connected, and not destroyed by the session since the main thread
@@ -123,18 +157,34 @@ int32_t ReceiveOne(uint8_t* buf, uint32_t* size, uint32_t* from) {
 }
 
 // The rows of a destroyed player are marked lost; the host no longer waits for their acknowledgement.
+// The lobby is told of another player's loss, unless the whole session went.
 void MarkLostRows(uint32_t player, bool hostAcks) {
     for (int32_t r = 0; r < SessionSlots(); ++r) {
         if (NetPlayerTable.rows[r].playerId != player) continue;
+        if (!(NetLostRows & (1u << r)) && player != NetPlayerId && !NetSessionLost)
+            PostNetNotice(NETNOTICE_PLAYERLEFT, NetPlayerTable.rows[r].name);
         NetLostRows |= 1u << r;
         if (hostAcks) Acks[r] = 1;
     }
+}
+
+// The session is gone for this client: its players are lost as a lost host's would be, and the
+// lobby is told why. The local player stays this machine's.
+void TakeSessionLost(uint32_t reason) {
+    if (NetSessionLost) return;
+    PostNetNotice(reason == plat::NET_SESSIONLOST_CLOSED ? NETNOTICE_SESSIONCLOSED : NETNOTICE_SESSIONLOST,
+                  nullptr);
+    NetSessionLost = 1;
+    for (int32_t r = 0; r < SessionSlots(); ++r)
+        if (NetPlayerTable.rows[r].playerId != NetPlayerId) NetLostRows |= 1u << r;
 }
 
 // System messages as both receivers take them; a destroy of the local player is left to the caller.
 void TakeSystemMessage(uint32_t type, uint32_t player, bool hostAcks) {
     if (type == plat::NET_SYS_CREATEPLAYER) {
         enumflag = 1;
+    } else if (type == plat::NET_SYS_SESSIONLOST) {
+        TakeSessionLost(player);
     } else if (type == plat::NET_SYS_DESTROYPLAYER) {
         MarkLostRows(player, hostAcks);
     } else if (type == plat::NET_SYS_SETPLAYERDATA) {
@@ -212,10 +262,13 @@ void ThreadPlayerMessage(uint32_t from, const uint8_t* buf, uint32_t size) {
         PadPackageRecord p;
         {
             Guard g(NetLock);
-            if (NetHost || !SenderIsHost(from) || !DecodePadPackage(buf, size, &p)) return;
+            // Packages belong to a race this machine has started: one that overtook the start
+            // of the race is not taken for its first frame.
+            if (NetHost || !NetworkGame || !SenderIsHost(from) || !DecodePadPackage(buf, size, &p)) return;
             if (p.frameId == LastFrameId) {
-                // A repeat: acknowledge again, pads unchanged.
-                AckMessage.slot = static_cast<uint16_t>(OwnSlot());
+                // A repeat: acknowledge again, pads unchanged. The acknowledgement names the
+                // repeated package, also when it comes before the main thread has taken it.
+                AckMessage = {static_cast<uint16_t>(OwnSlot()), p.frameId};
                 SendAck();
                 return;
             }
@@ -248,6 +301,8 @@ void ThreadSystemMessage(const uint8_t* buf, uint32_t size) {
     if (!plat::ReadSystemMessage(buf, size, &type, &player)) return;
     Guard g(NetLock);
     TakeSystemMessage(type, player, NetHost != 0);
+    // No wait for the host's pads may hang once the session is gone.
+    if (type == plat::NET_SYS_SESSIONLOST) plat::SetEvent(Handshake2);
     if (type != plat::NET_SYS_DESTROYPLAYER) return;
     if (player == NetPlayerId) {
         // No wait may hang on this machine any more; the main thread destroys the window.
@@ -271,6 +326,9 @@ void HostExchangePads() {
     for (int32_t s = 0; s < n; ++s) PadArrived[s] = 0;
     PadPackage.pads[own] = ReadNetPad();
     PadPackage.frameId = static_cast<uint16_t>(NetFrameNumber);
+    // A late acknowledgement of the last frame may have released the wait after it ended: this
+    // frame waits for its own.
+    plat::ResetEvent(Handshake6);
     RearmAcks();
     uint8_t bytes[NETMSG_PADPACKAGE_BYTES];
     EncodePadPackage(PadPackage, bytes);
@@ -280,16 +338,40 @@ void HostExchangePads() {
 }
 
 void ClientWaitPads() {
-    const uint32_t r = WaitOnGameClock(Handshake2, NetFirstFrameDone ? CLIENT_WAIT_MS : FIRST_FRAME_WAIT_MS);
+    bool lost;
+    {
+        Guard g(NetLock);
+        lost = NetSessionLost != 0;
+    }
+    // Once the session is gone no package comes any more: the frame goes on with the last pads.
+    // After the first frame the host waits for the last acknowledgement, which may have been lost.
+    const uint32_t r =
+        lost ? plat::WAIT_OBJECT_0
+             : WaitOnGameClock(Handshake2, NetFirstFrameDone ? CLIENT_WAIT_MS : FIRST_FRAME_WAIT_MS,
+                               NetFirstFrameDone ? ACK_REPEAT_MS : 0, [] {
+                                   Guard g(NetLock);
+                                   SendAck();
+                               });
     TakeNetWindowRequest();
-    if (r == plat::WAIT_TIMEOUT) LoseGameWindow(); // the host is gone
+    if (r == plat::WAIT_TIMEOUT) LoseGameWindow(SILENT_TEXT); // the host is gone
     Guard g(NetLock);
+    EndRaceOfLostSession();
     TakeLostRows();
     AckMessage = {static_cast<uint16_t>(OwnSlot()), LastFrameId};
     SendAck();
     for (int32_t s = 0; s < SessionSlots(); ++s) RacePads[s] = PadPackage.pads[s];
     plat::ResetEvent(Handshake2);
     NetFirstFrameDone = 1;
+}
+
+// The frame's package once more, directly to every slot that has not acknowledged it.
+void SendPackageToSilentSlots() {
+    Guard g(NetLock);
+    uint8_t bytes[NETMSG_PADPACKAGE_BYTES];
+    EncodePadPackage(PadPackage, bytes);
+    for (int32_t s = 0; s < SessionSlots(); ++s)
+        if (!Acks[s])
+            SendMessageDirect(NetPlayerId, NetPlayerTable.rows[s].playerId, bytes, NETMSG_PADPACKAGE_BYTES);
 }
 
 void DropSilentPlayers() {
@@ -347,7 +429,8 @@ int PolledPlayerMessage(uint32_t from, const uint8_t* buf, uint32_t size, bool r
         if (!DecodeRacerState(buf, size, &s)) return 0;
         ApplyRacerState(s, Players[s.index]);
         return 1;
-    } else if (tag == NETMSG_ENDGAME) {
+    } else if (tag == NETMSG_ENDGAME && PodiumCounter == 0) {
+        // Once the podium runs the race is over here: a late end of the race changes nothing.
         TakeEndGame(buf, size, raceRunning);
     }
     return 0;
@@ -365,7 +448,7 @@ void AdvanceNetFrameNumber() {
 }
 
 int TakeNetWindowRequest() {
-    if (NetWindowRequest.exchange(0)) LoseGameWindow();
+    if (NetWindowRequest.exchange(0)) LoseGameWindow(DROPPED_TEXT);
     return NetWindowLost;
 }
 
@@ -416,12 +499,13 @@ int ReceiveMessages() {
             plat::PlayerId player = 0;
             if (!plat::ReadSystemMessage(buf, size, &type, &player)) continue;
             TakeSystemMessage(type, player, false);
-            if (type == plat::NET_SYS_DESTROYPLAYER && player == NetPlayerId) LoseGameWindow();
+            if (type == plat::NET_SYS_DESTROYPLAYER && player == NetPlayerId) LoseGameWindow(DROPPED_TEXT);
         } else if (PolledPlayerMessage(from, buf, size, raceRunning)) {
             result = 1;
         }
     }
     TakeLostRows();
+    EndRaceOfLostSession();
     return result;
 }
 
@@ -457,16 +541,10 @@ void HostWaitAcks() {
     }
     if (WaitOnGameClock(Handshake6, NetFirstFrameDone ? ACK_WAIT_MS : FIRST_FRAME_WAIT_MS) ==
         plat::WAIT_TIMEOUT) {
-        {
-            Guard g(NetLock);
-            uint8_t bytes[NETMSG_PADPACKAGE_BYTES];
-            EncodePadPackage(PadPackage, bytes);
-            for (int32_t s = 0; s < SessionSlots(); ++s)
-                if (!Acks[s])
-                    SendMessageDirect(NetPlayerId, NetPlayerTable.rows[s].playerId, bytes,
-                                      NETMSG_PADPACKAGE_BYTES);
-        }
-        if (WaitOnGameClock(Handshake6, RESEND_WAIT_MS) == plat::WAIT_TIMEOUT) DropSilentPlayers();
+        SendPackageToSilentSlots();
+        if (WaitOnGameClock(Handshake6, RESEND_WAIT_MS, RESEND_REPEAT_MS, SendPackageToSilentSlots) ==
+            plat::WAIT_TIMEOUT)
+            DropSilentPlayers();
     }
     NetFirstFrameDone = 1;
     plat::ResetEvent(Handshake6);

@@ -27,6 +27,8 @@ int FetchPlayerData(uint32_t playerId);
 int EnumeratePlayers();
 // The host's start of the race: the player table to every machine.
 int StartNetGame();
+// The host's session takes no new machines or players once the race starts, and no chat.
+int CloseSessionToNewPlayers();
 // The session service's result.
 int32_t CloseSession();
 int32_t SendMessageDirect(uint32_t fromId, uint32_t toId, const void* data, int size);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "net/net_messages.h"
 #include "race/race_state.h"
 
 NetGameInfo GameInfoIn;
@@ -45,10 +46,27 @@ ChatMessage JoinLine;
 Player LobbyRacer;
 std::atomic<int32_t> NetWindowRequest{0};
 int32_t NetWindowLost = 0;
+int32_t NetSessionLost = 0;
+NetNoticeRecord NetNotices[NETNOTICES];
+int32_t NetNoticeCount = 0;
 plat::EventHandle MsgTrig = nullptr;
 plat::EventHandle Handshake1 = nullptr;
 plat::EventHandle Handshake2 = nullptr;
 plat::EventHandle Handshake6 = nullptr;
+
+void PostNetNotice(int32_t kind, const int32_t* name) {
+    std::lock_guard<std::recursive_mutex> g(NetLock);
+    if (NetNoticeCount >= NETNOTICES) {
+        std::copy(NetNotices + 1, NetNotices + NETNOTICES, NetNotices);
+        NetNoticeCount = NETNOTICES - 1;
+    }
+    NetNoticeRecord& n = NetNotices[NetNoticeCount++];
+    n = NetNoticeRecord{};
+    n.kind = kind;
+    std::fill(std::begin(n.name), std::end(n.name), GLYPH_END);
+    if (name) std::copy(name, name + NAME_GLYPHS, n.name);
+    CutGlyphName(n.name);
+}
 
 void ResetNetExchange() {
     std::lock_guard<std::recursive_mutex> g(NetLock);
@@ -60,7 +78,10 @@ void ResetNetExchange() {
     ChatArrived = 0, GameInfoArrived = 0, enumflag = 0, SetDataFlag = 255;
     NetWindowRequest = 0;
     NetWindowLost = 0;
+    NetSessionLost = 0;
     NetLostRows = 0;
+    for (NetNoticeRecord& n : NetNotices) n = NetNoticeRecord{};
+    NetNoticeCount = 0;
     ResetNetGame();
     NetHost = 0;
     NetPlayerId = 0, NetHostId = 0, ePlyrCount = 0;

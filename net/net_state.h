@@ -102,6 +102,27 @@ extern std::atomic<int32_t> NetWindowRequest;
 // 1 once the game window was destroyed for the network (the host dropped this machine or went
 // silent); the game flow then ends the program.
 extern int32_t NetWindowLost;
+// 1 once the session is gone for this client (the host closed it or stopped answering): a race
+// ends, the lobby goes back to choosing a connection.
+extern int32_t NetSessionLost;
+
+// What the lobby's message line is to tell the player about the session, kept (newest last)
+// until the lobby shows it, also across a race.
+enum NetNoticeKind : int32_t {
+    NETNOTICE_NONE = 0,
+    NETNOTICE_PLAYERLEFT,    // the player of `name` left or was dropped
+    NETNOTICE_SESSIONCLOSED, // the host closed the session
+    NETNOTICE_SESSIONLOST,   // the host stopped answering
+};
+constexpr int NETNOTICES = 4;
+struct NetNoticeRecord {
+    int32_t kind = NETNOTICE_NONE;
+    int32_t name[NAME_GLYPHS] = {};
+};
+extern NetNoticeRecord NetNotices[NETNOTICES];
+extern int32_t NetNoticeCount;
+// Keeps a notice (under NetLock); the oldest goes when all are taken. name may be null.
+void PostNetNotice(int32_t kind, const int32_t* name);
 
 // --- the lobby ---------------------------------------------------------------------------------
 struct Player;

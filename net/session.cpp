@@ -26,10 +26,10 @@ void ClearPlayerData(NetPlayerData& d) {
     d.name[0] = GLYPH_END;
 }
 
-int32_t SendWith(uint32_t from, uint32_t to, const void* data, int size) {
+int32_t SendWith(uint32_t from, uint32_t to, const void* data, int size, uint32_t flags = 0) {
     if (!lpDirectPlay3A) return plat::NET_ERR_INVALIDOBJECT;
     if (size < 0) return plat::NET_ERR_INVALIDPARAMS;
-    int32_t r = lpDirectPlay3A->Send(from, to, 0, data, static_cast<uint32_t>(size));
+    int32_t r = lpDirectPlay3A->Send(from, to, flags, data, static_cast<uint32_t>(size));
     if (r != plat::NET_OK) DebugPrintf("Send failed %08x\n", static_cast<unsigned>(r));
     return r;
 }
@@ -258,11 +258,23 @@ int StartNetGame() {
     NetPlayerSlot = slot;
     uint8_t table[NETMSG_GAMESTART_BYTES];
     EncodeNetPlayerTable(NetPlayerTable, table);
-    Broadcast(NetPlayerId, table, NETMSG_GAMESTART_BYTES);
+    // Guaranteed: a client that missed the start would stay in the lobby while the host races.
+    SendWith(NetPlayerId, plat::PLAYERID_ALL, table, NETMSG_GAMESTART_BYTES, plat::NET_SEND_GUARANTEED);
     NetworkGame = 1;
     LastFrameId = 0;
     plat::RaiseRunMark("race-started");
     return 1;
+}
+
+int CloseSessionToNewPlayers() {
+    if (!lpDirectPlay3A || !NetHost) return 0;
+    plat::NetSessionDesc desc;
+    desc.application = ZarvorApplicationId;
+    desc.flags = plat::NET_SESSION_KEEPALIVE | plat::NET_SESSION_MIGRATEHOST | plat::NET_SESSION_JOINDISABLED;
+    desc.maxPlayers = NETSLOTS;
+    // Chat is the lobby's: during the race nobody's lines are taken or passed on.
+    lpDirectPlay3A->RefuseMessages(NETMSG_CHAT, true);
+    return lpDirectPlay3A->SetSessionDesc(&desc, 0) == plat::NET_OK;
 }
 
 int32_t CloseSession() {

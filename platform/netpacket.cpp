@@ -7,6 +7,10 @@
 namespace plat {
 namespace {
 
+// A probe's header, application and token; zeros follow to its full size.
+constexpr uint32_t PROBE_CONTENT_BYTES = 6 + 16 + 4;
+static_assert(PROBE_CONTENT_BYTES <= NET_PROBE_BYTES);
+
 void WriteGuid(ByteWriter& w, const NetGuid& g) {
     w.Write(g.bytes, sizeof g.bytes);
 }
@@ -104,10 +108,13 @@ void EncodeNetPacket(const NetPacket& p, std::vector<uint8_t>& out) {
     }
     case NetPacketKind::KeepAlive:
         break;
-    case NetPacketKind::Probe:
+    case NetPacketKind::Probe: {
         WriteGuid(w, p.application);
         w.U32(p.token);
+        const uint8_t zeros[NET_PROBE_BYTES] = {};
+        w.Write(zeros, NET_PROBE_BYTES - PROBE_CONTENT_BYTES);
         break;
+    }
     case NetPacketKind::Answer:
         WriteGuid(w, p.application);
         w.U32(p.token);
@@ -115,6 +122,9 @@ void EncodeNetPacket(const NetPacket& p, std::vector<uint8_t>& out) {
         WriteText(w, p.sessionName, sizeof p.sessionName);
         w.U8(p.currentPlayers);
         w.U8(p.maxPlayers);
+        break;
+    case NetPacketKind::SessionClosed:
+        WriteGuid(w, p.instance);
         break;
     case NetPacketKind::Count:
         break;
@@ -180,10 +190,14 @@ bool DecodeNetPacket(const void* data, size_t size, NetPacket* out) {
         break;
     case NetPacketKind::KeepAlive:
         break;
-    case NetPacketKind::Probe:
+    case NetPacketKind::Probe: {
+        if (size != NET_PROBE_BYTES) return false;
         ReadGuid(r, p.application);
         p.token = r.U32();
+        while (r.Remaining() > 0)
+            if (r.U8() != 0) return false;
         break;
+    }
     case NetPacketKind::Answer:
         ReadGuid(r, p.application);
         p.token = r.U32();
@@ -192,6 +206,9 @@ bool DecodeNetPacket(const void* data, size_t size, NetPacket* out) {
         p.currentPlayers = r.U8();
         p.maxPlayers = r.U8();
         if (p.maxPlayers > NET_MAX_PLAYERS || p.currentPlayers > p.maxPlayers) return false;
+        break;
+    case NetPacketKind::SessionClosed:
+        ReadGuid(r, p.instance);
         break;
     case NetPacketKind::Count:
         return false;

@@ -9,10 +9,15 @@
 
 namespace plat {
 
-// Above every message a player may send, and the header around it.
-constexpr uint32_t NET_MAX_DATAGRAM = 4096;
+// Above every message a player may send and the header around it, and above a join answer with
+// four players. Larger packets are refused before they are reassembled.
+constexpr uint32_t NET_MAX_DATAGRAM = 600;
 constexpr uint32_t NET_PACKET_MAGIC = 0x54454E5Au; // "ZNET"
-constexpr uint8_t NET_PACKET_VERSION = 1;
+constexpr uint8_t NET_PACKET_VERSION = 2;
+// A discovery answer's size; a probe is padded with zeros to that size, so that no answer is
+// larger than the probe it answers.
+constexpr uint32_t NET_ANSWER_BYTES = 6 + 16 + 4 + 16 + NET_SESSION_NAME_BYTES + 2;
+constexpr uint32_t NET_PROBE_BYTES = NET_ANSWER_BYTES;
 
 enum class NetPacketKind : uint8_t {
     JoinRequest = 1, // client -> host: application and session instance
@@ -27,8 +32,9 @@ enum class NetPacketKind : uint8_t {
     PlayerRemoved,   // host -> all: a player is gone
     Message,         // a player's message: sender, addressee, bytes
     KeepAlive,       // nothing; shows the node is still there
-    Probe,           // discovery request: application and a token
+    Probe,           // discovery request: application, a token and zeros to the answer's size
     Answer,          // discovery answer: application, token and the session
+    SessionClosed,   // host -> clients, outside the connection: the session instance ends
     Count
 };
 

@@ -3,6 +3,7 @@
 
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -55,7 +56,9 @@ bool ReadSystemMessage(const void* data, uint32_t size, uint32_t* type, PlayerId
     ByteReader r(data, size);
     uint32_t t = r.U32();
     PlayerId id = r.U32();
-    if (t != NET_SYS_CREATEPLAYER && t != NET_SYS_DESTROYPLAYER && t != NET_SYS_SETPLAYERDATA) return false;
+    if (t != NET_SYS_CREATEPLAYER && t != NET_SYS_DESTROYPLAYER && t != NET_SYS_SETPLAYERDATA &&
+        t != NET_SYS_SESSIONLOST)
+        return false;
     if (type) *type = t;
     if (player) *player = id;
     return true;
@@ -119,8 +122,18 @@ constexpr uint32_t SILENCE_LIMIT_MS = 8000;
 constexpr uint32_t DISCOVERY_WINDOW_MS = 500;
 constexpr uint32_t SESSION_STALE_MS = 3000;
 constexpr size_t HOST_PEERS = 8; // room to refuse a fifth player politely
+// What one connection may send the host: a burst, then so many packets a second (a lockstep client
+// sends about four a frame, a few thousand a second when frames run unpaced). Above it packets are
+// dropped, so that a flooding peer costs the host little.
+constexpr uint32_t PEER_BURST_PACKETS = 2000;
+constexpr uint32_t PEER_PACKETS_PER_SECOND = 10000;
+// Copies of the host's closing notice, each in a datagram of its own.
+constexpr int CLOSING_NOTICES = 3;
+// Why the host ends a connection (the disconnect's data).
+constexpr enet_uint32 DISCONNECT_CLOSED = 1;
+constexpr enet_uint32 DISCONNECT_REAPED = 2;
 constexpr size_t MAX_FOUND_SESSIONS = 16;
-constexpr size_t QUEUE_SLOTS = 256;
+constexpr size_t QUEUE_SLOTS = NET_QUEUE_SLOTS;
 constexpr size_t QUEUE_SYSTEM_RESERVE = 16; // slots only system messages may take
 constexpr uint32_t CONNECT_DATA = 0x5a4e4554u;
 constexpr enet_uint8 CHANNEL_RELIABLE = 0;
@@ -153,9 +166,14 @@ struct FoundSession {
 };
 
 struct PeerState {
+    bool connected = false;
     bool joined = false;
+    bool hadPlayer = false; // one player per connection, ever
+    uint32_t since = 0;     // when it connected
     uint32_t lastHeard = 0;
     uint32_t lastSent = 0;
+    uint32_t credit = 0;   // packets it may still send now, in thousandths
+    uint32_t creditAt = 0; // when the credit was last topped up
 };
 
 struct FaultRule {
@@ -227,11 +245,13 @@ struct NetSession::Impl {
 
     // Faults.
     std::vector<FaultRule> rules;
+    std::vector<uint32_t> refusedTags;
     std::vector<DelayedMessage> delayed;
     int lossPercent = 0;
     uint32_t lossState = 1;
     bool silent = false;
     uint32_t refused = 0;
+    uint32_t answers = 0;
 
     std::vector<uint8_t> scratch;
 
@@ -257,7 +277,10 @@ struct NetSession::Impl {
     bool TakeFault(uint32_t tag, NetDirection dir, uint32_t* delay);
     void RemovePlayer(PlayerId id, ENetPeer* skipPeer);
     void PeerLost(ENetPeer* peer);
-    void HostLost();
+    void HostLost(uint32_t reason);
+    bool TakeCredit(PeerState& st);
+    bool RefusedTag(const uint8_t* data, uint32_t size) const;
+    void SendClosingNotices();
     void Shutdown();
     bool EnsureClientHost();
     bool TargetAddress(ENetAddress* out) const;
@@ -349,7 +372,16 @@ void NetSession::Impl::SendToJoined(const NetPacket& p, bool reliable, ENetPeer*
 bool NetSession::Impl::Enqueue(PlayerId from, PlayerId to, const uint8_t* data, uint32_t size, bool system) {
     if (size > NET_MAX_MESSAGE) return false;
     size_t limit = system ? QUEUE_SLOTS : QUEUE_SLOTS - QUEUE_SYSTEM_RESERVE;
-    if (ringCount >= limit) return false; // a flood is dropped, as lost datagrams would be
+    // The host's own messages (every racer's state, each frame) are not held to a sender's share.
+    const PlayerEntry* sender = Find(from);
+    const bool shared = !system && !(sender && (sender->flags & NET_PLAYER_SERVER));
+    size_t fromSender = 0;
+    if (shared)
+        for (size_t i = 0; i < ringCount; ++i) fromSender += ring[(ringHead + i) % QUEUE_SLOTS].from == from;
+    if (ringCount >= limit || fromSender >= NET_SENDER_SHARE) {
+        ++refused; // a flood is dropped, as lost datagrams would be
+        return false;
+    }
     QueuedMessage& m = ring[(ringHead + ringCount) % QUEUE_SLOTS];
     m.from = from;
     m.to = to;
@@ -469,17 +501,51 @@ void NetSession::Impl::PeerLost(ENetPeer* peer) {
     *st = PeerState{};
 }
 
-void NetSession::Impl::HostLost() {
+// The session is over for this client: its own players hear that the session is lost (they are
+// not destroyed: nobody removed them), then the other players are destroyed.
+void NetSession::Impl::HostLost(uint32_t reason) {
     if (role != Role::Client || !clientJoined) return;
     clientJoined = false;
-    // The others first, then this node's own players: the game ends on its own player's loss.
+    EnqueueSystem(NET_SYS_SESSIONLOST, reason);
     for (const PlayerEntry& e : players)
         if (!e.local) EnqueueSystem(NET_SYS_DESTROYPLAYER, e.id);
-    for (const PlayerEntry& e : players)
-        if (e.local) EnqueueSystem(NET_SYS_DESTROYPLAYER, e.id);
     players.clear();
     if (hostPeer) enet_peer_reset(hostPeer);
     hostPeer = nullptr;
+}
+
+bool NetSession::Impl::TakeCredit(PeerState& st) {
+    const uint32_t now = Now();
+    const uint64_t full = uint64_t{PEER_BURST_PACKETS} * 1000;
+    const uint64_t topped = st.credit + uint64_t{now - st.creditAt} * PEER_PACKETS_PER_SECOND;
+    st.credit = static_cast<uint32_t>(topped < full ? topped : full);
+    st.creditAt = now;
+    if (st.credit < 1000) return false;
+    st.credit -= 1000;
+    return true;
+}
+
+bool NetSession::Impl::RefusedTag(const uint8_t* data, uint32_t size) const {
+    if (size < 4 || refusedTags.empty()) return false;
+    const uint32_t tag = data[0] | data[1] << 8 | data[2] << 16 | static_cast<uint32_t>(data[3]) << 24;
+    for (uint32_t t : refusedTags)
+        if (t == tag) return true;
+    return false;
+}
+
+// The host's word that the session ends, outside the connections (so that it does not wait behind
+// their traffic), in separate datagrams so that one lost datagram does not lose it.
+void NetSession::Impl::SendClosingNotices() {
+    NetPacket p;
+    p.kind = NetPacketKind::SessionClosed;
+    p.instance = session.instance;
+    EncodeNetPacket(p, scratch);
+    for (int copy = 0; copy < CLOSING_NOTICES; ++copy)
+        for (size_t i = 0; i < host->peerCount && i < HOST_PEERS; ++i) {
+            if (!peers[i].joined) continue;
+            ENetBuffer buf{scratch.data(), scratch.size()};
+            enet_socket_send(host->socket, &host->peers[i].address, &buf, 1);
+        }
 }
 
 void NetSession::Impl::Housekeeping() {
@@ -502,6 +568,12 @@ void NetSession::Impl::Housekeeping() {
     if (role == Role::Host && host) {
         for (size_t i = 0; i < host->peerCount && i < HOST_PEERS; ++i) {
             PeerState& st = peers[i];
+            if (st.connected && !st.hadPlayer && now - st.since > NET_JOIN_WAIT_MS) {
+                ENetPeer* peer = &host->peers[i];
+                st = PeerState{};
+                enet_peer_disconnect_now(peer, DISCONNECT_REAPED);
+                continue;
+            }
             if (!st.joined) continue;
             if (now - st.lastHeard > SILENCE_LIMIT_MS) {
                 ENetPeer* peer = &host->peers[i];
@@ -516,7 +588,7 @@ void NetSession::Impl::Housekeeping() {
         }
     } else if (role == Role::Client && clientJoined) {
         if (now - hostLastHeard > SILENCE_LIMIT_MS) {
-            HostLost();
+            HostLost(NET_SESSIONLOST_NOANSWER);
             return;
         }
         if (now - hostLastSent >= KEEPALIVE_INTERVAL_MS) {
@@ -540,7 +612,9 @@ bool NetSession::Impl::Intercept(ENetHost* h) {
         return true;
     }
     if (p.kind == NetPacketKind::Probe) {
-        if (role != Role::Host || p.application != session.application) return true;
+        if (role != Role::Host || p.application != session.application ||
+            (session.flags & NET_SESSION_JOINDISABLED))
+            return true;
         NetPacket a;
         a.kind = NetPacketKind::Answer;
         a.application = session.application;
@@ -557,6 +631,7 @@ bool NetSession::Impl::Intercept(ENetHost* h) {
     if (p.kind == NetPacketKind::Answer) {
         if (role != Role::None || !discovering || p.token != probeToken) return true;
         anyAnswer = true;
+        ++answers;
         for (FoundSession& f : found)
             if (f.desc.instance == p.instance) {
                 f.seen = Now();
@@ -577,6 +652,16 @@ bool NetSession::Impl::Intercept(ENetHost* h) {
         found.push_back(f);
         return true;
     }
+    if (p.kind == NetPacketKind::SessionClosed) {
+        // Only from the host this client joined, about its session.
+        const bool fromHost = hostPeer && h->receivedAddress.host == hostPeer->address.host &&
+                              h->receivedAddress.port == hostPeer->address.port;
+        if (role == Role::Client && clientJoined && fromHost && p.instance == session.instance)
+            HostLost(NET_SESSIONLOST_CLOSED);
+        else
+            ++refused;
+        return true;
+    }
     return false; // a session packet that happens to start like ours: ENet's to judge
 }
 
@@ -586,7 +671,9 @@ void NetSession::Impl::HandleEvent(const ENetEvent& ev) {
         if (role == Role::Host) {
             if (PeerState* st = StateOf(ev.peer)) {
                 *st = PeerState{};
-                st->lastHeard = Now();
+                st->connected = true;
+                st->since = st->lastHeard = st->creditAt = Now();
+                st->credit = PEER_BURST_PACKETS * 1000;
                 enet_peer_timeout(ev.peer, 0, 15000, 30000);
             }
         } else if (ev.peer == hostPeer && joinAnswer == Answer::Waiting) {
@@ -610,7 +697,7 @@ void NetSession::Impl::HandleEvent(const ENetEvent& ev) {
         } else if (ev.peer == hostPeer) {
             hostPeer = nullptr; // ENet has let go of it already
             if (clientJoined) {
-                HostLost();
+                HostLost(ev.data == DISCONNECT_CLOSED ? NET_SESSIONLOST_CLOSED : NET_SESSIONLOST_NOANSWER);
             } else if (joinAnswer == Answer::Waiting) {
                 joinAnswer = Answer::Refused;
                 joinCode = NET_ERR_NOSESSIONS;
@@ -642,17 +729,20 @@ void NetSession::Impl::HandlePacket(ENetPeer* peer, const uint8_t* data, size_t 
 
 void NetSession::Impl::HostPacket(ENetPeer* peer, const NetPacket& p) {
     PeerState* st = StateOf(peer);
-    if (!st) {
+    if (!st || !TakeCredit(*st)) {
         ++refused;
         return;
     }
+    const bool closed = (session.flags & NET_SESSION_JOINDISABLED) != 0;
     if (p.kind == NetPacketKind::JoinRequest) {
         if (st->joined) return;
         NetPacket a;
         if (p.application != session.application || p.instance != session.instance ||
-            players.size() >= session.maxPlayers) {
+            players.size() >= session.maxPlayers || closed) {
             a.kind = NetPacketKind::JoinRefuse;
-            a.code = players.size() >= session.maxPlayers ? NET_ERR_SESSIONFULL : NET_ERR_NOSESSIONS;
+            a.code = closed                                 ? NET_ERR_NOTALLOWED
+                     : players.size() >= session.maxPlayers ? NET_ERR_SESSIONFULL
+                                                            : NET_ERR_NOSESSIONS;
             SendPacket(peer, a, true);
             enet_peer_disconnect_later(peer, 0);
             return;
@@ -680,14 +770,15 @@ void NetSession::Impl::HostPacket(ENetPeer* peer, const NetPacket& p) {
     };
     switch (p.kind) {
     case NetPacketKind::CreatePlayer: {
-        if (players.size() >= session.maxPlayers) {
+        if (players.size() >= session.maxPlayers || closed || st->hadPlayer) {
             NetPacket r;
             r.kind = NetPacketKind::PlayerRefused;
             r.token = p.token;
-            r.code = NET_ERR_SESSIONFULL;
+            r.code = players.size() >= session.maxPlayers ? NET_ERR_SESSIONFULL : NET_ERR_NOTALLOWED;
             SendPacket(peer, r, true);
             return;
         }
+        st->hadPlayer = true;
         PlayerEntry e;
         e.id = nextId++;
         e.flags = p.players[0].flags & ~NET_PLAYER_SERVER; // only the host's own player serves
@@ -725,7 +816,7 @@ void NetSession::Impl::HostPacket(ENetPeer* peer, const NetPacket& p) {
         RemovePlayer(p.playerId, nullptr);
         return;
     case NetPacketKind::Message:
-        if (!owned(p.from) || p.to == p.from) break;
+        if (!owned(p.from) || p.to == p.from || RefusedTag(p.message, p.messageSize)) break;
         Route(p.from, p.to, p.messageFlags, p.message, p.messageSize, peer);
         return;
     case NetPacketKind::KeepAlive:
@@ -799,7 +890,7 @@ void NetSession::Impl::ClientPacket(const NetPacket& p) {
     case NetPacketKind::PlayerRefused:
         if (createAnswer == Answer::Waiting && p.token == createToken) {
             createAnswer = Answer::Refused;
-            createCode = NET_ERR_SESSIONFULL;
+            createCode = p.code == NET_ERR_NOTALLOWED ? NET_ERR_NOTALLOWED : NET_ERR_SESSIONFULL;
             answered.notify_all();
         }
         return;
@@ -817,7 +908,7 @@ void NetSession::Impl::ClientPacket(const NetPacket& p) {
         return;
     case NetPacketKind::Message: {
         PlayerEntry* e = Find(p.from);
-        if (!e || e->local) break;
+        if (!e || e->local || RefusedTag(p.message, p.messageSize)) break;
         DeliverLocal(p.from, p.to, p.message, p.messageSize, true);
         return;
     }
@@ -834,6 +925,7 @@ bool NetSession::Impl::EnsureClientHost() {
     host = enet_host_create(nullptr, 1, 2, 0, 0);
     if (!host) return false;
     host->intercept = InterceptHook;
+    host->maximumPacketSize = NET_MAX_DATAGRAM;
     enet_socket_set_option(host->socket, ENET_SOCKOPT_BROADCAST, 1);
     return true;
 }
@@ -855,8 +947,10 @@ void NetSession::Impl::Shutdown() {
             p.playerId = e.id;
             SendToJoined(p, true, nullptr);
         }
+        SendClosingNotices();
         for (size_t i = 0; i < host->peerCount; ++i)
-            if (host->peers[i].state == ENET_PEER_STATE_CONNECTED) enet_peer_disconnect(&host->peers[i], 0);
+            if (host->peers[i].state == ENET_PEER_STATE_CONNECTED)
+                enet_peer_disconnect(&host->peers[i], DISCONNECT_CLOSED);
     } else if (hostPeer) {
         enet_peer_disconnect(hostPeer, 0);
     }
@@ -877,6 +971,7 @@ void NetSession::Impl::Shutdown() {
     found.clear();
     joinAnswer = createAnswer = Answer::None;
     session = NetSessionDesc{};
+    refusedTags.clear();
 }
 
 int NetSession::Impl::OpenCreate(NetSessionDesc* desc, std::unique_lock<std::mutex>&) {
@@ -892,6 +987,7 @@ int NetSession::Impl::OpenCreate(NetSessionDesc* desc, std::unique_lock<std::mut
     host = enet_host_create(&bind, HOST_PEERS, 2, 0, 0);
     if (!host) return NET_ERR_GENERIC;
     host->intercept = InterceptHook;
+    host->maximumPacketSize = NET_MAX_DATAGRAM;
     session = NetSessionDesc{};
     session.application = desc->application;
     session.instance = RandomGuid();
@@ -1212,6 +1308,21 @@ void NetSession::DelayMessages(uint32_t tag, NetDirection direction, uint32_t de
     impl_->rules.push_back({tag, direction, -1, delayMs ? delayMs : 1});
 }
 
+int32_t NetSession::SetSessionDesc(const NetSessionDesc* desc, uint32_t) {
+    if (!desc) return NET_ERR_INVALIDPARAMS;
+    std::lock_guard<std::mutex> g(impl_->mu);
+    if (impl_->role != Role::Host) return NET_ERR_NOTINSESSION;
+    impl_->session.flags = desc->flags;
+    return NET_OK;
+}
+
+void NetSession::RefuseMessages(uint32_t tag, bool refuse) {
+    std::lock_guard<std::mutex> g(impl_->mu);
+    std::vector<uint32_t>& tags = impl_->refusedTags;
+    tags.erase(std::remove(tags.begin(), tags.end(), tag), tags.end());
+    if (refuse) tags.push_back(tag);
+}
+
 void NetSession::ClearFaults() {
     std::lock_guard<std::mutex> g(impl_->mu);
     impl_->rules.clear();
@@ -1261,6 +1372,11 @@ void NetSession::InjectDatagram(const void* data, uint32_t size, bool fromStrang
 uint32_t NetSession::RefusedDatagrams() const {
     std::lock_guard<std::mutex> g(impl_->mu);
     return impl_->refused;
+}
+
+uint32_t NetSession::AnswersTaken() const {
+    std::lock_guard<std::mutex> g(impl_->mu);
+    return impl_->answers;
 }
 
 NetSession* CreateNetSession() {

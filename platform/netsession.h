@@ -41,11 +41,20 @@ constexpr int32_t NET_ERR_NOSESSIONS = static_cast<int32_t>(0x88770018u);   // n
 constexpr int32_t NET_ERR_SESSIONFULL = static_cast<int32_t>(0x88770019u);  // the session refused a player
 constexpr int32_t NET_ERR_TIMEDOUT = static_cast<int32_t>(0x8877001Au);     // the host did not answer
 constexpr int32_t NET_ERR_NOTINSESSION = static_cast<int32_t>(0x8877001Bu); // no session open
+constexpr int32_t NET_ERR_NOTALLOWED = static_cast<int32_t>(0x8877001Cu);   // closed to new players
 
-// Largest message a player may send, and the player data's size.
-constexpr uint32_t NET_MAX_MESSAGE = 4000;
+// Largest message a player may send (room for the game's largest, its 460-byte player table), and
+// the player data's size.
+constexpr uint32_t NET_MAX_MESSAGE = 512;
 constexpr uint32_t NET_MAX_PLAYER_DATA = 72;
 constexpr uint32_t NET_MAX_PLAYERS = 4;
+// A node's receive queue, and the share of it the messages of one sender (other than the host's
+// player) may hold at a time, so that one peer cannot starve the others.
+constexpr uint32_t NET_QUEUE_SLOTS = 256;
+constexpr uint32_t NET_SENDER_SHARE = NET_QUEUE_SLOTS / 4;
+// A host lets go of a connection that has not made its player this long (on its clock) after
+// connecting, so that idle connections cannot hold its slots.
+constexpr uint32_t NET_JOIN_WAIT_MS = 5000;
 constexpr int NET_SHORT_NAME_BYTES = 16; // at most 15 characters and the NUL
 constexpr int NET_SESSION_NAME_BYTES = 32;
 
@@ -62,6 +71,8 @@ extern const NetGuid NETADDR_COMPORT; // serial port settings
 // Flags.
 constexpr uint32_t NET_SESSION_KEEPALIVE = 0x0020;
 constexpr uint32_t NET_SESSION_MIGRATEHOST = 0x0004;
+// No machine joins and no player is created any more; searches no longer find the session.
+constexpr uint32_t NET_SESSION_JOINDISABLED = 0x0100;
 constexpr uint32_t NET_OPEN_JOIN = 0x0001;
 constexpr uint32_t NET_OPEN_CREATE = 0x0002;
 constexpr uint32_t NET_OPEN_RETURNSTATUS = 0x0080;
@@ -80,6 +91,10 @@ constexpr uint32_t NET_RECEIVE_DROPLARGE = 0x0100; // a message larger than the 
 constexpr uint32_t NET_SYS_CREATEPLAYER = 0x0003;
 constexpr uint32_t NET_SYS_DESTROYPLAYER = 0x0005;
 constexpr uint32_t NET_SYS_SETPLAYERDATA = 0x0102;
+// The session is gone for this node (its players stay its own); the second word says why.
+constexpr uint32_t NET_SYS_SESSIONLOST = 0x0031;
+constexpr uint32_t NET_SESSIONLOST_CLOSED = 1;   // the host closed the session
+constexpr uint32_t NET_SESSIONLOST_NOANSWER = 2; // the host stopped answering or the connection broke
 constexpr uint32_t NET_SYSTEM_MESSAGE_BYTES = 8;
 // Reads a system message; false when it is not one of the known 8-byte records.
 bool ReadSystemMessage(const void* data, uint32_t size, uint32_t* type, PlayerId* player);
@@ -129,8 +144,14 @@ class NetSession {
                          EnumSessionsCallback callback, void* context);
     // Creates a session (this node hosts it) or joins the session desc.instance names.
     int32_t Open(NetSessionDesc* desc, uint32_t flags);
-    // Leaves the session; the others see this node's players destroyed.
+    // Leaves the session; the others see this node's players destroyed. When the host closes, every
+    // client hears NET_SYS_SESSIONLOST instead.
     int32_t Close();
+    // The host changes its session's flags (NET_SESSION_JOINDISABLED is the one acted on).
+    int32_t SetSessionDesc(const NetSessionDesc* desc, uint32_t flags);
+    // Messages from other nodes whose first 32-bit word is tag are dropped on arrival (counted as
+    // refused): not queued here, and not passed on by a host.
+    void RefuseMessages(uint32_t tag, bool refuse);
 
     // receiveEvent is set whenever a message is queued for the player.
     int32_t CreatePlayer(PlayerId* id, const char* shortName, EventHandle receiveEvent, const void* data,
@@ -165,8 +186,11 @@ class NetSession {
     // host, or the host's first client); for the malformed-input tests.
     // A stranger's datagram comes from a machine that has not joined the session.
     void InjectDatagram(const void* data, uint32_t size, bool fromStranger = false);
-    // Datagrams refused so far: malformed, from strangers or not allowed in this node's role.
+    // Datagrams and messages refused so far: malformed, from strangers, not allowed in this node's
+    // role, over a peer's rate or over a sender's share of the queue.
     uint32_t RefusedDatagrams() const;
+    // Discovery answers this node has taken so far.
+    uint32_t AnswersTaken() const;
 
     struct Impl;
 

@@ -53,6 +53,7 @@ RunConfig ReadRunConfig() {
     c.netPort = Text("ZARVOR_NET_PORT");
     c.lobby = Text("ZARVOR_LOBBY") == "1";
     c.stateLog = Text("ZARVOR_STATE_LOG");
+    c.autoDrive = Text("ZARVOR_AUTODRIVE") == "1";
     c.haveDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     return c;
 }

@@ -23,6 +23,7 @@ struct RunConfig {
     std::string netPort;      // ZARVOR_NET_PORT: their UDP port ("" for the default)
     bool lobby = false;       // ZARVOR_LOBBY=1: the game flow opens the network lobby before the mode menu
     std::string stateLog;     // ZARVOR_STATE_LOG: one line per race frame (frame, pads, racer hash)
+    bool autoDrive = false;   // ZARVOR_AUTODRIVE=1: a network race's local racer drives along the course
     bool haveDisplay = false; // DISPLAY or WAYLAND_DISPLAY is set
 };
 

@@ -5,6 +5,7 @@
 #include "data/ghosts.h"
 #include "frontend/screens.h"
 #include "net/net.h"
+#include "platform/backend.h"
 #include "platform/run_config.h"
 #include "platform/calllog.h"
 #include "platform/timer.h"
@@ -191,6 +192,7 @@ int ResultsStage() {
         CloseSession();
         if (lpDirectPlay3A) ReleaseDirectPlay();
         NetworkResults = 1;
+        plat::RaiseRunMark("network-results");
     } else {
         NetworkResults = 0;
     }

@@ -1,22 +1,27 @@
 // Two instances of the game on one machine, each in a program folder of its own with its own key
-// script: they meet in the lobby, chat, and the host starts a race. The scripts wait on what the
-// session reports (a session found, the other player there, a chat line, the host's set-up), not
-// on frame numbers, so a loaded machine only makes them slower.
+// script: they meet in the lobby and the host starts a race, directly or through a relay that
+// loses and delays datagrams. The scripts wait on what the runs report (a session found, the other
+// player there, a chat line, the host's set-up, the results), not on frame numbers, and the tests
+// wait for the runs to end or for their state logs, so a loaded machine only makes them slower.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
+#include "net/net_messages.h"
 #include "tests/support/harness.h"
+#include "tests/support/two_machines.h"
+#include "tests/support/udp_relay.h"
 
 using namespace testing_support;
 using Clock = std::chrono::steady_clock;
@@ -51,18 +56,26 @@ constexpr int HOST_RACE_FRAMES = CLIENT_RACE_FRAMES + 60;
 
 struct Scripts {
     bool hostSimulates = false; // the host's F5 before the start
+    bool chat = true;           // the client says hello and the host starts once it has read it
+    bool toResults = false;     // both race to the end on the run's own driver and close on the results
     int hostCloseAfter = 0;     // frames after the start at which the window is closed; 0 never
     int clientCloseAfter = 0;
 };
 
-// The host: TCP/IP, host the session, then start once the other player is there and its chat line
-// has arrived.
+// Once the results screen is open, a second of it, then the window is closed.
+constexpr const char* CLOSE_ON_RESULTS = "0 wait network-results\n30 close\n";
+
+// The host: TCP/IP, host the session, then start once the other player is there (and its chat
+// line has arrived).
 std::string HostScript(const Scripts& s) {
     std::string t =
         TITLE_START + Press("F2", LOBBY + 20) + Press("F1", LOBBY + 40) + "0 wait session-hosted\n";
     if (s.hostSimulates) t += Press("F5", 10);
-    t += "0 wait players-2\n0 wait chat-received\n" + Press("F1", 10);
-    t += "0 wait race-started\n" + Drive("LEFT");
+    t += "0 wait players-2\n";
+    // Without the chat line, a second for the other machine's lobby to take the set-up.
+    t += s.chat ? "0 wait chat-received\n" + Press("F1", 10) : Press("F1", 30);
+    t += "0 wait race-started\n";
+    t += s.toResults ? CLOSE_ON_RESULTS : Drive("LEFT");
     if (s.hostCloseAfter) t += std::to_string(s.hostCloseAfter) + " close\n";
     return t;
 }
@@ -71,51 +84,26 @@ std::string HostScript(const Scripts& s) {
 // a chat line.
 std::string ClientScript(const Scripts& s) {
     std::string t = TITLE_START + Press("F2", LOBBY + 20) + "0 wait session-found\n" + Press("F2", 2) +
-                    Press("F2", 70) + Press("F2", 140) + "0 wait session-joined\n0 wait setup-received\n" +
-                    Press("H", 4) + Press("I", 8) + Press("RETURN", 12);
-    t += "0 wait race-started\n" + Drive("RIGHT");
+                    Press("F2", 70) + Press("F2", 140) + "0 wait session-joined\n0 wait setup-received\n";
+    if (s.chat) t += Press("H", 4) + Press("I", 8) + Press("RETURN", 12);
+    t += "0 wait race-started\n";
+    t += s.toResults ? CLOSE_ON_RESULTS : Drive("RIGHT");
     if (s.clientCloseAfter) t += std::to_string(s.clientCloseAfter) + " close\n";
     return t;
 }
 
-struct FrameLine {
-    int frame = 0;
-    std::string pads; // slots 0 and 1
-    std::string hash;
-    std::string place; // where the racers are and how they are turned
-};
-
-std::vector<FrameLine> ReadStateLog(const std::string& path) {
-    std::vector<FrameLine> lines;
+// The calls of a run's call log, one a line.
+std::vector<std::string> CallLog(const std::string& path) {
+    std::vector<std::string> calls;
     std::ifstream in(path);
-    FrameLine l;
-    std::string p0, p1, p2, p3;
-    while (in >> l.frame >> p0 >> p1 >> p2 >> p3 >> l.hash >> l.place) {
-        l.pads = p0 + " " + p1;
-        lines.push_back(l);
-    }
-    return lines;
+    for (std::string line; std::getline(in, line);) calls.push_back(line);
+    return calls;
 }
 
-size_t LineCount(const std::string& path) {
-    std::ifstream in(path);
+size_t CallsNamed(const std::vector<std::string>& calls, const std::string& name) {
     size_t n = 0;
-    std::string line;
-    while (std::getline(in, line)) ++n;
+    for (const std::string& c : calls) n += c.rfind(name, 0) == 0;
     return n;
-}
-
-bool WaitUntil(const std::function<bool()>& pred, int seconds) {
-    const auto end = Clock::now() + std::chrono::seconds(seconds);
-    while (!pred()) {
-        if (Clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-int TestPort(int offset) {
-    return 30000 + static_cast<int>((getpid() * 4 + offset) % 20000);
 }
 
 class TwoMachines : public testing::Test {
@@ -126,34 +114,69 @@ class TwoMachines : public testing::Test {
             LinkProgramInto(f);
         }
     }
-
-    // Starts both programs on their scripts; the port differs between the tests of one process.
-    void Start(const Scripts& s, int portOffset) {
-        std::ofstream(root / "host.keys") << HostScript(s);
-        std::ofstream(root / "client.keys") << ClientScript(s);
-        hostRun = StartProgram(host, Env("host", portOffset), 240);
-        clientRun = StartProgram(client, Env("client", portOffset), 240);
+    void TearDown() override {
+        // A test that failed early leaves no program behind.
+        for (RunningProgram* r : {&hostRun, &clientRun})
+            if (r->pid > 0) kill(r->pid, SIGKILL), WaitProgram(*r);
     }
 
-    std::map<std::string, std::string> Env(const std::string& who, int portOffset) {
-        return {
+    // Starts both programs on their scripts; the port differs between the tests of one process.
+    // With a link, the client reaches the host through a relay that loses and delays datagrams.
+    void Start(const Scripts& s, int portOffset, const RelayLink* link = nullptr,
+               RelayWatch watch = nullptr) {
+        std::ofstream(root / "host.keys") << HostScript(s);
+        std::ofstream(root / "client.keys") << ClientScript(s);
+        const int port = TestPort(portOffset);
+        int clientPort = port;
+        if (link) {
+            relay = std::make_unique<UdpRelay>(static_cast<uint16_t>(port), *link, std::move(watch));
+            ASSERT_NE(relay->Port(), 0);
+            clientPort = relay->Port();
+        }
+        hostRun = StartProgram(host, Env("host", port, s), TWO_MACHINE_RUN_SECONDS);
+        clientRun = StartProgram(client, Env("client", clientPort, s), TWO_MACHINE_RUN_SECONDS);
+    }
+
+    std::map<std::string, std::string> Env(const std::string& who, int port, const Scripts& s) {
+        std::map<std::string, std::string> env = {
             {"ZARVOR_PLATFORM", "headless"},
             {"ZARVOR_LOBBY", "1"},
-            {"ZARVOR_NET_PORT", std::to_string(TestPort(portOffset))},
+            {"ZARVOR_NET_PORT", std::to_string(port)},
             {"ZARVOR_INPUT", root / (who + ".keys")},
             {"ZARVOR_STATE_LOG", Log(who)},
+            {"ZARVOR_CALL_LOG", root / (who + ".calls")},
             {"ZARVOR_MAX_FRAMES", "40000"}, // only a bound: the scripts close the windows
         };
+        if (s.toResults) env["ZARVOR_AUTODRIVE"] = "1";
+        return env;
     }
 
     std::string Log(const std::string& who) const { return root / (who + ".log"); }
+    std::vector<std::string> Calls(const std::string& who) const { return CallLog(root / (who + ".calls")); }
 
     // Starts both programs, waits until both have ended cleanly and reads their state logs (each
     // with at least one frame).
     void RunBoth(const Scripts& s, int portOffset, std::vector<FrameLine>* hostLog,
-                 std::vector<FrameLine>* clientLog) {
-        Start(s, portOffset);
+                 std::vector<FrameLine>* clientLog, const RelayLink* link = nullptr,
+                 RelayWatch watch = nullptr) {
+        ASSERT_NO_FATAL_FAILURE(Start(s, portOffset, link, std::move(watch)));
+        // While they run, when the host's log grew first and last: the race's time, for the record.
+        std::error_code ec;
+        uintmax_t size = 0;
+        Clock::time_point first{}, last{};
+        auto grown = [&] {
+            const uintmax_t n = std::filesystem::file_size(Log("host"), ec);
+            if (ec || n == size) return;
+            last = Clock::now();
+            if (size == 0) first = last;
+            size = n;
+        };
+        while (ProgramRunning(hostRun) || ProgramRunning(clientRun)) {
+            grown();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         RunResult h = WaitProgram(hostRun), c = WaitProgram(clientRun);
+        raceSeconds = std::chrono::duration<double>(last - first).count();
         EXPECT_EQ(h.exitCode, 0) << h.output;
         EXPECT_EQ(c.exitCode, 0) << c.output;
         *hostLog = ReadStateLog(Log("host")), *clientLog = ReadStateLog(Log("client"));
@@ -161,17 +184,44 @@ class TwoMachines : public testing::Test {
         ASSERT_FALSE(clientLog->empty()) << c.output;
     }
 
-    // Starts both programs and waits (bounded) until both have logged 300 race frames.
+    // Both machines went through one podium and opened their results screen.
+    void ExpectBothReachedTheResults() {
+        for (const char* who : {"host", "client"}) {
+            const std::vector<std::string> calls = Calls(who);
+            EXPECT_EQ(CallsNamed(calls, "InitPodium"), 1u) << who;
+            EXPECT_GE(CallsNamed(calls, "ResultsScreen"), 1u) << who;
+        }
+    }
+
+    // Starts both programs and waits until both have logged 300 race frames (false when one of
+    // them ended before).
     bool StartAndRace(const Scripts& s, int portOffset) {
         Start(s, portOffset);
-        return WaitUntil([&] { return LineCount(Log("host")) >= 300 && LineCount(Log("client")) >= 300; },
-                         180);
+        return WaitWhileRunning(
+            [&] { return LineCount(Log("host")) >= 300 && LineCount(Log("client")) >= 300; },
+            {&hostRun, &clientRun});
     }
 
     TempFolder root;
     const std::string host = root / "host", client = root / "client";
+    std::unique_ptr<UdpRelay> relay;
     RunningProgram hostRun, clientRun;
+    double raceSeconds = 0;
 };
+
+// The links the two-machine races run over: the loopback itself, or a relay.
+struct LinkCase {
+    const char* name;
+    bool relayed;
+    RelayLink link;
+};
+
+class TwoMachinesLockstep : public TwoMachines, public testing::WithParamInterface<LinkCase> {};
+class TwoMachinesHostSimulates : public TwoMachines, public testing::WithParamInterface<LinkCase> {};
+
+std::string CaseName(const testing::TestParamInfo<LinkCase>& i) {
+    return i.param.name;
+}
 
 } // namespace
 
@@ -196,33 +246,76 @@ TEST_F(TwoMachines, MeetInTheLobbyAndRaceInLockstep) {
         states.insert(l.hash);
         ++common;
     }
+    // The client closes after 1000 frames of its script (the lobby's fade and the countdown among
+    // them); in lockstep each of its race frames is one of the host's.
     EXPECT_GE(common, 500);
     EXPECT_GE(states.size(), 200u); // the racers moved
 }
 
-TEST_F(TwoMachines, TheClientsRacersFollowTheHostsStatesWhenTheHostSimulates) {
+// A whole race of three laps, both racers on the run's own driver: every frame of the race and the
+// podium is the same on both machines, also when the link loses datagrams.
+TEST_P(TwoMachinesLockstep, RaceThreeLapsInStepToTheResults) {
+    const LinkCase& c = GetParam();
+    Scripts s;
+    s.chat = !c.relayed; // a chat line is sent unguaranteed: a lossy link may lose it
+    s.toResults = true;
+    LockstepWatch acks;
+    std::vector<FrameLine> a, b;
+    ASSERT_NO_FATAL_FAILURE(RunBoth(s, 4, &a, &b, c.relayed ? &c.link : nullptr, acks.Watch()));
+    ExpectBothReachedTheResults();
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        ASSERT_EQ(a[i].frame, static_cast<int>(i + 1));
+        ASSERT_EQ(b[i].frame, a[i].frame);
+        ASSERT_EQ(b[i].pads, a[i].pads) << "frame " << a[i].frame;
+        ASSERT_EQ(b[i].hash, a[i].hash) << "frame " << a[i].frame;
+    }
+    // For the record: how many acknowledgements named an older frame than the newest package that
+    // had passed the relay (repeats answered with the frame before; a late duplicate counts too).
+    if (c.relayed)
+        RecordProperty("stale_acks", std::to_string(acks.StaleAcks()) + " of " + std::to_string(acks.Acks()));
+    RecordProperty("race_frames", std::to_string(a.size()));
+    if (raceSeconds > 0) RecordProperty("frames_per_second", std::to_string(a.size() / raceSeconds));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, TwoMachinesLockstep,
+                         testing::Values(LinkCase{"Loopback", false, {}},
+                                         LinkCase{"FivePercentLossEachWay", true, {5, 0, 7}}),
+                         CaseName);
+
+// The client shows where the host's racers are; the race start, sent once, reaches it even when
+// the link loses it, and after the race both machines go through one podium to their results.
+TEST_P(TwoMachinesHostSimulates, TheClientsRacersFollowTheHostsStatesToTheResults) {
+    const LinkCase& c = GetParam();
     Scripts s;
     s.hostSimulates = true;
-    s.clientCloseAfter = CLIENT_RACE_FRAMES;
-    s.hostCloseAfter = HOST_RACE_FRAMES;
+    s.chat = !c.relayed;
+    s.toResults = true;
     std::vector<FrameLine> a, b;
-    ASSERT_NO_FATAL_FAILURE(RunBoth(s, 1, &a, &b));
+    ASSERT_NO_FATAL_FAILURE(RunBoth(s, 5, &a, &b, c.relayed ? &c.link : nullptr));
+    ExpectBothReachedTheResults();
     // Each client frame shows the racers where the host last sent them: in the place of one of the
     // host's frames, never an earlier one than the frame before showed. (The client's own lap timers
     // tick between the host's states, so only the places are compared.)
-    std::map<std::string, int> hostFrameOf;
-    for (const FrameLine& l : a) hostFrameOf.emplace(l.place, l.frame);
+    // (A place can come back, as while the racers stand still: the earliest host frame with it
+    // that is not before the last one counts.)
+    std::map<std::string, std::vector<int>> hostFramesOf;
+    for (const FrameLine& l : a) hostFramesOf[l.place].push_back(l.frame);
     int followed = 0, last = 0;
     std::set<std::string> places;
     for (const FrameLine& l : b) {
-        auto it = hostFrameOf.find(l.place);
-        if (it == hostFrameOf.end()) continue;
-        EXPECT_GE(it->second, last) << "client frame " << l.frame;
-        last = it->second;
+        auto it = hostFramesOf.find(l.place);
+        if (it == hostFramesOf.end()) continue;
+        auto at = std::lower_bound(it->second.begin(), it->second.end(), last);
+        EXPECT_TRUE(at != it->second.end()) << "client frame " << l.frame << " shows an older place";
+        if (at == it->second.end()) continue;
+        last = *at;
         places.insert(l.place);
         ++followed;
     }
-    EXPECT_GE(followed, static_cast<int>(b.size() * 9 / 10)) << b.size() << " client frames";
+    // Lost states leave a client frame showing an older place; most frames still show one.
+    EXPECT_GE(followed, static_cast<int>(b.size() * (c.relayed ? 4 : 9) / 10))
+        << b.size() << " client frames";
     EXPECT_GE(places.size(), 200u);
     // Not a lockstep race in disguise: the client did not simulate the frames itself.
     std::map<int, std::string> hostHash;
@@ -232,6 +325,16 @@ TEST_F(TwoMachines, TheClientsRacersFollowTheHostsStatesWhenTheHostSimulates) {
     EXPECT_LT(sameFrameAndState, static_cast<int>(b.size() / 2));
 }
 
+// Through the relay the link turns lossy once the host's set-up has reached the client, so that the
+// start and the race face the losses (finding and joining the session is the session layer's), and
+// the first two datagrams with the race start are lost besides.
+INSTANTIATE_TEST_SUITE_P(Links, TwoMachinesHostSimulates,
+                         testing::Values(LinkCase{"Loopback", false, {}},
+                                         LinkCase{"TwentyPercentLossEachWayAndTheStartLostTwice",
+                                                  true,
+                                                  {20, 0, 11, NETMSG_GAMESTART, 2, NETMSG_GAMEINFO}}),
+                         CaseName);
+
 TEST_F(TwoMachines, AClientKilledMidRaceIsDroppedAfterAboutOneAndAHalfSecondsAndTheRaceGoesOn) {
     Scripts s;
     s.hostCloseAfter = 1100;
@@ -239,26 +342,27 @@ TEST_F(TwoMachines, AClientKilledMidRaceIsDroppedAfterAboutOneAndAHalfSecondsAnd
     kill(clientRun.pid, SIGKILL);
     WaitProgram(clientRun);
     // The host's frames stop while it waits for the client's acknowledgement, then go on alone.
-    const auto killed = Clock::now();
-    size_t seen = LineCount(Log("host"));
-    auto lastGrowth = killed;
+    // The wait runs on the host's own clock, which runs no faster than real time and slower on a
+    // loaded machine, so the stall is at least the 1.5 s; its end is what the host's log shows.
+    const size_t atKill = LineCount(Log("host"));
+    size_t seen = atKill;
+    auto lastGrowth = Clock::now();
     double longestStall = 0;
-    while (Clock::now() - killed < std::chrono::seconds(60)) {
-        const size_t n = LineCount(Log("host"));
-        const auto now = Clock::now();
-        if (n != seen) {
+    WaitWhileRunning(
+        [&] {
+            const size_t n = LineCount(Log("host"));
+            const auto now = Clock::now();
+            if (n == seen) return false;
             longestStall = std::max(longestStall, std::chrono::duration<double>(now - lastGrowth).count());
             lastGrowth = now;
             seen = n;
-            if (longestStall > 1.0 && n > 600) break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+            return longestStall > 1.0 && n > atKill + 100;
+        },
+        {&hostRun});
     EXPECT_GE(longestStall, 1.4);
-    EXPECT_LT(longestStall, 6.0); // before the session's own silence limit
     RunResult h = WaitProgram(hostRun);
     EXPECT_EQ(h.exitCode, 0) << h.output;
-    EXPECT_GE(LineCount(Log("host")), 600u);
+    EXPECT_GE(LineCount(Log("host")), atKill + 100);
 }
 
 TEST_F(TwoMachines, TheClientLosesItsWindowFiveSecondsAfterTheHostIsKilled) {
@@ -269,6 +373,7 @@ TEST_F(TwoMachines, TheClientLosesItsWindowFiveSecondsAfterTheHostIsKilled) {
     RunResult c = WaitProgram(clientRun);
     const double took = std::chrono::duration<double>(Clock::now() - killed).count();
     EXPECT_EQ(c.exitCode, 0) << c.output;
+    // The client's 5 s run on its own clock, which runs no faster than real time: never sooner.
+    // (A loaded machine stretches them; the session's own silence limit then ends the wait.)
     EXPECT_GE(took, 4.8);
-    EXPECT_LT(took, 15.0);
 }

@@ -38,7 +38,7 @@ constexpr int FIRST_INPUT = 60; // the fade-in is over by then
 int32_t Glyph(char c) {
     if (c >= 'A' && c <= 'Z') return c - 'A';
     if (c >= '0' && c <= '9') return 26 + c - '0';
-    return c == '/' ? 41 : 36;
+    return c == '/' ? 41 : c == '.' ? 37 : 36;
 }
 
 std::vector<int32_t> Glyphs(const char* text) {
@@ -122,6 +122,16 @@ class LobbyScreen : public ScreenTest {
     void WatchState(int frames) {
         states_.assign(size_t(frames), -1);
         for (int f = 1; f < frames; ++f) AtFrame(f, [this, f] { states_[size_t(f)] = LobbyState(); });
+    }
+    // TCP/IP, then join pressed every 16 frames until the frame given. The search runs every 64
+    // frames and its answer takes real time: the frame before each search waits for it (bounded).
+    void JoinUntil(int last) {
+        Press(DIK_F2, FIRST_INPUT);
+        for (int f = FIRST_INPUT + 16; f < last; f += 16) Press(DIK_F2, f);
+        for (int f = 127; f < last; f += 64)
+            AtFrame(f, [] {
+                nettest::WaitUntil([] { return lpDirectPlay3A && lpDirectPlay3A->AnswersTaken() > 0; });
+            });
     }
 
     // A node joining the game's session with a character and a name (sent as the session's
@@ -262,12 +272,7 @@ TEST_F(LobbyScreen, AClientJoinsChatsTakesTheHostsSetUpAndIgnoresTheHostKeys) {
     NodeHosts();
     GameSession(node_->session->BoundPort());
     WatchState(700);
-    Press(DIK_F2, FIRST_INPUT);
-    // Join pressed every 16 frames; the search runs every 64 frames and its answer takes real
-    // time, so the frame before each search waits a little.
-    for (int f = FIRST_INPUT + 16; f < 400; f += 16) Press(DIK_F2, f);
-    for (int f = 127; f < 400; f += 64)
-        AtFrame(f, [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); });
+    JoinUntil(400);
     // On a client F8, F7 and F5 do nothing.
     NetGameInfo before{}, after{};
     AtFrame(420, [&] { before = GameInfo; });
@@ -516,4 +521,66 @@ TEST_F(LobbyScreen, APeersNameWithoutItsEndAndWithBadGlyphsIsShownSafely) {
     for (const DrawListPrim& p : frame.prims)
         if ((p.flags & PRIM_SPRITE) && p.v[0].y == 220 && p.v[0].x >= 476) ++rowGlyphs;
     EXPECT_EQ(rowGlyphs, 2);
+}
+
+// The host leaves the lobby (its Esc, or its idle time-out) and closes the session: the client's
+// program goes on, back at the choice of a connection, and its message line says why.
+TEST_F(LobbyScreen, AClientWhoseHostLeavesIsToldAndChoosesAConnectionAgain) {
+    NodeHosts();
+    GameSession(node_->session->BoundPort());
+    WatchState(400);
+    JoinUntil(250);
+    AtFrame(260, [&] {
+        ASSERT_EQ(LobbyState(), LOBBY_SESSION) << "joined";
+        ASSERT_EQ(node_->session->Close(), plat::NET_OK);
+        EXPECT_TRUE(Arrives(NetSessionLost));
+    });
+    std::vector<int32_t> line;
+    AtFrame(264, [&] { line = Text(ChatLines[1].glyphs, CHAT_GLYPHS); });
+    // Once back, a connection is chosen again.
+    Press(DIK_F2, 270);
+    Press(DIK_ESCAPE, 290);
+    const ScreenRun run = RunScreen(NetworkScreen, 400);
+
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.result, SCREEN_BACK) << "left with Esc, not lost";
+    EXPECT_EQ(states_[263], LOBBY_CONNECTION);
+    EXPECT_EQ(states_[274], LOBBY_HOSTORJOIN);
+    EXPECT_EQ(line, Glyphs("THE HOST HAS CLOSED THE SESSION."));
+    EXPECT_EQ(NetWindowLost, 0);
+}
+
+// A player leaves the host's session: the host's message line names it and the list drops it.
+// A notice kept from a race shows as the lobby opens.
+TEST_F(LobbyScreen, AHostIsToldWhenAPlayerLeavesAndTheListDropsIt) {
+    PostNetNotice(NETNOTICE_SESSIONLOST, nullptr);
+    GameSession(0);
+    std::vector<int32_t> first;
+    AtFrame(2, [&] { first = Text(ChatLines[1].glyphs, CHAT_GLYPHS); });
+    Press(DIK_F2, FIRST_INPUT);
+    Press(DIK_F1, FIRST_INPUT + 4);
+    AtFrame(FIRST_INPUT + 10, [&] {
+        NodeJoins(3, Glyphs("PEER"));
+        EXPECT_TRUE(Arrives(enumflag));
+    });
+    int32_t playersIn = 0, playersAfter = 0;
+    AtFrame(FIRST_INPUT + 14, [&] {
+        playersIn = ePlyrCount;
+        ASSERT_EQ(node_->session->Close(), plat::NET_OK);
+        EXPECT_TRUE(Arrives(NetNoticeCount));
+    });
+    std::vector<int32_t> left;
+    AtFrame(FIRST_INPUT + 18, [&] {
+        playersAfter = ePlyrCount;
+        left = Text(ChatLines[1].glyphs, CHAT_GLYPHS);
+    });
+    Press(DIK_ESCAPE, FIRST_INPUT + 24);
+    const ScreenRun run = RunScreen(NetworkScreen, 200);
+
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(first, Glyphs("THE CONNECTION TO THE HOST IS LOST."));
+    EXPECT_EQ(playersIn, 2);
+    EXPECT_EQ(playersAfter, 1);
+    EXPECT_EQ(left, Glyphs("PEER HAS LEFT THE GAME."));
+    EXPECT_EQ(FrontEndState[FE_LOBBYCLEARED], 2);
 }

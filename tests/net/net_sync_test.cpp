@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <thread>
 
 #include "net/net.h"
 #include "net/net_messages.h"
@@ -21,6 +23,13 @@ using nettest::Received;
 namespace {
 
 constexpr uint16_t OWN_PAD_BITS = 0x0006; // every pad the game reads carries these
+
+// How long a test waits for what the other side's thread delivers: only a bound for what never
+// comes, a minute, far above the milliseconds the loopback takes even on a loaded machine.
+constexpr int SAFETY_MS = 60000;
+bool Eventually(const std::function<bool()>& pred) {
+    return nettest::WaitUntil(pred, SAFETY_MS);
+}
 
 class NetSync : public testing_support::NetSessionTest {
   protected:
@@ -59,7 +68,7 @@ class NetSync : public testing_support::NetSessionTest {
         const uint16_t port = node.Host("ZarvoR", 4, ZarvorApplicationId);
         ASSERT_NE(port, 0);
         MakeGameSession(port);
-        ASSERT_TRUE(nettest::WaitUntil([] { return FindSessions() && !SessionTable[0].IsNull(); }, 5000));
+        ASSERT_TRUE(Eventually([] { return FindSessions() && !SessionTable[0].IsNull(); }));
         ASSERT_EQ(JoinSession(0, "Player"), 1);
         ASSERT_EQ(CreateMsgThread(), 1);
         ASSERT_TRUE(WaitForPlayers(2));
@@ -69,7 +78,7 @@ class NetSync : public testing_support::NetSessionTest {
     void JoinNode(Node& node) {
         ASSERT_NO_FATAL_FAILURE(JoinNodeSession(node));
         NodeSend(node, GameStartFrom(node.id));
-        ASSERT_TRUE(nettest::WaitUntil([] {
+        ASSERT_TRUE(Eventually([] {
             std::lock_guard<std::recursive_mutex> g(NetLock);
             return NetworkGame == 1;
         }));
@@ -146,11 +155,36 @@ class NetSync : public testing_support::NetSessionTest {
         NodeSend(node, Ack(1, 1), plat::PLAYERID_SERVER);
         HostWaitAcks();
         NodeSend(node, Pad(1, pad), plat::PLAYERID_SERVER);
-        ASSERT_TRUE(nettest::WaitUntil([pad] { return Gathered(1) == pad; }));
+        ASSERT_TRUE(Eventually([pad] { return Gathered(1) == pad; }));
         ExchangeFrame();
     }
-    // Lets the game's thread take everything the node sent so far.
-    static void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(60)); }
+    // Lets the game's thread take everything the node sent so far: a chat line sent after it comes
+    // in behind it, and the thread takes chat lines in both roles.
+    static void Settle(Node& node) {
+        {
+            std::lock_guard<std::recursive_mutex> g(NetLock);
+            ChatArrived = 0;
+        }
+        ChatMessage m{};
+        m.glyphs[0] = GLYPH_END;
+        std::vector<uint8_t> b(NETMSG_CHAT_BYTES);
+        EncodeChatMessage(m, b.data());
+        NodeSend(node, b);
+        ASSERT_TRUE(Eventually([] {
+            std::lock_guard<std::recursive_mutex> g(NetLock);
+            return ChatArrived == 1;
+        }));
+    }
+    static int CountIds(const std::vector<AckRecord>& acks, uint16_t id) {
+        int n = 0;
+        for (const AckRecord& a : acks) n += a.frameId == id;
+        return n;
+    }
+    static int CountIds(const std::vector<PadPackageRecord>& packages, uint16_t id) {
+        int n = 0;
+        for (const PadPackageRecord& p : packages) n += p.frameId == id;
+        return n;
+    }
     static uint16_t Gathered(int s) {
         std::lock_guard<std::recursive_mutex> g(NetLock);
         return GatheredPads[s];
@@ -164,9 +198,9 @@ TEST_F(NetSync, LockstepHostFirstFrameIgnoresTheZeroPadAndSendsFrameOne) {
     HostWithNode(joined);
     Node& node = *joined;
     NodeSend(node, std::vector<uint8_t>(NETMSG_PAD_BYTES, 0), plat::PLAYERID_SERVER);
-    Settle();
+    Settle(node);
     ExchangeFrame();
-    ASSERT_TRUE(nettest::WaitUntil([&] { return !Packages(node).empty(); }));
+    ASSERT_TRUE(Eventually([&] { return !Packages(node).empty(); }));
     PadPackageRecord p = Packages(node).front();
     EXPECT_EQ(p.frameId, 1);
     EXPECT_EQ(p.pads[1], 0);
@@ -175,7 +209,7 @@ TEST_F(NetSync, LockstepHostFirstFrameIgnoresTheZeroPadAndSendsFrameOne) {
 
     // An acknowledgement of an older frame changes nothing; the frame's own releases the host.
     NodeSend(node, Ack(1, 0), plat::PLAYERID_SERVER);
-    Settle();
+    Settle(node);
     {
         std::lock_guard<std::recursive_mutex> g(NetLock);
         EXPECT_EQ(Acks[1], 0);
@@ -197,14 +231,30 @@ TEST_F(NetSync, SilentClientIsSentThePackageAgainThenDroppedAndKeepsItsLastPad) 
     EXPECT_LT(waited, 1700u);
     EXPECT_EQ(Players[1].connected, 0);
     EXPECT_EQ(Players[1].status, 0);
-    ASSERT_TRUE(node.WaitSystem(plat::NET_SYS_DESTROYPLAYER, node.id));
-    std::vector<PadPackageRecord> got = Packages(node);
-    ASSERT_GE(got.size(), 3u); // frame 1, frame 2 and frame 2 sent again
-    EXPECT_EQ(got[1].frameId, 2);
-    EXPECT_EQ(got[2].frameId, 2);
+    ASSERT_TRUE(node.WaitSystem(plat::NET_SYS_DESTROYPLAYER, node.id, SAFETY_MS));
+    // Frame 2, sent again after 500 ms and then every 250 ms until the drop: five times in all.
+    EXPECT_TRUE(Eventually([&] { return CountIds(Packages(node), 2) >= 5; })) << CountIds(Packages(node), 2);
+    EXPECT_EQ(Packages(node).front().frameId, 1);
     // The race goes on with the dropped slot's last pad; its pads are ignored from now on.
     ExchangeFrame();
     EXPECT_EQ(RacePads[1], 0x1234);
+}
+
+TEST_F(NetSync, ALateAcknowledgementOfOneFrameDoesNotReleaseTheNext) {
+    std::unique_ptr<Node> joined;
+    HostWithNode(joined);
+    Node& node = *joined;
+    ExchangeFrame();
+    NodeSend(node, Ack(1, 1), plat::PLAYERID_SERVER);
+    HostWaitAcks();
+    // A repeat's acknowledgement of frame 1 arrives after the host's wait has ended.
+    NodeSend(node, Ack(1, 1), plat::PLAYERID_SERVER);
+    ASSERT_TRUE(Eventually([] { return plat::WaitForSingleObject(Handshake6, 0) == plat::WAIT_OBJECT_0; }));
+    ExchangeFrame();
+    EXPECT_EQ(plat::WaitForSingleObject(Handshake6, 0), plat::WAIT_TIMEOUT);
+    NodeSend(node, Ack(1, 2), plat::PLAYERID_SERVER);
+    EXPECT_LT(TimedHostWaitAcks(), 500u);
+    EXPECT_EQ(Players[1].connected, 1);
 }
 
 TEST_F(NetSync, ClientThatLeavesIsTakenOutOfTheRaceByTheMainThreadAndTheRaceGoesOn) {
@@ -215,7 +265,7 @@ TEST_F(NetSync, ClientThatLeavesIsTakenOutOfTheRaceByTheMainThreadAndTheRaceGoes
     // The client leaves before acknowledging: the message thread marks its row and releases the
     // wait, but leaves the racer records to the main thread.
     ASSERT_EQ(node.session->Close(), plat::NET_OK);
-    ASSERT_TRUE(nettest::WaitUntil([] {
+    ASSERT_TRUE(Eventually([] {
         std::lock_guard<std::recursive_mutex> g(NetLock);
         return NetLostRows != 0;
     }));
@@ -242,7 +292,7 @@ TEST_F(NetSync, FrameIdsWrapAndAcknowledgementsStillMatch) {
         NodeSend(node, Ack(1, expected), plat::PLAYERID_SERVER);
         EXPECT_LT(TimedHostWaitAcks(), 500u) << expected;
     }
-    EXPECT_TRUE(nettest::WaitUntil([&] {
+    EXPECT_TRUE(Eventually([&] {
         std::vector<PadPackageRecord> got = Packages(node);
         return !got.empty() && got.back().frameId == 0;
     }));
@@ -262,7 +312,7 @@ TEST_F(NetSync, HostIgnoresPadsAndAcknowledgementsItCannotTake) {
         Pad(4, 0x0111), Pad(65535, 0x0222), Pad(0, 0x0333), longPad,
         Ack(4, 1),      Ack(65535, 1),      Ack(0, 1),      shortAck};
     for (const auto& b : bad) NodeSend(node, b, plat::PLAYERID_SERVER);
-    Settle();
+    Settle(node);
     {
         std::lock_guard<std::recursive_mutex> g(NetLock);
         for (int s = 0; s < NETSLOTS; ++s) EXPECT_NE(GatheredPads[s] & 0x0fff, 0x0111 & 0x0fff);
@@ -275,7 +325,7 @@ TEST_F(NetSync, HostIgnoresPadsAndAcknowledgementsItCannotTake) {
         Players[1].connected = 0;
     }
     NodeSend(node, Pad(1, 0x0444), plat::PLAYERID_SERVER);
-    Settle();
+    Settle(node);
     EXPECT_EQ(Gathered(1), 0);
 }
 
@@ -290,7 +340,7 @@ TEST_F(NetSync, ClientTakesPackagesAcknowledgesRepeatsAndKeepsItsPads) {
         std::vector<uint8_t> again = GameStartFrom(node.id);
         again[8] = 1; // one player only
         NodeSend(node, again);
-        Settle();
+        Settle(node);
         EXPECT_EQ(ePlyrCount, 2);
     }
     NodeSend(node, Package(1, 0x0101, 0));
@@ -298,7 +348,7 @@ TEST_F(NetSync, ClientTakesPackagesAcknowledgesRepeatsAndKeepsItsPads) {
     EXPECT_EQ(RacePads[0], 0x0101);
     // The first pad message was all zero; the next carries the pad read after the exchange.
     NodeSend(node, Package(1, 0x0202, 0)); // a repeat
-    ASSERT_TRUE(nettest::WaitUntil([&] { return AcksOf(node).size() >= 2; }));
+    ASSERT_TRUE(Eventually([&] { return AcksOf(node).size() >= 2; }));
     std::vector<AckRecord> acks = AcksOf(node);
     EXPECT_EQ(acks[0].frameId, 1);
     EXPECT_EQ(acks[1].frameId, 1);
@@ -307,6 +357,14 @@ TEST_F(NetSync, ClientTakesPackagesAcknowledgesRepeatsAndKeepsItsPads) {
         std::lock_guard<std::recursive_mutex> g(NetLock);
         EXPECT_EQ(PadPackage.pads[0], 0x0101);
     }
+    // The next package and its repeat come before the main thread has taken the package: the
+    // repeat is acknowledged with its own frame id all the same.
+    NodeSend(node, Package(2, 0x0303, 0));
+    NodeSend(node, Package(2, 0x0303, 0));
+    EXPECT_TRUE(Eventually([&] { return CountIds(AcksOf(node), 2) >= 1; }));
+    EXPECT_EQ(CountIds(AcksOf(node), 1), 2);
+    ExchangeFrame();
+    EXPECT_EQ(RacePads[0], 0x0303);
 }
 
 TEST_F(NetSync, ClientLosesItsWindowAfterTheLongFirstWaitAndTheShortLaterOne) {
@@ -320,19 +378,23 @@ TEST_F(NetSync, ClientLosesItsWindowAfterTheLongFirstWaitAndTheShortLaterOne) {
     EXPECT_LT(waited, 61000u);
     EXPECT_EQ(NetWindowLost, 1);
     NetWindowLost = 0;
+    // Only the later waits repeat the last acknowledgement, every 100 ms, for a host that lost it.
+    ASSERT_TRUE(Eventually([&] { return AcksOf(node).size() >= 1; }));
+    EXPECT_EQ(AcksOf(node).size(), 1u);
     before = Backend().PeekClock();
     NetExchangePads();
     waited = Backend().PeekClock() - before;
     EXPECT_GE(waited, 5000u);
     EXPECT_LT(waited, 6000u);
     EXPECT_EQ(NetWindowLost, 1);
+    EXPECT_TRUE(Eventually([&] { return AcksOf(node).size() >= 1 + 5000 / 100 / 2; })) << AcksOf(node).size();
 }
 
 TEST_F(NetSync, DestroyOfTheLocalPlayerReleasesTheWaitAndAsksForTheWindow) {
     Node node(nullptr, 0);
     JoinNode(node);
     ASSERT_EQ(node.session->DestroyPlayer(NetPlayerId), plat::NET_OK);
-    ASSERT_TRUE(nettest::WaitUntil([] { return NetWindowRequest.load() == 1; }));
+    ASSERT_TRUE(Eventually([] { return NetWindowRequest.load() == 1; }));
     EXPECT_EQ(plat::WaitForSingleObject(Handshake2, 0), plat::WAIT_OBJECT_0);
     EXPECT_EQ(TakeNetWindowRequest(), 1);
     EXPECT_EQ(NetWindowLost, 1);
@@ -347,9 +409,23 @@ TEST_F(NetSync, GameStartIsTakenOnlyFromTheHostItNamesWithARowForThisMachine) {
     std::vector<uint8_t> truncated = GameStartFrom(node.id);
     truncated.pop_back();
     for (const auto& b : {otherHost, noRow, truncated}) NodeSend(node, b);
-    Settle();
+    Settle(node);
     std::lock_guard<std::recursive_mutex> g(NetLock);
     EXPECT_EQ(NetworkGame, 0);
+}
+
+TEST_F(NetSync, APackageThatOvertakesTheRaceStartIsNotTakenForTheFirstFrame) {
+    Node node(nullptr, 0);
+    ASSERT_NO_FATAL_FAILURE(JoinNodeSession(node));
+    NodeSend(node, Package(1, 0x0101, 0));
+    Settle(node);
+    NodeSend(node, GameStartFrom(node.id));
+    ASSERT_TRUE(Eventually([] {
+        std::lock_guard<std::recursive_mutex> g(NetLock);
+        return NetworkGame == 1;
+    }));
+    EXPECT_EQ(plat::WaitForSingleObject(Handshake2, 0), plat::WAIT_TIMEOUT);
+    EXPECT_EQ(LastFrameId, 0);
 }
 
 TEST_F(NetSync, PolledReceiverTakesGoAndTheFirstEndOfGameFades) {
@@ -360,7 +436,7 @@ TEST_F(NetSync, PolledReceiverTakesGoAndTheFirstEndOfGameFades) {
     std::vector<uint8_t> g(NETMSG_GO_BYTES);
     EncodeGo(go, g.data());
     NodeSend(node, g);
-    EXPECT_TRUE(nettest::WaitUntil([] {
+    EXPECT_TRUE(Eventually([] {
         ReceiveMessages();
         return NetGoReceived[0] == 1;
     }));
@@ -371,7 +447,7 @@ TEST_F(NetSync, PolledReceiverTakesGoAndTheFirstEndOfGameFades) {
     EncodeEndGame(e, end.data());
     FadeState = 0, FadeStep = 4;
     NodeSend(node, end);
-    ASSERT_TRUE(nettest::WaitUntil([] {
+    ASSERT_TRUE(Eventually([] {
         ReceiveMessages();
         return RaceEndCode == 1;
     }));
@@ -382,12 +458,27 @@ TEST_F(NetSync, PolledReceiverTakesGoAndTheFirstEndOfGameFades) {
     e.place[0] = 1, e.place[1] = 2;
     EncodeEndGame(e, end.data());
     NodeSend(node, end);
-    ASSERT_TRUE(nettest::WaitUntil([] {
+    ASSERT_TRUE(Eventually([] {
         ReceiveMessages();
         return Players[0].position == 1;
     }));
     EXPECT_EQ(FadeState, 0);
     EXPECT_EQ(FadeStep, 4);
+
+    // The podium runs (its race end code is 0 again): a late end of the race changes nothing.
+    RaceEndCode = 0, PodiumCounter = 1, NetGoReceived[0] = 0;
+    e.place[0] = 2, e.place[1] = 1;
+    EncodeEndGame(e, end.data());
+    NodeSend(node, end);
+    NodeSend(node, g); // behind it
+    ASSERT_TRUE(Eventually([] {
+        ReceiveMessages();
+        return NetGoReceived[0] == 1;
+    }));
+    EXPECT_EQ(RaceEndCode, 0);
+    EXPECT_EQ(FadeState, 0);
+    EXPECT_EQ(Players[0].position, 1);
+    PodiumCounter = 0;
 }
 
 TEST_F(NetSync, CountdownHoldsAtThreeUntilTheOthersGoOrSixHundredFrames) {

@@ -6,6 +6,8 @@
 #include "net/net_messages.h"
 #include "platform/netsession.h"
 #include "race/race_state.h"
+#include "raster/raster_state.h"
+#include "scene/scene_state.h"
 #include "tests/support/net_nodes.h"
 #include "tests/support/net_session_fixture.h"
 
@@ -223,4 +225,92 @@ TEST_F(SessionLayer, AFailedFetchLeavesNoOtherPlayersData) {
     EXPECT_EQ(FetchPlayerData(0x7777), 0);
     EXPECT_EQ(PlayerDataIn.character, 0);
     EXPECT_EQ(PlayerDataIn.name[0], GLYPH_END);
+}
+
+// The host closes the session under a client: the client's receivers take it as the session's end,
+// not as the removal of the client's own player. The window stays; a running race ends (the
+// results and then the lobby follow), a podium runs on to its end; the lobby is to say why.
+TEST_F(SessionLayer, AClosedSessionEndsARunningRaceButNotAPodiumAndKeepsTheWindow) {
+    enum Receiver { POLLED, THREAD };
+    const struct {
+        const char* what;
+        Receiver receiver;
+        int32_t podium;
+        int32_t raceEnd;
+    } cases[] = {{"host-simulated race", POLLED, 0, 3},
+                 {"host-simulated podium", POLLED, 1, 0},
+                 {"lockstep race", THREAD, 0, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Node host(nullptr, 0);
+        const uint16_t port = host.Host("ZarvoR", 4, ZarvorApplicationId);
+        ASSERT_NO_FATAL_FAILURE(MakeGameSession(port));
+        ASSERT_TRUE(nettest::WaitUntil([] { return FindSessions() == 1 && SessionCount > 0; }));
+        ASSERT_EQ(JoinSession(0, "Player"), 1);
+        ASSERT_TRUE(WaitForPlayers(2));
+        NetworkGame = 1, NetFirstFrameDone = 1;
+        for (int r = 0; r < 2; ++r) Players[r].status = Players[r].connected = 1;
+        RaceEndCode = 0, PodiumCounter = c.podium, FadeState = 0;
+        if (c.receiver == THREAD) {
+            plat::SetEvent(Handshake4); // no surface is locked: the thread may receive
+            ASSERT_EQ(CreateMsgThread(), 1);
+        }
+
+        ASSERT_EQ(host.session->Close(), plat::NET_OK);
+        ASSERT_TRUE(nettest::WaitUntil([&] {
+            if (c.receiver == POLLED) ReceiveMessages();
+            std::lock_guard<std::recursive_mutex> g(NetLock);
+            return NetSessionLost == 1;
+        }));
+        if (c.receiver == THREAD) {
+            EXPECT_EQ(plat::WaitForSingleObject(Handshake2, 0), plat::WAIT_OBJECT_0) << "no wait hangs";
+            const uint32_t before = Backend().PeekClock();
+            NetExchangePads();
+            EXPECT_LT(Backend().PeekClock() - before, 100u) << "the frame did not wait for the host";
+            DestroyThread();
+        }
+        EXPECT_EQ(NetWindowLost, 0);
+        EXPECT_EQ(RaceEndCode, c.raceEnd);
+        EXPECT_EQ(FadeState, c.raceEnd ? 2 : 0);
+        EXPECT_EQ(Players[0].status, 0) << "the host's racer";
+        ASSERT_EQ(NetNoticeCount, 1);
+        EXPECT_EQ(NetNotices[0].kind, NETNOTICE_SESSIONCLOSED);
+        CloseSession();
+        ReleaseDirectPlay();
+        ResetNetExchange();
+        PodiumCounter = RaceEndCode = FadeState = 0;
+    }
+}
+
+// Once the race starts the host's session takes nobody new, and no chat.
+TEST_F(SessionLayer, TheRaceStartClosesTheSessionToNewcomersAndToChat) {
+    ASSERT_NO_FATAL_FAILURE(HostGame());
+    const uint16_t port = lpDirectPlay3A->BoundPort();
+    Node a(nullptr, port), late(nullptr, port);
+    JoinAs(a, 4);
+    plat::NetSessionDesc found;
+    ASSERT_EQ(FindGame(late, &found), plat::NET_OK);
+    ASSERT_TRUE(WaitForPlayers(2));
+    ASSERT_EQ(StartNetGame(), 1);
+    ASSERT_EQ(CloseSessionToNewPlayers(), 1);
+    EXPECT_EQ(late.session->Open(&found, plat::NET_OPEN_JOIN), plat::NET_ERR_NOTALLOWED);
+    GameInbox();
+    // a's chat line and then its go message: only the go message comes in.
+    ChatMessage line{};
+    uint8_t chat[NETMSG_CHAT_BYTES];
+    EncodeChatMessage(line, chat);
+    uint8_t go[NETMSG_GO_BYTES];
+    EncodeGo({a.id, 1}, go);
+    ASSERT_EQ(a.session->Send(a.id, plat::PLAYERID_ALL, plat::NET_SEND_GUARANTEED, chat, sizeof chat),
+              plat::NET_OK);
+    ASSERT_EQ(a.session->Send(a.id, plat::PLAYERID_ALL, plat::NET_SEND_GUARANTEED, go, sizeof go),
+              plat::NET_OK);
+    std::vector<Received> got;
+    ASSERT_TRUE(nettest::WaitUntil([&] {
+        for (const Received& m : GameInbox()) got.push_back(m);
+        for (const Received& m : got)
+            if (m.Word(0) == NETMSG_GO) return true;
+        return false;
+    }));
+    for (const Received& m : got) EXPECT_NE(m.Word(0), NETMSG_CHAT);
 }

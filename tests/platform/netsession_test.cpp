@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <enet/enet.h>
+#include <malloc.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -25,6 +32,56 @@ void SendWord(Node& n, PlayerId to, uint32_t tag, uint32_t value = 0) {
 
 bool HasTag(const Node& n, uint32_t tag) {
     return n.Has([&](const Received& m) { return m.from != 0 && m.Word(0) == tag; });
+}
+
+// A node's searches, counted: every search sends a probe, and the host answers each one it hears.
+struct Searcher {
+    explicit Searcher(Node& n) : node(n) {}
+    Node& node;
+    uint32_t probes = 0;
+    NetSessionDesc found; // the last session listed
+    // The sessions the search lists.
+    int Listed() {
+        struct Ctx {
+            int count = 0;
+            NetSessionDesc* found;
+        } ctx{0, &found};
+        ++probes;
+        node.session->EnumSessions(
+            nettest::TestApp(), 0, NET_ENUM_AVAILABLE | NET_ENUM_RETURNSTATUS,
+            [](const NetSessionDesc* d, uint32_t, void* c) {
+                auto* x = static_cast<Ctx*>(c);
+                if (d) ++x->count, *x->found = *d;
+                return true;
+            },
+            &ctx);
+        return ctx.count;
+    }
+    bool AllAnswered() {
+        return nettest::WaitUntil([&] { return node.session->AnswersTaken() >= probes; });
+    }
+};
+
+// A message a node sends to mark a point in its traffic: once it arrives, whatever the node or the
+// host did with the messages before it has been done.
+constexpr uint32_t MARK_TAG = 0x4D41524Bu;
+
+constexpr uint32_t CHAT_TAG = 0xFFF01000u;
+constexpr uint32_t GO_TAG = 0xFFF0004Fu;
+constexpr uint32_t ACK_TAG = 0xFFF00000u;
+
+std::vector<uint8_t> Encode(const NetPacket& p) {
+    std::vector<uint8_t> v;
+    EncodeNetPacket(p, v);
+    return v;
+}
+
+std::vector<uint8_t> Probe(uint32_t token, const NetGuid& app = nettest::TestApp()) {
+    NetPacket p;
+    p.kind = NetPacketKind::Probe;
+    p.application = app;
+    p.token = token;
+    return Encode(p);
 }
 
 } // namespace
@@ -168,8 +225,9 @@ TEST(NetSession, SendsReachTheirPlayersAndTheQueueDrains) {
     EXPECT_TRUE(b.WaitTag(0xFF0000F0u));
     EXPECT_TRUE(host.WaitTag(0xFFF01000u));
     EXPECT_TRUE(host.WaitTag(0xFF00000Fu));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    a.Drain();
+    // The host has passed the line on by now; a mark sent after it reaches a behind any copy.
+    SendWord(host, a.id, MARK_TAG);
+    ASSERT_TRUE(a.WaitTag(MARK_TAG));
     EXPECT_FALSE(HasTag(a, 0xFFF01000u));
     EXPECT_FALSE(HasTag(a, 0xFF00000Fu));
     for (const Received& m : host.inbox)
@@ -226,12 +284,14 @@ TEST(NetSession, DestroyAndCloseTellEveryNode) {
     EXPECT_TRUE(host.WaitSystem(NET_SYS_DESTROYPLAYER, a.id));
     EXPECT_EQ(host.Players(), std::vector<PlayerId>{host.id});
 
-    // The host closes: a client that is still there loses its own player.
+    // The host closes: a client that is still there hears that the session is lost, and the
+    // host's player destroyed after it; its own player is not destroyed, nobody removed it.
     Node c(&clock, port);
     ASSERT_EQ(c.Join(), NET_OK);
     EXPECT_EQ(host.session->Close(), NET_OK);
+    EXPECT_TRUE(c.WaitSystem(NET_SYS_SESSIONLOST, NET_SESSIONLOST_CLOSED));
     EXPECT_TRUE(c.WaitSystem(NET_SYS_DESTROYPLAYER, host.id));
-    EXPECT_TRUE(c.WaitSystem(NET_SYS_DESTROYPLAYER, c.id));
+    EXPECT_FALSE(c.Has([&](const Received& m) { return m.IsSystem(NET_SYS_DESTROYPLAYER, c.id); }));
     // After leaving, nothing is queued and receives say so.
     uint32_t size = 8;
     uint8_t buf[8];
@@ -249,17 +309,21 @@ TEST(NetSession, SilentNodesAreDroppedOnTheTestClock) {
     // A client stops answering: nothing happens within the game's own waits, then it is dropped.
     a.session->SetSilent(true);
     clock.Advance(5000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    host.Drain();
+    // The host queues b's mark in a service pass that then checks the silences on the advanced
+    // clock; the queue is read only between passes.
+    SendWord(b, PLAYERID_SERVER, MARK_TAG);
+    ASSERT_TRUE(host.WaitTag(MARK_TAG));
     EXPECT_FALSE(host.Has([&](const Received& m) { return m.IsSystem(NET_SYS_DESTROYPLAYER, a.id); }));
     clock.Advance(4000);
     EXPECT_TRUE(host.WaitSystem(NET_SYS_DESTROYPLAYER, a.id));
     EXPECT_TRUE(b.WaitSystem(NET_SYS_DESTROYPLAYER, a.id));
 
-    // The host stops answering: the client loses its own player.
+    // The host stops answering: the client's session is lost, its own player stays.
     host.session->SetSilent(true);
     clock.Advance(9000);
-    EXPECT_TRUE(b.WaitSystem(NET_SYS_DESTROYPLAYER, b.id));
+    EXPECT_TRUE(b.WaitSystem(NET_SYS_SESSIONLOST, NET_SESSIONLOST_NOANSWER));
+    EXPECT_TRUE(b.WaitSystem(NET_SYS_DESTROYPLAYER, host.id));
+    EXPECT_FALSE(b.Has([&](const Received& m) { return m.IsSystem(NET_SYS_DESTROYPLAYER, b.id); }));
 }
 
 // Searches further apart than the stale time, as a game on slow frames makes them: a session that
@@ -270,29 +334,21 @@ TEST(NetSession, ASlowSearchKeepsTheSessionsThatAnswerAndDropsTheSilentOnes) {
     const uint16_t port = host.Host("ZarvoR");
     ASSERT_NE(port, 0);
     Node client(&clock, port);
-    NetSessionDesc found;
-    ASSERT_EQ(client.Find(&found), NET_OK);
-    auto listed = [&] {
-        int count = 0;
-        EXPECT_EQ(client.session->EnumSessions(
-                      nettest::TestApp(), 0, NET_ENUM_AVAILABLE | NET_ENUM_RETURNSTATUS,
-                      [](const NetSessionDesc* d, uint32_t, void* c) {
-                          if (d) ++*static_cast<int*>(c);
-                          return true;
-                      },
-                      &count),
-                  NET_OK);
-        return count;
-    };
-    for (int search = 0; search < 3; ++search) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the probe's answer arrives
+    Searcher search(client);
+    ASSERT_TRUE(nettest::WaitUntil([&] { return search.Listed() == 1; }));
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(search.AllAnswered()) << "search " << round;
         clock.Advance(5000);
-        EXPECT_EQ(listed(), 1) << "search " << search;
+        EXPECT_EQ(search.Listed(), 1) << "search " << round;
     }
+    ASSERT_TRUE(search.AllAnswered());
+    // The session answered the last probe, so the next search still lists it; that search's own
+    // probe goes unanswered, and the search after it drops the session.
     host.session->SetSilent(true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     clock.Advance(5000);
-    EXPECT_EQ(listed(), 0);
+    EXPECT_EQ(search.Listed(), 1);
+    clock.Advance(5000);
+    EXPECT_EQ(search.Listed(), 0);
 }
 
 TEST(NetSession, GuaranteedTrafficSurvivesLostDatagrams) {
@@ -327,8 +383,8 @@ TEST(NetSession, InjectedFaultsDropAndDelayMessagesByTag) {
     SendWord(a, PLAYERID_SERVER, 0xFFF00000u, 1); // dropped
     SendWord(a, PLAYERID_SERVER, 0xFFF00000u, 2);
     ASSERT_TRUE(host.WaitTag(0xFFF00000u));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    host.Drain();
+    SendWord(a, PLAYERID_SERVER, MARK_TAG); // the dropped one never left a, so it cannot follow
+    ASSERT_TRUE(host.WaitTag(MARK_TAG));
     int acks = 0;
     for (const Received& m : host.inbox)
         if (m.Word(0) == 0xFFF00000u) {
@@ -339,7 +395,9 @@ TEST(NetSession, InjectedFaultsDropAndDelayMessagesByTag) {
 
     host.session->DelayMessages(0xFF00000Fu, NetDirection::Incoming, 500);
     SendWord(a, PLAYERID_SERVER, 0xFF00000Fu);
-    EXPECT_FALSE(host.WaitTag(0xFF00000Fu, 100));
+    SendWord(a, PLAYERID_SERVER, MARK_TAG, 2); // not delayed: it overtakes the held one
+    ASSERT_TRUE(host.WaitFor([&](const Received& m) { return m.Word(0) == MARK_TAG && m.Word(4) == 2; }));
+    EXPECT_FALSE(HasTag(host, 0xFF00000Fu));
     clock.Advance(500);
     EXPECT_TRUE(host.WaitTag(0xFF00000Fu));
 }
@@ -508,4 +566,215 @@ TEST(NetSession, ChildProcessJoinsAndAnswers) {
     waitpid(pid, &status, 0);
     EXPECT_TRUE(joined);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Once the race starts the host closes its session to newcomers: a machine that found it earlier
+// is refused, a connection that joined without a player cannot make one, and searches go
+// unanswered.
+TEST(NetSession, ASessionClosedToNewPlayersTakesNoneAndIsNoLongerFound) {
+    TestClock clock;
+    Node host(&clock, 0);
+    const uint16_t port = host.Host();
+    Node a(&clock, port), late(&clock, port), idle(&clock, port);
+    ASSERT_EQ(a.Join(), NET_OK);
+    NetSessionDesc idleFound;
+    Searcher search(late);
+    ASSERT_TRUE(nettest::WaitUntil([&] { return search.Listed() == 1; }));
+    const NetSessionDesc found = search.found;
+    ASSERT_TRUE(search.AllAnswered());
+    ASSERT_EQ(idle.Find(&idleFound), NET_OK);
+    ASSERT_EQ(idle.session->Open(&idleFound, NET_OPEN_JOIN), NET_OK);
+
+    NetSessionDesc closed;
+    closed.flags = NET_SESSION_KEEPALIVE | NET_SESSION_JOINDISABLED;
+    EXPECT_EQ(a.session->SetSessionDesc(&closed, 0), NET_ERR_NOTINSESSION) << "only the host";
+    ASSERT_EQ(host.session->SetSessionDesc(&closed, 0), NET_OK);
+    // One search more: the join goes out on the search's socket after its probe, so once the join
+    // is refused an answer to the probe would have come.
+    search.Listed();
+    NetSessionDesc join = found;
+    EXPECT_EQ(late.session->Open(&join, NET_OPEN_JOIN), NET_ERR_NOTALLOWED);
+    EXPECT_EQ(late.session->AnswersTaken(), search.probes - 1);
+    PlayerId id = 0;
+    EXPECT_EQ(idle.session->CreatePlayer(&id, "Late", idle.event, nullptr, 0, 0), NET_ERR_NOTALLOWED);
+    EXPECT_EQ(host.Players(), (std::vector<PlayerId>{host.id, a.id}));
+}
+
+// One peer floods the host: its messages keep to their share of the host's queue, so the other
+// peer's still get in; and messages the host refuses (chat, during the race) are neither taken
+// nor passed on.
+TEST(NetSession, AFloodingPeerCannotStarveTheOthersAndRefusedMessagesAreNotPassedOn) {
+    TestClock clock;
+    Node host(&clock, 0);
+    const uint16_t port = host.Host();
+    Node real(&clock, port), flood(&clock, port);
+    ASSERT_EQ(real.Join(), NET_OK);
+    ASSERT_EQ(flood.Join(), NET_OK);
+    ASSERT_TRUE(real.WaitSystem(NET_SYS_CREATEPLAYER, flood.id));
+    ASSERT_TRUE(host.WaitSystem(NET_SYS_CREATEPLAYER, flood.id));
+    host.inbox.clear();
+
+    // More than the whole queue holds, sent guaranteed so that every one reaches the host. The host
+    // is not read meanwhile: the flood would fill its queue.
+    constexpr uint32_t FLOOD = 2 * NET_QUEUE_SLOTS;
+    const uint32_t refusedBefore = host.session->RefusedDatagrams();
+    for (uint32_t i = 0; i < FLOOD; ++i) {
+        uint8_t msg[8];
+        std::memcpy(msg, &CHAT_TAG, 4);
+        std::memcpy(msg + 4, &i, 4);
+        ASSERT_EQ(flood.session->Send(flood.id, PLAYERID_SERVER, NET_SEND_GUARANTEED, msg, sizeof msg),
+                  NET_OK);
+    }
+    ASSERT_TRUE(nettest::WaitUntil(
+        [&] { return host.session->RefusedDatagrams() - refusedBefore >= FLOOD - NET_SENDER_SHARE; }, 15000));
+    SendWord(real, PLAYERID_SERVER, ACK_TAG, 77);
+    EXPECT_TRUE(host.WaitFor(
+        [&](const Received& m) { return m.from == real.id && m.Word(0) == ACK_TAG && m.Word(4) == 77; }));
+    int flooded = 0;
+    for (const Received& m : host.inbox) flooded += m.from == flood.id;
+    EXPECT_LE(flooded, int(NET_SENDER_SHARE));
+
+    // Refused: chat from the flooder is dropped at the host, the go message behind it goes on.
+    host.session->RefuseMessages(CHAT_TAG, true);
+    host.inbox.clear(), real.Drain(), real.inbox.clear();
+    for (uint32_t tag : {CHAT_TAG, GO_TAG}) {
+        uint8_t msg[8] = {};
+        std::memcpy(msg, &tag, 4);
+        ASSERT_EQ(flood.session->Send(flood.id, PLAYERID_ALL, NET_SEND_GUARANTEED, msg, sizeof msg), NET_OK);
+    }
+    ASSERT_TRUE(real.WaitTag(GO_TAG));
+    ASSERT_TRUE(host.WaitTag(GO_TAG));
+    EXPECT_FALSE(HasTag(real, CHAT_TAG));
+    EXPECT_FALSE(HasTag(host, CHAT_TAG));
+}
+
+// Connections that never make their player are let go a few seconds after they connect, on the
+// host's clock, so that they cannot lock real players out; and one connection makes one player.
+TEST(NetSession, IdleConnectionsAreLetGoAndEachConnectionMakesOnePlayer) {
+    TestClock clock;
+    Node host(&clock, 0);
+    const uint16_t port = host.Host();
+    // Enough idle connections to take every slot the host has.
+    std::vector<std::unique_ptr<Node>> idle;
+    for (int i = 0; i < 8; ++i) {
+        idle.push_back(std::make_unique<Node>(&clock, port));
+        NetSessionDesc d;
+        ASSERT_EQ(idle.back()->Find(&d), NET_OK);
+        ASSERT_EQ(idle.back()->session->Open(&d, NET_OPEN_JOIN), NET_OK) << "idle connection " << i;
+    }
+    // Past the join wait, short of the silence limit.
+    clock.Advance(NET_JOIN_WAIT_MS + 1000);
+    Node real(&clock, port);
+    ASSERT_EQ(real.Join(), NET_OK);
+    PlayerId second = 0;
+    EXPECT_EQ(real.session->CreatePlayer(&second, "Again", real.event, nullptr, 0, 0), NET_ERR_NOTALLOWED);
+    EXPECT_EQ(host.Players(), (std::vector<PlayerId>{host.id, real.id}));
+}
+
+namespace {
+// Set by the sending peer's interception when the host's discovery answer comes in.
+bool gAnswerSeen = false;
+int SeeAnswer(ENetHost* h, ENetEvent*) {
+    NetPacket p;
+    if (!DecodeNetPacket(h->receivedData, h->receivedDataLength, &p)) return 0;
+    gAnswerSeen |= p.kind == NetPacketKind::Answer;
+    return 1;
+}
+size_t HeapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+} // namespace
+
+// A packet larger than the largest message is refused before it is put together: a peer that sends
+// one of 4 MB does not make the host hold 4 MB. Measured with the C library's allocation figures
+// (under a sanitizer's allocator they stay still, and the check has nothing to see there).
+TEST(NetSession, PacketsAboveTheLargestMessageAreRefusedBeforeTheyAreReassembled) {
+    Node host(nullptr, 0);
+    const uint16_t port = host.Host();
+    ENetHost* sender = enet_host_create(nullptr, 1, 2, 0, 0);
+    ASSERT_NE(sender, nullptr);
+    sender->intercept = SeeAnswer;
+    ENetAddress to{};
+    enet_address_set_host_ip(&to, "127.0.0.1");
+    to.port = port;
+    ENetPeer* peer = enet_host_connect(sender, &to, 2, 0);
+    ENetEvent ev;
+    bool connected = false;
+    for (int i = 0; i < 300 && !connected; ++i)
+        connected = enet_host_service(sender, &ev, 10) > 0 && ev.type == ENET_EVENT_TYPE_CONNECT;
+    ASSERT_TRUE(connected);
+
+    constexpr size_t BIG = 4u << 20;
+    ENetPacket* big = enet_packet_create(nullptr, BIG, ENET_PACKET_FLAG_RELIABLE);
+    std::memset(big->data, 0x5a, BIG);
+    const size_t before = HeapInUse(); // the sender's own copy is counted already
+    ASSERT_EQ(enet_peer_send(peer, 0, big), 0);
+    enet_host_flush(sender);
+    // A probe behind the first fragments: once its answer is in, the host has read them.
+    gAnswerSeen = false;
+    std::vector<uint8_t> probe = Probe(5);
+    ENetBuffer buf{probe.data(), probe.size()};
+    enet_socket_send(sender->socket, &to, &buf, 1);
+    for (int i = 0; i < 300 && !gAnswerSeen; ++i) enet_host_service(sender, &ev, 10);
+    EXPECT_TRUE(gAnswerSeen);
+    const size_t after = HeapInUse();
+    EXPECT_LT(after > before ? after - before : 0, BIG / 4);
+    enet_peer_reset(peer);
+    enet_host_destroy(sender);
+}
+
+// Discovery answers only probes of its own form and size, from anybody, and never with more bytes
+// than the probe holds.
+TEST(NetSession, DiscoveryAnswersOnlyWellFormedProbesAndNeverWithMoreBytes) {
+    TestClock clock;
+    Node host(&clock, 0);
+    const uint16_t port = host.Host("ZarvoR");
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+
+    NetGuid other = nettest::TestApp();
+    other.bytes[0] ^= 0xFF;
+    std::vector<uint8_t> cut = Probe(1);
+    cut.resize(6 + 16 + 4); // the probe without its zeros
+    std::vector<uint8_t> longer = Probe(2);
+    longer.push_back(0);
+    std::vector<uint8_t> dirty = Probe(3);
+    dirty.back() = 1;
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } refused[] = {{"without its zeros", cut},
+                   {"a byte longer", longer},
+                   {"not zero where zeros belong", dirty},
+                   {"for another application", Probe(4, other)}};
+    for (const auto& c : refused)
+        ASSERT_EQ(sendto(s, c.bytes.data(), c.bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+                  ssize_t(c.bytes.size()))
+            << c.what;
+    const std::vector<uint8_t> good = Probe(99);
+    EXPECT_EQ(good.size(), NET_PROBE_BYTES);
+    ASSERT_EQ(sendto(s, good.data(), good.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+              ssize_t(good.size()));
+
+    // The answers arrive in the order of the probes: the good one's comes last.
+    std::vector<uint32_t> tokens;
+    for (int i = 0; i < 10 && (tokens.empty() || tokens.back() != 99); ++i) {
+        pollfd p{s, POLLIN, 0};
+        if (poll(&p, 1, 1000) <= 0) continue;
+        uint8_t in[NET_MAX_DATAGRAM + 1];
+        const ssize_t n = recv(s, in, sizeof in, 0);
+        ASSERT_GT(n, 0);
+        EXPECT_LE(size_t(n), good.size()) << "no answer is larger than the probe";
+        NetPacket a;
+        ASSERT_TRUE(DecodeNetPacket(in, size_t(n), &a));
+        EXPECT_EQ(a.kind, NetPacketKind::Answer);
+        tokens.push_back(a.token);
+    }
+    close(s);
+    EXPECT_EQ(tokens, std::vector<uint32_t>{99});
 }

@@ -1,0 +1,37 @@
+// Two instances of the program on one machine for the network tests: their state logs, and waits
+// that last as long as the runs do rather than a time tuned to an idle machine.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/harness.h"
+
+namespace testing_support {
+
+// One line of ZARVOR_STATE_LOG.
+struct FrameLine {
+    int frame = 0;
+    std::string pads;  // slots 0 and 1
+    std::string hash;  // every racer's state
+    std::string place; // where the racers are and how they are turned
+};
+std::vector<FrameLine> ReadStateLog(const std::string& path);
+size_t LineCount(const std::string& path);
+
+// True while the program runs (it may have ended without having been waited for).
+bool ProgramRunning(const RunningProgram& run);
+
+// Polls pred until it holds or one of the programs has ended; then pred's last answer. The runs
+// bound the wait themselves (their frame limits and time-outs), so a loaded machine only slows it.
+bool WaitWhileRunning(const std::function<bool()>& pred, const std::vector<const RunningProgram*>& runs);
+
+// A port for the tests of this process, different for each offset.
+int TestPort(int offset);
+
+// The real time a program of a two-machine test may take before it is killed: only a safety net
+// for a run that hangs, below the 300 s test time-out of ctest so that no program outlives its
+// test; the slowest of these runs took about a minute on a loaded machine.
+constexpr int TWO_MACHINE_RUN_SECONDS = 280;
+
+} // namespace testing_support
