@@ -4,7 +4,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "net/net_messages.h"
 #include "race/race_state.h"
 
 NetGameInfo GameInfoIn;
@@ -63,9 +62,9 @@ void PostNetNotice(int32_t kind, const int32_t* name) {
     NetNoticeRecord& n = NetNotices[NetNoticeCount++];
     n = NetNoticeRecord{};
     n.kind = kind;
+    // At most 15 glyphs, up to the name's end; the lobby checks each glyph when it shows them.
     std::fill(std::begin(n.name), std::end(n.name), GLYPH_END);
-    if (name) std::copy(name, name + NAME_GLYPHS, n.name);
-    CutGlyphName(n.name);
+    for (int i = 0; name && i < NAME_GLYPHS - 1 && name[i] != GLYPH_END; ++i) n.name[i] = name[i];
 }
 
 void ResetNetExchange() {
