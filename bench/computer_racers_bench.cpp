@@ -64,7 +64,7 @@ void SimulationFrame() {
     MovePlayerRacer(RacerTable[0], Autopilot(Players[0]));
     StepComputerRacers();
     StepRacerPhysics(RacerTable[0]);
-    TickRaceCounters();
+    TickRaceCounters(TICK_RACING);
 }
 
 void BM_FiveRacerSimulationFrame(benchmark::State& state) {

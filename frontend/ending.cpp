@@ -50,45 +50,7 @@ constexpr const char* EndPictures[END_PICTURES] = {
     "bin\\end\\ixa.raw",      "bin\\end\\helvarth.raw", "bin\\end\\mzarvo.raw", "bin\\end\\dpimlo.raw",
     "bin\\end\\mdobre.raw",   "bin\\end\\mhelva.raw",   "bin\\end\\szarvo.raw", "bin\\end\\the_end.raw"};
 
-using Palette = std::array<uint8_t, PALETTE_BYTES>;
-
-// An 8-bit palette for a picture: entry 0 the key, a 6 x 6 x 6 cube, and a ramp from black to the
-// picture's main colour and on to white in the entries left.
-constexpr Palette MakePicturePalette(int r, int g, int b) {
-    Palette p{};
-    p[1] = 255;
-    int i = 1;
-    for (int cr = 0; cr < 6; ++cr)
-        for (int cg = 0; cg < 6; ++cg)
-            for (int cb = 0; cb < 6; ++cb, ++i) {
-                p[i * 3] = uint8_t(cr * 51);
-                p[i * 3 + 1] = uint8_t(cg * 51);
-                p[i * 3 + 2] = uint8_t(cb * 51);
-            }
-    const int left = PALETTE_ENTRIES - i, half = left / 2;
-    for (int k = 0; i < PALETTE_ENTRIES; ++i, ++k) {
-        const int c[3] = {r, g, b};
-        for (int ch = 0; ch < 3; ++ch)
-            p[i * 3 + ch] = uint8_t(k < half ? c[ch] * (k + 1) / half
-                                             : c[ch] + (255 - c[ch]) * (k - half + 1) / (left - half + 1));
-    }
-    return p;
-}
-
-// The main colour of each ending picture.
-constexpr int PictureColours[END_PICTURES][3] = {
-    {20, 90, 70},    {200, 40, 40},  {40, 120, 200}, {200, 160, 40}, {120, 60, 180}, {40, 170, 90},
-    {160, 160, 170}, {220, 110, 40}, {90, 90, 200},  {170, 60, 120}, {230, 200, 80}, {90, 40, 120}};
-
-constexpr std::array<Palette, END_PICTURES> MakeEndPalettes() {
-    std::array<Palette, END_PICTURES> all{};
-    for (int n = 0; n < END_PICTURES; ++n)
-        all[n] = MakePicturePalette(PictureColours[n][0], PictureColours[n][1], PictureColours[n][2]);
-    return all;
-}
-constexpr std::array<Palette, END_PICTURES> EndPalettes = MakeEndPalettes();
-// The credits: the cube and a ramp of the lettering's pale grey.
-constexpr Palette CreditsPalette = MakePicturePalette(224, 224, 224);
+static_assert(END_PICTURES == END_PALETTES, "one 8-bit palette for each ending picture");
 
 // Each credits page: where its text is centred, the art above it and the view beside it.
 enum ArtKind : uint8_t { ART_NONE, ART_WIDE, ART_BANNER, ART_BADGE };

@@ -630,7 +630,7 @@ int ResultsScreen(int kind) {
         const int32_t spin = (FrameCounter & 0x1FF) * 8;
         DrawResultsFrame(kind, spin);
         if (FinishResultsDrawing()) return SCREEN_LOST;
-        TickRaceCounters();
+        TickRaceCounters(TICK_NOT_RACING);
         TotalFrames += 1;
         WaitFrameEnd(FrameStartTime);
     }

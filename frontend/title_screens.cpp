@@ -73,28 +73,6 @@ constexpr int32_t CORNER_STEP = 5;
 constexpr int32_t LOGO_TURN_STEP = 64;
 constexpr int32_t WOBBLE_STEP = 75;
 
-using Palette = std::array<uint8_t, PALETTE_BYTES>;
-
-// The title's 8-bit palette: entry 0 the key, a 6 x 7 x 6 cube and warm tones between its levels
-// for the card and the sparkles.
-constexpr Palette MakeTitlePalette() {
-    Palette p{};
-    p[1] = 255; // entry 0 pure green
-    int i = 1;
-    for (int r = 0; r < 6; ++r)
-        for (int g = 0; g < 7; ++g)
-            for (int b = 0; b < 6; ++b, ++i) {
-                p[i * 3] = uint8_t(r * 51);
-                p[i * 3 + 1] = uint8_t(g * 255 / 6);
-                p[i * 3 + 2] = uint8_t(b * 51);
-            }
-    const uint8_t warm[3][3] = {{255, 230, 150}, {240, 200, 90}, {200, 160, 60}};
-    for (int k = 0; i < PALETTE_ENTRIES; ++i, ++k)
-        for (int c = 0; c < 3; ++c) p[i * 3 + c] = warm[k][c];
-    return p;
-}
-constexpr Palette TitlePalette = MakeTitlePalette();
-
 bool Soft() {
     return RenderMode == RENDER_SOFT;
 }

@@ -137,8 +137,10 @@ void LapTimers() {
         if (r.laps >= 0 && r.laps < RACE_LAPS) r.lapTimes[r.laps] += 2;
 }
 
-void TickRaceCounters() {
-    plat::LogCall("TickRaceCounters");
+namespace {
+
+// The counters, cursors, timers, sounds and countdown that move only while a race runs.
+void TickRaceOnly() {
     RaceCounters[CYCLE1] = 0;
     RaceCounters[CYCLE2] = (RaceCounters[CYCLE2] + 1) & 1;
     RaceCounters[CYCLE3] = (RaceCounters[CYCLE3] + 1) % 3;
@@ -184,7 +186,13 @@ void TickRaceCounters() {
     } else if (StartTimer > 0) {
         --StartTimer;
     }
+}
 
+} // namespace
+
+void TickRaceCounters(int racing) {
+    plat::LogCall("TickRaceCounters");
+    if (racing) TickRaceOnly();
     RingFrame = (RingFrame + 1) & 15;
     ShadowFrame = (ShadowFrame + 1) & 7;
     EffectFrame = (EffectFrame + 1) & 7;

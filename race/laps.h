@@ -14,5 +14,8 @@ int32_t LapRecords(Player* r);
 void UpdatePositions(int32_t n);
 // Advances the current lap time of every racer still racing.
 void LapTimers();
-// The per-frame counters, random cursors, lap timers, racer sounds and the start countdown.
-void TickRaceCounters();
+// The per-frame counters. Racing (1): the race counters, random cursors, lap timers, racer sounds
+// and the start countdown as well; not racing (0, the screens after a race): only the animation
+// counters and FrameCounter move.
+constexpr int TICK_NOT_RACING = 0, TICK_RACING = 1;
+void TickRaceCounters(int racing);

@@ -1,6 +1,5 @@
-// The palettes built into the program. Entry 0 is pure green, the key of every texture page; the
-// others are evenly spread colour cubes, with a grey ramp filling the menu palette's spare entries
-// for the menus' shaded panels.
+// The logo screens' palette built into the program. Entry 0 is pure green, the key of every
+// texture page; the others an evenly spread colour cube and greys.
 #include "raster/palette.h"
 
 namespace {
@@ -34,28 +33,6 @@ constexpr Palette MakeLogoPalette() {
     return p;
 }
 
-// Menus: a 6 x 6 x 6 cube and, in the 39 entries left, a fine grey ramp in steps of 255/41 that
-// misses the cube's own greys.
-constexpr Palette MakeMenuPalette() {
-    Palette p{};
-    SetEntry(p, 0, 0, 255, 0);
-    int i = AddCube(p, 1, 6, 6, 6);
-    for (int k = 1; i < PALETTE_ENTRIES; ++k) SetEntry(p, i++, k * 255 / 41, k * 255 / 41, k * 255 / 41);
-    return p;
-}
-
-// Emerald results: the menus' 6 x 6 x 6 cube and, in the 39 entries left, a ramp from deep to
-// bright sea green for the cyan-tinted backdrop and the gems.
-constexpr Palette MakeEmeraldScreenPalette() {
-    Palette p{};
-    SetEntry(p, 0, 0, 255, 0);
-    int i = AddCube(p, 1, 6, 6, 6);
-    for (int k = 1; i < PALETTE_ENTRIES; ++k) SetEntry(p, i++, k * 160 / 40, k * 255 / 40, k * 230 / 40);
-    return p;
-}
-
 } // namespace
 
-const Palette EmeraldScreenPalette = MakeEmeraldScreenPalette();
 const Palette LogoPalette = MakeLogoPalette();
-const Palette MenuPalette = MakeMenuPalette();

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "raster/raster_state.h"
+#include "raster/screen_palettes.h"
 
 // InstallPalette flag bits: the tables to rebuild.
 constexpr uint32_t PALETTE_BUILD_INVERSE = 0x00001;
@@ -32,12 +33,9 @@ void FreePaletteTables();
 // Shutdown: the tables and the display palette object.
 void ClosePaletteStuff();
 
-// The palettes the program carries for the logo screens and the front-end scene; entry 0 is the
-// key green of the texture pages.
+// The palette the program carries for the logo screens; entry 0 is the key green of the texture
+// pages. The front-end screens' own palettes are in raster/screen_palettes.h.
 extern const std::array<uint8_t, PALETTE_BYTES> LogoPalette;
-extern const std::array<uint8_t, PALETTE_BYTES> MenuPalette;
-// The emerald results screen's palette (entry 0 the key green as well).
-extern const std::array<uint8_t, PALETTE_BYTES> EmeraldScreenPalette;
 // Creates the display palette of an 8-bit screen from the installed palette and sets it on the
 // front buffer.
 void CreateZarvoRPalette();

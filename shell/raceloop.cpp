@@ -223,7 +223,7 @@ int RunRaceFrameLoop() {
                 UpdateBlinkTimers();
                 BuildScene();
             }
-            TickRaceCounters();
+            TickRaceCounters(TICK_RACING);
             if (PlaybackKind == PLAYBACK_LIVE) LogRaceFrameState();
         }
 

@@ -168,7 +168,7 @@ void RaceFrame(Tally& tally) {
     for (int32_t k = 0; k < TRACKRINGCOUNT; ++k)
         if (TrackRings[k].state == 90) ++tally.rings;
     for (Player& r : Players) r.sound = -1;
-    TickRaceCounters();
+    TickRaceCounters(TICK_RACING);
     ++tally.frames;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "data/data_state.h"
 #include "data/palettes.h"
 #include "data/texture_readers.h"
+#include "frontend/display_modes.h"
 #include "frontend/results_screen.h"
 #include "frontend/screen_frame.h"
 #include "frontend/screens.h"
@@ -21,6 +23,7 @@
 #include "scene/race_display.h"
 #include "scene/scene.h"
 #include "core/cdaudio.h"
+#include "core/core_state.h"
 #include "shell/shell_state.h"
 #include "race/sound.h"
 #include "tests/support/golden.h"
@@ -160,6 +163,26 @@ TEST_F(ResultsScreenTest, LeavesAfterThreeMinutesWhateverWasPressedAndPlaysItsTr
     EXPECT_EQ(run.music.front(), "PlayCD(21)");
     EXPECT_EQ(std::count(run.music.begin(), run.music.end(), "PlayCD(21)"), 1);
     EXPECT_EQ(run.music.back(), "StopCD");
+}
+
+TEST_F(ResultsScreenTest, FramesAdvanceTheFrameCounterAndNothingOfTheRace) {
+    OpenRace(ScreenBackEnd::Soft16, RESULTS_GRANDPRIX);
+    // A racer still on its second lap, with an engine character, after the countdown: a race
+    // frame would run its lap timer and start its loop sound.
+    Players[0].type = 4;
+    Players[0].laps = 1;
+    Players[0].lapTimes[1] = 500;
+    Countdown = 0, PodiumCounter = 0;
+    const int32_t cycle3 = RaceCounters[CYCLE3];
+    const uint8_t* word = RandomWordCursor;
+    constexpr int FRAMES = 60;
+    const ScreenRun run = RunScreen(RunResults, FRAMES);
+    ASSERT_EQ(run.frames.size(), size_t(FRAMES));
+    EXPECT_EQ(FrameCounter, FRAMES - 1); // from 0 at the set-up, one a frame after its present
+    EXPECT_EQ(Players[0].lapTimes[1], 500);
+    EXPECT_EQ(RaceCounters[CYCLE3], cycle3);
+    EXPECT_EQ(RandomWordCursor, word);
+    EXPECT_EQ(std::count_if(run.sounds.begin(), run.sounds.end(), [](int id) { return id >= SFX_LOOP; }), 0);
 }
 
 // --- Set-up --------------------------------------------------------------------------------------
@@ -489,6 +512,45 @@ TEST_P(ResultsFrames, EmeraldsMissed) {
     Players[0].position = 2;
     ProgressRecord.EmeraldStatus[0] = ProgressRecord.EmeraldStatus[5] = EMERALD_OWNED;
     Expect("emerald_missed", FrameOf(EmeraldResultsScreen, 40));
+}
+
+// The same frames at 8 bits per pixel, after the depth changed as the options change it: the
+// course palette of the race (the emerald screen: its own) keeps the colours of the 16-bit frames.
+TEST_F(ResultsFrames, EightBitFramesKeepTheColoursOfTheSixteenBitOnes) {
+    struct Case {
+        const char* what;
+        int (*screen)();
+        int frame;
+        double bound;
+    };
+    // The results screen keeps the race's course palette at 8 bits, whose entries are the course's
+    // own colours, so its tinted backdrop and shaded racers come out a little further off.
+    const Case cases[] = {{"results", RunResults, SHOWN_FRAME, 0.04},
+                          {"emerald results", EmeraldResultsScreen, 40, 0.03}};
+    auto meanError = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+        double sum = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            for (int shift : {0, 8, 16})
+                sum += std::abs(int((a[i] >> shift) & 255) - int((b[i] >> shift) & 255));
+        return a.empty() ? 1.0 : sum / (3.0 * 255.0 * double(a.size()));
+    };
+    std::vector<uint32_t> sixteen[2], eight[2];
+    for (int depth : {16, 8}) {
+        if (depth == 8) {
+            ASSERT_EQ(AdjustColourDepth(-1), 1);
+        }
+        for (int k = 0; k < 2; ++k) {
+            OpenRace(ScreenBackEnd::Soft16, RESULTS_GRANDPRIX, COURSE_CITY);
+            EmeraldFlags = 2;
+            Players[0].position = 2;
+            (depth == 16 ? sixteen : eight)[k] = FrameOf(cases[k].screen, cases[k].frame);
+        }
+    }
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(cases[k].what);
+        ASSERT_EQ(eight[k].size(), sixteen[k].size());
+        EXPECT_LE(meanError(eight[k], sixteen[k]), cases[k].bound);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BackEnds, ResultsFrames,

@@ -344,8 +344,8 @@ TEST_P(ScreenFrameBackEnds, TheScreenFadesInAndOut) {
     EXPECT_EQ(run.result, 2);
     ASSERT_GT(run.pictures.size(), size_t(AFTER_FADE_IN + 20));
     EXPECT_LT(LitShare(run.pictures.front()), 0.02);
-    // The 8-bit sheet keeps its darkest level black.
-    EXPECT_GT(LitShare(run.pictures[AFTER_FADE_IN]), GetParam() == ScreenBackEnd::Soft8 ? 0.8 : 0.95);
+    // The sheet keeps its darkest level (the name pressed into it) black at every depth.
+    EXPECT_GT(LitShare(run.pictures[AFTER_FADE_IN]), 0.8);
     EXPECT_LT(LitShare(run.pictures.back()), 0.02);
     // The sheet waves and the model spins: no two frames at rest are alike.
     EXPECT_NE(run.frames[AFTER_FADE_IN].hash, run.frames[AFTER_FADE_IN + 1].hash);

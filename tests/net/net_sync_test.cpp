@@ -485,23 +485,23 @@ TEST_F(NetSync, CountdownHoldsAtThreeUntilTheOthersGoOrSixHundredFrames) {
     NetworkGame = 1, AllGo = 0, NetPlayerSlot = 0;
     RACERCOUNT = PLAYERCOUNT = 2;
     Countdown = 4;
-    TickRaceCounters();
+    TickRaceCounters(TICK_RACING);
     for (int f = 0; f < 100; ++f) {
         TotalFrames += 1;
-        TickRaceCounters();
+        TickRaceCounters(TICK_RACING);
     }
     EXPECT_EQ(Countdown, 3);
     NetGoReceived[1] = 1;
     TotalFrames += 1;
-    TickRaceCounters();
+    TickRaceCounters(TICK_RACING);
     EXPECT_EQ(Countdown, 2);
 
     AllGo = 0, NetGoReceived[1] = 0, Countdown = 4;
-    TickRaceCounters();
+    TickRaceCounters(TICK_RACING);
     int frames = 0;
     while (Countdown == 3 && frames < 1000) {
         TotalFrames += 1;
-        TickRaceCounters();
+        TickRaceCounters(TICK_RACING);
         ++frames;
     }
     EXPECT_GE(frames, 600);

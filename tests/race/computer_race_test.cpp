@@ -74,7 +74,7 @@ RaceResult RunRace(int course) {
         MovePlayerRacer(RacerTable[0], pad);
         StepComputerRacers();
         StepRacerPhysics(RacerTable[0]);
-        TickRaceCounters();
+        TickRaceCounters(TICK_RACING);
         for (int i = 1; i < PLAYERS; ++i)
             if (Players[i].laps == RACE_LAPS && res.finishFrame[i] == 0) res.finishFrame[i] = res.frames;
     }

@@ -258,7 +258,7 @@ TEST_F(CountersTest, CountdownPassesThreeOfflineAndStartsTheTimer) {
     Countdown = 5;
     std::vector<int32_t> seen;
     for (int f = 0; f < 6; ++f) {
-        TickRaceCounters();
+        TickRaceCounters(TICK_RACING);
         seen.push_back(Countdown);
     }
     EXPECT_EQ(seen, (std::vector<int32_t>{4, 3, 2, 1, 0, 0}));
@@ -273,15 +273,15 @@ TEST_F(CountersTest, ANetworkCountdownWaitsAtThreeForEveryGo) {
     NetGoReceived[1] = 0;
     Countdown = 4;
     TotalFrames = 1000;
-    TickRaceCounters();
+    TickRaceCounters(TICK_RACING);
     EXPECT_EQ(GoWaitStart, 1000);
     for (int f = 0; f < 50; ++f) {
         ++TotalFrames;
-        TickRaceCounters();
+        TickRaceCounters(TICK_RACING);
     }
     EXPECT_EQ(Countdown, 3);
     NetGoReceived[1] = 1;
-    TickRaceCounters();
+    TickRaceCounters(TICK_RACING);
     EXPECT_EQ(AllGo, 1);
     EXPECT_EQ(Countdown, 2);
     NetGoReceived[1] = 0;
@@ -294,12 +294,12 @@ TEST_F(CountersTest, AWaitAtThreeEndsAfterSixHundredFrames) {
     RACERCOUNT = 2;
     NetGoReceived[1] = 0;
     Countdown = 4;
-    TickRaceCounters();
+    TickRaceCounters(TICK_RACING);
     TotalFrames = 599;
-    TickRaceCounters();
+    TickRaceCounters(TICK_RACING);
     EXPECT_EQ(AllGo, 0);
     TotalFrames = 600;
-    TickRaceCounters();
+    TickRaceCounters(TICK_RACING);
     EXPECT_EQ(AllGo, 1);
     NetworkGame = 0;
 }
@@ -310,7 +310,7 @@ TEST_F(CountersTest, CyclesAndLapTimers) {
     RACERCOUNT = 1;
     Players[0].laps = 1;
     Players[1].laps = 3;
-    for (int f = 0; f < 37; ++f) TickRaceCounters();
+    for (int f = 0; f < 37; ++f) TickRaceCounters(TICK_RACING);
     EXPECT_EQ(RaceCounters[CYCLE3], 37 % 3);
     EXPECT_EQ(RaceCounters[CYCLE5], 37 % 5);
     EXPECT_EQ(RaceCounters[CYCLE32], 37 % 32);
@@ -320,25 +320,50 @@ TEST_F(CountersTest, CyclesAndLapTimers) {
     EXPECT_EQ(Players[0].lapTimes[1], 74);
     EXPECT_EQ(Players[1].lapTimes[0], 0);
     Countdown = 10;
-    TickRaceCounters();
+    TickRaceCounters(TICK_RACING);
     EXPECT_EQ(Players[0].lapTimes[1], 74); // no lap time during the countdown
+}
+
+TEST_F(CountersTest, NotRacingMovesOnlyTheFrameAndAnimationCounters) {
+    Countdown = 2, StartTimer = 0, SpringSoundDelay = 5;
+    FrameCounter = 0;
+    RACERCOUNT = 1;
+    Players[0].laps = 1;
+    Players[0].lapTimes[1] = 0;
+    const int32_t cycle3 = RaceCounters[CYCLE3];
+    const uint8_t* word = RandomWordCursor;
+    const int32_t byte = RandomByteCursor;
+    for (int f = 0; f < 5; ++f) TickRaceCounters(TICK_NOT_RACING);
+    EXPECT_EQ(FrameCounter, 5);
+    EXPECT_EQ(RingFrame, 5);
+    EXPECT_EQ(EffectFrame, 5);
+    EXPECT_EQ(Countdown, 2);
+    EXPECT_EQ(SpringSoundDelay, 5);
+    EXPECT_EQ(RaceCounters[CYCLE3], cycle3);
+    EXPECT_EQ(RandomWordCursor, word);
+    EXPECT_EQ(RandomByteCursor, byte);
+    Countdown = 0;
+    TickRaceCounters(TICK_NOT_RACING);
+    EXPECT_EQ(Players[0].lapTimes[1], 0);
+    TickRaceCounters(TICK_RACING);
+    EXPECT_EQ(Players[0].lapTimes[1], 2);
 }
 
 TEST_F(CountersTest, RandomCursorsWrapAtOrPastTheirEnds) {
     // The frame step visits words 0..513 and bytes 0..255.
-    for (int w = 0; w < 513; ++w) TickRaceCounters();
+    for (int w = 0; w < 513; ++w) TickRaceCounters(TICK_RACING);
     EXPECT_EQ(RandomWordCursor, RandomTable + 2 * 513);
     EXPECT_EQ(RandomByteCursor, 513 % 256);
-    TickRaceCounters();
+    TickRaceCounters(TICK_RACING);
     EXPECT_EQ(RandomWordCursor, RandomTable);
     // A cursor that reads moved past the restart point, or off the table, starts again.
     RandomWordCursor = RandomTable + 2 * 700;
     RandomByteCursor = 255;
-    TickRaceCounters();
+    TickRaceCounters(TICK_RACING);
     EXPECT_EQ(RandomWordCursor, RandomTable);
     EXPECT_EQ(RandomByteCursor, 0);
     RandomByteCursor = 4000;
-    TickRaceCounters();
+    TickRaceCounters(TICK_RACING);
     EXPECT_EQ(RandomByteCursor, 0);
     // Reads never leave the tables.
     RandomWordCursor = RandomTable + RANDOMTABLE_SIZE - 1;

@@ -131,7 +131,7 @@ RaceRun RunRace(int course, CoursePoints& points, const std::vector<uint16_t>* s
         MovePlayerRacer(&Players[0], pad);
         StepRacerPhysics(&Players[0]);
         CheckGates(&Players[0]);
-        TickRaceCounters();
+        TickRaceCounters(TICK_RACING);
     }
     for (int i = 0; i < 3; ++i) run.lapTimes[i] = Players[0].lapTimes[i];
     run.endCode = RaceEndCode;

@@ -52,7 +52,7 @@ TEST(RaceRulesBadInput, EmptyAndShortCourseListsRunWholeFrames) {
             UpdateChaseCamera(&Players[0], &ChaseCamera[0], &ViewCamera[0]);
             UpdateTVCamera(&Players[1], &ChaseCamera[1], &ViewCamera[1], CamPosPoints, 1);
             UpdateTVCamera(&Players[1], &ChaseCamera[1], &ViewCamera[1], CamPosPoints, 7);
-            TickRaceCounters();
+            TickRaceCounters(TICK_RACING);
         }
         EXPECT_GE(ViewCamera[0].y, 102400);
         EXPECT_GE(TVCameraPoint[1], -1);
@@ -99,7 +99,7 @@ TEST(RaceRulesBadInput, ACourseAtTheEdgeOfTheWorldRunsWholeFrames) {
             for (int i = 0; i < PLAYERS; ++i) CheckGates(&Players[i]);
             UpdateChaseCamera(&Players[0], &ChaseCamera[0], &ViewCamera[0]);
             UpdateTVCamera(&Players[1], &ChaseCamera[1], &ViewCamera[1], CamPosPoints, 1);
-            TickRaceCounters();
+            TickRaceCounters(TICK_RACING);
         }
         for (int k = 0; k < 8; ++k) EXPECT_EQ(TrackRings[k].state, 0) << "no racer is near ring " << k;
         EXPECT_GE(TVCameraPoint[1], 0);

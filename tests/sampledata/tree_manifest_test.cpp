@@ -186,6 +186,14 @@ TEST(SampleDataTree, HoldsTheEightBitPicturesAndTileMaps) {
     std::vector<uint8_t> levels = Read("general\\zarvor.bit");
     for (size_t i = 2; i < levels.size(); i += 3) blues.insert(levels[i]);
     EXPECT_EQ(blues, (std::set<int>{0, 134, 158, 190}));
+    // The 16-bit backdrop takes the steps of the tint's ramp that the 8-bit levels give (0, 5, 10
+    // and 15 of 31), so a menu's backdrop looks the same at both depths.
+    const std::vector<uint8_t> backdrop = Read("general\\zarvor.raw");
+    ASSERT_EQ(backdrop.size(), levels.size());
+    for (size_t i = 2; i < levels.size(); i += 3) {
+        const int level = levels[i] == 190 ? 3 : levels[i] == 158 ? 2 : levels[i] == 134 ? 1 : 0;
+        ASSERT_EQ(backdrop[i] >> 3, 5 * level) << "texel " << i / 3;
+    }
     for (const char* map :
          {"island\\island.map", "city\\city.map", "factory\\factory.map", "ruin\\ruin.map"}) {
         SCOPED_TRACE(map);

@@ -543,29 +543,46 @@ Image CharacterPage(int pageIndex, uint32_t seed) {
     return page;
 }
 
-// The menu backdrop: only its blue channel matters to the tint, so it is a grey wave pattern
-// with the game's name in it.
+// The menu backdrop: only its blue channel matters to the tint. At 8 bits each texel is one of
+// four levels that take steps 0, 5, 10 and 15 of the tint's 31, so the page holds just those
+// steps (blue 4, 44, 84 and 124) and looks the same at every depth: a dark sheet of wave bands
+// with the game's name pressed into it, calm enough for the screens' text on top.
+constexpr uint8_t kBackdropLevels[4] = {4, 44, 84, 124};
 Image BackdropPage() {
     Image page(kPageSize, kPageSize);
     for (int y = 0; y < kPageSize; ++y)
         for (int x = 0; x < kPageSize; ++x) {
             int wave = FractalNoise(x * 2 + y, y * 3, 64, 3, 0xBAC0u, 8, 12);
-            int stripes = ((x + y + wave / 4) / 12) % 2 ? 24 : 0;
-            int v = 40 + wave / 2 + stripes;
-            page.Set(x, y, {static_cast<uint8_t>(v), static_cast<uint8_t>(v), static_cast<uint8_t>(v)});
+            int band = (x + y + wave / 4) % 24;
+            int level = band < 3 ? 2 : band < 4 ? 3 : 1;
+            const uint8_t v = kBackdropLevels[level];
+            page.Set(x, y, {v, v, v});
         }
-    DrawLabel(page, 0, 96, 256, 64, "ZARVOR", {250, 250, 250}, 6);
+    Image name(kPageSize, 64);
+    DrawText(name, 20, 4, "ZARVOR", {255, 255, 255}, 6);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < kPageSize; ++x)
+            if (name.At(x, y).r) {
+                const uint8_t v = kBackdropLevels[0];
+                page.Set(x, 104 + y, {v, v, v});
+            } else if (y > 0 && name.At(x, y - 1).r) {
+                const uint8_t v = kBackdropLevels[2];
+                page.Set(x, 104 + y, {v, v, v});
+            }
     return page;
 }
 
 // The 8-bit backdrop levels: blue 190, 158 and 134 give levels 3, 2 and 1, anything else 0.
 Image BlueLevelMap() {
     Image page = BackdropPage();
+    constexpr uint8_t kCodes[4] = {0, 134, 158, 190};
     for (int y = 0; y < kPageSize; ++y)
         for (int x = 0; x < kPageSize; ++x) {
-            int b = page.At(x, y).b;
-            uint8_t level = b >= 200 ? 190 : b >= 130 ? 158 : b >= 90 ? 134 : 0;
-            page.Set(x, y, {level, level, level});
+            const uint8_t b = page.At(x, y).b;
+            const int level = int(std::find(std::begin(kBackdropLevels), std::end(kBackdropLevels), b) -
+                                  std::begin(kBackdropLevels));
+            const uint8_t code = kCodes[level & 3];
+            page.Set(x, y, {code, code, code});
         }
     return page;
 }
@@ -740,17 +757,67 @@ Image EmeraldSheetB() {
     return page;
 }
 
-// A picture of a course seen from above the road, for the credits and the scene pages.
-void DrawCourseView(Image& page, int x, int y, int size, int course, const std::string& text) {
+// A picture of a course seen from the road: sky, hills, the road running to the horizon with
+// its centre line, and the course's sun.
+void DrawCourseView(Image& page, int x, int y, int size, int course, int variant) {
     Rgb sky = Hsv(900 + course * 60, 120, 230), ground = Hsv(300 + course * 200, 150, 150);
+    const int horizon = size / 2;
     for (int j = 0; j < size; ++j)
-        page.FillRect(x, y + j, size, 1, j < size / 2 ? Mix(sky, {250, 250, 255}, j * 256 / size) : ground);
-    for (int j = size / 2; j < size; ++j) {
-        int half = 4 + (j - size / 2) * 3 / 4;
-        page.FillRect(x + size / 2 - half, y + j, 2 * half, 1, {90, 90, 96});
+        page.FillRect(x, y + j, size, 1,
+                      j < horizon ? Mix(sky, {250, 250, 255}, j * 256 / size)
+                                  : Mix(Scale(ground, 200), ground, (j - horizon) * 256 / horizon));
+    page.FillCircle(x + size / 4 + (variant % 3) * size / 4, y + size / 6, size / 12, {255, 240, 160});
+    for (int i = 0; i < size; ++i) {
+        const int top = horizon - 6 -
+                        static_cast<int>(std::lround(6 * std::sin(i * 0.07 + variant) +
+                                                     4 * std::sin(i * 0.19 + 2 * variant)));
+        page.FillRect(x + i, y + top, 1, horizon - top, Mix(ground, {40, 60, 50}, 140));
     }
-    page.FillCircle(x + size * 3 / 4, y + size / 6, size / 12, {255, 240, 160});
-    DrawLabel(page, x, y + size * 3 / 4, size, size / 4, text, {255, 255, 255}, 2);
+    for (int j = horizon; j < size; ++j) {
+        const int half = 2 + (j - horizon) * 3 / 4;
+        page.FillRect(x + size / 2 - half, y + j, 2 * half, 1, {90, 90, 96});
+        page.FillRect(x + size / 2 - half - 2, y + j, 2, 1,
+                      ((j / 4) % 2) ? Rgb{230, 40, 40} : Rgb{240, 240, 240});
+        page.FillRect(x + size / 2 + half, y + j, 2, 1,
+                      ((j / 4) % 2) ? Rgb{230, 40, 40} : Rgb{240, 240, 240});
+        if ((j / 6) % 2) page.FillRect(x + size / 2 - 1, y + j, 2, 1, {250, 230, 90});
+    }
+}
+
+// The credits' art: a trophy on a podium, a chequered banner and a badge with the emblem.
+void DrawTrophyArt(Image& page, int x, int y, int w, int h) {
+    page.FillRect(x, y, w, h, {30, 40, 80});
+    for (int j = 0; j < h; ++j) page.FillRect(x, y + j, w, 1, Mix({30, 40, 90}, {80, 60, 120}, j * 256 / h));
+    const int base = y + h - 6;
+    page.FillRect(x + w / 2 - 16, base - 22, 32, 22, {200, 200, 210});
+    page.FillRect(x + w / 2 - 46, base - 14, 30, 14, {170, 170, 180});
+    page.FillRect(x + w / 2 + 16, base - 10, 30, 10, {150, 110, 80});
+    page.FillCircle(x + w / 2, base - 40, 12, {240, 190, 50});
+    page.FillRect(x + w / 2 - 3, base - 30, 6, 8, {220, 170, 40});
+    page.FillRect(x + w / 2 - 8, base - 24, 16, 3, {200, 150, 30});
+    page.FillCircle(x + w / 2 - 12, base - 44, 4, {30, 40, 80});
+    page.FillCircle(x + w / 2 + 12, base - 44, 4, {30, 40, 80});
+    page.FillCircle(x + w / 2 - 3, base - 45, 3, {255, 240, 160});
+    for (int k = 0; k < 5; ++k)
+        DrawSparkle(page, x + 6 + k * (w - 20) / 4, y + 4 + (k % 2) * 10, 10, {255, 240, 180}, 3);
+}
+
+void DrawBannerArt(Image& page, int x, int y, int w, int h) {
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            const int wave = static_cast<int>(std::lround(3 * std::sin(i * 0.12)));
+            const bool dark = (((i / 8) + ((j + wave) / 8)) % 2) != 0;
+            page.Set(x + i, y + j, dark ? Rgb{24, 24, 30} : Rgb{235, 235, 240});
+        }
+    page.Frame(x, y, w, h, {200, 40, 40}, 2);
+}
+
+void DrawBadgeArt(Image& page, int x, int y, int w, int h) {
+    page.FillRect(x, y, w, h, kKey);
+    const int cx = x + w / 2, cy = y + h / 2, r = std::min(w, h) / 2 - 1;
+    page.FillCircle(cx, cy, r, {200, 150, 40});
+    page.FillCircle(cx, cy, r - 4, {140, 30, 40});
+    DrawItem(page, cx - r / 2 - 2, cy - r / 2 - 2, r + 4, Item::Star);
 }
 
 // The credits font picture: glyph rows for fonts 0 and 1 and the three art cells.
@@ -817,9 +884,9 @@ Image CreditsFontPage() {
     DrawTextScaled(page, 155, 2, "'", {255, 255, 255}, 1, 1);
     DrawTextScaled(page, 210, 86, "'", {255, 230, 150}, 1, 2);
     DrawTextScaled(page, 217, 86, ".", {255, 230, 150}, 1, 2);
-    DrawCell(page, 0, 128, 105, 80, "ART 1", {60, 100, 160});
-    DrawCell(page, 105, 128, 130, 40, "ART 2", {150, 80, 50});
-    DrawCell(page, 105, 168, 112, 72, "ART 3", {60, 140, 80});
+    DrawTrophyArt(page, 0, 128, 105, 80);
+    DrawBannerArt(page, 105, 128, 130, 40);
+    DrawBadgeArt(page, 105, 168, 112, 72);
     NamePlate(page, 0, 224, 96, 32, "CREDIT00", {90, 60, 120});
     return page;
 }
@@ -827,8 +894,7 @@ Image CreditsFontPage() {
 Image CourseViewsPage(int first) {
     Image page(kPageSize, kPageSize);
     for (int k = 0; k < 4; ++k)
-        DrawCourseView(page, (k % 2) * 128, (k / 2) * 128, 128, (first + k) % 5,
-                       "VIEW " + std::to_string(first + k));
+        DrawCourseView(page, (k % 2) * 128, (k / 2) * 128, 128, (first + k) % 5, first + k);
     return page;
 }
 

@@ -40,7 +40,7 @@ Image TitledPicture(const std::string& gamePath, const std::string& title, Rgb t
 }
 
 // The title's backdrop: the game's name above, a darker stage for the title scene in a border, and
-// a caption below.
+// a caption below it.
 Image TitleFramePicture() {
     Image picture = TitledPicture("bin\\titles\\titles.raw", "", {30, 70, 180}, {250, 190, 90});
     constexpr int kStageTop = 84, kStageBottom = 400, kBorder = 14;
@@ -49,7 +49,8 @@ Image TitleFramePicture() {
     picture.Frame(kBorder - 3, kStageTop - 3, kScreenW - 2 * kBorder + 6, kStageBottom - kStageTop + 6,
                   {250, 220, 120}, 3);
     DrawLabel(picture, 120, 12, kScreenW - 240, 64, "ZARVOR", {255, 250, 230}, 8);
-    DrawLabel(picture, 160, 412, kScreenW - 320, 28, "PRESS START", {255, 250, 230}, 3);
+    // Below the lowest reach of the wobbling logo card, whose foot comes down to y 425 there.
+    DrawLabel(picture, 160, 444, kScreenW - 320, 32, "PRESS START", {255, 250, 230}, 3);
     return picture;
 }
 
