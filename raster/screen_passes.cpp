@@ -123,10 +123,7 @@ void StepFade() {
 }
 
 void FadePalette8() {
-    // Every colour is scaled toward black by the same share, so that dark parts of the screen (the
-    // menus' backdrop) stay in view as long as the bright ones and all reach black together.
-    const int32_t share = std::clamp(256 + FadeLevel, 0, 256);
-    auto faded = [share](int channel) { return uint8_t(channel * share / 256); };
+    auto faded = [](int channel) { return uint8_t(std::max(0, channel + FadeLevel)); };
     for (int i = 1; i < PALETTE_ENTRIES; ++i) {
         pal[i].peRed = faded(PaletteRGB[i].red);
         pal[i].peGreen = faded(PaletteRGB[i].green);

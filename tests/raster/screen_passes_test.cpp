@@ -187,7 +187,7 @@ class RecordingPalette : public plat::Palette {
     std::vector<plat::PALETTEENTRY> sent;
 };
 
-TEST_F(ScreenPassTest, FadePalette8ScalesEveryChannelByTheLevel) {
+TEST_F(ScreenPassTest, FadePalette8SubtractsTheLevelFromEveryChannel) {
     auto* palette = new RecordingPalette;
     ZarvoRPalette = palette;
     for (int i = 0; i < PALETTE_ENTRIES; ++i) PaletteRGB[i] = {uint8_t(i), uint8_t(255 - i), uint8_t(100)};
@@ -199,18 +199,17 @@ TEST_F(ScreenPassTest, FadePalette8ScalesEveryChannelByTheLevel) {
         EXPECT_EQ(palette->sentFlags, 0u);
         for (int i = 1; i < PALETTE_ENTRIES; ++i) {
             const plat::PALETTEENTRY& e = palette->sent[i - 1];
-            EXPECT_EQ(e.peRed, i * (256 + level) / 256);
-            EXPECT_EQ(e.peGreen, (255 - i) * (256 + level) / 256);
-            EXPECT_EQ(e.peBlue, 100 * (256 + level) / 256);
+            EXPECT_EQ(e.peRed, std::max(0, i + level));
+            EXPECT_EQ(e.peGreen, std::max(0, 255 - i + level));
+            EXPECT_EQ(e.peBlue, std::max(0, 100 + level));
         }
     }
     // StepFade sends it at 8 bits.
     SBPP = 8;
     FadeState = 2, FadeLevel = 0, FadeStep = 16;
     StepFade();
-    // A dark colour fades by the same share as a bright one instead of going black first.
-    EXPECT_EQ(palette->sent[9].peRed, 10 * 240 / 256);
-    EXPECT_EQ(palette->sent[99].peRed, 100 * 240 / 256);
+    EXPECT_EQ(palette->sent[9].peRed, 0);
+    EXPECT_EQ(palette->sent[99].peRed, 100 - 16);
     ZarvoRPalette = nullptr;
     palette->Release();
 }
