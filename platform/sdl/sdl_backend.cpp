@@ -42,7 +42,7 @@ class SdlBackend : public Backend, public DisplayHost, public SdlAudio, public S
   public:
     ~SdlBackend() override {
         CloseWindow();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        if (!displayLost) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
     const char* Name() const override { return "sdl"; }
     AudioOutput* Audio() override { return this; }
@@ -81,8 +81,8 @@ class SdlBackend : public Backend, public DisplayHost, public SdlAudio, public S
         DesktopSize(w, h);
         const Uint32 flags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
         // The graphics card draws the 3D device and shows every frame when an OpenGL context can be
-        // made, passes its test and is drawn by a card; otherwise SDL's renderer shows the frames
-        // the software draws.
+        // made, passes its test and is drawn by a card; otherwise SDL's software renderer shows the
+        // frames the software draws.
         std::string why;
         if (Config().device3D == 0) {
             why = "ZARVOR_3D=0";
@@ -99,16 +99,23 @@ class SdlBackend : public Backend, public DisplayHost, public SdlAudio, public S
                 why = "OpenGL renders in software here (" + gl_->Renderer() +
                       "), slower than the program's own; ZARVOR_GL=1 uses it all the same";
                 StopGl();
+            } else if (!window_) {
+                why = SDL_GetError();
             }
-            if (!window_) why = SDL_GetError();
+            // The frames are then shown on a window without OpenGL.
+            if (window_) SDL_DestroyWindow(window_);
+            window_ = nullptr;
         }
         Report(Config().device3D == 0 ? "the software renderer draws, there is no 3D device (" + why + ")"
                                       : "the 3D device draws in software (" + why + ")");
-        if (!window_) window_ = SDL_CreateWindow(title ? title : "", 0, 0, w, h, flags);
+        window_ = SDL_CreateWindow(title ? title : "", 0, 0, w, h, flags);
         if (!window_) return false;
         WatchDisplay();
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        // SDL's software renderer shows the frames the software draws: a driver that would draw
+        // them with OpenGL is no faster there, and one on the processor may hang when the display
+        // goes away. Not through a window framebuffer that SDL would draw with OpenGL again.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) {
             CloseWindow();
             return false;
@@ -122,6 +129,16 @@ class SdlBackend : public Backend, public DisplayHost, public SdlAudio, public S
     }
 
     void CloseWindow() override {
+        if (displayLost) {
+            // Every call on the broken connection would wait for the server: the process is
+            // ending, so the window and the context are left as they are.
+            (void)gl_.release();
+            context_ = nullptr;
+            texture_ = nullptr;
+            renderer_ = nullptr;
+            window_ = nullptr;
+            return;
+        }
         StopGl();
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
