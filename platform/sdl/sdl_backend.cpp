@@ -106,8 +106,6 @@ class SdlBackend : public Backend, public DisplayHost, public SdlAudio, public S
             if (window_) SDL_DestroyWindow(window_);
             window_ = nullptr;
         }
-        Report(Config().device3D == 0 ? "the software renderer draws, there is no 3D device (" + why + ")"
-                                      : "the 3D device draws in software (" + why + ")");
         window_ = SDL_CreateWindow(title ? title : "", 0, 0, w, h, flags);
         if (!window_) return false;
         WatchDisplay();
@@ -120,6 +118,8 @@ class SdlBackend : public Backend, public DisplayHost, public SdlAudio, public S
             CloseWindow();
             return false;
         }
+        Report(Config().device3D == 0 ? "the software renderer draws, there is no 3D device (" + why + ")"
+                                      : "the 3D device draws in software (" + why + ")");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         SDL_RenderSetLogicalSize(renderer_, 640, 480);
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);

@@ -59,8 +59,9 @@ TEST(DisplayLoss, AServerThatGoesAwayEndsTheGameTheOrderlyWay) {
     // The program's own bound (alarm) ends it if it never does by itself: generous for a loaded
     // machine, since it only turns a hang into a failure.
     testing_support::RunningProgram run = testing_support::StartProgram(
-        folder.Path(), {{"DISPLAY", server.display}, {"SDL_AUDIODRIVER", "dummy"}}, 600);
-    // The window is open once the log says what draws; then the server goes.
+        folder.Path(), {{"DISPLAY", server.display}, {"SDL_AUDIODRIVER", "dummy"}, {"ZARVOR_3D", "0"}}, 600);
+    // The window is open once the log says what draws; then the server goes. No 3D device: the
+    // renderer chooser, which saves nothing, does not come first.
     const std::string outPath = run.outPath;
     auto windowOpen = [&] {
         std::ifstream in(outPath);
