@@ -21,6 +21,7 @@
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_display.h"
 #include "platform/raster3d.h"
+#include "platform/run_config.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/window.h"
 
@@ -98,11 +99,17 @@ void FillRate(benchmark::State& state, bool onCard) {
     using namespace plat;
     WindowHandle window = nullptr;
     if (onCard) {
+        // The card's fill rate, also where OpenGL renders in software.
+        const RunConfig saved = Config();
+        RunConfig forced = saved;
+        forced.forceGl = true;
+        SetConfig(forced);
         std::string error;
         std::unique_ptr<Backend> sdl = sdl::CreateSdlBackend(&error);
         if (sdl) InstallBackend(std::move(sdl));
         if (HasBackend() && std::string(CurrentBackend().Name()) == "sdl")
             window = CreateGameWindow("FillRate", "FillRate");
+        SetConfig(saved);
         if (!window || !CurrentBackend().Gpu()) {
             state.SkipWithError(window ? sdl::LastDrawingReport().c_str() : "no SDL window");
             if (window) DestroyGameWindow(window);

@@ -49,6 +49,7 @@ RunConfig ReadRunConfig() {
             c.deviceLogLastScene = c.deviceLogFirstScene;
     }
     c.useGl = Text("ZARVOR_GL") != "0";
+    c.forceGl = Text("ZARVOR_GL") == "1";
     c.netAddress = Text("ZARVOR_NET_ADDR");
     c.netPort = Text("ZARVOR_NET_PORT");
     c.lobby = Text("ZARVOR_LOBBY") == "1";

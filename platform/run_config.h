@@ -19,6 +19,7 @@ struct RunConfig {
     std::string deviceLogFile; // ZARVOR_DEVICE_LOG: the 3D device's calls with their data are recorded there
     uint64_t deviceLogFirstScene = 0, deviceLogLastScene = 0; // ZARVOR_DEVICE_LOG_SCENES=A-B; 0: open
     bool useGl = true;        // ZARVOR_GL=0: the SDL backend never draws the 3D device through OpenGL
+    bool forceGl = false;     // ZARVOR_GL=1: it draws through OpenGL even where OpenGL renders in software
     std::string netAddress;   // ZARVOR_NET_ADDR: the address network sessions bind and find hosts on
     std::string netPort;      // ZARVOR_NET_PORT: their UDP port ("" for the default)
     bool lobby = false;       // ZARVOR_LOBBY=1: the game flow opens the network lobby before the mode menu

@@ -19,7 +19,7 @@ jobs=${JOBS:-$(nproc)}
 
 packages=(cmake ninja-build pkg-config g++ clang libclang-rt-14-dev lld libsdl2-dev libpng-dev libenet-dev
           libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-apps clang-format libgl-dev libgl1-mesa-dri
-          libglx-mesa0)
+          libglx-mesa0 libx11-dev)
 
 install_missing() {
     local missing=()

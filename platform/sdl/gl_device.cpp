@@ -3,6 +3,7 @@
 #include <GL/glcorearb.h>
 #include <SDL.h>
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -299,8 +300,9 @@ class GlDeviceImpl final : public GlDevice {
         loaded_ = true;
         const char* version = reinterpret_cast<const char*>(gl_.GetString(GL_VERSION));
         const char* renderer = reinterpret_cast<const char*>(gl_.GetString(GL_RENDERER));
-        description_ = std::string(es_ ? "OpenGL ES " : "OpenGL ") + (version ? version : "?") + ": " +
-                       (renderer ? renderer : "?");
+        renderer_ = renderer ? renderer : "?";
+        description_ =
+            std::string(es_ ? "OpenGL ES " : "OpenGL ") + (version ? version : "?") + ": " + renderer_;
         gl_.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
         GLint dims[2] = {};
         gl_.GetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
@@ -339,6 +341,7 @@ class GlDeviceImpl final : public GlDevice {
     }
 
     const char* Description() const override { return description_.c_str(); }
+    const std::string& Renderer() const override { return renderer_; }
 
     bool BindTarget(const void* key, int32_t width, int32_t height, bool is565) override {
         auto found = targets_.find(key);
@@ -762,7 +765,7 @@ class GlDeviceImpl final : public GlDevice {
     Gl gl_;
     bool loaded_ = false;
     bool es_;
-    std::string description_;
+    std::string description_, renderer_;
     GLint maxTextureSize_ = 0, guard_ = 0;
     GLuint program_ = 0, presentProgram_ = 0, vertexArray_ = 0, buffer_ = 0, frame_ = 0;
     GLint uniforms_[UNIFORMS] = {};
@@ -777,6 +780,14 @@ class GlDeviceImpl final : public GlDevice {
 };
 
 } // namespace
+
+bool IsSoftwareRenderer(const std::string& renderer) {
+    std::string name = renderer;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+        if (name.find(soft) != std::string::npos) return true;
+    return false;
+}
 
 std::unique_ptr<GlDevice> CreateGlDevice(bool es, std::string* why) {
     auto device = std::make_unique<GlDeviceImpl>(es);

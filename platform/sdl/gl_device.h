@@ -17,7 +17,13 @@ class GlDevice : public Gpu3D {
     // Makes the next count card operations fail with the given GL error (GL_OUT_OF_MEMORY,
     // GL_CONTEXT_LOST), as a driver may; for tests.
     virtual void InjectGlError(uint32_t error, int count) = 0;
+    // The context's renderer name, as the driver reports it (GL_RENDERER).
+    virtual const std::string& Renderer() const = 0;
 };
+
+// True for the renderer names of drivers that rasterise on the processor (Mesa's llvmpipe,
+// softpipe and swrast): there the program's own software device draws the 3D device faster.
+bool IsSoftwareRenderer(const std::string& renderer);
 
 // Loads the functions of the context current on this thread, builds the shaders and draws one
 // known triangle to check the card draws it as the software device would. Null, with why, when

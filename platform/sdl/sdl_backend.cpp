@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,14 +16,33 @@
 #include "platform/sdl/sdl_keys.h"
 #include "platform/run_config.h"
 
+// Last: with the X11 driver it brings Xlib, whose macros would clash with names above.
+#include <SDL_syswm.h>
+
 namespace plat::sdl {
 namespace {
+
+// Set when the connection to the X server broke (the server went away): the window then closes
+// the way it does when the player closes it. Xlib reports that through process-wide handlers.
+std::atomic<bool> displayLost{false};
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+int OnXConnectionError(::Display*) {
+    displayLost = true;
+    return 0;
+}
+// Without this Xlib ends the process at once; returning lets the game end the orderly way, while
+// every later call on the broken connection does nothing.
+void OnXConnectionExit(::Display*, void*) {
+    displayLost = true;
+}
+#endif
 
 class SdlBackend : public Backend, public DisplayHost, public SdlAudio, public SdlInput {
   public:
     ~SdlBackend() override {
         CloseWindow();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        if (!displayLost) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
     const char* Name() const override { return "sdl"; }
     AudioOutput* Audio() override { return this; }
@@ -61,25 +81,45 @@ class SdlBackend : public Backend, public DisplayHost, public SdlAudio, public S
         DesktopSize(w, h);
         const Uint32 flags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
         // The graphics card draws the 3D device and shows every frame when an OpenGL context can be
-        // made and passes its test; otherwise SDL's renderer shows the frames the software draws.
-        std::string why = "ZARVOR_GL=0";
-        if (plat::Config().useGl) {
+        // made, passes its test and is drawn by a card; otherwise SDL's software renderer shows the
+        // frames the software draws.
+        std::string why;
+        if (Config().device3D == 0) {
+            why = "ZARVOR_3D=0";
+        } else if (!Config().useGl) {
+            why = "ZARVOR_GL=0";
+        } else {
             window_ = SDL_CreateWindow(title ? title : "", 0, 0, w, h, flags | SDL_WINDOW_OPENGL);
             if (window_ && StartGl(&why)) {
-                Report(std::string("the 3D device draws through ") + gl_->Description());
-                return true;
+                if (!IsSoftwareRenderer(gl_->Renderer()) || Config().forceGl) {
+                    WatchDisplay();
+                    Report(std::string("the 3D device draws through ") + gl_->Description());
+                    return true;
+                }
+                why = "OpenGL renders in software here (" + gl_->Renderer() +
+                      "), slower than the program's own; ZARVOR_GL=1 uses it all the same";
+                StopGl();
+            } else if (!window_) {
+                why = SDL_GetError();
             }
-            if (!window_) why = SDL_GetError();
+            // The frames are then shown on a window without OpenGL.
+            if (window_) SDL_DestroyWindow(window_);
+            window_ = nullptr;
         }
-        Report("the 3D device draws in software (" + why + ")");
-        if (!window_) window_ = SDL_CreateWindow(title ? title : "", 0, 0, w, h, flags);
+        window_ = SDL_CreateWindow(title ? title : "", 0, 0, w, h, flags);
         if (!window_) return false;
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        WatchDisplay();
+        // SDL's software renderer shows the frames the software draws: a driver that would draw
+        // them with OpenGL is no faster there, and one on the processor may hang when the display
+        // goes away. Not through a window framebuffer that SDL would draw with OpenGL again.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) {
             CloseWindow();
             return false;
         }
+        Report(Config().device3D == 0 ? "the software renderer draws, there is no 3D device (" + why + ")"
+                                      : "the 3D device draws in software (" + why + ")");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         SDL_RenderSetLogicalSize(renderer_, 640, 480);
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -89,6 +129,16 @@ class SdlBackend : public Backend, public DisplayHost, public SdlAudio, public S
     }
 
     void CloseWindow() override {
+        if (displayLost) {
+            // Every call on the broken connection would wait for the server: the process is
+            // ending, so the window and the context are left as they are.
+            (void)gl_.release();
+            context_ = nullptr;
+            texture_ = nullptr;
+            renderer_ = nullptr;
+            window_ = nullptr;
+            return;
+        }
         StopGl();
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -105,6 +155,11 @@ class SdlBackend : public Backend, public DisplayHost, public SdlAudio, public S
     void SetCursorVisible(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
     bool PumpEvents() override {
+        if (displayLost) {
+            if (!closeRequested_) std::fprintf(stderr, "zarvor: the display went away, the game ends\n");
+            closeRequested_ = true;
+            return false;
+        }
         if (refreshPending_) PresentTexture();
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
@@ -128,7 +183,8 @@ class SdlBackend : public Backend, public DisplayHost, public SdlAudio, public S
                 uint8_t code = ScanCodeFromSdl(e.key.keysym.scancode);
                 if (code) {
                     bool down = e.type == SDL_KEYDOWN;
-                    keys_[code] = down ? 0x80 : 0;
+                    held_[code] = down ? 0x80 : 0;
+                    if (down) pressedSinceRead_[code] = 0x80;
                     queue_.push_back({down ? MSG_KEYDOWN : MSG_KEYUP, code, 0});
                 }
                 break;
@@ -148,6 +204,7 @@ class SdlBackend : public Backend, public DisplayHost, public SdlAudio, public S
     }
 
     void ShowFrame(const uint32_t* xrgb, int width, int height) override {
+        if (displayLost) return;
         if (gl_) {
             refreshPending_ = false;
             PresentGl(xrgb, width, height);
@@ -176,6 +233,7 @@ class SdlBackend : public Backend, public DisplayHost, public SdlAudio, public S
 
     void PresentTexture() {
         refreshPending_ = false;
+        if (displayLost) return;
         if (gl_) {
             PresentGl(refresh_.data(), refreshW_, refreshH_);
             return;
@@ -187,11 +245,22 @@ class SdlBackend : public Backend, public DisplayHost, public SdlAudio, public S
     }
 
     int ShowMessageBox(const char* text, const char* caption) override {
+        if (displayLost) {
+            std::fprintf(stderr, "zarvor: %s: %s\n", caption ? caption : "", text ? text : "");
+            return 1;
+        }
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, window_);
         return 1;
     }
 
-    const uint8_t* KeyboardState() override { return keys_; }
+    // A key reads as down while it is held, and at the first read after it went down: one pressed
+    // and released between two reads (a quick tap within a frame) is still seen once, as a
+    // keyboard's buffered data would have shown it.
+    const uint8_t* KeyboardState() override {
+        for (int i = 0; i < 256; ++i) keys_[i] = held_[i] | pressedSinceRead_[i];
+        std::memset(pressedSinceRead_, 0, sizeof pressedSinceRead_);
+        return keys_;
+    }
 
     // The desktop machine offers the 3D device, so the player can choose either renderer;
     // ZARVOR_3D=0 takes it away, and the software renderer starts directly.
@@ -213,6 +282,17 @@ class SdlBackend : public Backend, public DisplayHost, public SdlAudio, public S
     }
 
   private:
+    // On X11, a broken connection to the server ends the game through the window's close.
+    void WatchDisplay() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return;
+        XSetIOErrorHandler(OnXConnectionError);
+        XSetIOErrorExitHandler(info.info.x11.display, OnXConnectionExit, nullptr);
+#endif
+    }
+
     // An OpenGL 3.3 core context, else OpenGL ES 3.0, with the device built and tested on it.
     bool StartGl(std::string* why) {
         for (bool es : {false, true}) {
@@ -271,7 +351,9 @@ class SdlBackend : public Backend, public DisplayHost, public SdlAudio, public S
     SDL_Texture* texture_ = nullptr;
     int texW_ = 0, texH_ = 0;
     bool closeRequested_ = false;
-    uint8_t keys_[256] = {};
+    uint8_t held_[256] = {};             // keys down now
+    uint8_t pressedSinceRead_[256] = {}; // keys that went down since the last read
+    uint8_t keys_[256] = {};             // what the last read returned
     std::deque<WindowMessage> queue_;
     uint32_t lastRead_ = 0;
     int sameReads_ = 0;
@@ -283,6 +365,15 @@ class SdlBackend : public Backend, public DisplayHost, public SdlAudio, public S
 std::string& LastDrawingReport() {
     static std::string report; // the platform's own record of its choice, not game state
     return report;
+}
+
+bool PushKeyEvent(const char* sdlKeyName, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = SDL_GetScancodeFromName(sdlKeyName);
+    e.key.keysym.sym = SDL_GetKeyFromScancode(e.key.keysym.scancode);
+    return e.key.keysym.scancode != SDL_SCANCODE_UNKNOWN && SDL_PushEvent(&e) == 1;
 }
 
 std::unique_ptr<Backend> CreateSdlBackend(std::string* error) {

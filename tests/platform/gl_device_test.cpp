@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/backend.h"
@@ -76,11 +77,17 @@ void ExpectCloseToGolden(const std::string& name, const std::vector<uint32_t>& i
                        << " by more than 64 (largest " << d.largest << ")";
 }
 
+// The card's device is tested wherever OpenGL works, a driver that renders in software included.
+void ForceGl(RunConfig& c) {
+    c.forceGl = true;
+}
+
 class GlDeviceTest : public DisplayTest {
   protected:
     void SetUp() override {
         DisplayTest::SetUp();
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display to make an OpenGL context on";
+        forceGl_.emplace(ForceGl);
         std::string error;
         std::unique_ptr<plat::Backend> sdl = sdl::CreateSdlBackend(&error);
         if (!sdl) GTEST_SKIP() << "no SDL video: " << error;
@@ -94,11 +101,13 @@ class GlDeviceTest : public DisplayTest {
         if (window_) DestroyGameWindow(window_);
         headless::ResetDisplay();
         InstallBackend(headless::CreateHeadlessBackend());
+        forceGl_.reset();
         DisplayTest::TearDown();
     }
     sdl::GlDevice& Card() { return static_cast<sdl::GlDevice&>(*CurrentBackend().Gpu()); }
 
     WindowHandle window_ = nullptr;
+    std::optional<testing_support::ScopedRunConfig> forceGl_;
 };
 
 TEST_F(GlDeviceTest, GoldenScenesAgreeWithTheSoftwareDevice) {
@@ -254,6 +263,7 @@ TEST_F(GlDemoReplay, RecordedDemoFramesAgreeWithTheSoftwareDevice) {
     for (size_t i = 0; i < software.size(); ++i) EXPECT_TRUE(software[i].sameAsRecorded) << "scene " << i + 1;
 
     // Into the card's device, in a window of the SDL backend.
+    testing_support::ScopedRunConfig forceGl(ForceGl);
     std::string why;
     std::unique_ptr<plat::Backend> sdl = sdl::CreateSdlBackend(&why);
     if (!sdl) GTEST_SKIP() << "no SDL video: " << why;
@@ -292,24 +302,68 @@ TEST_F(GlDemoReplay, RecordedDemoFramesAgreeWithTheSoftwareDevice) {
     }
 }
 
-TEST(GlDeviceChoice, ZarvorGlZeroKeepsTheSoftwareDevice) {
+// What draws the 3D device, by the settings and the driver, as the log says it.
+TEST(GlDeviceChoice, TheSettingsAndTheDriverChooseWhatDraws) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    // The run settings are read once per process, so the setting is changed where the backend reads it.
-    const RunConfig saved = Config();
-    RunConfig noGl = saved;
-    noGl.useGl = false;
-    SetConfig(noGl);
-    std::string error;
-    std::unique_ptr<Backend> sdl = sdl::CreateSdlBackend(&error);
-    if (!sdl) {
-        SetConfig(saved);
-        GTEST_SKIP() << error;
+    std::string card;
+    {
+        testing_support::ScopedRunConfig forceGl(ForceGl);
+        std::string error;
+        std::unique_ptr<Backend> sdl = sdl::CreateSdlBackend(&error);
+        if (!sdl) GTEST_SKIP() << error;
+        ASSERT_TRUE(sdl->OpenWindow("GlDeviceChoice"));
+        if (!sdl->Gpu()) GTEST_SKIP() << sdl::LastDrawingReport();
+        card = static_cast<sdl::GlDevice*>(sdl->Gpu())->Renderer();
+        EXPECT_NE(sdl::LastDrawingReport().find("the 3D device draws through OpenGL"), std::string::npos);
+        sdl->CloseWindow();
     }
-    ASSERT_TRUE(sdl->OpenWindow("GlDeviceChoice"));
-    EXPECT_EQ(sdl->Gpu(), nullptr);
-    EXPECT_NE(sdl::LastDrawingReport().find("software (ZARVOR_GL=0)"), std::string::npos);
-    sdl->CloseWindow();
-    SetConfig(saved);
+    const bool softwareDriver = sdl::IsSoftwareRenderer(card);
+    struct Case {
+        const char* name;
+        int device3D;
+        bool useGl;
+        bool gpu;           // the card draws
+        const char* report; // part of the log line
+    } cases[] = {
+        {"unset", -1, true, !softwareDriver,
+         softwareDriver ? "the 3D device draws in software (OpenGL renders in software here"
+                        : "the 3D device draws through OpenGL"},
+        {"ZARVOR_GL=0", -1, false, false, "the 3D device draws in software (ZARVOR_GL=0)"},
+        {"ZARVOR_3D=0", 0, true, false, "the software renderer draws, there is no 3D device (ZARVOR_3D=0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::ScopedRunConfig settings([&](RunConfig& r) {
+            r.device3D = c.device3D;
+            r.useGl = c.useGl;
+            r.forceGl = false;
+        });
+        std::string error;
+        std::unique_ptr<Backend> sdl = sdl::CreateSdlBackend(&error);
+        ASSERT_TRUE(sdl) << error;
+        ASSERT_TRUE(sdl->OpenWindow("GlDeviceChoice"));
+        EXPECT_EQ(sdl->Gpu() != nullptr, c.gpu);
+        EXPECT_NE(sdl::LastDrawingReport().find(c.report), std::string::npos) << sdl::LastDrawingReport();
+        sdl->CloseWindow();
+    }
+}
+
+// Mesa's processor rasterisers by the names their contexts report; cards are not.
+TEST(GlDeviceChoice, DriversThatRasteriseOnTheProcessorAreKnownByName) {
+    struct Case {
+        const char* renderer;
+        bool software;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"Mesa X11 swrast", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 580 Series (polaris10, LLVM 15.0.6, DRM 3.49, 6.1.0)", false},
+        {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sdl::IsSoftwareRenderer(c.renderer), c.software) << c.renderer;
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/cdaudio.h"
 #include "platform/files.h"
@@ -111,4 +113,56 @@ TEST(SdlBackend, StartsAndStopsCleanlyWithTheDummyAudioDriver) {
         InstallBackend(nullptr);
     }
     SetProgramFolder(".");
+}
+
+// Key events as SDL delivers them to the window, read by the game's keyboard device once a frame:
+// a key that went down since the last read reads as down once, even when it came up again
+// before the read (a tap quicker than a frame); a held key reads as down until it comes up.
+TEST(SdlBackend, KeysPressedBetweenTwoReadsAreSeenAtTheNextRead) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    std::string error;
+    std::unique_ptr<Backend> sdl = sdl::CreateSdlBackend(&error);
+    ASSERT_TRUE(sdl) << error;
+    InstallBackend(std::move(sdl));
+    WindowHandle window = CreateGameWindow("KeyTaps", "KeyTaps");
+    ASSERT_NE(window, nullptr);
+    InputSystem* input = nullptr;
+    ASSERT_EQ(CreateInputSystem(nullptr, INPUT_VERSION, &input, nullptr), INPUT_OK);
+    InputDevice* keyboard = nullptr;
+    ASSERT_EQ(input->CreateDevice(GUID_SYSKEYBOARD, &keyboard, nullptr), INPUT_OK);
+    ASSERT_EQ(keyboard->SetDataFormat(&KEYBOARD_DATA_FORMAT), INPUT_OK);
+    // Background: other tests' windows on the same display may hold the focus meanwhile.
+    ASSERT_EQ(keyboard->SetCooperativeLevel(window, INPUT_COOP_NONEXCLUSIVE | INPUT_COOP_BACKGROUND),
+              INPUT_OK);
+    ASSERT_EQ(keyboard->Acquire(), INPUT_OK);
+
+    constexpr uint8_t SCAN_RETURN = 0x1C;
+    struct Case {
+        const char* name;
+        // Per frame, the events before its read ('d' down, 'u' up) and whether the read sees the key.
+        std::vector<std::pair<std::string, bool>> frames;
+    } cases[] = {
+        {"a tap within one frame", {{"du", true}, {"", false}}},
+        {"two taps within one frame", {{"dudu", true}, {"", false}}},
+        {"held over reads", {{"d", true}, {"", true}, {"u", false}, {"", false}}},
+        {"released and pressed again between reads", {{"d", true}, {"ud", true}, {"u", false}}},
+        {"tapped and held again", {{"dud", true}, {"", true}, {"u", false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (size_t f = 0; f < c.frames.size(); ++f) {
+            for (char event : c.frames[f].first) ASSERT_TRUE(sdl::PushKeyEvent("Return", event == 'd'));
+            WindowMessage m;
+            while (PeekMessageRemove(&m)) {
+            }
+            uint8_t keys[256] = {};
+            ASSERT_EQ(keyboard->GetDeviceState(sizeof keys, keys), INPUT_OK);
+            EXPECT_EQ(keys[SCAN_RETURN] != 0, c.frames[f].second) << "frame " << f + 1;
+        }
+    }
+    EXPECT_EQ(keyboard->Unacquire(), INPUT_OK);
+    EXPECT_EQ(keyboard->Release(), 0u);
+    EXPECT_EQ(input->Release(), 0u);
+    DestroyGameWindow(window);
+    InstallBackend(nullptr);
 }
