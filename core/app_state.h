@@ -56,6 +56,10 @@ extern GameSettingsBlock GameSettings;
 extern uint32_t SavedAutoRun;
 
 extern int RenderMode;
+// The software back end draws this frame (else the 3D device).
+inline bool Soft() {
+    return RenderMode == RENDER_SOFT;
+}
 extern int SWIDTH;
 extern int SHEIGHT;
 extern int SBPP;

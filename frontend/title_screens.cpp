@@ -95,10 +95,6 @@ constexpr Palette MakeTitlePalette() {
 }
 constexpr Palette TitlePalette = MakeTitlePalette();
 
-bool Soft() {
-    return RenderMode == RENDER_SOFT;
-}
-
 uint8_t* PageStore(int page) {
     if (Soft()) return page >= 0 && page < SOFTTPAGE_COUNT ? SoftTPages[page] : nullptr;
     return page >= 0 && page < TPAGE_COUNT ? TPage[page] : nullptr;
