@@ -147,6 +147,7 @@ void ResetAppState() {
     RaceTrack = 0;
     RaceMusicState = 0;
     std::memset(KeyState, 0, sizeof KeyState);
+    std::memset(KeyMaps, 0, sizeof KeyMaps);
     std::memset(LastErrorText, 0, sizeof LastErrorText);
     QuitAppDone = 0;
     std::memset(TPageRoles, 0, sizeof TPageRoles);

@@ -57,6 +57,10 @@ extern uint32_t SavedAutoRun;
 extern int32_t AutoRunSwitchedOff; // 1 once the start-up switch-off of autorun reached the store
 
 extern int RenderMode;
+// The software back end draws this frame (else the 3D device).
+inline bool Soft() {
+    return RenderMode == RENDER_SOFT;
+}
 extern int SWIDTH;
 extern int SHEIGHT;
 extern int SBPP;

@@ -396,21 +396,6 @@ int D3DAppDestroy() {
     return 1;
 }
 
-int32_t D3DAppICreateSurface(plat::SurfaceDesc* desc, plat::Surface** out) {
-    if (d3dappi.OnlySystemMemory) desc->caps |= plat::DDSCAPS_SYSTEMMEMORY;
-    return CreateSurface3(d3dappi.lpDD, desc, out, nullptr);
-}
-
-int32_t CreateSurface3(plat::Display* dd, const plat::SurfaceDesc* desc, plat::Surface** out, void*) {
-    // The display hands out the full surface interface at once: no second interface to ask for.
-    return dd->CreateSurface(desc, out);
-}
-
-int32_t D3DAppIGetSurfDesc(plat::SurfaceDesc* desc, plat::Surface* surface) {
-    *desc = plat::SurfaceDesc{};
-    return surface->GetSurfaceDesc(desc);
-}
-
 void RVOverrideDisplayMode(int width, int height, int bpp) {
     plat::LogCall("RVOverrideDisplayMode");
     DebugPrintf("RVOverrideDisplayMode(%i,%i,%i) ", width, height, bpp);
@@ -466,4 +451,46 @@ void QuitApp() {
     ReleaseSceneResources();
     QuitAppDone = 1;
     plat::PostQuitMessage(0);
+}
+
+void RestartD3D() {
+    DebugPrintf("RestartD3D\n");
+    for (int i = 0; i < TPAGE_COUNT; ++i) {
+        if (d3dappi.TPageStatus[i] != D3DTEXTURE_STATUS_READY) continue;
+        DebugPrintf("RestartD3D : Keeping tpage %d.\n", i);
+        d3dappi.TPageStatus[i] = D3DTEXTURE_STATUS_KEEP;
+    }
+    uint8_t keptStatus[TPAGE_COUNT];
+    uint8_t keptFormat[TPAGE_COUNT];
+    uint8_t* keptPixels[TPAGE_COUNT];
+    std::memcpy(keptStatus, d3dappi.TPageStatus, sizeof keptStatus);
+    std::memcpy(keptFormat, d3dappi.TPageFormat, sizeof keptFormat);
+    std::memcpy(keptPixels, TPage, sizeof keptPixels);
+
+    d3dappi.bRenderingIsOK = 0;
+    ReleaseViewport();
+    ReleaseTPageTextures();
+    ReleaseObject(d3dappi.lpSkyMat);
+    ReleaseObject(d3dappi.lpGroundMat);
+    ReleaseObject(d3dappi.lpD3DDevice);
+    ReleaseObject(d3dappi.lpZBuffer);
+    ReleaseObject(lpPalette);
+    ReleaseObject(d3dappi.lpBackBuffer);
+    ReleaseObject(d3dappi.lpFrontBuffer);
+    ReleaseObject(d3dappi.lpD3D);
+    ReleaseObject(d3dappi.lpDD);
+
+    if (PC.Mode) DebugPrintf("D3DRESTART : Switching to mode %dx%d.\n", PC.Mode->width, PC.Mode->height);
+    CreateD3DApp(nullptr);
+
+    // Only the kept pages come back: the others' buffers were freed with them.
+    for (int i = 0; i < TPAGE_COUNT; ++i) {
+        if (keptStatus[i] != D3DTEXTURE_STATUS_KEEP) continue;
+        DebugPrintf("RestartD3D : Re-loading tpage %d.\n", i);
+        d3dappi.TPageFormat[i] = keptFormat[i];
+        TPage[i] = keptPixels[i];
+        d3dappi.TPageStatus[i] = D3DTEXTURE_STATUS_LOADED;
+    }
+    UpdateTPages();
+    D3DGenerateMaterials();
 }

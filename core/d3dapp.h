@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/app_state.h"
+#include "core/surfaces.h"
 #include "platform/device3d.h"
 #include "platform/display.h"
 #include "platform/window.h"
@@ -42,10 +43,6 @@ int D3DAppISetRenderState();
 int D3DAppSetRenderState(const D3DAppRenderState* rs);
 // Releases every object of the framework in its fixed order; returns 1.
 int D3DAppDestroy();
-// Creates a surface (in system memory when OnlySystemMemory).
-int32_t D3DAppICreateSurface(plat::SurfaceDesc* desc, plat::Surface** out);
-int32_t CreateSurface3(plat::Display* dd, const plat::SurfaceDesc* desc, plat::Surface** out, void* outer);
-int32_t D3DAppIGetSurfDesc(plat::SurfaceDesc* desc, plat::Surface* surface);
 // Makes the first display mode of the chosen driver equal to (width, height, bpp) the chosen mode;
 // with none equal the mode stays.
 void RVOverrideDisplayMode(int width, int height, int bpp);
@@ -59,8 +56,6 @@ int D3DAppClearBackBuffer();
 // Flips the back buffer to the screen: 1 (also while paused and after restoring a lost chain), or
 // 0 with the last-error text.
 int D3DAppShowBackBuffer();
-// Restores lost buffers and texture surfaces, each reported in a box: 1, or 0 when a restore fails.
-int CheckForLostSurfaces();
 // (Re)creates the background, page and ground materials.
 void D3DGenerateMaterials();
 void ReleaseViewport();
@@ -69,3 +64,5 @@ void ReleaseViewport();
 void QuitApp();
 // The texture pages and the CD, released when the framework gives up.
 void ReleaseSceneResources();
+// Rebuilds the display device in the chosen mode, uploading the ready pages again.
+void RestartD3D();

@@ -1,4 +1,4 @@
-// The framework's per-frame services: clearing, presenting, lost surfaces and the materials.
+// The framework's per-frame services: clearing, presenting and the materials.
 #include "platform/calllog.h"
 #include "core/d3dapp.h"
 #include "core/errors.h"
@@ -6,17 +6,6 @@
 #include "core/tpages.h"
 
 namespace {
-
-// Restores a lost surface: 1 when it was lost and is back, 0 when it was not lost, -1 (after a
-// box) when the restore failed.
-int RestoreIfLost(plat::Surface* surface) {
-    if (!surface || surface->IsLost() != plat::DDERR_SURFACELOST) return 0;
-    if (int32_t r = surface->Restore()) {
-        ErrorBox("Restoring of a lost surface failed.\n%s", D3DAppErrorText(r));
-        return -1;
-    }
-    return 1;
-}
 
 // A material with every colour black and power 0; page materials carry their texture.
 bool MakeMaterial(plat::Material3D** material, plat::MaterialHandle* handle, plat::TextureHandle texture,
@@ -69,23 +58,6 @@ int D3DAppShowBackBuffer() {
     if (r) {
         SetLastErrorText("Flipping complex display surface failed.\n%s", D3DAppErrorText(r));
         return 0;
-    }
-    return 1;
-}
-
-int CheckForLostSurfaces() {
-    bool restored = false;
-    for (plat::Surface* s : {d3dappi.lpFrontBuffer, d3dappi.lpBackBuffer, d3dappi.lpZBuffer}) {
-        int result = RestoreIfLost(s);
-        if (result < 0) return 0;
-        restored = restored || result > 0;
-    }
-    if (restored) ErrorBox("Lost surface - CheckForLostSurfaces.\n");
-    // Restored textures come back empty: nothing reloads their pixels.
-    for (int page = 0; page < TPAGE_COUNT; ++page) {
-        int result = RestoreIfLost(d3dappi.lpTextureSurf[page]);
-        if (result < 0) return 0;
-        if (result > 0) ErrorBox("Lost surface %d.\n", page);
     }
     return 1;
 }

@@ -7,7 +7,7 @@
 #include "core/debug.h"
 #include "platform/calllog.h"
 #include "platform/device3d.h"
-#include "core/d3dapp.h"
+#include "core/surfaces.h"
 #include "core/errors.h"
 #include "core/app_state.h"
 
@@ -403,48 +403,6 @@ void DestroyLevelTPages() {
     if (first < 0) first = 0;
     if (first > TPAGE_COUNT) first = TPAGE_COUNT;
     DestroyPagesFrom(first);
-}
-
-void RestartD3D() {
-    DebugPrintf("RestartD3D\n");
-    for (int i = 0; i < TPAGE_COUNT; ++i) {
-        if (d3dappi.TPageStatus[i] != D3DTEXTURE_STATUS_READY) continue;
-        DebugPrintf("RestartD3D : Keeping tpage %d.\n", i);
-        d3dappi.TPageStatus[i] = D3DTEXTURE_STATUS_KEEP;
-    }
-    uint8_t keptStatus[TPAGE_COUNT];
-    uint8_t keptFormat[TPAGE_COUNT];
-    uint8_t* keptPixels[TPAGE_COUNT];
-    std::memcpy(keptStatus, d3dappi.TPageStatus, sizeof keptStatus);
-    std::memcpy(keptFormat, d3dappi.TPageFormat, sizeof keptFormat);
-    std::memcpy(keptPixels, TPage, sizeof keptPixels);
-
-    d3dappi.bRenderingIsOK = 0;
-    ReleaseViewport();
-    ReleaseTPageTextures();
-    ReleaseObject(d3dappi.lpSkyMat);
-    ReleaseObject(d3dappi.lpGroundMat);
-    ReleaseObject(d3dappi.lpD3DDevice);
-    ReleaseObject(d3dappi.lpZBuffer);
-    ReleaseObject(lpPalette);
-    ReleaseObject(d3dappi.lpBackBuffer);
-    ReleaseObject(d3dappi.lpFrontBuffer);
-    ReleaseObject(d3dappi.lpD3D);
-    ReleaseObject(d3dappi.lpDD);
-
-    if (PC.Mode) DebugPrintf("D3DRESTART : Switching to mode %dx%d.\n", PC.Mode->width, PC.Mode->height);
-    CreateD3DApp(nullptr);
-
-    // Only the kept pages come back: the others' buffers were freed with them.
-    for (int i = 0; i < TPAGE_COUNT; ++i) {
-        if (keptStatus[i] != D3DTEXTURE_STATUS_KEEP) continue;
-        DebugPrintf("RestartD3D : Re-loading tpage %d.\n", i);
-        d3dappi.TPageFormat[i] = keptFormat[i];
-        TPage[i] = keptPixels[i];
-        d3dappi.TPageStatus[i] = D3DTEXTURE_STATUS_LOADED;
-    }
-    UpdateTPages();
-    D3DGenerateMaterials();
 }
 
 void D3D_HackTPageBrightness(uint8_t* pixels, int x, int y, int w, int h) {

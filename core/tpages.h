@@ -45,7 +45,5 @@ int GetTPageHandle(int i);
 // Destroys every page, or those from the scene's picture page up.
 void DestroyAllTPages();
 void DestroyLevelTPages();
-// Rebuilds the display device in the chosen mode, uploading the ready pages again.
-void RestartD3D();
 // Brightens a rectangle of an RGB page buffer, leaving the key colour alone.
 void D3D_HackTPageBrightness(uint8_t* pixels, int x, int y, int w, int h);

@@ -73,10 +73,6 @@ constexpr uint32_t SPRITE_COLOUR = 0xFFE0E0E0u;
 
 constexpr int FADE_STEP_ROW = 8;
 
-bool Soft() {
-    return RenderMode == RENDER_SOFT;
-}
-
 int32_t Status(int32_t character) {
     return character >= 0 && character < CHARACTERS ? ProgressRecord.CharacterStatus[character] : 0;
 }

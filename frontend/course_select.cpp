@@ -28,7 +28,6 @@ constexpr int32_t CoursePreviewObject[POSITIONS] = {2, 3, 0, 1, 4};
 
 constexpr int32_t TILT_START = 256, TILT_MIN = 1, TILT_MAX = 672, TILT_STEP = 8;
 constexpr int32_t MODEL_TURN = 16;
-constexpr int32_t PHASE_STEPS[3] = {77, 182, 115};
 
 // Sheet cells (texels) and where they are drawn (640 x 480 space).
 constexpr int32_t CAPTION_U = 0;
@@ -47,10 +46,6 @@ constexpr float MARK_Z = 100.0f;
 constexpr uint32_t SPRITE_COLOUR = 0xFFE0E0E0u;
 
 constexpr int FADE_STEP_ROW = 8, FADE_STEP_BANNER = 12;
-
-bool Soft() {
-    return RenderMode == RENDER_SOFT;
-}
 
 bool EmeraldClosed() {
     return ProgressRecord.CourseStatus[EMERALD_COURSE - 1] == 0;
@@ -182,7 +177,7 @@ int CourseSelectScreen() {
         if (FadeState == 0) CourseInput();
         SlideMenuCursor(ScreenTable[SCREENID_COURSE_SELECT].cursorSpeed);
         ScreenWork.modelAngle = (ScreenWork.modelAngle + MODEL_TURN) & 4095;
-        for (int k = 0; k < 3; ++k) PhaseCounters[k] = (PhaseCounters[k] + PHASE_STEPS[k]) & 4095;
+        StepPhaseCounters();
         ScreenFunctionKeys();
         BeginMenuDrawing();
         DrawCourseSelect();

@@ -51,10 +51,6 @@ constexpr int OWNED_BUCKET = 2, NEW_BUCKET = 1, CAPTION_BUCKET = 32;
 constexpr float OWNED_Z = 175.0f, NEW_Z = 150.0f, CAPTION_Z = 200.0f;
 constexpr int32_t NEW_X_FIRST = 182, NEW_X_SECOND = 272;
 
-bool Soft() {
-    return RenderMode == RENDER_SOFT;
-}
-
 // The 3D device's colour of an emerald: each level brightened, opaque.
 uint32_t DeviceColour(int i) {
     auto channel = [](int32_t c) -> uint32_t {
@@ -143,7 +139,7 @@ void SetUpEmeraldResults() {
     EmeraldScreenState& f = EmeraldFall;
     f = EmeraldScreenState{};
     f.first = f.second = NO_EMERALD;
-    if (Course >= COURSE_ISLAND && Course <= COURSE_EMERALD) {
+    if (CourseKnown()) {
         const int8_t* course = CourseEmeralds[Course - 1];
         if (EmeraldFlags & 1) f.first = course[0];
         if (EmeraldFlags & 2) f.second = course[1];

@@ -142,10 +142,6 @@ constexpr const char* CreditsTexts[CREDITS_TEXTS] = {
     "@1Spare@0Page forty seven@x",
 };
 
-bool Soft() {
-    return RenderMode == RENDER_SOFT;
-}
-
 void LoadSequencePages() {
     for (int k = 0; k < SEQUENCE_PAGES; ++k) {
         if (Soft())

@@ -49,10 +49,6 @@ LoadSaveScreenState& W() {
     return LoadSaveWork;
 }
 
-bool Soft() {
-    return RenderMode == RENDER_SOFT;
-}
-
 int Sheet() {
     return TPageRoles[TPAGEROLE_BACKDROP] + 1;
 }

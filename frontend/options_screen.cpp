@@ -174,10 +174,6 @@ OptionsScreenState& W() {
     return OptionsWork;
 }
 
-bool Soft() {
-    return RenderMode == RENDER_SOFT;
-}
-
 int SheetPage(int sheet) {
     return TPageRoles[TPAGEROLE_BACKDROP] + sheet;
 }

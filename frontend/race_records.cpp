@@ -103,7 +103,7 @@ void UpdateRaceRecords() {
         }
     }
 
-    const bool courseKnown = Course >= COURSE_ISLAND && Course <= COURSE_EMERALD;
+    const bool courseKnown = CourseKnown();
     const int c = Course - 1;
     RecordTables t{};
     const bool keeps = courseKnown && TablesOfRace(t);

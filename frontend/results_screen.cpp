@@ -102,16 +102,8 @@ constexpr float LINE_Z = 10.0f;
 constexpr float BANNER_Z = 500.0f, CURSOR_Z = 190.0f, LABEL_Z = 200.0f;
 constexpr int CURSOR_BUCKET = 64, LABEL_BUCKET = 65;
 
-bool Soft() {
-    return RenderMode == RENDER_SOFT;
-}
-
 int HumanCount() {
     return PLAYERCOUNT < 0 ? 0 : PLAYERCOUNT > HUMANS_MAX ? HUMANS_MAX : PLAYERCOUNT;
-}
-
-bool CourseKnown() {
-    return Course >= COURSE_ISLAND && Course <= COURSE_EMERALD;
 }
 
 bool CharacterKnown(int32_t type) {
@@ -449,8 +441,7 @@ void AnimateCourseTextures() {
     default:
         break;
     }
-    constexpr int32_t PhaseSteps[3] = {77, 182, 115};
-    for (int k = 0; k < 3; ++k) PhaseCounters[k] = (PhaseCounters[k] + PhaseSteps[k]) & 0xFFF;
+    StepPhaseCounters();
 }
 
 void WobbleEmblem() {

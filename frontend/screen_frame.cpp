@@ -90,10 +90,6 @@ constexpr int ROLE_CHARACTER_PAGE_A = 34, ROLE_CHARACTER_PAGE_B = 35, ROLE_ICONS
 constexpr int MENU_CHARACTER_PAGE_A = 14, MENU_CHARACTER_PAGE_B = 15, MENU_ICON_PAGE = 16,
               MENU_MODEL_PAGE = 8;
 
-bool Soft() {
-    return RenderMode == RENDER_SOFT;
-}
-
 int SheetPage(int k) {
     return TPageRoles[TPAGEROLE_BACKDROP] + 1 + k;
 }

@@ -56,10 +56,6 @@ TimeRankingScreenState& W() {
     return RankingWork;
 }
 
-bool Soft() {
-    return RenderMode == RENDER_SOFT;
-}
-
 int Sheet() {
     return TPageRoles[TPAGEROLE_BACKDROP] + 1;
 }
@@ -235,9 +231,7 @@ int TimeRankingScreen() {
         AnimateCharUVsMenu(Players[0].type);
         const int32_t spin = (FrameCounter & 0xFF) * 16;
         Players[0].heading = spin;
-        PhaseCounters[0] = (PhaseCounters[0] + 77) & 0xFFF;
-        PhaseCounters[1] = (PhaseCounters[1] + 182) & 0xFFF;
-        PhaseCounters[2] = (PhaseCounters[2] + 115) & 0xFFF;
+        StepPhaseCounters();
         ScreenFunctionKeys();
 
         BeginMenuDrawing();

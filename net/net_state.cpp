@@ -91,7 +91,7 @@ void ResetNetExchange() {
 
 void ResetNetState() {
     // What the race exchange does not own; ResetNetExchange puts back the rest.
-    GameInfo = GameInfoIn = NetGameInfo{};
+    GameInfoIn = NetGameInfo{};
     OwnPlayerData = PlayerDataIn = NetPlayerData{};
     std::fill(std::begin(SessionTable), std::end(SessionTable), plat::NetGuid{});
     SessionCount = 0;

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/display_internal.h"
+#include "platform/fnv.h"
 #include "platform/raster3d.h"
 #include "platform/run_config.h"
 
@@ -464,11 +465,9 @@ void FinishDeviceRecording() {
 }
 
 uint64_t TargetHash(const uint8_t* pixels, int32_t pitch, int32_t width, int32_t height) {
-    uint64_t h = 1469598103934665603ull;
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* row = pixels + static_cast<size_t>(y) * pitch;
-        for (int32_t i = 0; i < width * 2; ++i) h = (h ^ row[i]) * 1099511628211ull;
-    }
+    uint64_t h = FNV_OFFSET_BASIS;
+    for (int32_t y = 0; y < height; ++y)
+        h = FnvBytes(h, pixels + static_cast<size_t>(y) * pitch, static_cast<size_t>(width) * 2);
     return h;
 }
 

@@ -147,17 +147,10 @@ int32_t FloatAngle(double a, double b) {
     return WrapAngle(static_cast<int32_t>(std::atan2(a, b) * 4096.0 / (2.0 * M_PI)));
 }
 
-int32_t Sin12(int32_t a) {
-    return Sin(a) >> 2;
-}
-int32_t Cos12(int32_t a) {
-    return Cos(a) >> 2;
-}
-
 } // namespace
 
 void PlaceBalloons() {
-    if (Course < COURSE_ISLAND || Course > COURSE_EMERALD) return;
+    if (!CourseKnown()) return;
     for (int32_t i = 0; i < BALLOONS; ++i) {
         StandBalloon(i, i);
         Balloons[i].active = -1;
@@ -204,7 +197,7 @@ void ShuffleNetItemOrder() {
 
 void PlaceNetItems() {
     for (BalloonRecord& b : Balloons) b.active = -1;
-    if (Course < COURSE_ISLAND || Course > COURSE_EMERALD) return;
+    if (!CourseKnown()) return;
     // The order comes from the host: a place or colour outside the table leaves its slot unused.
     const int32_t players = PLAYERCOUNT < 1 ? 1 : PLAYERCOUNT > 4 ? 4 : PLAYERCOUNT;
     for (int32_t j = 0; j <= 4 * players && j < BALLOONS; ++j) {

@@ -508,8 +508,7 @@ uint16_t ComputeBaseSkill(int32_t a) {
     if ((Players[0].type == 9 && Course == COURSE_EMERALD) || GameMode == MODE_HIDDENINTRO) b = 5;
     int32_t base = b >= 1 && b <= 7 ? SkillByLevel[b] : SkillByLevel[0];
     int32_t handicap = 0;
-    if (Course >= COURSE_ISLAND && Course <= COURSE_EMERALD)
-        handicap = SkillHandicap[Course - 1][Character(&Players[0])];
+    if (CourseKnown()) handicap = SkillHandicap[Course - 1][Character(&Players[0])];
     int32_t s = base - handicap * (b + 1) / 32;
     if (SubMode == SUB_TAG) s /= 2;
     if (Course == COURSE_RUIN) s -= a == 2 ? s / 4 : s / 3;

@@ -33,6 +33,13 @@ inline int32_t Sin4(int32_t a) {
 inline int32_t Cos4(int32_t a) {
     return Cos(a) / 4;
 }
+// Table values >> 2 (rounded down), 4096 = 1.0.
+inline int32_t Sin12(int32_t a) {
+    return Sin(a) >> 2;
+}
+inline int32_t Cos12(int32_t a) {
+    return Cos(a) >> 2;
+}
 
 // Truncated square root of a 64-bit value (0 for negative input).
 int64_t ISqrt64(int64_t v);

@@ -62,5 +62,5 @@ extern int32_t NetGoReceived[4];
 extern int32_t AllGo;
 
 // Ends the network game as the race sees it: no game, the lockstep scheme, slot 0, an empty player
-// table, no go received (all go). The host's set-up, GameInfo, is left to the caller.
+// table, no go received (all go), and no set-up from the host (GameInfo).
 void ResetNetGame();

@@ -174,7 +174,7 @@ const CourseItemTable CourseItems[5] = {
 };
 
 const CourseItemTable* CurrentCourseItems() {
-    return Course >= COURSE_ISLAND && Course <= COURSE_EMERALD ? &CourseItems[Course - 1] : nullptr;
+    return CourseKnown() ? &CourseItems[Course - 1] : nullptr;
 }
 
 VisObjRecord* CourseObject(int32_t index) {

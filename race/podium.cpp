@@ -25,10 +25,6 @@ constexpr int16_t HiddenCharacters[4] = {5, 6, 7, 8};
 // Course objects that stand in the way of the hidden-character scenes, by course; -1 ends a row.
 constexpr int16_t HiddenRaceObjects[4][2] = {{498, -1}, {896, 897}, {781, 777}, {807, 808}};
 
-bool CourseKnown() {
-    return Course >= COURSE_ISLAND && Course <= COURSE_EMERALD;
-}
-
 void StandOnPodiumPoint(Player& r, int32_t k) {
     if (PodiumPoints == nullptr || k < 0 || k >= PODIUMPOINTCOUNT) return;
     r.x = PodiumPoints[k].x * 4096;

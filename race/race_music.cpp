@@ -15,7 +15,7 @@ void ChooseRaceMusic() {
     if (Course == COURSE_EMERALD)
         for (int i = 0; i < PLAYERCOUNT && i < PLAYERS; ++i)
             if (Players[i].type == 9) special = true;
-    const int course = Course >= COURSE_ISLAND && Course <= COURSE_EMERALD ? Course : 1;
+    const int course = CourseKnown() ? Course : 1;
     RaceTrack = (special ? CourseTracks[6] : CourseTracks[course]) + offset;
     if (PlaybackKind != PLAYBACK_LIVE) RaceMusicState = 2;
 }

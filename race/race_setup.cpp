@@ -13,9 +13,6 @@
 
 namespace {
 
-bool CourseKnown() {
-    return Course >= COURSE_ISLAND && Course <= COURSE_EMERALD;
-}
 int32_t StartLayer() {
     return CourseKnown() ? CourseStartTable[Course - 1][0] : 0;
 }
@@ -101,9 +98,7 @@ void ResetRaceState() {
     AnyPad = 0;
     for (uint16_t& p : RacePads) p = 0;
 
-    PhaseCounters[0] = 123;
-    PhaseCounters[1] = 700;
-    PhaseCounters[2] = 2011;
+    ResetPhaseCounters();
     RandomWordCursor = RandomTable;
     RandomByteCursor = 0;
     Players[0].sound = -1;

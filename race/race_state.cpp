@@ -42,6 +42,19 @@ int32_t EmeraldFlags;
 int32_t FinishOrbitAngle;
 int32_t RaceCounters[RACECOUNTERS];
 int32_t PhaseCounters[3] = {123, 700, 2011};
+
+namespace {
+constexpr int32_t PHASE_START[3] = {123, 700, 2011};
+constexpr int32_t PHASE_STEPS[3] = {77, 182, 115};
+} // namespace
+
+void ResetPhaseCounters() {
+    for (int k = 0; k < 3; ++k) PhaseCounters[k] = PHASE_START[k];
+}
+
+void StepPhaseCounters() {
+    for (int k = 0; k < 3; ++k) PhaseCounters[k] = (PhaseCounters[k] + PHASE_STEPS[k]) & 4095;
+}
 int32_t BestLapTargets[11];
 int32_t PadStreamLength = 32768;
 int32_t PadRecordCount;
@@ -203,7 +216,7 @@ void ResetRaceProgramState() {
     Countdown = StartTimer = RaceEndCode = PodiumCounter = FinishCount = TokenCount = EmeraldFlags = 0;
     FinishOrbitAngle = 0;
     Clear(RaceCounters);
-    PhaseCounters[0] = 123, PhaseCounters[1] = 700, PhaseCounters[2] = 2011;
+    ResetPhaseCounters();
     Clear(BestLapTargets);
     PadStreamLength = 32768;
     PadRecordCount = PadPlayPos = 0;
@@ -256,11 +269,11 @@ void ResetRaceProgramState() {
     StartDelay = 0;
     BandLow = -3, BandHigh = 10, BandScale = 80, RubberRange = 78;
     AIStepNormal = AIStepBack = AIStepThreshold = AIStepMax = 0;
-    GameInfo = NetGameInfo{};
     ResetNetGame();
 }
 
 void ResetNetGame() {
+    GameInfo = NetGameInfo{};
     NetworkGame = NetworkLobbyGame = 0;
     NetSyncScheme = 1;
     NetPlayerSlot = 0;

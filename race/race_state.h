@@ -229,6 +229,10 @@ extern int32_t EmeraldFlags;
 extern int32_t FinishOrbitAngle;
 extern int32_t RaceCounters[RACECOUNTERS];
 extern int32_t PhaseCounters[3];
+// The three wave phases (4096ths of a turn) start where every race and menu starts them and step
+// once a frame.
+void ResetPhaseCounters();
+void StepPhaseCounters();
 extern int32_t BestLapTargets[11];
 extern int32_t PadStreamLength;
 extern int32_t PadRecordCount;

@@ -249,7 +249,7 @@ void UpdatePlayfieldAndSky(int view, const ViewCameraRecord* camera) {
     const int32_t s = int32_t(std::trunc(yaw / (4096.0 / P)));
     int32_t m = P - 1 - s;
     static constexpr int32_t COURSE_OFFSET[6] = {0, 96, 70, 102, 111, 77};
-    if (Course >= COURSE_ISLAND && Course <= COURSE_EMERALD) m += P * COURSE_OFFSET[Course] / 256;
+    if (CourseKnown()) m += P * COURSE_OFFSET[Course] / 256;
     if (m >= P) m -= P;
     if (MirrorMode) {
         m = P - 1 - m + P / 2;

@@ -16,6 +16,28 @@ int32_t ViewWidth = 0, ViewHeight = 0;
 int32_t ViewCentreX = 0, ViewCentreY = 0;
 int32_t ViewFocal = 0, ViewScaleX = 0, ViewScaleY = 0;
 int32_t ViewRowGap = 0, ViewRowGap2 = 0;
+int32_t ViewClipLeft2 = 0;
+
+void LoadViewGlobals(const ViewportRecord& r) {
+    ViewClipLeft = r.left;
+    ViewClipLeft2 = 2 * r.left;
+    ViewClipTop = r.top;
+    ViewClipRight = r.right;
+    ViewClipBottom = r.bottom;
+    ViewClipLeft10 = r.clipLeft10;
+    ViewClipRight10 = r.clipRight10;
+    ViewClipLeft16 = r.clipLeft16;
+    ViewClipRight16 = r.clipRight16;
+    ViewWidth = r.width;
+    ViewHeight = r.height;
+    ViewCentreX = r.centreX;
+    ViewCentreY = r.centreY;
+    ViewFocal = r.focal;
+    ViewScaleX = r.scaleX;
+    ViewScaleY = r.scaleY;
+    ViewRowGap = r.rowGap;
+    ViewRowGap2 = r.rowGap2;
+}
 
 DrawListPrim** OrderTableBase = nullptr;
 DrawListPrim ImmediatePrim;
@@ -117,7 +139,7 @@ void ResetRasterState() {
     ViewClipLeft = ViewClipTop = ViewClipRight = ViewClipBottom = 0;
     ViewClipLeft10 = ViewClipRight10 = ViewClipLeft16 = ViewClipRight16 = 0;
     ViewWidth = ViewHeight = ViewCentreX = ViewCentreY = 0;
-    ViewFocal = ViewScaleX = ViewScaleY = ViewRowGap = ViewRowGap2 = 0;
+    ViewFocal = ViewScaleX = ViewScaleY = ViewRowGap = ViewRowGap2 = ViewClipLeft2 = 0;
     OrderTableBase = nullptr;
     ImmediatePrim = DrawListPrim{};
     std::fill(std::begin(SkyViews), std::end(SkyViews), SkyView{});

@@ -64,6 +64,11 @@ extern int32_t ViewWidth, ViewHeight;
 extern int32_t ViewCentreX, ViewCentreY;
 extern int32_t ViewFocal, ViewScaleX, ViewScaleY;
 extern int32_t ViewRowGap, ViewRowGap2;
+// Twice the current view's left column: the byte offset of its left edge in a 16-bit row.
+extern int32_t ViewClipLeft2;
+// Copies a view record into the current-view globals above (the order table stays as it is): the
+// one writer of the current view.
+void LoadViewGlobals(const ViewportRecord& r);
 
 // The current view's block of order-table heads, and the primitive the screen passes draw at once.
 extern DrawListPrim** OrderTableBase;

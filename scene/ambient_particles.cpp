@@ -59,10 +59,6 @@ constexpr Vent FactoryEmitters[FACTORY_VENTS] = {
     {{-5575, 521, -69}, {-40, 0, 0}},  {{-4152, 400, 1035}, {0, 0, -40}},
 };
 
-bool Soft() {
-    return RenderMode == RENDER_SOFT;
-}
-
 void SetLook(AmbientParticle& p, const ParticleLook& look, int page) {
     p.flags = look.flags;
     p.halfWidth = p.halfHeight = look.half;

@@ -1,17 +1,11 @@
 #include <algorithm>
 
+#include "race/fixed.h"
 #include "race/race_state.h"
 #include "scene/course_draw.h"
 #include "core/app_state.h"
 
 namespace {
-
-int32_t Sin12(int a) {
-    return SinTable[a & 4095] >> 2;
-}
-int32_t Cos12(int a) {
-    return CosTable[a & 4095] >> 2;
-}
 
 // Camera rotation entry: row i the input axis, column j the output axis, 4.12.
 int64_t R(int i, int j) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/calllog.h"
+#include "race/fixed.h"
 #include "race/physics.h"
 #include "race/terrain.h"
 #include "raster/raster_state.h"
@@ -64,13 +65,6 @@ ShadowList ShadowsOfCourse(int course) {
     default:
         return {nullptr, 0};
     }
-}
-
-int32_t Sin12(int32_t a) {
-    return SinTable[a & 4095] >> 2;
-}
-int32_t Cos12(int32_t a) {
-    return CosTable[a & 4095] >> 2;
 }
 
 // atan2 in 4096ths of a turn, truncated and wrapped to 0..4095.

@@ -18,10 +18,6 @@ struct MapScale {
 constexpr MapScale MAP_SCALES[COURSES] = {
     {11575, 10475, 116}, {11575, 10475, 116}, {11575, 10475, 116}, {13870, 12552, 139}, {17362, 15712, 174}};
 
-bool CourseKnown(int course) {
-    return course >= COURSE_ISLAND && course <= COURSE_EMERALD;
-}
-
 // The panel's corner in the view.
 void PanelOrigin(int32_t& px, int32_t& py) {
     if (VIEWCOUNT == 2 && SplitSideBySide == 0) {

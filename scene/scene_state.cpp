@@ -68,7 +68,6 @@ int32_t MinDrawDistance = 255;
 int32_t ScreenScaleInt = 0;
 int32_t MainViewRight = 0, MainViewBottom = 0;
 int32_t MainViewScaleX = 0, MainViewScaleY = 0;
-int32_t ViewClipLeft2 = 0;
 
 DrawListPrim* OrderTable[ORDERTABLE_VIEWS * ORDERTABLE_BUCKETS];
 int32_t ScreenBucket = 0;
@@ -154,7 +153,6 @@ plat::EventHandle Handshake4 = nullptr;
 
 void ResetSceneState() {
     MainViewRight = MainViewBottom = MainViewScaleX = MainViewScaleY = 0;
-    ViewClipLeft2 = 0;
     ScreenScaleInt = 0;
 
     FarBucket = 1023;

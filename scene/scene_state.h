@@ -152,8 +152,6 @@ extern int32_t ScreenScaleInt;
 // The main view's last column and row (inclusive) and its projection scales.
 extern int32_t MainViewRight, MainViewBottom;
 extern int32_t MainViewScaleX, MainViewScaleY;
-// Twice the current view's left column: the byte offset of its left edge in a 16-bit row.
-extern int32_t ViewClipLeft2;
 
 // Viewport record numbers besides the player views 0..3.
 constexpr int VIEWPORT_MAIN = 4;

@@ -140,24 +140,7 @@ void SetPlayerViewports() {
 }
 
 void SetViewport(ViewportRecord* record) {
-    ViewClipLeft = record->left;
-    ViewClipLeft2 = 2 * record->left;
-    ViewClipTop = record->top;
-    ViewClipRight = record->right;
-    ViewClipBottom = record->bottom;
-    ViewFocal = record->focal;
-    ViewScaleX = record->scaleX;
-    ViewScaleY = record->scaleY;
-    ViewCentreX = record->centreX;
-    ViewCentreY = record->centreY;
-    ViewWidth = record->width;
-    ViewHeight = record->height;
-    ViewClipLeft10 = record->clipLeft10;
-    ViewClipRight10 = record->clipRight10;
-    ViewClipLeft16 = record->clipLeft16;
-    ViewClipRight16 = record->clipRight16;
-    ViewRowGap = record->rowGap;
-    ViewRowGap2 = record->rowGap2;
+    LoadViewGlobals(*record);
     int32_t offset = record->orderTableOffset;
     if (offset < 0 || offset > (ORDERTABLE_VIEWS - 1) * ORDERTABLE_BUCKETS) offset = 0;
     OrderTableBase = &OrderTable[offset];

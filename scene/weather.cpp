@@ -43,10 +43,6 @@ constexpr Cell SNOWFLAKE_SOFT{96, 208, 32, 32}, SNOWFLAKE_D3D{224, 224, 32, 32};
 constexpr int SPLASH_U = 128, SPLASH_V_SOFT = 120, SPLASH_V_D3D = 96;
 constexpr int16_t SPLASH_W = 16, SPLASH_H = 12;
 
-bool Soft() {
-    return RenderMode == RENDER_SOFT;
-}
-
 void SetCell(WeatherParticle& p, const Cell& c) {
     p.u = c.u, p.v = c.v;
     p.texWidth = c.w, p.texHeight = c.h;

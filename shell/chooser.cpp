@@ -146,7 +146,7 @@ int SwitchDriverScreen() {
     SetScreenDimensions();
     SetViewSize();
     SetMainViewport();
-    LoadViewGlobals(&Viewport[WHOLE_SCREEN_VIEW]);
+    LoadViewGlobals(Viewport[WHOLE_SCREEN_VIEW]);
 
     int result = RENDER_D3D;
     for (;;) {
@@ -208,26 +208,4 @@ void DrawSwitchSprite(int x, int y, int w, int h, int u, int v, int tw, int th) 
         pRender->Sprite3D(&p);
     else if (FadeState)
         (SBPP == 15 ? S3D_BlitSpriteFaded15 : S3D_BlitSpriteFaded16)(&p);
-}
-
-void LoadViewGlobals(const ViewportRecord* viewport) {
-    const ViewportRecord& r = *viewport;
-    ViewClipLeft = r.left;
-    ViewClipLeft2 = 2 * r.left;
-    ViewClipTop = r.top;
-    ViewClipRight = r.right;
-    ViewClipBottom = r.bottom;
-    ViewClipLeft10 = r.clipLeft10;
-    ViewClipRight10 = r.clipRight10;
-    ViewClipLeft16 = r.clipLeft16;
-    ViewClipRight16 = r.clipRight16;
-    ViewWidth = r.width;
-    ViewHeight = r.height;
-    ViewCentreX = r.centreX;
-    ViewCentreY = r.centreY;
-    ViewFocal = r.focal;
-    ViewScaleX = r.scaleX;
-    ViewScaleY = r.scaleY;
-    ViewRowGap = r.rowGap;
-    ViewRowGap2 = r.rowGap2;
 }

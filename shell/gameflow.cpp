@@ -60,23 +60,19 @@ void RestorePlaybackSfxVolume() {
 
 // The current view becomes the whole screen, as the race set-up expects.
 void SetWholeScreenView() {
-    ViewClipLeft = 0;
-    ViewClipTop = 0;
-    ViewClipRight = SWIDTH - 1;
-    ViewClipBottom = SHEIGHT - 1;
-    ViewClipLeft10 = 0;
-    ViewClipRight10 = (SWIDTH << 10) - 1;
-    ViewClipLeft16 = 0;
-    ViewClipRight16 = static_cast<int32_t>((static_cast<int64_t>(SWIDTH) << 16) - 1);
-    ViewWidth = SWIDTH;
-    ViewHeight = SHEIGHT;
-    ViewCentreX = SWIDTH / 2;
-    ViewCentreY = SHEIGHT / 2;
-    ViewScaleX = SWIDTH * 256 / 320;
-    ViewScaleY = SHEIGHT * 256 / 240;
-    ViewFocal = ViewScaleX;
-    ViewRowGap = 0;
-    ViewRowGap2 = 0;
+    ViewportRecord whole{};
+    whole.right = SWIDTH - 1;
+    whole.bottom = SHEIGHT - 1;
+    whole.clipRight10 = (SWIDTH << 10) - 1;
+    whole.clipRight16 = static_cast<int32_t>((static_cast<int64_t>(SWIDTH) << 16) - 1);
+    whole.width = SWIDTH;
+    whole.height = SHEIGHT;
+    whole.centreX = SWIDTH / 2;
+    whole.centreY = SHEIGHT / 2;
+    whole.scaleX = SWIDTH * 256 / 320;
+    whole.scaleY = SHEIGHT * 256 / 240;
+    whole.focal = whole.scaleX;
+    LoadViewGlobals(whole);
 }
 
 // A network race takes its set-up from the host's game description. The description came over the

@@ -187,9 +187,7 @@ int RunRaceFrameLoop() {
             UpdateParticles();
             if (TimeAttackForward() && GameSettings.TrackParticles == 1 && Course != COURSE_EMERALD)
                 EmitTrackParticles();
-            PhaseCounters[0] = (PhaseCounters[0] + 77) & 4095;
-            PhaseCounters[1] = (PhaseCounters[1] + 182) & 4095;
-            PhaseCounters[2] = (PhaseCounters[2] + 115) & 4095;
+            StepPhaseCounters();
             RepeatPadPackage();
 
             const bool racing = PodiumCounter == 0;

@@ -5,6 +5,7 @@
 
 #include "net/net_state.h"
 #include "platform/files.h"
+#include "platform/fnv.h"
 #include "platform/run_config.h"
 #include "race/race_state.h"
 #include "shell/shell_state.h"
@@ -12,17 +13,13 @@
 namespace {
 
 uint64_t Mix(uint64_t h, int64_t v) {
-    for (int i = 0; i < 8; ++i) {
-        h ^= static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * i));
-        h *= 1099511628211ull;
-    }
-    return h;
+    return plat::FnvWord(h, static_cast<uint64_t>(v));
 }
 
 } // namespace
 
 uint64_t RacerStateHash() {
-    uint64_t h = 14695981039346656037ull;
+    uint64_t h = plat::FNV_OFFSET_BASIS;
     for (int i = 0; i < RACERCOUNT && i < PLAYERS; ++i) {
         const Player& p = Players[i];
         for (int64_t v :
@@ -36,7 +33,7 @@ uint64_t RacerStateHash() {
 }
 
 uint64_t RacerPlaceHash() {
-    uint64_t h = 14695981039346656037ull;
+    uint64_t h = plat::FNV_OFFSET_BASIS;
     for (int i = 0; i < RACERCOUNT && i < PLAYERS; ++i) {
         const Player& p = Players[i];
         for (int64_t v : {int64_t(p.x), int64_t(p.y), int64_t(p.z), int64_t(p.pitch), int64_t(p.heading),

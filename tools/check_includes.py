@@ -21,7 +21,6 @@ KNOWN = [
     {"platform/netpacket", "platform/netsession"},
     {"platform/input", "platform/input_source"},
     {"raster/fillers", "raster/raster_state"},
-    {"core/d3dapp", "core/tpages"},
 ]
 # The layers, bottom up: a folder includes only folders of a lower level, or of its own level.
 LEVEL = {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/fnv.h"
 #include "platform/scancodes.h"
 #include "platform/run_config.h"
 
@@ -301,16 +302,9 @@ HeadlessBackend* Headless() {
 }
 
 uint64_t HashPixels(const uint32_t* xrgb, size_t count) {
-    uint64_t h = 1469598103934665603ull;
-    size_t i = 0;
-    for (; i + 2 <= count; i += 2) {
-        h ^= uint64_t(xrgb[i]) | uint64_t(xrgb[i + 1]) << 32;
-        h *= 1099511628211ull;
-    }
-    if (i < count) {
-        h ^= xrgb[i];
-        h *= 1099511628211ull;
-    }
+    uint64_t h = FNV_OFFSET_BASIS;
+    for (size_t i = 0; i < count; ++i)
+        for (int b = 0; b < 4; ++b) h = FnvByte(h, static_cast<uint8_t>(xrgb[i] >> (8 * b)));
     return h;
 }
 

@@ -154,8 +154,8 @@ std::unique_ptr<Backend> CreateHeadlessBackend();
 // The installed backend when it is the headless one, else null.
 HeadlessBackend* Headless();
 
-// FNV-1a over the pixels taken two at a time as 64-bit words (a lone last pixel as one word):
-// frames that differ in any pixel hash apart unless the 64-bit sums collide.
+// FNV-1a over the pixels' bytes, low byte first: frames that differ in any pixel hash apart unless
+// the 64-bit sums collide.
 uint64_t HashPixels(const uint32_t* xrgb, size_t count);
 
 } // namespace plat::headless

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/fnv.h"
+
 namespace plat::headless {
 
 void HeadlessInput::AttachJoystick(int place, const std::string& name, int buttons, int axes, int povs) {
@@ -12,9 +14,7 @@ void HeadlessInput::AttachJoystick(int place, const std::string& name, int butto
     // The instance stays the same for a place, like a joystick plugged into the same port.
     j->info.instance = MakeGuid(0x4A4F5900u | static_cast<uint32_t>(place), 0x4844, 0x4C53,
                                 {'h', 'e', 'a', 'd', 'l', 'e', 's', 's'});
-    uint32_t hash = 2166136261u;
-    for (unsigned char c : name) hash = (hash ^ c) * 16777619u;
-    j->info.product = MakeGuid(hash, 0x5052, 0x4F44, {'j', 'o', 'y', 's', 't', 'i', 'c', 'k'});
+    j->info.product = MakeGuid(Fnv32(name), 0x5052, 0x4F44, {'j', 'o', 'y', 's', 't', 'i', 'c', 'k'});
     std::snprintf(j->info.name, sizeof j->info.name, "%s", name.c_str());
     j->info.buttons = buttons < 0 ? 0 : buttons > 32 ? 32 : buttons;
     j->info.axes = axes < 0 ? 0 : axes > 8 ? 8 : axes;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fnv.h"
 #include "race/race_state.h"
 #include "tests/support/harness.h"
 #include "tests/support/race_harness.h"
@@ -74,7 +75,7 @@ std::vector<uint64_t> RunScript(int character, Course course, int32_t x = -200, 
     Player& r = testing_support::PlaceRacer(0, character, x, y, z, heading);
     r.rings = 8;
     std::vector<uint64_t> hashes;
-    uint64_t chain = 14695981039346656037ull;
+    uint64_t chain = plat::FNV_OFFSET_BASIS;
     for (int frame = 0; frame < 300; ++frame) {
         uint16_t pads[4] = {ScriptPad(frame), 0, 0, 0};
         testing_support::StepHumanRacers(pads);

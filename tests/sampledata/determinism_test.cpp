@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "platform/fnv.h"
 #include "tests/support/harness.h"
 #include "tools/sampledata/generate.h"
 
@@ -18,9 +19,7 @@ using testing_support::TempFolder;
 
 uint64_t HashFile(const std::string& hostPath) {
     std::vector<uint8_t> bytes = testing_support::ReadBytes(hostPath);
-    uint64_t h = 1469598103934665603ull;
-    for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
-    return h ^ bytes.size();
+    return plat::FnvBytes(plat::FNV_OFFSET_BASIS, bytes.data(), bytes.size()) ^ bytes.size();
 }
 
 // Hash of every file under a folder, by relative path.

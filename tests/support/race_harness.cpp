@@ -10,6 +10,7 @@
 #include "core/tables.h"
 #include "data/data_state.h"
 #include "data/terrain.h"
+#include "platform/fnv.h"
 #include "data/track.h"
 #include "platform/bytes.h"
 #include "race/fixed.h"
@@ -343,11 +344,7 @@ void StepHumanRacers(const uint16_t* pads) {
 }
 
 uint64_t HashCombine(uint64_t h, uint64_t v) {
-    for (int i = 0; i < 8; ++i) {
-        h ^= (v >> (8 * i)) & 0xFF;
-        h *= 1099511628211ull;
-    }
-    return h;
+    return plat::FnvWord(h, v);
 }
 
 uint64_t HashRacer(const Player& p) {
@@ -407,7 +404,7 @@ uint64_t HashRacer(const Player& p) {
                               p.type,
                               p.specialAnim,
                               p.flash};
-    uint64_t h = 14695981039346656037ull;
+    uint64_t h = plat::FNV_OFFSET_BASIS;
     for (int64_t f : fields) h = HashCombine(h, static_cast<uint64_t>(f));
     return h;
 }

@@ -1,5 +1,6 @@
 #include "tests/support/state_hash.h"
 
+#include "platform/fnv.h"
 #include "race/race_state.h"
 #include "shell/shell_state.h"
 #include "tests/support/race_harness.h"
@@ -7,7 +8,7 @@
 namespace testing_support {
 
 uint64_t RaceStateHash() {
-    uint64_t h = 14695981039346656037ull;
+    uint64_t h = plat::FNV_OFFSET_BASIS;
     for (const Player& p : Players) {
         Player q = p;
         q.flash = 0;
@@ -31,7 +32,7 @@ uint64_t RaceStateHash() {
 }
 
 uint64_t RacersHash() {
-    uint64_t h = 14695981039346656037ull;
+    uint64_t h = plat::FNV_OFFSET_BASIS;
     for (Player p : Players) {
         p.flash = 0;
         h = HashCombine(h, HashRacer(p));

@@ -18,6 +18,7 @@
 #include "data/data_state.h"
 #include "platform/backend.h"
 #include "platform/files.h"
+#include "platform/fnv.h"
 #include "platform/headless/headless.h"
 #include "platform/scancodes.h"
 #include "platform/window.h"
@@ -50,10 +51,8 @@ namespace fs = std::filesystem;
 using StateByWord = std::map<int32_t, uint64_t>;
 
 uint64_t RacersHash() {
-    uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](int64_t v) {
-        for (int b = 0; b < 8; ++b) h = (h ^ static_cast<uint8_t>(v >> (8 * b))) * 1099511628211ull;
-    };
+    uint64_t h = plat::FNV_OFFSET_BASIS;
+    auto mix = [&h](int64_t v) { h = plat::FnvWord(h, static_cast<uint64_t>(v)); };
     for (const Player& r : Players)
         for (int64_t v : {int64_t{r.x}, int64_t{r.y}, int64_t{r.z}, int64_t{r.pitch}, int64_t{r.heading},
                           int64_t{r.roll}, int64_t{r.vx}, int64_t{r.vy}, int64_t{r.vz},

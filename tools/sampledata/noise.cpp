@@ -1,11 +1,11 @@
 #include "tools/sampledata/noise.h"
 
+#include "platform/fnv.h"
+
 namespace sampledata {
 
 uint32_t HashName(std::string_view name) {
-    uint32_t h = 2166136261u;
-    for (char c : name) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
-    return h;
+    return plat::Fnv32(name);
 }
 
 uint32_t Hash3(uint32_t a, uint32_t b, uint32_t c) {
