@@ -73,7 +73,6 @@ constexpr int32_t CORNER_STEP = 5;
 constexpr int32_t LOGO_TURN_STEP = 64;
 constexpr int32_t WOBBLE_STEP = 75;
 
-
 uint8_t* PageStore(int page) {
     if (Soft()) return page >= 0 && page < SOFTTPAGE_COUNT ? SoftTPages[page] : nullptr;
     return page >= 0 && page < TPAGE_COUNT ? TPage[page] : nullptr;
