@@ -340,7 +340,7 @@ void StepHumanRacers(const uint16_t* pads) {
     for (int i = 0; i < PLAYERCOUNT; ++i) StepRacerPhysics(&Players[i]);
     // The race loop's own end of the frame: the random cursors, the spring sound delay, the
     // countdown and the cycle counters the movement reads.
-    TickRaceCounters();
+    TickRaceCounters(TICK_RACING);
 }
 
 uint64_t HashCombine(uint64_t h, uint64_t v) {
