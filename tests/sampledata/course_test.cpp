@@ -116,14 +116,11 @@ CentreLine TriangleLine(double cornerRadius) {
     return line;
 }
 
-// Round corners sharper than the road is wide the inner wall folds back on itself, and the pocket
-// behind the fold holds a racer that gets into it; round wide corners every racer gets free.
-TEST(CourseSelfCheck, FindsTheWallPocketsOfFoldedCorners) {
+// At sharp corners the inner wall folds back on itself and the outer one closes in a narrow wedge,
+// and both hold a racer that gets in; round wide corners every racer gets free.
+TEST(CourseSelfCheck, FindsTheWallPocketsOfSharpCorners) {
     const CourseSpec& spec = CourseSpecs()[0];
-    const std::vector<std::string> sharp = FindWallPockets(spec, BuildCourse(spec, TriangleLine(0)));
-    EXPECT_FALSE(sharp.empty());
-    for (const std::string& problem : sharp)
-        EXPECT_NE(problem.find("left wall"), std::string::npos) << problem;
+    EXPECT_FALSE(FindWallPockets(spec, BuildCourse(spec, TriangleLine(0))).empty());
     EXPECT_EQ(FindWallPockets(spec, BuildCourse(spec, TriangleLine(800))), std::vector<std::string>{});
 }
 
