@@ -140,11 +140,10 @@ RaceRun RunRace(int course, CoursePoints& points, const std::vector<uint16_t>* s
 }
 
 TEST(RaceCourse, PadDrivenRacerFinishesThreeLapsAndReplaysTheSameTimes) {
-    // The emerald course's raised road is left out: the simple steering here runs into its walls.
-    const char* names[] = {"island", "city", "factory", "ruin"};
+    const char* names[] = {"island", "city", "factory", "ruin", "emerald"};
     const char* tracks[] = {"island/island_e.bin", "city/city_b.bin", "factory/factry_e.bin",
-                            "ruin/ruin_d.bin"};
-    for (int c = 1; c <= 4; ++c) {
+                            "ruin/ruin_d.bin", "emerald/emrald_b.bin"};
+    for (int c = 1; c <= 5; ++c) {
         std::string dir = testing_support::BuildDir() + "/";
         std::string terrain = dir + "bin/extras/" + names[c - 1] + ".ter";
         CoursePoints points;

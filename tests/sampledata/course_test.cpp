@@ -1,8 +1,10 @@
-// The generated courses: read back from their bytes and checked with the race code's formulas;
-// each check is also shown to catch a damaged file. A top-down picture of every course is
-// written beside the tests (build/course_<name>.png).
+// The generated courses: read back from their bytes and checked with the race code's formulas, and
+// driven into their walls with the race's own physics; each check is also shown to catch a damaged
+// file or a course that holds a racer. A top-down picture of every course is written beside the
+// tests (build/course_<name>.png).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -11,6 +13,7 @@
 #include "tests/support/harness.h"
 #include "tools/sampledata/course_build.h"
 #include "tools/sampledata/course_check.h"
+#include "tools/sampledata/course_drive.h"
 
 namespace {
 
@@ -59,7 +62,67 @@ TEST_P(CourseFilesTest, StartGridFacesTheStartHeadingOnTheLine) {
     EXPECT_EQ(StartBoxSector(box, tr.lists[4][10][0], tr.lists[4][10][2]), 6);
 }
 
+TEST_P(CourseFilesTest, RacersDrivenIntoTheWallsGetFree) {
+    const CourseSpec& spec = CourseSpecs()[GetParam() - 1];
+    EXPECT_EQ(FindWallPockets(spec, CourseNumber(GetParam()).files), std::vector<std::string>{});
+}
+
 INSTANTIATE_TEST_SUITE_P(AllCourses, CourseFilesTest, ::testing::Values(1, 2, 3, 4, 5));
+
+// A closed road round a triangle of 4800-unit sides, run anticlockwise (left turns), every corner
+// rounded off with the given radius, sampled every 100 units, at the full road width all round.
+CentreLine TriangleLine(double cornerRadius) {
+    const double side = 4800, step = 100, turn = 2 * kPi / 3;
+    double cx[3], cz[3];
+    for (int k = 0; k < 3; ++k)
+        cx[k] = side / std::sqrt(3.0) * std::cos(kPi / 2 + k * turn),
+        cz[k] = side / std::sqrt(3.0) * std::sin(kPi / 2 + k * turn);
+    // Each leg runs from the end of one corner's arc to the start of the next one's; the arc turns
+    // left round a middle on the left of the leg.
+    const double cut = cornerRadius * std::tan(turn / 2);
+    std::vector<std::array<double, 2>> dense;
+    for (int k = 0; k < 3; ++k) {
+        const int j = (k + 1) % 3;
+        const double ux = (cx[j] - cx[k]) / side, uz = (cz[j] - cz[k]) / side;
+        for (double t = cut; t < side - cut; t += 1) dense.push_back({cx[k] + ux * t, cz[k] + uz * t});
+        const double mx = cx[j] - ux * cut - uz * cornerRadius, mz = cz[j] - uz * cut + ux * cornerRadius;
+        const double a0 = std::atan2(-ux, uz); // of the arc start seen from the middle
+        for (double a = 0; cornerRadius > 0 && a < turn; a += 1 / cornerRadius)
+            dense.push_back({mx + cornerRadius * std::cos(a0 + a), mz + cornerRadius * std::sin(a0 + a)});
+    }
+    CentreLine line;
+    double walked = 0, next = 0;
+    for (size_t i = 0; i < dense.size(); ++i) {
+        const auto& a = dense[i];
+        const auto& b = dense[(i + 1) % dense.size()];
+        const double d = std::hypot(b[0] - a[0], b[1] - a[1]);
+        for (; next < walked + d; next += step) {
+            Sample smp{};
+            const double t = (next - walked) / d;
+            smp.x = a[0] + (b[0] - a[0]) * t, smp.z = a[1] + (b[1] - a[1]) * t, smp.s = next;
+            line.samples.push_back(smp);
+        }
+        walked += d;
+    }
+    const int n = static_cast<int>(line.samples.size());
+    for (int i = 0; i < n; ++i) {
+        const Sample& p = line.samples[(i + n - 1) % n];
+        const Sample& q = line.samples[(i + 1) % n];
+        const double len = std::hypot(q.x - p.x, q.z - p.z);
+        line.samples[i].dx = (q.x - p.x) / len, line.samples[i].dz = (q.z - p.z) / len;
+    }
+    line.step = step;
+    line.length = walked;
+    return line;
+}
+
+// At sharp corners the inner wall folds back on itself and the outer one closes in a narrow wedge,
+// and both hold a racer that gets in; round wide corners every racer gets free.
+TEST(CourseSelfCheck, FindsTheWallPocketsOfSharpCorners) {
+    const CourseSpec& spec = CourseSpecs()[0];
+    EXPECT_FALSE(FindWallPockets(spec, BuildCourse(spec, TriangleLine(0))).empty());
+    EXPECT_EQ(FindWallPockets(spec, BuildCourse(spec, TriangleLine(800))), std::vector<std::string>{});
+}
 
 // Damage one file in a way the race code would trip over; the self-check must say so.
 TEST(CourseSelfCheck, CatchesDamagedFiles) {

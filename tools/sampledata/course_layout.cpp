@@ -252,6 +252,32 @@ CentreLine BuildCentreLine(const CourseSpec& spec) {
             else
                 a.leftWidth = std::min(a.leftWidth, half);
         }
+    // Round a hairpin the inner edge must not fold back on itself: an edge point lying past the
+    // line halfway between its own sample and a neighbour's comes in short of that line. And the
+    // edge widens again only gradually past the bend's tightest point: a sudden widening leaves a
+    // narrow spike of wall in the bend. Either way the wall would make a pocket that holds a racer.
+    constexpr int kFoldReach = 12;         // neighbours looked at, either way
+    constexpr double kFoldMargin = 0.9;    // of the way to the halfway line
+    constexpr double kEdgeWidening = 0.65; // units of width per unit along the road
+    for (int i = 0; i < m; ++i) {
+        Sample& a = line.samples[i];
+        for (int k = -kFoldReach; k <= kFoldReach; ++k) {
+            const Sample& b = line.samples[((i + k) % m + m) % m];
+            const double ox = b.x - a.x, oz = b.z - a.z, across = ox * a.dz - oz * a.dx;
+            if (k == 0 || std::fabs(across) < 1e-9) continue;
+            double& width = across > 0 ? a.rightWidth : a.leftWidth;
+            width = std::min(width, kFoldMargin * (ox * ox + oz * oz) / (2 * std::fabs(across)));
+        }
+    }
+    for (int sweep = 0; sweep < 2 * m; ++sweep) {
+        const int i = sweep % m, j = (sweep + 1) % m, bi = m - 1 - i, bj = (bi + m - 1) % m;
+        const double most = kEdgeWidening * line.step;
+        line.samples[j].leftWidth = std::min(line.samples[j].leftWidth, line.samples[i].leftWidth + most);
+        line.samples[j].rightWidth = std::min(line.samples[j].rightWidth, line.samples[i].rightWidth + most);
+        line.samples[bj].leftWidth = std::min(line.samples[bj].leftWidth, line.samples[bi].leftWidth + most);
+        line.samples[bj].rightWidth =
+            std::min(line.samples[bj].rightWidth, line.samples[bi].rightWidth + most);
+    }
     // The side lane widens the road to the right.
     const SideLane& side = spec.side;
     if (side.first >= 0 && side.width > 0) {

@@ -2,7 +2,8 @@
 // race is set up the way the attract loop sets it up, racer 0 is steered from the keyboard along the
 // course's position points, and the game itself records the pad words and writes the demo file.
 // Every file is then played back as a demo and must give the same racers frame by frame, with racer
-// 0 over the line at least once.
+// 0 over the line at least once. Last, a racer is driven into the walls of every course of the tree:
+// a course that holds it for good fails the run.
 //
 //   zarvor_demo_maker --out FOLDER
 #include <cstdint>
@@ -23,8 +24,6 @@
 #include "platform/scancodes.h"
 #include "platform/window.h"
 #include "race/demo.h"
-#include "race/fixed.h"
-#include "race/nearest.h"
 #include "race/race_setup.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
@@ -41,6 +40,8 @@
 #include "shell/shell_state.h"
 #include "race/sound.h"
 #include "shell/winmain.h"
+#include "tools/sampledata/course_drive.h"
+#include "tools/sampledata/course_layout.h"
 #include "tools/sampledata/demos.h"
 
 namespace {
@@ -61,16 +62,9 @@ uint64_t RacersHash() {
     return h;
 }
 
-// How the driver takes the course: it aims at the position point `lookAhead` ahead of the nearest
-// and accelerates up to `speed` (20.12 units a frame), or up to `bendSpeed` while the point lies
-// more than `bendAngle` off its heading.
-struct DrivingStyle {
-    int32_t lookAhead, speed, bendAngle, bendSpeed;
-};
-// Tried in order until racer 0 finishes its lap: briskly, slowing for the bends; then steadily at
-// about half speed, which every course allows.
-constexpr int32_t kFlatOut = 0x7FFFFFFF, kHalfSpeed = 0x18000, kNoBend = 4096;
-constexpr DrivingStyle kStyles[] = {{4, kFlatOut, 128, kHalfSpeed}, {4, kHalfSpeed, kNoBend, kHalfSpeed}};
+using sampledata::DrivingStyle;
+// Tried in order until racer 0 finishes its lap.
+constexpr DrivingStyle kStyles[] = {sampledata::kBrisk, sampledata::kSteady};
 
 // The headless platform with a driver at the wheel: at the start of every frame it looks at racer
 // 0 and holds the keys a player would, and it notes the racers' state against the words so far.
@@ -100,7 +94,6 @@ class DrivingBackend : public plat::headless::HeadlessBackend {
   private:
     // Once the lap is done and shown for a while, the recording stops and the race fades out.
     void Drive(const DrivingStyle& style, int32_t words) {
-        bool go = false, left = false, right = false;
         const bool done = lapWord >= 0 && words >= lapWord + kWordsAfterLap;
         if ((done || words >= kDemoWordLimit) && RaceEndCode == 0) {
             overrun = !done;
@@ -109,23 +102,14 @@ class DrivingBackend : public plat::headless::HeadlessBackend {
             FadeState = 2;
             FadeStep = 16;
         }
-        const Player& r = Players[0];
-        if (RaceEndCode == 0 && Countdown == 0 && positionnum > 0) {
-            const int32_t p = FindNearest3D(PositionPoints, r.x >> 12, -r.y >> 12, r.z >> 12, positionnum);
-            const TrackPoint& t = PositionPoints[(p + style.lookAhead) % positionnum];
-            const int32_t d =
-                AngleDelta(AngleOf(int64_t{t.x} - (r.x >> 12), int64_t{t.z} - (r.z >> 12)), r.heading);
-            go = r.forwardSpeed < (std::abs(d) > style.bendAngle ? style.bendSpeed : style.speed);
-            left = d < -kSteerDeadZone;
-            right = d > kSteerDeadZone;
-        }
-        SetKey(plat::DIK_UP, go);
-        SetKey(plat::DIK_LEFT, left);
-        SetKey(plat::DIK_RIGHT, right);
+        const uint16_t pad =
+            RaceEndCode == 0 && Countdown == 0 ? sampledata::SteerAlongCourse(Players[0], style) : 0;
+        SetKey(plat::DIK_UP, (pad & PAD_UP) != 0);
+        SetKey(plat::DIK_LEFT, (pad & PAD_LEFT) != 0);
+        SetKey(plat::DIK_RIGHT, (pad & PAD_RIGHT) != 0);
     }
 
     static constexpr int32_t kCountdownRecorded = 60; // pad words are taken from this countdown value on
-    static constexpr int32_t kSteerDeadZone = 24;     // 4096 a turn
     static constexpr int32_t kWordsAfterLap = 90;     // three seconds past the line
     static constexpr int32_t kDemoWordLimit = 6000;
     static constexpr int32_t kEndedByPlayer = 3;
@@ -276,6 +260,20 @@ int main(int argc, char** argv) {
         if (problems.empty()) continue;
         std::fprintf(stderr, "zarvor_demo_maker: %s: %s\n", sampledata::kDemos[i].path, problems.c_str());
         ++failed;
+    }
+    for (const sampledata::CourseSpec& spec : sampledata::CourseSpecs()) {
+        sampledata::CourseFiles files;
+        if (!plat::ReadWholeFile(spec.trackPath.c_str(), files.track) ||
+            !plat::ReadWholeFile(spec.terrainPath.c_str(), files.terrain) ||
+            !plat::ReadWholeFile(spec.routePath.c_str(), files.route)) {
+            std::fprintf(stderr, "zarvor_demo_maker: the %s course files are missing\n", spec.name.c_str());
+            ++failed;
+            continue;
+        }
+        for (const std::string& problem : sampledata::FindWallPockets(spec, files)) {
+            std::fprintf(stderr, "zarvor_demo_maker: %s\n", problem.c_str());
+            ++failed;
+        }
     }
     return failed ? 1 : 0;
 }

@@ -8,6 +8,7 @@
 
 #include "tools/sampledata/character.h"
 #include "tools/sampledata/course_build.h"
+#include "tools/sampledata/course_map.h"
 #include "tools/sampledata/ground.h"
 #include "tools/sampledata/names.h"
 #include "tools/sampledata/pictures.h"
@@ -57,6 +58,7 @@ void WriteSampleTree(SampleTree& tree) {
         },
         14);
     add([&](SampleTree& t) { WriteScenes(t, lines); }, 2);
+    add([&](SampleTree& t) { WriteCourseMaps(t, lines); }, 1);
     add(
         [](SampleTree& t) {
             if (!WriteCharacters(t)) t.Fail("bin\\objects", "the characters failed their self-checks");

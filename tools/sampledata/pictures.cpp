@@ -75,28 +75,6 @@ Image CharacterEndPicture(const std::string& gamePath, int character) {
     return picture;
 }
 
-// The course map: the course outline seen from above, as a loop, on the key.
-Image CourseMap(int course) {
-    Image map(96, 80, kKey);
-    double heading = course * 1.3;
-    std::vector<std::pair<int, int>> loop;
-    for (int k = 0; k < 720; ++k) {
-        double t = k * 2 * kPi / 720;
-        // A rounded loop with a bulge that differs per course.
-        double r = 1.0 + 0.25 * std::cos(2 * t + course) + 0.1 * std::sin(3 * t);
-        double px = std::cos(t) * r * 30, py = std::sin(t) * r * 20;
-        loop.emplace_back(
-            48 + static_cast<int>(std::lround(px * std::cos(heading) - py * std::sin(heading) * 0.6)),
-            40 + static_cast<int>(std::lround(px * std::sin(heading) * 0.5 + py * std::cos(heading))));
-    }
-    for (auto [x, y] : loop) map.FillRect(x - 2, y - 2, 4, 4, {20, 20, 30});
-    for (size_t k = 0; k < loop.size(); ++k)
-        map.FillRect(loop[k].first - 1, loop[k].second - 1, 2, 2,
-                     k < 12 ? Rgb{255, 60, 60} : Rgb{240, 240, 240});
-    DrawLabel(map, 0, 0, 20, 12, std::string(1, kCourses[course - 1].letter), {255, 230, 80}, 1);
-    return map;
-}
-
 // The environment pictures the emblems reflect: a sphere map of a sky over a dark ground with a
 // bright horizon and a sun high on the left, tinted by the given colour.
 Image ShinePicture(Rgb tint) {
@@ -192,11 +170,6 @@ void WriteFullScreenPictures(SampleTree& tree) {
 }
 
 void WriteOverlays(SampleTree& tree) {
-    for (const CourseNames& course : kCourses) {
-        int n = course.number;
-        WritePicture(tree, GamePath(course.folder, std::string("map_") + course.letter + ".raw"), 96, 80,
-                     KeyUse::Required, [n] { return CourseMap(n); });
-    }
     for (int n = 1; n <= 5; ++n)
         WritePicture(tree, "bin\\emap\\no" + std::to_string(n) + ".raw", 128, 128, KeyUse::Required,
                      [n] { return NumberPicture(n); });

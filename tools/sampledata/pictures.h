@@ -11,7 +11,7 @@ inline constexpr int kPageSize = 256;
 // Every 256 x 256 page the program opens, the snow variants of the course pages included, and
 // the ".256" substitutes and "general\zarvor.bit".
 void WritePages(SampleTree& tree);
-// Course maps, course number pictures, the emblem and the weather strips.
+// Course number pictures, the emblem and the weather strips (the course maps are in course_map.h).
 void WriteOverlays(SampleTree& tree);
 // Logos, the title picture and the ending pictures.
 void WriteFullScreenPictures(SampleTree& tree);
