@@ -111,7 +111,7 @@ bool LoadCourseForDriving(const CourseSpec& spec, const CourseFiles& files) {
 void StepDrivenRacer(uint16_t pad) {
     MovePlayerRacer(&Players[0], pad);
     StepRacerPhysics(&Players[0]);
-    TickRaceCounters();
+    TickRaceCounters(TICK_RACING);
     Players[0].sound = -1;
 }
 
