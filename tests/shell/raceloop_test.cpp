@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "data/data_state.h"
 #include "net/net_state.h"
 #include "platform/calllog.h"
+#include "platform/files.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_display.h"
 #include "platform/timer.h"
@@ -33,11 +35,17 @@ class RaceLoopTest : public LiveRaceTest {
 TEST_F(RaceLoopTest, OnePassRunsItsStepsInOrder) {
     // Four finishers end the race in the first pass; the fade-out, already black, ends in the next.
     FinishCount = 4, FadeLevel = -256;
+    // The demo goes into the data tree's demo folder.
+    std::filesystem::create_directories(plat::ProgramFolder() + "/bin/demos");
     plat::StartCallLog();
     EXPECT_EQ(RunRaceFrameLoop(), RACELOOP_END);
     // A live grand-prix race that ends writes its demo.
-    std::vector<std::string> expected = {"CheckRaceEnd", "SaveDemo", "OpenFile(bin\\demos\\island2.dem wb)",
-                                         "UpdateWeather", "UpdateParticles"};
+    std::vector<std::string> expected = {"CheckRaceEnd",
+                                         "SaveDemo",
+                                         "OpenFile(bin\\demos\\island2.dem wb)",
+                                         "SyncFolder(" + plat::ProgramFolder() + "/bin/demos)",
+                                         "UpdateWeather",
+                                         "UpdateParticles"};
     for (int i = 0; i < 5; ++i)
         for (const char* s : {"CheckRacerSurface", "UpdateRacerWater", "CheckGates", "ApplyItemCapsule"})
             expected.push_back(s);
