@@ -18,6 +18,16 @@ using plat::headless::DisplayCall;
 
 namespace {
 
+// A 4 x 4 texture in 5-6-5.
+SurfaceDesc SmallTextureDesc() {
+    SurfaceDesc d;
+    d.fields = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    d.caps = DDSCAPS_TEXTURE;
+    d.width = d.height = 4;
+    d.format = Format565();
+    return d;
+}
+
 struct DeviceSeen {
     Guid guid;
     std::string name;
@@ -292,11 +302,7 @@ TEST_F(Device3DTest, MaterialAndTextureHandlesStayAndDie) {
 
     // A texture that went away draws as vertex colour alone.
     Surface* surf = nullptr;
-    SurfaceDesc d;
-    d.fields = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-    d.caps = DDSCAPS_TEXTURE;
-    d.width = d.height = 4;
-    d.format = Format565();
+    SurfaceDesc d = SmallTextureDesc();
     ASSERT_EQ(s.dd->CreateSurface(&d, &surf), DD_OK);
     Texture3D* tex = nullptr;
     ASSERT_EQ(surf->GetTexture(&tex), DD_OK);
@@ -368,11 +374,7 @@ TEST_F(Device3DTest, AScenesDrawsAndClearsLandInOrderWithTheTexelsTheyWereGiven)
         s.Clear(0, 0, 0);
         s.device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
         Surface* surf = nullptr;
-        SurfaceDesc d;
-        d.fields = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-        d.caps = DDSCAPS_TEXTURE;
-        d.width = d.height = 4;
-        d.format = Format565();
+        SurfaceDesc d = SmallTextureDesc();
         ASSERT_EQ(s.dd->CreateSurface(&d, &surf), DD_OK);
         auto paint = [&](uint16_t texel) {
             SurfaceDesc lock;

@@ -32,6 +32,17 @@ template <typename Done> bool WaitFor(Done done) {
     return false;
 }
 
+// The game's keyboard device on the window, acquired for reading.
+void OpenKeyboard(WindowHandle window, InputSystem** input, InputDevice** keyboard) {
+    ASSERT_EQ(CreateInputSystem(nullptr, INPUT_VERSION, input, nullptr), INPUT_OK);
+    ASSERT_EQ((*input)->CreateDevice(GUID_SYSKEYBOARD, keyboard, nullptr), INPUT_OK);
+    ASSERT_EQ((*keyboard)->SetDataFormat(&KEYBOARD_DATA_FORMAT), INPUT_OK);
+    // Background: other tests' windows on the same display may hold the focus meanwhile.
+    ASSERT_EQ((*keyboard)->SetCooperativeLevel(window, INPUT_COOP_NONEXCLUSIVE | INPUT_COOP_BACKGROUND),
+              INPUT_OK);
+    ASSERT_EQ((*keyboard)->Acquire(), INPUT_OK);
+}
+
 } // namespace
 
 // The real backend with SDL's dummy audio driver: sound, CD audio and input come up, play on SDL's
@@ -88,14 +99,8 @@ TEST(SdlBackend, StartsAndStopsCleanlyWithTheDummyAudioDriver) {
         })) << "the CD did not play on into track 3";
 
         InputSystem* input = nullptr;
-        ASSERT_EQ(CreateInputSystem(nullptr, INPUT_VERSION, &input, nullptr), INPUT_OK);
         InputDevice* keyboard = nullptr;
-        ASSERT_EQ(input->CreateDevice(GUID_SYSKEYBOARD, &keyboard, nullptr), INPUT_OK);
-        ASSERT_EQ(keyboard->SetDataFormat(&KEYBOARD_DATA_FORMAT), INPUT_OK);
-        // Background: other tests' windows on the same display may hold the focus meanwhile.
-        ASSERT_EQ(keyboard->SetCooperativeLevel(window, INPUT_COOP_NONEXCLUSIVE | INPUT_COOP_BACKGROUND),
-                  INPUT_OK);
-        ASSERT_EQ(keyboard->Acquire(), INPUT_OK);
+        ASSERT_NO_FATAL_FAILURE(OpenKeyboard(window, &input, &keyboard));
         uint8_t keys[256];
         EXPECT_EQ(keyboard->GetDeviceState(sizeof keys, keys), INPUT_OK);
         auto any = [](const InputDeviceInstance*, void*) { return true; };
@@ -127,14 +132,8 @@ TEST(SdlBackend, KeysPressedBetweenTwoReadsAreSeenAtTheNextRead) {
     WindowHandle window = CreateGameWindow("KeyTaps", "KeyTaps");
     ASSERT_NE(window, nullptr);
     InputSystem* input = nullptr;
-    ASSERT_EQ(CreateInputSystem(nullptr, INPUT_VERSION, &input, nullptr), INPUT_OK);
     InputDevice* keyboard = nullptr;
-    ASSERT_EQ(input->CreateDevice(GUID_SYSKEYBOARD, &keyboard, nullptr), INPUT_OK);
-    ASSERT_EQ(keyboard->SetDataFormat(&KEYBOARD_DATA_FORMAT), INPUT_OK);
-    // Background: other tests' windows on the same display may hold the focus meanwhile.
-    ASSERT_EQ(keyboard->SetCooperativeLevel(window, INPUT_COOP_NONEXCLUSIVE | INPUT_COOP_BACKGROUND),
-              INPUT_OK);
-    ASSERT_EQ(keyboard->Acquire(), INPUT_OK);
+    ASSERT_NO_FATAL_FAILURE(OpenKeyboard(window, &input, &keyboard));
 
     constexpr uint8_t SCAN_RETURN = 0x1C;
     struct Case {
