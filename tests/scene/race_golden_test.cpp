@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/random.h"
+#include "data/data_state.h"
 #include "frontend/frontend_state.h"
 #include "platform/display_host.h"
 #include "platform/png_writer.h"
@@ -31,6 +32,7 @@
 #include "shell/shell_state.h"
 #include "shell/winmain.h"
 #include "tests/support/device_fixture.h"
+#include "tests/support/game_state.h"
 #include "tests/support/golden.h"
 #include "tests/support/harness.h"
 #include "tests/support/view_camera.h"
@@ -298,59 +300,114 @@ TEST_F(RacerEffectsGolden, Direct3D) {
     Expect("effects_d3d", true, 16);
 }
 
-// The two back ends frame one camera alike. From the chase camera as the software back end places
-// it behind racer 0, the racer covers the same screen rectangle in the 3D device's frame as in the
-// software frame, and the sky stands at the same rows. (In a race the 3D device's chase camera sits
-// farther back and higher, as the camera rules of that back end say; its projection is the same.)
+// Where each back end frames the race. The two back ends place the chase camera differently (the
+// 3D device's sits farther back and higher, and higher again while the racer is near the ground)
+// and project through one projection. Each back end's frame shows racer 0 and the horizon where
+// that projection puts them from the back end's own camera, and from one camera both back ends
+// frame the racer and the horizon alike.
 class RaceFraming : public RaceGolden {
   protected:
-    static void PlaceSoftwareChaseCamera() {
-        Countdown = 0;
+    // The chase camera of one back end after it has settled behind racer 0 standing on the grid.
+    static void SettleChaseCamera(int32_t cameraMode) {
         const int32_t mode = RenderMode;
-        RenderMode = RENDER_SOFT;
+        RenderMode = cameraMode;
+        Countdown = 0;
         ResetChaseCamera(&Players[0], &ChaseCamera[0]);
-        UpdateChaseCamera(&Players[0], &ChaseCamera[0], &ViewCamera[0]);
+        for (int frame = 0; frame < SETTLE_FRAMES; ++frame)
+            UpdateChaseCamera(&Players[0], &ChaseCamera[0], &ViewCamera[0]);
         RenderMode = mode;
     }
-    // Racer 0 moved beyond the draw distance to the side, after the camera was placed behind it.
-    static void PlaceWithoutRacer0() {
-        PlaceSoftwareChaseCamera();
-        Players[0].x += 20000 << 12;
-    }
+    // Enough frames for the camera to close on its target to within a unit.
+    static constexpr int SETTLE_FRAMES = 80;
+    static void SettleSoftwareCamera() { SettleChaseCamera(RENDER_SOFT); }
+    static void SettleDeviceCamera() { SettleChaseCamera(RENDER_D3D); }
+    static void SettleOwnCamera() { SettleChaseCamera(RenderMode); }
 
+    struct Box {
+        int left = 0, top = 0, right = -1, bottom = -1; // inclusive
+        int Height() const { return bottom - top + 1; }
+    };
     struct Framing {
         std::vector<uint32_t> frame;
-        int left = 0, top = 0, right = -1, bottom = -1; // racer 0's pixels, inclusive
+        ViewCameraRecord camera;
+        ViewportRecord view;
+        double racerX = 0, racerGround = 0, racerZ = 0; // racer 0's position, world units, y up
+        int horizonRow = 0;
+        Box racer;     // the pixels that change when racer 0's model is not drawn
+        Box projected; // racer 0's model vertices as the scene build projected them
     };
-    Framing Frame(bool with3D) {
+
+    // Draws the race from the camera that place sets, once as it is and once without racer 0's
+    // model (its shadow stays), each in a new display and a game just started, so that both frames
+    // show one moment (the 3D device's sea moves every time it is drawn).
+    Framing Frame(bool with3D, void (*place)()) {
         Framing f;
-        f.frame = DrawRace(with3D, 16, PlaceSoftwareChaseCamera);
+        f.frame = DrawRace(with3D, 16, place);
         width_ = Backend().LastFrameWidth(), height_ = Backend().LastFrameHeight();
-        TearDown(), SetUp(); // a new display for each frame
-        const std::vector<uint32_t> without = DrawRace(with3D, 16, PlaceWithoutRacer0);
-        TearDown(), SetUp();
-        f.left = width_, f.top = height_;
-        // Inside the course view, clear of the race display (standings, mini-map, counters), which
-        // changes with racer 0's place.
-        for (int y = 100; y < height_ - 40; ++y)
-            for (int x = 120; x < width_ - 160; ++x)
-                if (f.frame[size_t(y) * width_ + x] != without[size_t(y) * width_ + x]) {
-                    f.left = std::min(f.left, x), f.right = std::max(f.right, x);
-                    f.top = std::min(f.top, y), f.bottom = std::max(f.bottom, y);
-                }
+        f.camera = ViewCamera[0];
+        f.view = Viewport[0];
+        f.racerX = Players[0].x / 4096.0, f.racerGround = -Players[0].y / 4096.0,
+        f.racerZ = Players[0].z / 4096.0;
+        f.horizonRow = SkyViews[0].horizonRow;
+        const CharacterModel& model = CharacterModels[Players[0].model];
+        f.projected = {width_, height_, -1, -1};
+        for (int n = model.firstVertex; n < model.firstVertex + model.vertexCount; ++n)
+            Widen(f.projected, ModelVertices[n].sx, ModelVertices[n].sy);
+        placeBeforeHiding_ = place;
+        NewGame();
+        const std::vector<uint32_t> without = DrawRace(with3D, 16, [] {
+            placeBeforeHiding_();
+            Players[0].model = -1;
+        });
+        placeBeforeHiding_ = nullptr;
+        NewGame();
+        f.racer = {width_, height_, -1, -1};
+        for (int y = 0; y < height_; ++y)
+            for (int x = 0; x < width_; ++x)
+                if (f.frame[size_t(y) * width_ + x] != without[size_t(y) * width_ + x]) Widen(f.racer, x, y);
         return f;
     }
+    void NewGame() {
+        TearDown();
+        testing_support::ResetGameState();
+        SetUp();
+    }
+    static void Widen(Box& b, int x, int y) {
+        b.left = std::min(b.left, x), b.right = std::max(b.right, x);
+        b.top = std::min(b.top, y), b.bottom = std::max(b.bottom, y);
+    }
+    static inline void (*placeBeforeHiding_)() = nullptr;
     int width_ = 0, height_ = 0;
 };
 
+// A world point (x, z and the height, y up, in world units) in screen pixels of view 0, projected
+// from the camera's position and angles: the camera turns by yaw about the vertical and by pitch
+// about its sideways axis, and a point at view depth Z lands at centre + scale × (X, -Y) / Z.
+struct ScreenPoint {
+    double column, row;
+};
+ScreenPoint Project(const ViewCameraRecord& c, const ViewportRecord& v, double x, double height, double z) {
+    const double p = c.pitch * 2 * M_PI / 4096, y = c.yaw * 2 * M_PI / 4096;
+    const double dx = x - c.x / 4096.0, dy = height - c.y / 4096.0, dz = z - c.z / 4096.0;
+    const double X = dx * std::cos(y) + dz * std::sin(y);
+    const double Y = dx * std::sin(p) * std::sin(y) + dy * std::cos(p) - dz * std::sin(p) * std::cos(y);
+    const double Z = -dx * std::cos(p) * std::sin(y) + dy * std::sin(p) + dz * std::cos(p) * std::cos(y);
+    return {v.centreX + v.scaleX * X / Z, v.centreY - v.scaleY * Y / Z};
+}
+
+// The row where the ground plane meets the sky far away: centre + scale × tan(pitch).
+double HorizonRow(const ViewCameraRecord& c, const ViewportRecord& v) {
+    return v.centreY + v.scaleY * std::tan(c.pitch * 2 * M_PI / 4096);
+}
+
 // The rows the sky of one frame best lines up with in another: the vertical shift (-20..20) with the
 // smallest sum of channel differences over a band of sky above the course.
-int SkyShift(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int width) {
+int SkyShift(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int width, int skyBottom) {
     int best = 0;
     uint64_t bestSum = UINT64_MAX;
     for (int dy = -20; dy <= 20; ++dy) {
         uint64_t sum = 0;
-        for (int y = 40; y < 120; ++y)
+        for (int y = std::max(0, -dy); y < skyBottom - 20; ++y)
             for (int x = 120; x < width - 120; ++x) {
                 const uint32_t p = a[size_t(y) * width + x], q = b[size_t(y + dy) * width + x];
                 for (int shift : {0, 8, 16})
@@ -361,25 +418,71 @@ int SkyShift(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int
     return best;
 }
 
-// Off until traced: with racer 0 moved away the 3D device's frame changes over a far wider
-// rectangle (columns 155..473 from row 194) than the software one (273..367 from row 296).
-TEST_F(RaceFraming, DISABLED_BothBackEndsProjectTheRacerAndTheHorizonAlike) {
-    const Framing software = Frame(false);
-    const Framing device = Frame(true);
-    ASSERT_LT(software.left, software.right) << "racer 0 is not in the software frame";
-    ASSERT_LT(device.left, device.right) << "racer 0 is not in the 3D device's frame";
-    // The racer of about 60 by 90 pixels in the middle of the lower half; the 3D device places an
-    // edge or a filtered texel up to a pixel or two differently from the software fillers.
-    EXPECT_GT(software.right - software.left, 30);
-    EXPECT_GT(software.bottom - software.top, 40);
-    EXPECT_NEAR(device.left, software.left, 2);
-    EXPECT_NEAR(device.right, software.right, 2);
-    EXPECT_NEAR(device.top, software.top, 2);
-    EXPECT_NEAR(device.bottom, software.bottom, 2);
-    // The sky lines up to within three rows: the 3D device's sky lies three rows off the
-    // software one in this view (measured; not yet traced), far less than the chase cameras of the
-    // two back ends differ by.
-    EXPECT_LE(std::abs(SkyShift(software.frame, device.frame, width_)), 3);
+TEST_F(RaceFraming, EachBackEndFramesTheRacerFromItsOwnChaseCamera) {
+    // Behind racer 0 on the grid, near the ground: the software camera 768 / 4 units back and 112
+    // up; the 3D device's 256 more quarter units back and 64 + 64 higher.
+    struct Case {
+        bool with3D;
+        double back, up;
+    };
+    const Case cases[] = {{false, 192, 112}, {true, 256, 240}};
+    int heights[2] = {}, horizons[2] = {};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.with3D ? "3D device" : "software");
+        const Framing f = Frame(c.with3D, SettleOwnCamera);
+        const double x = f.racerX, ground = f.racerGround, z = f.racerZ;
+        EXPECT_NEAR(std::hypot(f.camera.x / 4096.0 - x, f.camera.z / 4096.0 - z), c.back, 2);
+        EXPECT_NEAR(f.camera.y / 4096.0 - ground, c.up, 2);
+
+        // The horizon row both back ends draw the sky and sea down to is the projection's, within
+        // a row for the float rounding of the angle.
+        EXPECT_NEAR(f.horizonRow, HorizonRow(f.camera, f.view), 1);
+
+        // The racer is drawn where its vertices were projected (the 3D device places an edge up to
+        // a pixel differently from the software fillers), centred on the column where the racer's
+        // position projects, its feet reaching a little below that point's row (the model's legs
+        // end a few units under its position).
+        ASSERT_LT(f.racer.left, f.racer.right) << "racer 0 is not in the frame";
+        const int edge = c.with3D ? 1 : 0;
+        EXPECT_NEAR(f.racer.left, f.projected.left, edge);
+        EXPECT_NEAR(f.racer.right, f.projected.right, edge);
+        EXPECT_NEAR(f.racer.top, f.projected.top, edge);
+        EXPECT_NEAR(f.racer.bottom, f.projected.bottom, edge);
+        const ScreenPoint feet = Project(f.camera, f.view, x, ground, z);
+        EXPECT_NEAR((f.racer.left + f.racer.right) / 2.0, feet.column, 3);
+        EXPECT_GT(f.racer.bottom, feet.row);
+        EXPECT_LT(f.racer.bottom, feet.row + 0.1 * f.racer.Height());
+        heights[c.with3D] = f.racer.Height(), horizons[c.with3D] = f.horizonRow;
+    }
+    // What a player sees: with the 3D device the racer stands smaller and the horizon lies above the
+    // view. The racer's height shrinks with the camera's distance and its steeper look down.
+    EXPECT_LT(heights[1], 0.65 * heights[0]);
+    EXPECT_GT(heights[1], 0.45 * heights[0]);
+    EXPECT_GT(horizons[0], 0);
+    EXPECT_LT(horizons[1], 0);
+}
+
+TEST_F(RaceFraming, BothBackEndsProjectOneCameraAlike) {
+    // From either back end's chase camera, the 3D device draws the racer over the same pixels as the
+    // software back end, to within a pixel at each edge, and its sky at the same rows: the horizon
+    // row is the same, and where the sky is in view (the software camera's) the skies line up to
+    // within two rows (the 3D device's sky strips are inset by a texel of the 128-texel band at
+    // top and bottom and filtered, which moves their rows by up to two pixels against the software
+    // sky's).
+    for (void (*place)() : {SettleSoftwareCamera, SettleDeviceCamera}) {
+        SCOPED_TRACE(place == SettleSoftwareCamera ? "software camera" : "3D device's camera");
+        const Framing software = Frame(false, place);
+        const Framing device = Frame(true, place);
+        ASSERT_LT(software.racer.left, software.racer.right) << "racer 0 is not in the software frame";
+        EXPECT_EQ(device.horizonRow, software.horizonRow);
+        EXPECT_NEAR(device.racer.left, software.racer.left, 1);
+        EXPECT_NEAR(device.racer.right, software.racer.right, 1);
+        EXPECT_NEAR(device.racer.top, software.racer.top, 1);
+        EXPECT_NEAR(device.racer.bottom, software.racer.bottom, 1);
+        if (software.horizonRow > 60) {
+            EXPECT_LE(std::abs(SkyShift(software.frame, device.frame, width_, software.horizonRow)), 2);
+        }
+    }
 }
 
 } // namespace
