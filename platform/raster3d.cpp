@@ -1236,20 +1236,10 @@ namespace {
 // Eight pixels at a time on the vector unit, each lane as Widen16 computes it.
 template <bool Is565>
 __attribute__((target("avx2"))) void Widen16RowWide(const uint16_t* p, int32_t count, uint32_t* out) {
-    const __m256i five = _mm256_set1_epi32(31);
     int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i px = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
-        __m256i r = _mm256_and_si256(_mm256_srli_epi32(px, Is565 ? 11 : 10), five);
-        __m256i g = _mm256_and_si256(_mm256_srli_epi32(px, 5), _mm256_set1_epi32(Is565 ? 63 : 31));
-        __m256i b = _mm256_and_si256(px, five);
-        r = _mm256_or_si256(_mm256_slli_epi32(r, 3), _mm256_srli_epi32(r, 2));
-        b = _mm256_or_si256(_mm256_slli_epi32(b, 3), _mm256_srli_epi32(b, 2));
-        g = Is565 ? _mm256_or_si256(_mm256_slli_epi32(g, 2), _mm256_srli_epi32(g, 4))
-                  : _mm256_or_si256(_mm256_slli_epi32(g, 3), _mm256_srli_epi32(g, 2));
-        const __m256i xrgb =
-            _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(r, 16), _mm256_slli_epi32(g, 8)), b);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), xrgb);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), WidenWide(px, Is565));
     }
     for (; i < count; ++i) out[i] = Widen16(p[i], Is565);
 }
