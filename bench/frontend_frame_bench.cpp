@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/frame_marks.h"
 #include "core/app_state.h"
 #include "core/d3dapp.h"
 #include "core/input_devices.h"
@@ -143,6 +144,7 @@ void BM_FrontEndScreen(benchmark::State& state) {
             ++frame;
             const double now = ProcessSeconds();
             const auto wallNow = std::chrono::steady_clock::now();
+            ZARVOR_FRAME_END(frame > SKIPPED_FRAMES ? "measured screen frame" : "screen frame");
             if (frame > SKIPPED_FRAMES) {
                 cpu += now - cpuAt;
                 wall += std::chrono::duration<double>(wallNow - wallAt).count();

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/frame_marks.h"
 #include "platform/backend.h"
 #include "platform/display_host.h"
 #include "platform/files.h"
@@ -108,6 +109,23 @@ void TearDownRace() {
     plat::InstallBackend(plat::headless::CreateHeadlessBackend());
 }
 
+// One measured frame: the scene built and drawn, and on the card read back. The software device's
+// scenes may still be drawing on its row threads when the build returns: the frame ends when they are
+// done.
+void DrawRaceFrame(bool onCard) {
+    ZARVOR_FRAME_START();
+    DrawListCount = 0;
+    BuildScene();
+    if (RenderMode == RENDER_SOFT) S3D_RenderFrame();
+    plat::raster::FinishTriangles();
+    if (onCard) {
+        plat::SurfaceDesc frame;
+        if (d3dappi.lpBackBuffer->Lock(nullptr, &frame, 0, nullptr) == plat::DD_OK)
+            d3dappi.lpBackBuffer->Unlock(nullptr);
+    }
+    ZARVOR_FRAME_END("race frame");
+}
+
 void BM_RaceFrame(benchmark::State& state) {
     const bool with3D = state.range(0) != 0;
     const int views = int(state.range(1));
@@ -125,14 +143,7 @@ void BM_RaceFrame(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = ProcessSeconds();
-        DrawListCount = 0;
-        BuildScene();
-        if (RenderMode == RENDER_SOFT) S3D_RenderFrame();
-        if (onCard) {
-            plat::SurfaceDesc frame;
-            if (d3dappi.lpBackBuffer->Lock(nullptr, &frame, 0, nullptr) == plat::DD_OK)
-                d3dappi.lpBackBuffer->Unlock(nullptr);
-        }
+        DrawRaceFrame(onCard);
         benchmark::ClobberMemory();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         cpu += ProcessSeconds() - cpuStart;

@@ -1,8 +1,10 @@
 #include "core/input_devices.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "core/errors.h"
 #include "platform/calllog.h"
 #include "platform/files.h"
 #include "core/app_state.h"
@@ -107,7 +109,11 @@ void SavePadTypes() {
         w.U16(t.nbuttons);
     }
     static_assert(JOYSTICKS * PADTYPE_BYTES == 1128, "joystick.inf is four 282-byte records");
-    plat::WriteWholeFile(kPadTypesFile, w.Bytes().data(), w.Size()); // a failure is ignored
+    // A failure keeps the old file and changes nothing else: it is only reported.
+    std::string why;
+    if (!plat::WriteWholeFile(kPadTypesFile, w.Bytes().data(), w.Size(), &why))
+        ReportWriteFailure("the joystick map", kPadTypesFile, why,
+                           "the joystick buttons go back to the last saved ones at the next start");
 }
 
 void MatchPadTypes() {

@@ -1,5 +1,6 @@
 #include "data/keys.h"
 
+#include "core/errors.h"
 #include "platform/calllog.h"
 #include "platform/files.h"
 #include "core/app_state.h"
@@ -36,8 +37,13 @@ int SaveKeys() {
     for (const auto& set : KeyMaps)
         for (int32_t code : set) w.I32(code);
     // A file that cannot be created gives 0; otherwise the close result, EOF when the write failed.
+    // Either failure keeps the old file, and is reported.
     plat::File f;
-    if (!f.Open(kKeysFile, "wb")) return 0;
-    f.Write(w.Bytes().data(), w.Size());
-    return f.Close();
+    const bool opened = f.Open(kKeysFile, "wb");
+    if (opened) f.Write(w.Bytes().data(), w.Size());
+    const int closed = opened ? f.Close() : 0;
+    if (!opened || closed != 0)
+        ReportWriteFailure("the key map", kKeysFile, f.Error(),
+                           "the keys go back to the last saved ones at the next start");
+    return closed;
 }

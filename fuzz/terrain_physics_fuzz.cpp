@@ -9,6 +9,7 @@
 #include "core/random.h"
 #include "core/tables.h"
 #include "data/data_state.h"
+#include "data/terrain.h"
 #include "race/movement.h"
 #include "race/physics.h"
 #include "race/racer.h"
@@ -21,9 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         InitRandomTables();
         tables = true;
     }
-    const size_t held = std::min(size, sizeof TerrainData);
-    std::memcpy(TerrainData, data, held);
-    std::memset(TerrainData + held, 0, sizeof TerrainData - held);
+    // Loaded as the course set-up loads a terrain file, cut to the terrain table: a shorter one
+    // leaves zeros after it.
+    LoadTerrainFromBytes(data, std::min(size, sizeof TerrainData));
     InitCollisionPointers();
     RandomWordCursor = RandomTable;
     Course = size > 0 ? 1 + data[0] % 5 : 1;
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Player& r = Players[i];
         r = Player{};
         // Start inside the grid, at the centre of a cell chosen by the input.
-        int32_t cell = size > 2 ? data[2 + i] : 0;
+        int32_t cell = size > size_t{2} + i ? data[2 + i] : 0;
         int64_t ux = int64_t{GridOriginX} + (cell & 31) * int64_t{GridCellWidth} + GridCellWidth / 2;
         int64_t uz = int64_t{GridOriginZ} + (cell >> 3) * int64_t{GridCellDepth} + GridCellDepth / 2;
         r.x = static_cast<int32_t>(std::clamp<int64_t>(ux, -0x70000, 0x70000) * 4096);

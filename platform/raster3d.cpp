@@ -188,95 +188,227 @@ inline bool SampleBilinear(const Texture& t, bool key, bool clamp, float u, floa
 enum Sampling { SAMPLE_NEAREST, SAMPLE_NEAREST_KEYED, SAMPLE_BILINEAR, SAMPLE_BILINEAR_KEYED };
 
 #define WIDE_TARGET __attribute__((target("avx2")))
+#define INLINE inline __attribute__((always_inline))
 
 bool HasAvx2() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
 }
 
-// The attributes of eight pixels of a span: integer ones as start and step, the float ones as the
-// scalar loop reaches them (summed one pixel at a time, so every lane holds the same float).
-struct Block {
-    int32_t r, dr, g, dg, b, db, a, da, z, dz;
-    float rhw[8], uw[8], vw[8];
-};
+const bool HAS_AVX2 = HasAvx2();
+bool wideSpans = HAS_AVX2;
 
-// The texture and state a wide span reads, fixed for the span.
-struct WideSpan {
-    const Texture* tex;
+// The row a span draws into and the state its pixels read, fixed for the span.
+struct Row {
     uint16_t* px;
     uint16_t* z16;
-    bool is565, zTest, zWrite, clamp, texAlpha, alphaTest;
+    uint32_t* z32;
+    const Texture* tex;
+    Axis across, down;
+    bool is565, depth24, zTest, zWrite, clamp, texAlpha, alphaTest;
     uint32_t zFunc, tblend;
 };
 
-WIDE_TARGET inline __m256i Splat(uint32_t v) {
-    return _mm256_set1_epi32(static_cast<int32_t>(v));
+template <bool Textured, int DepthBits> INLINE Row MakeRow(const Span& c, int32_t y, int32_t xs) {
+    const State& st = *c.state;
+    const Texture* tex = c.texture;
+    uint8_t* zrow = DepthBits ? c.depth->pixels + static_cast<ptrdiff_t>(y) * c.depth->pitch : nullptr;
+    return Row{
+        reinterpret_cast<uint16_t*>(c.target->pixels + static_cast<ptrdiff_t>(y) * c.target->pitch) + xs,
+        DepthBits == 16 ? reinterpret_cast<uint16_t*>(zrow) + xs : nullptr,
+        DepthBits == 32 ? reinterpret_cast<uint32_t*>(zrow) + xs : nullptr,
+        tex,
+        Axis(Textured ? tex->width : 1, st.clampAddress),
+        Axis(Textured ? tex->height : 1, st.clampAddress),
+        c.target->is565,
+        DepthBits == 32 && c.depth->bits == 24,
+        st.zTest,
+        st.zWrite,
+        st.clampAddress,
+        Textured && tex->hasAlpha,
+        st.alphaTest,
+        st.zFunc,
+        st.textureBlend,
+    };
 }
 
-// value + k x step in lane k, wrapping as the scalar sums do.
-WIDE_TARGET inline __m256i Lanes(int32_t value, int32_t step) {
-    const __m256i k = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    return _mm256_add_epi32(Splat(static_cast<uint32_t>(value)),
-                            _mm256_mullo_epi32(k, Splat(static_cast<uint32_t>(step))));
+// The attributes at a span's first pixel and their steps to the next: integer colour and depth,
+// the float rhw, u * rhw and v * rhw (summed pixel by pixel).
+struct Start {
+    int32_t r, dr, g, dg, b, db, a, da, z, dz;
+    float rhw, drhw, uw, duw, vw, dvw;
+};
+
+template <bool Textured, int DepthBits>
+INLINE void StartSpan(const Plane& p, int32_t y, int32_t xs, int n, Start& s) {
+    const double dx = xs - p.x0, dy = y - p.y0;
+    auto at = [&](int i) { return p.a0[i] + dx * p.dx[i] + dy * p.dy[i]; };
+    Steps(at(AR), p.dx[AR], n, 0, C_MAX, s.r, s.dr);
+    Steps(at(AG), p.dx[AG], n, 0, C_MAX, s.g, s.dg);
+    Steps(at(AB), p.dx[AB], n, 0, C_MAX, s.b, s.db);
+    Steps(at(AA), p.dx[AA], n, 0, C_MAX, s.a, s.da);
+    s.z = s.dz = 0;
+    if (DepthBits) Steps(at(AZ), p.dx[AZ], n, 0, Z_MAX, s.z, s.dz);
+    s.rhw = s.drhw = s.uw = s.duw = s.vw = s.dvw = 0;
+    if (Textured) {
+        s.rhw = static_cast<float>(at(ARHW)), s.drhw = static_cast<float>(p.dx[ARHW]);
+        s.uw = static_cast<float>(at(AU)), s.duw = static_cast<float>(p.dx[AU]);
+        s.vw = static_cast<float>(at(AV)), s.dvw = static_cast<float>(p.dx[AV]);
+    }
+}
+
+// One pixel of a span, i pixels from its start, with the attributes of that pixel.
+template <bool Textured, bool Blend, int DepthBits, int Sample>
+INLINE void ShadePixel(const Row& w, int i, int32_t r, int32_t g, int32_t b, int32_t a, int32_t z, float rhw,
+                       float uw, float vw) {
+    constexpr bool key = Textured && (Sample == SAMPLE_NEAREST_KEYED || Sample == SAMPLE_BILINEAR_KEYED);
+    constexpr bool bilinear = Textured && (Sample == SAMPLE_BILINEAR || Sample == SAMPLE_BILINEAR_KEYED);
+    uint32_t zc = 0;
+    if (DepthBits == 16) {
+        zc = static_cast<uint32_t>(z) >> 14;
+        if (w.zTest && !DepthPasses(w.zFunc, zc, w.z16[i])) return;
+    } else if (DepthBits == 32) {
+        zc = w.depth24 ? static_cast<uint32_t>(z) >> 6 : static_cast<uint32_t>(z) << 2;
+        if (w.zTest && !DepthPasses(w.zFunc, zc, w.z32[i])) return;
+    }
+    uint32_t cr = static_cast<uint32_t>(r) >> 16, cg = static_cast<uint32_t>(g) >> 16;
+    uint32_t cb = static_cast<uint32_t>(b) >> 16, ca = static_cast<uint32_t>(a) >> 16;
+    uint32_t R, G, B, A;
+    if (Textured) {
+        const Texture& tex = *w.tex;
+        float q = 1.0f / rhw;
+        float fu = uw * q, fv = vw * q;
+        uint32_t t;
+        if (!bilinear) {
+            size_t index = static_cast<size_t>(Texel(fv, tex.height, w.clamp)) * tex.width +
+                           Texel(fu, tex.width, w.clamp);
+            if (key && Keyed(tex, index)) return;
+            t = tex.argb[index];
+        } else if (!key) {
+            SampleBilinearFast<false>(tex, w.across, w.down, fu, fv, t);
+        } else if (!SampleBilinearFast<true>(tex, w.across, w.down, fu, fv, t) &&
+                   !SampleBilinear(tex, key, w.clamp, fu, fv, t)) {
+            return;
+        }
+        uint32_t tA = t >> 24, tR = (t >> 16) & 255, tG = (t >> 8) & 255, tB = t & 255;
+        if (w.tblend == D3DTBLEND_DECAL) {
+            R = tR, G = tG, B = tB, A = tA;
+        } else {
+            R = Mul255(tR, cr), G = Mul255(tG, cg), B = Mul255(tB, cb);
+            A = w.tblend == D3DTBLEND_MODULATE ? (w.texAlpha ? tA : ca) : Mul255(tA, ca);
+        }
+    } else {
+        R = cr, G = cg, B = cb, A = ca;
+    }
+    if (w.alphaTest && A == 0) return;
+    // The game blends everything; full alpha is the common case and needs no read.
+    if (Blend && A != 255) {
+        uint32_t d = Widen16(w.px[i], w.is565);
+        uint32_t dR = d >> 16, dG = (d >> 8) & 255, dB = d & 255;
+        uint32_t keep = 255 - A;
+        R = Div255(R * A + dR * keep);
+        G = Div255(G * A + dG * keep);
+        B = Div255(B * A + dB * keep);
+    }
+    w.px[i] = static_cast<uint16_t>(w.is565 ? (R >> 3) << 11 | (G >> 2) << 5 | B >> 3
+                                            : (R >> 3) << 10 | (G >> 3) << 5 | B >> 3);
+    if (DepthBits == 16 && w.zWrite) w.z16[i] = static_cast<uint16_t>(zc);
+    if (DepthBits == 32 && w.zWrite) w.z32[i] = zc;
+}
+
+// The vector unit's span: eight pixels a step, each lane computed as ShadePixel computes its pixel.
+// Colours are worked on as 16-bit channels, four to a pixel (blue, green, red, alpha), in two
+// halves: "lo" holds pixels 0, 1, 4, 5 and "hi" pixels 2, 3, 6, 7 (the order the byte unpacking of
+// eight 32-bit pixels gives); packing the two halves back gives the pixels in order.
+
+WIDE_TARGET INLINE __m256i Splat(uint32_t v) {
+    return _mm256_set1_epi32(static_cast<int32_t>(v));
+}
+WIDE_TARGET INLINE __m256i Splat16(uint16_t v) {
+    return _mm256_set1_epi16(static_cast<int16_t>(v));
 }
 
 // ClampF lane by lane: below lo or not a number gives lo, above hi gives hi.
-WIDE_TARGET inline __m256 ClampWide(__m256 v, float lo, float hi) {
-    const __m256 l = _mm256_set1_ps(lo), h = _mm256_set1_ps(hi);
-    v = _mm256_blendv_ps(l, v, _mm256_cmp_ps(v, l, _CMP_GE_OQ));
-    return _mm256_blendv_ps(v, h, _mm256_cmp_ps(v, h, _CMP_GT_OQ));
+WIDE_TARGET INLINE __m256 ClampWide(__m256 v, float lo, float hi) {
+    return _mm256_min_ps(_mm256_set1_ps(hi), _mm256_max_ps(v, _mm256_set1_ps(lo)));
 }
 
 // FloorInt lane by lane.
-WIDE_TARGET inline __m256i FloorWide(__m256 v) {
+WIDE_TARGET INLINE __m256i FloorWide(__m256 v) {
     const __m256i i = _mm256_cvttps_epi32(v);
     const __m256i above = _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(i), v, _CMP_GT_OQ));
     return _mm256_add_epi32(i, above); // above is -1 where the truncation rounded up
 }
 
 // An Axis step lane by lane, for clamped or power-of-two axes (the only ones the wide span takes).
-WIDE_TARGET inline __m256i AxisWide(__m256i i, const Axis& axis) {
+WIDE_TARGET INLINE __m256i AxisWide(__m256i i, const Axis& axis) {
     if (axis.clamp)
         return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), Splat(axis.size - 1));
     return _mm256_and_si256(i, Splat(static_cast<uint32_t>(axis.mask)));
 }
 
 // Lanes whose texel is keyed.
-WIDE_TARGET inline __m256i KeyedWide(const Texture& t, __m256i index) {
+WIDE_TARGET INLINE __m256i KeyedWide(const Texture& t, __m256i index) {
     const __m256i word =
         _mm256_i32gather_epi32(reinterpret_cast<const int*>(t.keyBits), _mm256_srli_epi32(index, 5), 4);
     const __m256i bit = _mm256_srlv_epi32(word, _mm256_and_si256(index, Splat(31)));
     return _mm256_cmpeq_epi32(_mm256_and_si256(bit, Splat(1)), Splat(1));
 }
 
-WIDE_TARGET inline __m256i Channel(__m256i argb, int shift) {
-    return _mm256_and_si256(_mm256_srli_epi32(argb, shift), Splat(255));
+// Eight 32-bit pixels as 16-bit channels, and back.
+WIDE_TARGET INLINE void Unpack(__m256i argb, __m256i& lo, __m256i& hi) {
+    lo = _mm256_unpacklo_epi8(argb, _mm256_setzero_si256());
+    hi = _mm256_unpackhi_epi8(argb, _mm256_setzero_si256());
+}
+WIDE_TARGET INLINE __m256i Pack(__m256i lo, __m256i hi) {
+    return _mm256_packus_epi16(lo, hi);
 }
 
-// Mul255 and Div255 lane by lane; every product here stays below 2^16.
-WIDE_TARGET inline __m256i Mul255Wide(__m256i a, __m256i b) {
-    const __m256i x = _mm256_add_epi32(_mm256_mullo_epi16(a, b), Splat(128));
-    return _mm256_srli_epi32(_mm256_add_epi32(x, _mm256_srli_epi32(x, 8)), 8);
+// Mul255 and Div255 on 16-bit channels; every product and sum here stays below 2^16.
+WIDE_TARGET INLINE __m256i Div255Wide(__m256i x) {
+    x = _mm256_add_epi16(x, Splat16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
 }
-WIDE_TARGET inline __m256i Div255Wide(__m256i x) {
-    x = _mm256_add_epi32(x, Splat(128));
-    return _mm256_srli_epi32(_mm256_add_epi32(x, _mm256_srli_epi32(x, 8)), 8);
-}
-
-// Source over screen with alpha a (keep = 255 - a), as the scalar blend.
-WIDE_TARGET inline __m256i MixWide(__m256i s, __m256i d, __m256i a, __m256i keep) {
-    return Div255Wide(_mm256_add_epi32(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, keep)));
+WIDE_TARGET INLINE __m256i Mul255Wide(__m256i a, __m256i b) {
+    return Div255Wide(_mm256_mullo_epi16(a, b));
 }
 
-// Eight lanes below 2^16 stored as eight 16-bit values.
-WIDE_TARGET inline void Store16(uint16_t* p, __m256i v) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
-                     _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
+// Each pixel's alpha channel in all four of its channels.
+WIDE_TARGET INLINE __m256i SpreadAlpha(__m256i x) {
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(x, 0xFF), 0xFF);
+}
+
+// Source over screen with alpha a in every channel (keep = 255 - a), as the scalar blend.
+WIDE_TARGET INLINE __m256i MixWide(__m256i s, __m256i d, __m256i a) {
+    const __m256i keep = _mm256_sub_epi16(Splat16(255), a);
+    return Div255Wide(_mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, keep)));
+}
+
+// Eight 16-bit pixels of a row, of which the first `lanes` are the span's: only those are read
+// or written.
+WIDE_TARGET INLINE __m128i LoadRow(const uint16_t* p, int lanes) {
+    if (lanes == 8) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    alignas(16) uint16_t part[8] = {};
+    for (int l = 0; l < lanes; ++l) part[l] = p[l];
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(part));
+}
+WIDE_TARGET INLINE void StoreRow(uint16_t* p, __m128i v, int lanes) {
+    if (lanes == 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+        return;
+    }
+    alignas(16) uint16_t part[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(part), v);
+    for (int l = 0; l < lanes; ++l) p[l] = part[l];
+}
+
+// Eight lanes below 2^16 as eight 16-bit values.
+WIDE_TARGET INLINE __m128i Narrow16(__m256i v) {
+    return _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
 }
 
 // Lanes passing the depth function (depths are below 2^16, so signed compares serve).
-WIDE_TARGET inline __m256i DepthPassesWide(uint32_t func, __m256i z, __m256i stored) {
+WIDE_TARGET INLINE __m256i DepthPassesWide(uint32_t func, __m256i z, __m256i stored) {
     const __m256i ones = _mm256_set1_epi32(-1);
     const __m256i eq = _mm256_cmpeq_epi32(z, stored), gt = _mm256_cmpgt_epi32(z, stored);
     switch (func) {
@@ -299,250 +431,330 @@ WIDE_TARGET inline __m256i DepthPassesWide(uint32_t func, __m256i z, __m256i sto
     }
 }
 
-// Eight textured pixels of a span on the vector unit, each lane computed as the scalar loop
-// computes its pixel. Returns the lanes left to the scalar loop (bilinear samples touching a keyed
-// texel, which take the general sample).
-template <bool Blend, int DepthBits, int Sample>
-WIDE_TARGET uint32_t DrawBlockWide(const WideSpan& w, const Axis& across, const Axis& down, int i,
-                                   const Block& k) {
+// 16-bit screen pixels widened as Widen16 widens them, as 32-bit pixels.
+WIDE_TARGET INLINE __m256i WidenWide(__m256i screen, bool is565) {
+    const __m256i m5 = Splat(31);
+    __m256i r = _mm256_and_si256(_mm256_srli_epi32(screen, is565 ? 11 : 10), m5);
+    __m256i g = _mm256_and_si256(_mm256_srli_epi32(screen, 5), Splat(is565 ? 63 : 31));
+    __m256i b = _mm256_and_si256(screen, m5);
+    r = _mm256_or_si256(_mm256_slli_epi32(r, 3), _mm256_srli_epi32(r, 2));
+    b = _mm256_or_si256(_mm256_slli_epi32(b, 3), _mm256_srli_epi32(b, 2));
+    g = is565 ? _mm256_or_si256(_mm256_slli_epi32(g, 2), _mm256_srli_epi32(g, 4))
+              : _mm256_or_si256(_mm256_slli_epi32(g, 3), _mm256_srli_epi32(g, 2));
+    return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(r, 16), _mm256_slli_epi32(g, 8)), b);
+}
+
+// 32-bit pixels as 5-6-5 or 5-5-5.
+WIDE_TARGET INLINE __m256i Narrow565(__m256i argb, bool is565) {
+    const __m256i b = _mm256_and_si256(_mm256_srli_epi32(argb, 3), Splat(0x1F));
+    if (is565)
+        return _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(argb, 8), Splat(0xF800)),
+                                               _mm256_and_si256(_mm256_srli_epi32(argb, 5), Splat(0x07E0))),
+                               b);
+    return _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(argb, 9), Splat(0x7C00)),
+                                           _mm256_and_si256(_mm256_srli_epi32(argb, 6), Splat(0x03E0))),
+                           b);
+}
+
+// Pairs of 16-bit values times pairs of weights, summed, >> 16.
+WIDE_TARGET INLINE __m256i Down(__m256i pairs, __m256i weights) {
+    return _mm256_srai_epi32(_mm256_madd_epi16(pairs, weights), 16);
+}
+
+// The bilinear blend of four texels a pixel (top left, top right, bottom left, bottom right) by
+// the weights wu, wv in 0..255, as SampleBilinearFast: sum(texel x weight) >> 16 per channel with
+// the weights (256 - wu)(256 - wv), wu (256 - wv), (256 - wu) wv and wu wv. The sum is taken
+// across, 256 t0 + wu (t1 - t0) (below 2^16, so exact in wrapping 16-bit steps), then down,
+// (256 - wv) h0 + wv h1, with the across sums offset by 2^15 to serve as signed multiplicands.
+WIDE_TARGET INLINE void BilinearWide(const __m256i texel[4], __m256i wu, __m256i wv, __m256i& lo,
+                                     __m256i& hi) {
+    const __m256i spreadLo = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1, 0, -1,
+                                              0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1);
+    const __m256i spreadHi = _mm256_setr_epi8(8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12, -1, 8,
+                                              -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12, -1);
+    const __m256i wuLo = _mm256_shuffle_epi8(wu, spreadLo), wuHi = _mm256_shuffle_epi8(wu, spreadHi);
+    const __m256i offset = Splat16(0x8000);
+    __m256i h[2][2]; // row, half
+    for (int row = 0; row < 2; ++row) {
+        __m256i l0, h0, l1, h1;
+        Unpack(texel[2 * row], l0, h0);
+        Unpack(texel[2 * row + 1], l1, h1);
+        h[row][0] = _mm256_xor_si256(
+            _mm256_add_epi16(_mm256_slli_epi16(l0, 8), _mm256_mullo_epi16(wuLo, _mm256_sub_epi16(l1, l0))),
+            offset);
+        h[row][1] = _mm256_xor_si256(
+            _mm256_add_epi16(_mm256_slli_epi16(h0, 8), _mm256_mullo_epi16(wuHi, _mm256_sub_epi16(h1, h0))),
+            offset);
+    }
+    const __m256i pair = _mm256_or_si256(_mm256_slli_epi32(wv, 16), _mm256_sub_epi32(Splat(256), wv));
+    // (256 - wv)(h0 - 2^15) + wv (h1 - 2^15) = sum - 2^23, so the channel is (that >> 16) + 128.
+    const __m256i p0 = Down(_mm256_unpacklo_epi16(h[0][0], h[1][0]), _mm256_shuffle_epi32(pair, 0x00));
+    const __m256i p1 = Down(_mm256_unpackhi_epi16(h[0][0], h[1][0]), _mm256_shuffle_epi32(pair, 0x55));
+    const __m256i p2 = Down(_mm256_unpacklo_epi16(h[0][1], h[1][1]), _mm256_shuffle_epi32(pair, 0xAA));
+    const __m256i p3 = Down(_mm256_unpackhi_epi16(h[0][1], h[1][1]), _mm256_shuffle_epi32(pair, 0xFF));
+    lo = _mm256_add_epi16(_mm256_packs_epi32(p0, p1), Splat16(128));
+    hi = _mm256_add_epi16(_mm256_packs_epi32(p2, p3), Splat16(128));
+}
+
+// The per-lane attributes of a block of eight pixels.
+struct BlockLanes {
+    __m256i r, g, b, a, z;
+    __m256 rhw, uw, vw;
+    // The texture blend as channels set to 255 before the modulation (Mul255(x, 255) is x): every
+    // vertex channel for a decal, the vertex or the texel alpha where the other alpha is taken.
+    __m256i texelForce, colourForce;
+};
+
+// Channels 255 for BlockLanes' forces: every channel, or only the alpha ones.
+constexpr uint16_t FORCE_NONE = 0, FORCE_ALPHA = 1, FORCE_ALL = 2;
+WIDE_TARGET INLINE __m256i ForceChannels(int which) {
+    if (which == FORCE_ALL) return Splat16(255);
+    if (which == FORCE_ALPHA) return _mm256_set1_epi64x(static_cast<int64_t>(0x00FF000000000000));
+    return _mm256_setzero_si256();
+}
+
+// Eight pixels of a span from pixel i, of which the first `lanes` are drawn. Returns the lanes left
+// to ShadePixel (bilinear samples touching a keyed texel, which take the general sample).
+template <bool Textured, bool Blend, int DepthBits, int Sample>
+WIDE_TARGET INLINE uint32_t ShadeBlock(const Row& w, int i, int lanes, const BlockLanes& k) {
     constexpr bool key = Sample == SAMPLE_NEAREST_KEYED || Sample == SAMPLE_BILINEAR_KEYED;
     constexpr bool bilinear = Sample == SAMPLE_BILINEAR || Sample == SAMPLE_BILINEAR_KEYED;
-    const Texture& t = *w.tex;
-    __m256i draw = _mm256_set1_epi32(-1), scalar = _mm256_setzero_si256();
+    __m256i draw =
+        _mm256_cmpgt_epi32(Splat(static_cast<uint32_t>(lanes)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    __m256i scalar = _mm256_setzero_si256();
     __m256i zc = _mm256_setzero_si256(), stored = _mm256_setzero_si256();
     if constexpr (DepthBits == 16) {
-        zc = _mm256_srli_epi32(Lanes(k.z, k.dz), 14);
-        stored = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w.z16 + i)));
-        if (w.zTest) draw = DepthPassesWide(w.zFunc, zc, stored);
+        zc = _mm256_srli_epi32(k.z, 14);
+        stored = _mm256_cvtepu16_epi32(LoadRow(w.z16 + i, lanes));
+        if (w.zTest) draw = _mm256_and_si256(draw, DepthPassesWide(w.zFunc, zc, stored));
         if (_mm256_testz_si256(draw, draw)) return 0;
     }
-    const __m256 rhw = _mm256_loadu_ps(k.rhw);
-    const __m256 inv = _mm256_div_ps(_mm256_set1_ps(1.0f), rhw);
-    const __m256 fu = _mm256_mul_ps(_mm256_loadu_ps(k.uw), inv);
-    const __m256 fv = _mm256_mul_ps(_mm256_loadu_ps(k.vw), inv);
-    const __m256i width = Splat(static_cast<uint32_t>(t.width));
-    __m256i texel;
-    if constexpr (!bilinear) {
-        __m256i col, row;
-        if (w.clamp) {
-            col = _mm256_cvttps_epi32(ClampWide(fu, 0.0f, static_cast<float>(t.width - 1)));
-            row = _mm256_cvttps_epi32(ClampWide(fv, 0.0f, static_cast<float>(t.height - 1)));
+    // The vertex colour as channels: the integer part of each attribute is its upper 16 bits.
+    const __m256i bg = _mm256_blend_epi16(_mm256_srli_epi32(k.b, 16), k.g, 0xAA);
+    const __m256i ra = _mm256_blend_epi16(_mm256_srli_epi32(k.r, 16), k.a, 0xAA);
+    const __m256i colourLo = _mm256_unpacklo_epi32(bg, ra), colourHi = _mm256_unpackhi_epi32(bg, ra);
+    __m256i lo, hi; // the source colour
+    if constexpr (Textured) {
+        const Texture& t = *w.tex;
+        const __m256 inv = _mm256_div_ps(_mm256_set1_ps(1.0f), k.rhw);
+        const __m256 fu = _mm256_mul_ps(k.uw, inv);
+        const __m256 fv = _mm256_mul_ps(k.vw, inv);
+        const __m256i width = Splat(static_cast<uint32_t>(t.width));
+        if constexpr (!bilinear) {
+            __m256i col, row;
+            if (w.clamp) {
+                col = _mm256_cvttps_epi32(ClampWide(fu, 0.0f, static_cast<float>(t.width - 1)));
+                row = _mm256_cvttps_epi32(ClampWide(fv, 0.0f, static_cast<float>(t.height - 1)));
+            } else {
+                col = AxisWide(FloorWide(ClampWide(fu, -16777216.0f, 16777216.0f)), w.across);
+                row = AxisWide(FloorWide(ClampWide(fv, -16777216.0f, 16777216.0f)), w.down);
+            }
+            const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(row, width), col);
+            if constexpr (key) draw = _mm256_andnot_si256(KeyedWide(t, index), draw);
+            Unpack(_mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(t.argb),
+                                               index, draw, 4),
+                   lo, hi);
         } else {
-            col = AxisWide(FloorWide(ClampWide(fu, -16777216.0f, 16777216.0f)), across);
-            row = AxisWide(FloorWide(ClampWide(fv, -16777216.0f, 16777216.0f)), down);
+            const __m256 u = ClampWide(_mm256_sub_ps(fu, _mm256_set1_ps(0.5f)), -16777216.0f, 16777216.0f);
+            const __m256 v = ClampWide(_mm256_sub_ps(fv, _mm256_set1_ps(0.5f)), -16777216.0f, 16777216.0f);
+            const __m256i u0 = FloorWide(u), v0 = FloorWide(v);
+            const __m256 scale = _mm256_set1_ps(256.0f);
+            const __m256i wu = _mm256_min_epi32(
+                _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(u, _mm256_cvtepi32_ps(u0)), scale)),
+                Splat(255));
+            const __m256i wv = _mm256_min_epi32(
+                _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(v, _mm256_cvtepi32_ps(v0)), scale)),
+                Splat(255));
+            const __m256i one = Splat(1);
+            const __m256i r0 = _mm256_mullo_epi32(AxisWide(v0, w.down), width);
+            const __m256i r1 = _mm256_mullo_epi32(AxisWide(_mm256_add_epi32(v0, one), w.down), width);
+            const __m256i c0 = AxisWide(u0, w.across), c1 = AxisWide(_mm256_add_epi32(u0, one), w.across);
+            const __m256i index[4] = {_mm256_add_epi32(r0, c0), _mm256_add_epi32(r0, c1),
+                                      _mm256_add_epi32(r1, c0), _mm256_add_epi32(r1, c1)};
+            if constexpr (key) {
+                __m256i any = _mm256_setzero_si256();
+                for (const __m256i& ix : index) any = _mm256_or_si256(any, KeyedWide(t, ix));
+                scalar = _mm256_and_si256(any, draw);
+                draw = _mm256_andnot_si256(any, draw);
+            }
+            __m256i texel[4];
+            for (int q = 0; q < 4; ++q)
+                texel[q] = _mm256_mask_i32gather_epi32(
+                    _mm256_setzero_si256(), reinterpret_cast<const int*>(t.argb), index[q], draw, 4);
+            BilinearWide(texel, wu, wv, lo, hi);
         }
-        const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(row, width), col);
-        if constexpr (key) draw = _mm256_andnot_si256(KeyedWide(t, index), draw);
-        texel = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(t.argb),
-                                            index, draw, 4);
+        lo = Mul255Wide(_mm256_or_si256(lo, k.texelForce), _mm256_or_si256(colourLo, k.colourForce));
+        hi = Mul255Wide(_mm256_or_si256(hi, k.texelForce), _mm256_or_si256(colourHi, k.colourForce));
     } else {
-        const __m256 u = ClampWide(_mm256_sub_ps(fu, _mm256_set1_ps(0.5f)), -16777216.0f, 16777216.0f);
-        const __m256 v = ClampWide(_mm256_sub_ps(fv, _mm256_set1_ps(0.5f)), -16777216.0f, 16777216.0f);
-        const __m256i u0 = FloorWide(u), v0 = FloorWide(v);
-        const __m256 scale = _mm256_set1_ps(256.0f);
-        const __m256i wu = _mm256_min_epi32(
-            _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(u, _mm256_cvtepi32_ps(u0)), scale)), Splat(255));
-        const __m256i wv = _mm256_min_epi32(
-            _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(v, _mm256_cvtepi32_ps(v0)), scale)), Splat(255));
-        const __m256i one = Splat(1);
-        const __m256i r0 = _mm256_mullo_epi32(AxisWide(v0, down), width);
-        const __m256i r1 = _mm256_mullo_epi32(AxisWide(_mm256_add_epi32(v0, one), down), width);
-        const __m256i c0 = AxisWide(u0, across), c1 = AxisWide(_mm256_add_epi32(u0, one), across);
-        const __m256i index[4] = {_mm256_add_epi32(r0, c0), _mm256_add_epi32(r0, c1),
-                                  _mm256_add_epi32(r1, c0), _mm256_add_epi32(r1, c1)};
-        if constexpr (key) {
-            __m256i any = _mm256_setzero_si256();
-            for (const __m256i& ix : index) any = _mm256_or_si256(any, KeyedWide(t, ix));
-            scalar = _mm256_and_si256(any, draw);
-            draw = _mm256_andnot_si256(any, draw);
-        }
-        const __m256i full = Splat(256);
-        const __m256i iu = _mm256_sub_epi32(full, wu), iv = _mm256_sub_epi32(full, wv);
-        const __m256i weight[4] = {_mm256_mullo_epi32(iu, iv), _mm256_mullo_epi32(wu, iv),
-                                   _mm256_mullo_epi32(iu, wv), _mm256_mullo_epi32(wu, wv)};
-        __m256i sum[4] = {};
-        for (int q = 0; q < 4; ++q) {
-            const __m256i tq = _mm256_mask_i32gather_epi32(
-                _mm256_setzero_si256(), reinterpret_cast<const int*>(t.argb), index[q], draw, 4);
-            for (int ch = 0; ch < 4; ++ch)
-                sum[ch] = _mm256_add_epi32(sum[ch], _mm256_mullo_epi32(Channel(tq, 8 * ch), weight[q]));
-        }
-        texel = _mm256_setzero_si256();
-        for (int ch = 0; ch < 4; ++ch)
-            texel = _mm256_or_si256(texel, _mm256_slli_epi32(Channel(sum[ch], 16), 8 * ch));
+        lo = colourLo, hi = colourHi;
     }
-    const __m256i tA = _mm256_srli_epi32(texel, 24), tR = Channel(texel, 16), tG = Channel(texel, 8),
-                  tB = Channel(texel, 0);
-    __m256i R, G, B, A;
-    if (w.tblend == D3DTBLEND_DECAL) {
-        R = tR, G = tG, B = tB, A = tA;
-    } else {
-        const __m256i ca = _mm256_srli_epi32(Lanes(k.a, k.da), 16);
-        R = Mul255Wide(tR, _mm256_srli_epi32(Lanes(k.r, k.dr), 16));
-        G = Mul255Wide(tG, _mm256_srli_epi32(Lanes(k.g, k.dg), 16));
-        B = Mul255Wide(tB, _mm256_srli_epi32(Lanes(k.b, k.db), 16));
-        A = w.tblend == D3DTBLEND_MODULATE ? (w.texAlpha ? tA : ca) : Mul255Wide(tA, ca);
-    }
-    if (w.alphaTest) draw = _mm256_andnot_si256(_mm256_cmpeq_epi32(A, _mm256_setzero_si256()), draw);
-    const __m256i screen16 =
-        _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w.px + i)));
-    const __m256i m5 = Splat(31);
+    __m256i argb = Pack(lo, hi);
+    if (w.alphaTest)
+        draw = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_srli_epi32(argb, 24), _mm256_setzero_si256()),
+                                   draw);
+    const __m128i screen = LoadRow(w.px + i, lanes);
     if constexpr (Blend) {
-        const __m256i opaque = _mm256_cmpeq_epi32(A, Splat(255));
+        const __m256i opaque = _mm256_cmpeq_epi32(_mm256_srli_epi32(argb, 24), Splat(255));
         if (!_mm256_testc_si256(opaque, draw)) {
-            // The screen widened as Widen16 widens it.
-            __m256i dR = _mm256_and_si256(_mm256_srli_epi32(screen16, w.is565 ? 11 : 10), m5);
-            __m256i dG = _mm256_and_si256(_mm256_srli_epi32(screen16, 5), Splat(w.is565 ? 63 : 31));
-            __m256i dB = _mm256_and_si256(screen16, m5);
-            dR = _mm256_or_si256(_mm256_slli_epi32(dR, 3), _mm256_srli_epi32(dR, 2));
-            dB = _mm256_or_si256(_mm256_slli_epi32(dB, 3), _mm256_srli_epi32(dB, 2));
-            dG = w.is565 ? _mm256_or_si256(_mm256_slli_epi32(dG, 2), _mm256_srli_epi32(dG, 4))
-                         : _mm256_or_si256(_mm256_slli_epi32(dG, 3), _mm256_srli_epi32(dG, 2));
-            const __m256i keep = _mm256_sub_epi32(Splat(255), A);
-
-            R = _mm256_blendv_epi8(MixWide(R, dR, A, keep), R, opaque);
-            G = _mm256_blendv_epi8(MixWide(G, dG, A, keep), G, opaque);
-            B = _mm256_blendv_epi8(MixWide(B, dB, A, keep), B, opaque);
+            // Opaque pixels come out as they went in: the mix of a channel c at alpha 255 is c.
+            __m256i dLo, dHi;
+            Unpack(WidenWide(_mm256_cvtepu16_epi32(screen), w.is565), dLo, dHi);
+            argb = Pack(MixWide(lo, dLo, SpreadAlpha(lo)), MixWide(hi, dHi, SpreadAlpha(hi)));
         }
     }
-    const __m256i pixel =
-        w.is565 ? _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(_mm256_srli_epi32(R, 3), 11),
-                                                  _mm256_slli_epi32(_mm256_srli_epi32(G, 2), 5)),
-                                  _mm256_srli_epi32(B, 3))
-                : _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(_mm256_srli_epi32(R, 3), 10),
-                                                  _mm256_slli_epi32(_mm256_srli_epi32(G, 3), 5)),
-                                  _mm256_srli_epi32(B, 3));
-
-    Store16(w.px + i, _mm256_blendv_epi8(screen16, pixel, draw));
+    const __m128i drawn = _mm_packs_epi32(_mm256_castsi256_si128(draw), _mm256_extracti128_si256(draw, 1));
+    StoreRow(w.px + i, _mm_blendv_epi8(screen, Narrow16(Narrow565(argb, w.is565)), drawn), lanes);
     if constexpr (DepthBits == 16)
-        if (w.zWrite) Store16(w.z16 + i, _mm256_blendv_epi8(stored, zc, draw));
+        if (w.zWrite) StoreRow(w.z16 + i, _mm_blendv_epi8(Narrow16(stored), Narrow16(zc), drawn), lanes);
     return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(scalar)));
 }
 
-const bool HAS_AVX2 = HasAvx2();
-bool wideSpans = HAS_AVX2;
+// The lanes of a block given to ShadePixel, with the attributes the block gave them.
+template <bool Textured, bool Blend, int DepthBits, int Sample>
+WIDE_TARGET __attribute__((noinline)) void ShadeLanes(const Row& w, int i, uint32_t lanes,
+                                                      const BlockLanes& k) {
+    alignas(32) int32_t r[8], g[8], b[8], a[8], z[8];
+    alignas(32) float rhw[8], uw[8], vw[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(r), k.r),
+        _mm256_store_si256(reinterpret_cast<__m256i*>(g), k.g);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(b), k.b),
+        _mm256_store_si256(reinterpret_cast<__m256i*>(a), k.a);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(z), k.z);
+    _mm256_store_ps(rhw, k.rhw), _mm256_store_ps(uw, k.uw), _mm256_store_ps(vw, k.vw);
+    for (; lanes; lanes &= lanes - 1) {
+        const int l = __builtin_ctz(lanes);
+        ShadePixel<Textured, Blend, DepthBits, Sample>(w, i + l, r[l], g[l], b[l], a[l], z[l], rhw[l], uw[l],
+                                                       vw[l]);
+    }
+}
+
+// Four attributes from i at a pixel dx, dy from the plane's origin, as StartSpan computes each.
+WIDE_TARGET INLINE __m256d PlaneAt(const Plane& p, int i, __m256d dx, __m256d dy) {
+    return _mm256_add_pd(
+        _mm256_add_pd(_mm256_loadu_pd(p.a0 + i), _mm256_mul_pd(dx, _mm256_loadu_pd(p.dx + i))),
+        _mm256_mul_pd(dy, _mm256_loadu_pd(p.dy + i)));
+}
+
+// Two 4-lane registers as the low and high halves of one.
+WIDE_TARGET INLINE __m256 Join(__m128 low, __m128 high) {
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+}
+
+// Steps on four attributes at once (the clamp as Clamp gives it: not a number gives lo): the
+// first pixel's values and the steps, each within lo..hi.
+WIDE_TARGET INLINE void StepsWide(__m256d start, __m256d step, __m256d steps, int n, __m256d hi,
+                                  __m128i& value, __m128i& delta) {
+    const __m256d lo = _mm256_setzero_pd(), half = _mm256_set1_pd(0.5);
+    const __m256d end = _mm256_add_pd(start, _mm256_mul_pd(step, steps));
+    value = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_min_pd(hi, _mm256_max_pd(start, lo)), half));
+    const __m128i last = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_min_pd(hi, _mm256_max_pd(end, lo)), half));
+    // (last - value) / n truncated, exactly, in double: |last - value| < 2^31 and n below 2^22.
+    delta = n ? _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm_sub_epi32(last, value)), steps))
+              : _mm_setzero_si128();
+}
+
+// Lane k of value + k x step in lane k of a vector.
+template <int K> WIDE_TARGET INLINE __m256i LanesOf(__m128i value, __m128i step) {
+    // Wrapping as the scalar sums do.
+    const __m128i v = _mm_shuffle_epi32(value, K * 0x55), d = _mm_shuffle_epi32(step, K * 0x55);
+    return _mm256_add_epi32(
+        _mm256_broadcastd_epi32(v),
+        _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_broadcastd_epi32(d)));
+}
+
+template <bool Textured, bool Blend, int DepthBits, int Sample>
+WIDE_TARGET void DrawSpanWide(const Span& c, int32_t y, int32_t xs, int32_t xe) {
+    const int n = xe - xs;
+    const Row w = MakeRow<Textured, DepthBits>(c, y, xs);
+    // The starts as StartSpan computes them: depth, red, green, blue; then alpha (and, unused
+    // here, the float attributes clamped as colours).
+    const Plane& p = *c.plane;
+    static_assert(AR == AZ + 1 && AG == AZ + 2 && AB == AZ + 3 && AA == AZ + 4 && ARHW == AA + 1 &&
+                      AU == AA + 2 && AV == AA + 3,
+                  "the attributes in the order the vectors take them");
+    const __m256d dx = _mm256_set1_pd(xs - p.x0), dy = _mm256_set1_pd(y - p.y0), steps = _mm256_set1_pd(n);
+    const __m256d first = PlaneAt(p, AZ, dx, dy), second = PlaneAt(p, AA, dx, dy);
+    __m128i zrgb, zrgbStep, alpha, alphaStep;
+    StepsWide(first, _mm256_loadu_pd(p.dx + AZ), steps, n, _mm256_setr_pd(Z_MAX, C_MAX, C_MAX, C_MAX), zrgb,
+              zrgbStep);
+    StepsWide(second, _mm256_loadu_pd(p.dx + AA), steps, n, _mm256_set1_pd(C_MAX), alpha, alphaStep);
+    BlockLanes k;
+    k.z = DepthBits ? LanesOf<0>(zrgb, zrgbStep) : _mm256_setzero_si256();
+    k.r = LanesOf<1>(zrgb, zrgbStep), k.g = LanesOf<2>(zrgb, zrgbStep), k.b = LanesOf<3>(zrgb, zrgbStep);
+    k.a = LanesOf<0>(alpha, alphaStep);
+    const __m256i eight = Splat(8);
+    const __m256i stepZ = _mm256_mullo_epi32(_mm256_broadcastd_epi32(zrgbStep), eight),
+                  stepR =
+                      _mm256_mullo_epi32(_mm256_broadcastd_epi32(_mm_shuffle_epi32(zrgbStep, 0x55)), eight),
+                  stepG =
+                      _mm256_mullo_epi32(_mm256_broadcastd_epi32(_mm_shuffle_epi32(zrgbStep, 0xAA)), eight),
+                  stepB =
+                      _mm256_mullo_epi32(_mm256_broadcastd_epi32(_mm_shuffle_epi32(zrgbStep, 0xFF)), eight),
+                  stepA = _mm256_mullo_epi32(_mm256_broadcastd_epi32(alphaStep), eight);
+    int texel = FORCE_NONE, colour = FORCE_NONE;
+    if (w.tblend == D3DTBLEND_DECAL)
+        colour = FORCE_ALL;
+    else if (w.tblend == D3DTBLEND_MODULATE)
+        (w.texAlpha ? colour : texel) = FORCE_ALPHA;
+    k.texelForce = ForceChannels(texel), k.colourForce = ForceChannels(colour);
+    // The float attributes summed one pixel at a time, as the pixel loop sums them, three to a
+    // 4-lane register (rhw, u * rhw, v * rhw, and alpha unused), and then laid out a lane each.
+    __m128 sum = _mm_setzero_ps(), step = _mm_setzero_ps();
+    if constexpr (Textured) {
+        sum = _mm_shuffle_ps(_mm256_cvtpd_ps(second), _mm256_cvtpd_ps(second), _MM_SHUFFLE(0, 3, 2, 1));
+        const __m128 d = _mm256_cvtpd_ps(_mm256_loadu_pd(p.dx + AA));
+        step = _mm_shuffle_ps(d, d, _MM_SHUFFLE(0, 3, 2, 1));
+    }
+    for (int i = 0; i <= n; i += 8) {
+        const int lanes = std::min(n + 1 - i, 8);
+        if constexpr (Textured) {
+            __m128 at[8];
+#pragma GCC unroll 8
+            for (int l = 0; l < 8; ++l) {
+                at[l] = sum;
+                sum = _mm_add_ps(sum, step);
+            }
+            const __m256 p04 = Join(at[0], at[4]), p15 = Join(at[1], at[5]), p26 = Join(at[2], at[6]),
+                         p37 = Join(at[3], at[7]);
+            const __m256 t0 = _mm256_unpacklo_ps(p04, p15), t1 = _mm256_unpacklo_ps(p26, p37);
+            const __m256 t2 = _mm256_unpackhi_ps(p04, p15), t3 = _mm256_unpackhi_ps(p26, p37);
+            k.rhw = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
+            k.uw = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
+            k.vw = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
+        }
+        if (uint32_t rest = ShadeBlock<Textured, Blend, DepthBits, Sample>(w, i, lanes, k))
+            ShadeLanes<Textured, Blend, DepthBits, Sample>(w, i, rest, k);
+        k.r = _mm256_add_epi32(k.r, stepR), k.g = _mm256_add_epi32(k.g, stepG);
+        k.b = _mm256_add_epi32(k.b, stepB), k.a = _mm256_add_epi32(k.a, stepA);
+        k.z = _mm256_add_epi32(k.z, stepZ);
+    }
+}
+
+// Spans shorter than this are drawn pixel by pixel even where the vector unit could take them.
+constexpr int WIDE_MIN_PIXELS = 3;
 
 template <bool Textured, bool Blend, int DepthBits, int Sample>
 void DrawSpan(const Span& c, int32_t y, int32_t xs, int32_t xe) {
-    const Plane& p = *c.plane;
-    const State& st = *c.state;
     const int n = xe - xs;
-    const double dx = xs - p.x0, dy = y - p.y0;
-    auto at = [&](int i) { return p.a0[i] + dx * p.dx[i] + dy * p.dy[i]; };
-
-    int32_t r, dr, g, dg, b, db, a, da, z = 0, dz = 0;
-    Steps(at(AR), p.dx[AR], n, 0, C_MAX, r, dr);
-    Steps(at(AG), p.dx[AG], n, 0, C_MAX, g, dg);
-    Steps(at(AB), p.dx[AB], n, 0, C_MAX, b, db);
-    Steps(at(AA), p.dx[AA], n, 0, C_MAX, a, da);
-    if (DepthBits) Steps(at(AZ), p.dx[AZ], n, 0, Z_MAX, z, dz);
-    float rhw = 0, drhw = 0, uw = 0, duw = 0, vw = 0, dvw = 0;
-    if (Textured) {
-        rhw = static_cast<float>(at(ARHW)), drhw = static_cast<float>(p.dx[ARHW]);
-        uw = static_cast<float>(at(AU)), duw = static_cast<float>(p.dx[AU]);
-        vw = static_cast<float>(at(AV)), dvw = static_cast<float>(p.dx[AV]);
-    }
-
-    uint16_t* px =
-        reinterpret_cast<uint16_t*>(c.target->pixels + static_cast<ptrdiff_t>(y) * c.target->pitch) + xs;
-    uint8_t* zrow = DepthBits ? c.depth->pixels + static_cast<ptrdiff_t>(y) * c.depth->pitch : nullptr;
-    uint16_t* z16 = DepthBits == 16 ? reinterpret_cast<uint16_t*>(zrow) + xs : nullptr;
-    uint32_t* z32 = DepthBits == 32 ? reinterpret_cast<uint32_t*>(zrow) + xs : nullptr;
-    const bool is565 = c.target->is565;
-    const bool depth24 = DepthBits == 32 && c.depth->bits == 24;
-    const bool zTest = st.zTest, zWrite = st.zWrite;
-    const uint32_t zFunc = st.zFunc;
-    const Texture* tex = c.texture;
-    constexpr bool key = Textured && (Sample == SAMPLE_NEAREST_KEYED || Sample == SAMPLE_BILINEAR_KEYED);
-    constexpr bool bilinear = Textured && (Sample == SAMPLE_BILINEAR || Sample == SAMPLE_BILINEAR_KEYED);
-    const bool clamp = st.clampAddress;
-    const uint32_t tblend = st.textureBlend;
-    const bool texAlpha = Textured && tex->hasAlpha;
-    const bool alphaTest = st.alphaTest;
-    const Axis across(Textured ? tex->width : 1, clamp), down(Textured ? tex->height : 1, clamp);
-
-    // One pixel; the attributes are those of pixel i.
-    auto shade = [&](int i, int32_t r, int32_t g, int32_t b, int32_t a, int32_t z, float rhw, float uw,
-                     float vw) __attribute__((always_inline)) {
-        uint32_t zc = 0;
-        if (DepthBits == 16) {
-            zc = static_cast<uint32_t>(z) >> 14;
-            if (zTest && !DepthPasses(zFunc, zc, z16[i])) return;
-        } else if (DepthBits == 32) {
-            zc = depth24 ? static_cast<uint32_t>(z) >> 6 : static_cast<uint32_t>(z) << 2;
-            if (zTest && !DepthPasses(zFunc, zc, z32[i])) return;
-        }
-        uint32_t cr = static_cast<uint32_t>(r) >> 16, cg = static_cast<uint32_t>(g) >> 16;
-        uint32_t cb = static_cast<uint32_t>(b) >> 16, ca = static_cast<uint32_t>(a) >> 16;
-        uint32_t R, G, B, A;
-        if (Textured) {
-            float w = 1.0f / rhw;
-            float fu = uw * w, fv = vw * w;
-            uint32_t t;
-            if (!bilinear) {
-                size_t index = static_cast<size_t>(Texel(fv, tex->height, clamp)) * tex->width +
-                               Texel(fu, tex->width, clamp);
-                if (key && Keyed(*tex, index)) return;
-                t = tex->argb[index];
-            } else if (!key) {
-                SampleBilinearFast<false>(*tex, across, down, fu, fv, t);
-            } else if (!SampleBilinearFast<true>(*tex, across, down, fu, fv, t) &&
-                       !SampleBilinear(*tex, key, clamp, fu, fv, t)) {
-                return;
-            }
-            uint32_t tA = t >> 24, tR = (t >> 16) & 255, tG = (t >> 8) & 255, tB = t & 255;
-            if (tblend == D3DTBLEND_DECAL) {
-                R = tR, G = tG, B = tB, A = tA;
-            } else {
-                R = Mul255(tR, cr), G = Mul255(tG, cg), B = Mul255(tB, cb);
-                A = tblend == D3DTBLEND_MODULATE ? (texAlpha ? tA : ca) : Mul255(tA, ca);
-            }
-        } else {
-            R = cr, G = cg, B = cb, A = ca;
-        }
-        if (alphaTest && A == 0) return;
-        // The game blends everything; full alpha is the common case and needs no read.
-        if (Blend && A != 255) {
-            uint32_t d = Widen16(px[i], is565);
-            uint32_t dR = d >> 16, dG = (d >> 8) & 255, dB = d & 255;
-            uint32_t keep = 255 - A;
-            R = Div255(R * A + dR * keep);
-            G = Div255(G * A + dG * keep);
-            B = Div255(B * A + dB * keep);
-        }
-        px[i] = static_cast<uint16_t>(is565 ? (R >> 3) << 11 | (G >> 2) << 5 | B >> 3
-                                            : (R >> 3) << 10 | (G >> 3) << 5 | B >> 3);
-        if (DepthBits == 16 && zWrite) z16[i] = static_cast<uint16_t>(zc);
-        if (DepthBits == 32 && zWrite) z32[i] = zc;
-    };
-
-    int i = 0;
-    // Whole blocks of eight on the vector unit where it takes the span: textured, a 16-bit or no
-    // depth buffer, and texture axes that clamp or have a power-of-two size. The float attributes
-    // are still summed pixel by pixel, so every pixel sees the same values as below.
-    if constexpr (Textured && DepthBits != 32) {
-        if (wideSpans && n >= 7 && (clamp || (across.mask >= 0 && down.mask >= 0))) {
-            const WideSpan w{tex, px, z16, is565, zTest, zWrite, clamp, texAlpha, alphaTest, zFunc, tblend};
-            Block k;
-            for (; i + 7 <= n; i += 8) {
-                k.r = r, k.dr = dr, k.g = g, k.dg = dg, k.b = b, k.db = db, k.a = a, k.da = da, k.z = z,
-                k.dz = dz;
-                for (int l = 0; l < 8; ++l) {
-                    k.rhw[l] = rhw, k.uw[l] = uw, k.vw[l] = vw;
-                    rhw += drhw, uw += duw, vw += dvw;
-                }
-                uint32_t rest = DrawBlockWide<Blend, DepthBits, Sample>(w, across, down, i, k);
-                for (; rest; rest &= rest - 1) {
-                    const int l = __builtin_ctz(rest);
-                    shade(i + l, r + l * dr, g + l * dg, b + l * db, a + l * da, z + l * dz, k.rhw[l],
-                          k.uw[l], k.vw[l]);
-                }
-                r += 8 * dr, g += 8 * dg, b += 8 * db, a += 8 * da, z += 8 * dz;
-            }
+    // The vector unit takes a span with a 16-bit or no depth buffer and, textured, texture axes
+    // that clamp or have a power-of-two size; the picture is the same bit for bit.
+    if constexpr (DepthBits != 32) {
+        if (wideSpans && n + 1 >= WIDE_MIN_PIXELS &&
+            (!Textured || c.state->clampAddress ||
+             ((c.texture->width & (c.texture->width - 1)) == 0 &&
+              (c.texture->height & (c.texture->height - 1)) == 0))) {
+            DrawSpanWide<Textured, Blend, DepthBits, Sample>(c, y, xs, xe);
+            return;
         }
     }
-    for (; i <= n; ++i, r += dr, g += dg, b += db, a += da, z += dz, rhw += drhw, uw += duw, vw += dvw)
-        shade(i, r, g, b, a, z, rhw, uw, vw);
+    const Row w = MakeRow<Textured, DepthBits>(c, y, xs);
+    Start s;
+    StartSpan<Textured, DepthBits>(*c.plane, y, xs, n, s);
+    int32_t r = s.r, g = s.g, b = s.b, a = s.a, z = s.z;
+    float rhw = s.rhw, uw = s.uw, vw = s.vw;
+    for (int i = 0; i <= n;
+         ++i, r += s.dr, g += s.dg, b += s.db, a += s.da, z += s.dz, rhw += s.drhw, uw += s.duw, vw += s.dvw)
+        ShadePixel<Textured, Blend, DepthBits, Sample>(w, i, r, g, b, a, z, rhw, uw, vw);
 }
 
 using SpanFunction = void (*)(const Span&, int32_t, int32_t, int32_t);
@@ -732,19 +944,42 @@ bool SetUpTriangle(const QueuedBatch& b, const TLVertex* const v[3], QueuedTrian
     return true;
 }
 
+// ceil(v) for v within the range of int32_t.
+inline int32_t CeilInt(double v) {
+    const int32_t i = static_cast<int32_t>(v);
+    return i + (static_cast<double>(i) < v);
+}
+
+// Count values from p on, 32 bytes a store on the vector unit.
+template <typename T> WIDE_TARGET void FillWide(T* p, int32_t count, T value) {
+    const __m256i v = sizeof(T) == 2 ? _mm256_set1_epi16(static_cast<int16_t>(value))
+                                     : _mm256_set1_epi32(static_cast<int32_t>(value));
+    constexpr int32_t STEP = 32 / sizeof(T);
+    int32_t i = 0;
+    for (; i + STEP <= count; i += STEP) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), v);
+    for (; i < count; ++i) p[i] = value;
+}
+
+template <typename T> void Fill(T* p, int32_t count, T value) {
+    if (wideSpans)
+        FillWide(p, count, value);
+    else
+        std::fill_n(p, count, value);
+}
+
 void DrawRow(const QueuedBatch& b, const QueuedTriangle& t, const Span& ctx, int32_t y) {
     if (!t.span) {
         const int32_t x = b.clip.left, n = b.clip.right - b.clip.left;
         if (b.fillColour)
-            std::fill_n(
-                reinterpret_cast<uint16_t*>(b.target.pixels + static_cast<ptrdiff_t>(y) * b.target.pitch) + x,
-                n, b.pixel);
+            Fill(reinterpret_cast<uint16_t*>(b.target.pixels + static_cast<ptrdiff_t>(y) * b.target.pitch) +
+                     x,
+                 n, b.pixel);
         if (b.fillDepth) {
             uint8_t* row = b.depth.pixels + static_cast<ptrdiff_t>(y) * b.depth.pitch;
             if (b.depth.bits == 16)
-                std::fill_n(reinterpret_cast<uint16_t*>(row) + x, n, static_cast<uint16_t>(b.depthValue));
+                Fill(reinterpret_cast<uint16_t*>(row) + x, n, static_cast<uint16_t>(b.depthValue));
             else
-                std::fill_n(reinterpret_cast<uint32_t*>(row) + x, n, b.depthValue);
+                Fill(reinterpret_cast<uint32_t*>(row) + x, n, b.depthValue);
         }
         return;
     }
@@ -753,10 +988,12 @@ void DrawRow(const QueuedBatch& b, const QueuedTriangle& t, const Span& ctx, int
     double xLong = t.xt + (fy - t.yt) * t.longSlope;
     double xShort = fy < t.ym ? t.xt + (fy - t.yt) * t.upperSlope : t.xm + (fy - t.ym) * t.lowerSlope;
     double left = std::min(xLong, xShort), right = std::max(xLong, xShort);
-    double first = Clamp(std::ceil(left), clip.left, clip.right);
-    double last = Clamp(std::ceil(right) - 1, clip.left - 1, clip.right - 1);
+    // The pixel centres from ceil(left) to ceil(right) - 1 within the clip; the clip is whole
+    // pixels, so clamping first and then rounding up gives the same.
+    const int32_t first = CeilInt(Clamp(left, clip.left, clip.right));
+    const int32_t last = CeilInt(Clamp(right, clip.left, clip.right)) - 1;
     if (first > last) return;
-    t.span(ctx, y, static_cast<int32_t>(first), static_cast<int32_t>(last));
+    t.span(ctx, y, first, last);
 }
 
 // Draws the rows of t in the bands of one thread of count: band index, index + count, ... (all
@@ -999,20 +1236,10 @@ namespace {
 // Eight pixels at a time on the vector unit, each lane as Widen16 computes it.
 template <bool Is565>
 __attribute__((target("avx2"))) void Widen16RowWide(const uint16_t* p, int32_t count, uint32_t* out) {
-    const __m256i five = _mm256_set1_epi32(31);
     int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i px = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
-        __m256i r = _mm256_and_si256(_mm256_srli_epi32(px, Is565 ? 11 : 10), five);
-        __m256i g = _mm256_and_si256(_mm256_srli_epi32(px, 5), _mm256_set1_epi32(Is565 ? 63 : 31));
-        __m256i b = _mm256_and_si256(px, five);
-        r = _mm256_or_si256(_mm256_slli_epi32(r, 3), _mm256_srli_epi32(r, 2));
-        b = _mm256_or_si256(_mm256_slli_epi32(b, 3), _mm256_srli_epi32(b, 2));
-        g = Is565 ? _mm256_or_si256(_mm256_slli_epi32(g, 2), _mm256_srli_epi32(g, 4))
-                  : _mm256_or_si256(_mm256_slli_epi32(g, 3), _mm256_srli_epi32(g, 2));
-        const __m256i xrgb =
-            _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(r, 16), _mm256_slli_epi32(g, 8)), b);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), xrgb);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), WidenWide(px, Is565));
     }
     for (; i < count; ++i) out[i] = Widen16(p[i], Is565);
 }

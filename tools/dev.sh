@@ -9,8 +9,7 @@
 #                            game headless with leak detection (whose check at exit must report a block
 #                            lost on purpose); then, side by side, each test program in one process in
 #                            shuffled order: the gcc one twice over with a fixed seed and once with the
-#                            clock's, the sanitized one once (its suites that start programs split in
-#                            shards beside it) and the thread-sanitized one
+#                            clock's, the sanitized one once in shards and the thread-sanitized one
 #   bash tools/dev.sh one-process [folder]  the fixed-seed shuffled pass on a build folder (default build)
 #   JOBS=N bash tools/dev.sh ...  build and test with N jobs (default: the number of cores)
 set -euo pipefail
@@ -39,6 +38,11 @@ configure() { # build folder, compiler, extra cmake arguments
     local dir=$1 cxx=$2
     shift 2
     cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" "$@" >/dev/null
+}
+
+# Each step of the test command says when it starts, in seconds since the command started.
+step() { # what the step does
+    echo "== [${SECONDS}s] $*"
 }
 
 build() { # build folder, compiler, extra cmake arguments
@@ -92,10 +96,9 @@ side_by_side() { # log folder, then "name:command" per command
     return "$rc"
 }
 
-# The suites that start the program or a second machine as processes of their own: the slow part of
-# a pass, run as shards beside the rest of the pass.
-program_suites='AttractDemos.*:ComputerRaceRun.*:CourseItemsRace.*:GameFlowRun.*:HeadlessRun.*:RaceDisplayRun.*:ResultsAfterRace.*:StartUpBadInput.*:TwoMachines.*'
-program_shards=3
+# The sanitized pass is the slow one (the sanitizers make every test several times slower): it runs
+# as shards beside the gcc passes, each shard one shuffled process of its own.
+sanitizer_shards=4
 sanitizer_flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DZARVOR_BENCH=OFF "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1"
                  "-DCMAKE_C_FLAGS_DEBUG=-g -O1")
 
@@ -113,36 +116,42 @@ run)
     ;;
 test)
     install_missing
+    step "format check"
     check_format
     # The three builds, each with every core: gcc; clang with address and undefined-behaviour
     # sanitizers (Debug keeps the assertions; -O1 makes the sanitized tests fast enough to run them
     # all); clang with the thread sanitizer, only the test program and what it runs.
+    step "gcc build"
     build build g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    step "sanitizer builds"
     build build-asan clang++ "${sanitizer_flags[@]}" -DZARVOR_SANITIZE=ON -DZARVOR_FUZZ=ON
     configure build-tsan clang++ "${sanitizer_flags[@]}" -DZARVOR_SANITIZE_THREAD=ON
     cmake --build build-tsan -j "$jobs" --target zarvor_thread_tests
     # Every gcc test, one process each; tests that open a real window get a virtual display.
+    step "gcc tests"
     xvfb-run -a -s "-screen 0 1280x960x24" ctest --test-dir build --output-on-failure -j "$jobs"
     export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
     # The readers, bad input, state hashes and fuzz corpus replays under the sanitizers, one process each.
+    step "sanitized readers, bad input, state hashes, fuzz corpora, leak checks"
     ctest --test-dir build-asan --output-on-failure -j "$jobs" -R 'Reader|BadInput|StateHash|^Fuzz\.'
     # The game itself under the sanitizers with leak detection: an attract run that must end clean.
     ZARVOR_PLATFORM=headless ZARVOR_MAX_FRAMES=900 ASAN_OPTIONS=detect_leaks=1 build-asan/zarvor
     # The leak check at the exit itself: a block lost on purpose must be reported.
     ctest --test-dir build-asan --output-on-failure -R '^ExitLeakCheck\.'
     # Then side by side, each test binary in one process, shuffled: the gcc build twice over with a
-    # fixed seed and once with the clock's; the sanitized build once with the clock's, its suites that
-    # start programs in shards beside it; the network and thread tests under the thread sanitizer.
+    # fixed seed and once with the clock's; the sanitized build once with the clock's, in shards; the
+    # network and thread tests under the thread sanitizer.
+    step "one-process passes side by side"
     passes=(gcc-seed1:"one_process build/zarvor_tests 1 2" gcc-clock:"one_process build/zarvor_tests 0 1"
-            asan:"one_process build-asan/zarvor_tests 0 1 --gtest_filter=-$program_suites"
             tsan:"one_process build-tsan/zarvor_thread_tests 0 1")
-    for ((k = 0; k < program_shards; ++k)); do
-        passes+=(asan-programs-$k:"export GTEST_TOTAL_SHARDS=$program_shards GTEST_SHARD_INDEX=$k
-            one_process build-asan/zarvor_tests 0 1 --gtest_filter=$program_suites")
+    for ((k = 0; k < sanitizer_shards; ++k)); do
+        passes+=(asan-$k:"export GTEST_TOTAL_SHARDS=$sanitizer_shards GTEST_SHARD_INDEX=$k
+            one_process build-asan/zarvor_tests 0 1")
     done
     xvfb-run -a -s "-screen 0 1280x960x24" bash -c "$(declare -f one_process side_by_side)
         side_by_side build/one-process-logs ${passes[*]@Q}"
+    step "done"
     ;;
 *)
     echo "usage: bash tools/dev.sh run|test|one-process [build folder]" >&2

@@ -199,7 +199,7 @@ TEST(Raster3DWide, SameBitsAsThePixelLoop) {
         raster::State st;
         st.clip = {int32_t(next() % 8), int32_t(next() % 8), W - int32_t(next() % 8),
                    H - int32_t(next() % 8)};
-        st.texture = &tex;
+        st.texture = next() % 5 == 0 ? nullptr : &tex; // vertex colour only now and then
         st.zTest = next() % 4 != 0, st.zWrite = next() % 4 != 0;
         st.zFunc = funcs[next() % 8];
         st.colourKey = next() % 2, st.alphaTest = next() % 2, st.blend = next() % 3 != 0;

@@ -1,5 +1,6 @@
 // Files the game writes, on a disk that refuses them: every failed write of a save slot, a ghost,
-// a demo or the settings says once which file and why, and the file that was there stays as it was.
+// a demo, the settings, the key map or the joystick map says once which file and why, and the file
+// that was there stays as it was.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -9,8 +10,10 @@
 #include <vector>
 
 #include "core/app_state.h"
+#include "core/input_devices.h"
 #include "core/settings.h"
 #include "data/data_state.h"
+#include "data/keys.h"
 #include "data/progress.h"
 #include "frontend/progress_slots.h"
 #include "platform/calllog.h"
@@ -136,6 +139,14 @@ TEST_F(WriteFaults, EachFailedWriteSaysWhichFileAndWhyAndKeepsTheOldFile) {
          }},
         {"settings", "zarvor.inf", "cannot write the settings to ", "; changes will not be kept",
          [] { EXPECT_EQ(SaveGameState(), 0); }},
+        {"key map", "keys.bin", "cannot write the key map to ",
+         "; the keys go back to the last saved ones at the next start", [] { SaveKeys(); }},
+        {"joystick map", "joystick.inf", "cannot write the joystick map to ",
+         "; the joystick buttons go back to the last saved ones at the next start",
+         [] {
+             DefaultPadTypes();
+             SavePadTypes();
+         }},
     };
     for (const Writer& w : writers)
         for (const FaultCase& f : kFaults) {
