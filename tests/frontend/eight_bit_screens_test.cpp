@@ -12,7 +12,6 @@
 #include "frontend/ending.h"
 #include "frontend/frontend_state.h"
 #include "frontend/screens.h"
-#include "platform/png_writer.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "tests/support/golden.h"
@@ -23,18 +22,10 @@ namespace {
 using testing_support::ScreenBackEnd;
 
 constexpr uint16_t START = 0x0800;
+constexpr uint32_t CLOCK_PHASE = 4096; // the wobble's period in milliseconds
 
-// The mean difference of two frames per channel, 0 (equal) to 1 (black against white).
-double MeanError(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-    if (a.size() != b.size() || a.empty()) return 1.0;
-    double sum = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        for (int shift : {0, 8, 16}) sum += std::abs(int((a[i] >> shift) & 255) - int((b[i] >> shift) & 255));
-    return sum / (3.0 * 255.0 * double(a.size()));
-}
-
-// Both runs start the title from the same state: the card's wobble and colours, the frame
-// counter and the random generator the sparkles draw from.
+// Both runs start the title from the same state: the card's colours, the frame counter and the
+// random generator the sparkles draw from (the wobble comes from the clock, aligned by the run).
 int Title() {
     ResetFrontEndState();
     FrameCounter = 0;
@@ -66,11 +57,10 @@ struct ScreenCase {
     double bound; // the largest mean error allowed
 };
 
-// Bounds: 0.03 where the screen's palette holds its pictures' colours. The title measures 0.036:
-// its sky's gradient bands at 5 bits a channel and its scene's pale blocks lit through the light
-// table are still a little off.
+// Bound: 0.03, the pictures' colours held by the palette; the title's objects are drawn unlit and
+// its card lit in the light table's coarse steps at 8 bits, which is most of what is left there.
 const ScreenCase CASES[] = {
-    {"title", Title, false, 60, 0, 0.04},
+    {"title", Title, false, 60, 0, 0.03},
     {"menu", Menu, true, 50, 0, 0.03},
     {"ending_picture", Ending, false, 40, 0, 0.03},
     {"credits", Credits, false, 100, 30, 0.03},
@@ -81,6 +71,9 @@ class EightBitScreens : public testing_support::ScreenTest, public testing::With
     std::vector<uint32_t> Picture(const ScreenCase& c) {
         ClearInput();
         if (c.startAt > 0) PressAt(c.startAt, {{0, START}});
+        // Both runs enter at the same phase of the clock, from which the title takes its card's
+        // wobble.
+        Backend().AdvanceClock(CLOCK_PHASE - Backend().PeekClock() % CLOCK_PHASE);
         keepPictures = true;
         const testing_support::ScreenRun run = RunScreen(c.screen, c.frame);
         keepPictures = false;
@@ -98,11 +91,8 @@ TEST_P(EightBitScreens, TheEightBitFrameKeepsTheColoursOfTheSixteenBitOne) {
     ASSERT_EQ(SBPP, 8);
     const std::vector<uint32_t> eight = Picture(c);
     ASSERT_EQ(eight.size(), sixteen.size());
-    if (const std::string dir = testing_support::TestPictureDir(); !dir.empty()) {
-        plat::WritePng(dir + "/eight_bit_" + c.name + "_16.png", sixteen.data(), SWIDTH, SHEIGHT);
-        plat::WritePng(dir + "/eight_bit_" + c.name + "_8.png", eight.data(), SWIDTH, SHEIGHT);
-    }
-    EXPECT_LE(MeanError(eight, sixteen), c.bound);
+    testing_support::WriteDepthPair(std::string("eight_bit_") + c.name, sixteen, eight, SWIDTH, SHEIGHT);
+    EXPECT_LE(testing_support::MeanChannelError(eight, sixteen), c.bound);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, EightBitScreens, testing::ValuesIn(CASES),

@@ -518,22 +518,15 @@ TEST_P(ResultsFrames, EmeraldsMissed) {
 // course palette of the race (the emerald screen: its own) keeps the colours of the 16-bit frames.
 TEST_F(ResultsFrames, EightBitFramesKeepTheColoursOfTheSixteenBitOnes) {
     struct Case {
-        const char* what;
+        const char* name;
         int (*screen)();
         int frame;
         double bound;
     };
-    // The results screen keeps the race's course palette at 8 bits, whose entries are the course's
-    // own colours, so its tinted backdrop and shaded racers come out a little further off.
-    const Case cases[] = {{"results", RunResults, SHOWN_FRAME, 0.04},
-                          {"emerald results", EmeraldResultsScreen, 40, 0.03}};
-    auto meanError = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-        double sum = 0;
-        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-            for (int shift : {0, 8, 16})
-                sum += std::abs(int((a[i] >> shift) & 255) - int((b[i] >> shift) & 255));
-        return a.empty() ? 1.0 : sum / (3.0 * 255.0 * double(a.size()));
-    };
+    // The results screen keeps the race's course palette at 8 bits, which holds its backdrop's
+    // levels beside the course's own colours.
+    const Case cases[] = {{"results", RunResults, SHOWN_FRAME, 0.03},
+                          {"emerald_results", EmeraldResultsScreen, 40, 0.03}};
     std::vector<uint32_t> sixteen[2], eight[2];
     for (int depth : {16, 8}) {
         if (depth == 8) {
@@ -547,9 +540,11 @@ TEST_F(ResultsFrames, EightBitFramesKeepTheColoursOfTheSixteenBitOnes) {
         }
     }
     for (int k = 0; k < 2; ++k) {
-        SCOPED_TRACE(cases[k].what);
+        SCOPED_TRACE(cases[k].name);
         ASSERT_EQ(eight[k].size(), sixteen[k].size());
-        EXPECT_LE(meanError(eight[k], sixteen[k]), cases[k].bound);
+        testing_support::WriteDepthPair(std::string("eight_bit_") + cases[k].name, sixteen[k], eight[k],
+                                        width_, height_);
+        EXPECT_LE(testing_support::MeanChannelError(eight[k], sixteen[k]), cases[k].bound);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "data/palettes.h"
 #include "frontend/screen_frame.h"
 #include "raster/screen_palettes.h"
 #include "tests/support/harness.h"
@@ -56,6 +57,20 @@ TEST(ScreenPalettes, EveryTintedScreenFindsItsBackdropLevelsInItsPalette) {
              sampledata::BackdropLevelColours(screen.tintRGB[0], screen.tintRGB[1], screen.tintRGB[2]))
             EXPECT_TRUE(Holds(palette, c)) << int(c.r) << ", " << int(c.g) << ", " << int(c.b);
     }
+}
+
+TEST(ScreenPalettes, EveryCoursePaletteHoldsTheResultsBackdropLevelsOfEveryRace) {
+    // The results screen keeps the race's course palette: its backdrop, tinted by the kind of race,
+    // finds its three levels there whatever the course and weather.
+    const Rgb tints[] = {{192, 0, 192}, {0, 0, 192}, {0, 192, 0}, {192, 0, 0}, {192, 192, 0}};
+    const CoursePaletteBytes* palettes[] = {&IslandPalette,   &IslandSnowPalette,  &CityPalette,
+                                            &CitySnowPalette, &RuinPalette,        &RuinSnowPalette,
+                                            &FactoryPalette,  &FactorySnowPalette, &EmeraldPalette};
+    for (size_t k = 0; k < std::size(palettes); ++k)
+        for (Rgb t : tints)
+            for (Rgb c : sampledata::BackdropLevelColours(t.r, t.g, t.b))
+                EXPECT_TRUE(Holds(*palettes[k], c))
+                    << "palette " << k << ": " << int(c.r) << ", " << int(c.g) << ", " << int(c.b);
 }
 
 TEST(ScreenPalettes, TheQuantiserKeepsTheKeyTheFixedColoursAndAPicturesFewColours) {

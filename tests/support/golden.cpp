@@ -23,6 +23,22 @@ std::string TestPictureDir() {
     return dir ? dir : "";
 }
 
+double MeanChannelError(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    if (a.size() != b.size() || a.empty()) return 1.0;
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        for (int shift : {0, 8, 16}) sum += std::abs(int((a[i] >> shift) & 255) - int((b[i] >> shift) & 255));
+    return sum / (3.0 * 255.0 * double(a.size()));
+}
+
+void WriteDepthPair(const std::string& name, const std::vector<uint32_t>& sixteen,
+                    const std::vector<uint32_t>& eight, int w, int h) {
+    const std::string dir = TestPictureDir();
+    if (dir.empty()) return;
+    plat::WritePng(dir + "/" + name + "_16.png", sixteen.data(), w, h);
+    plat::WritePng(dir + "/" + name + "_8.png", eight.data(), w, h);
+}
+
 void ExpectGolden(const std::string& name, const std::vector<uint32_t>& xrgb, int w, int h,
                   size_t tolerance) {
     const std::string golden = SourceDir() + "/tests/golden/" + name + ".png";

@@ -16,6 +16,15 @@ std::string TestOutputDir();
 // empty when it is not set.
 std::string TestPictureDir();
 
+// The mean difference of two frames of 0x00RRGGBB pixels per channel, 0 (equal) to 1 (black
+// against white); 1 when their sizes differ or they are empty.
+double MeanChannelError(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b);
+
+// Writes the two frames a depth comparison looks at into TestPictureDir(), as <name>_16.png and
+// <name>_8.png; nothing when the folder is not set.
+void WriteDepthPair(const std::string& name, const std::vector<uint32_t>& sixteen,
+                    const std::vector<uint32_t>& eight, int w, int h);
+
 // Compares a frame of 0x00RRGGBB pixels with the reference tests/golden/<name>.png; with
 // ZARVOR_UPDATE_GOLDEN=1 it writes the reference instead. `tolerance` is how many pixels may differ:
 // 0 (exact) unless the test says why its back end is not bit-exact. On a failure the frame is
