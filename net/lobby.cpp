@@ -9,6 +9,8 @@
 #include "net/lobby.h"
 #include "net/net.h"
 #include "net/net_messages.h"
+#include "platform/backend.h"
+#include "platform/calllog.h"
 #include "platform/scancodes.h"
 #include "platform/timer.h"
 #include "race/animation.h"
@@ -71,10 +73,20 @@ constexpr int32_t JoinText[] = {G_SPACE, L('H'),  L('A'), L('S'), G_SPACE, L('J'
                                 L('E'),  G_SPACE, L('G'), L('A'), L('M'),  L('E'), G_PERIOD};
 static_assert(sizeof JoinText / sizeof JoinText[0] == 21);
 
-// What the message line says when the session changes under the player.
-constexpr const char* PLAYER_LEFT_TEXT = " HAS LEFT THE GAME.";
-constexpr const char* SESSION_CLOSED_TEXT = "THE HOST HAS CLOSED THE SESSION.";
-constexpr const char* SESSION_LOST_TEXT = "THE CONNECTION TO THE HOST IS LOST.";
+// What the message line says when the session changes under the player, by notice kind (a
+// player's leaving follows the player's name).
+constexpr const char* NOTICE_TEXTS[] = {
+    "",                                    // none
+    " HAS LEFT THE GAME.",                 // NETNOTICE_PLAYERLEFT
+    "THE HOST HAS CLOSED THE SESSION.",    // NETNOTICE_SESSIONCLOSED
+    "THE CONNECTION TO THE HOST IS LOST.", // NETNOTICE_SESSIONLOST
+    "THE HOST HAS DROPPED THIS MACHINE.",  // NETNOTICE_DROPPED
+};
+static_assert(sizeof NOTICE_TEXTS / sizeof NOTICE_TEXTS[0] == NETNOTICE_DROPPED + 1);
+
+const char* NoticeText(int32_t kind) {
+    return kind > NETNOTICE_NONE && kind <= NETNOTICE_DROPPED ? NOTICE_TEXTS[kind] : NOTICE_TEXTS[0];
+}
 
 constexpr int32_t COMMAND_RENAME = 0;
 constexpr int RENAME_GLYPHS = NAME_GLYPHS - 1;
@@ -593,13 +605,9 @@ int32_t AppendText(ChatMessage& line, int32_t n, const char* text) {
 ChatMessage NoticeLine(const NetNoticeRecord& notice) {
     ChatMessage line{};
     int32_t n = 0;
-    if (notice.kind == NETNOTICE_PLAYERLEFT) {
+    if (notice.kind == NETNOTICE_PLAYERLEFT)
         for (; n < RENAME_GLYPHS && ValidLobbyGlyph(notice.name[n]); ++n) line.glyphs[n] = notice.name[n];
-        n = AppendText(line, n, PLAYER_LEFT_TEXT);
-    } else {
-        n = AppendText(line, n,
-                       notice.kind == NETNOTICE_SESSIONCLOSED ? SESSION_CLOSED_TEXT : SESSION_LOST_TEXT);
-    }
+    n = AppendText(line, n, NoticeText(notice.kind));
     for (; n < CHAT_GLYPHS; ++n) line.glyphs[n] = GLYPH_END;
     return line;
 }
@@ -610,6 +618,8 @@ void ShowNetNotices() {
         ScrollChatHistory();
         ChatLines[1] = NoticeLine(NetNotices[i]);
         PlaySfx(SFX_CHAT, 0, 0, 0);
+        LogCall("LobbyNotice", NoticeText(NetNotices[i].kind));
+        RaiseRunMark("lobby-notice");
     }
     NetNoticeCount = 0;
 }

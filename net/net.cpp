@@ -87,8 +87,9 @@ void WaitUntilClear(plat::EventHandle e) {
     }
 }
 
-// The game window goes (main thread): the host dropped this machine or stopped answering. With the
-// window gone the program ends; the reason goes to the standard output.
+// The host's game window goes (main thread): the session removed the host's own player, which the
+// game never asks it to. With the window gone the program ends; the reason goes to the standard
+// output.
 void LoseGameWindow(const char* why) {
     if (!NetWindowLost) std::printf("Network game ended: %s\n", why);
     if (GameWindow) plat::DestroyGameWindow(GameWindow);
@@ -96,8 +97,7 @@ void LoseGameWindow(const char* why) {
     NetWindowLost = 1;
 }
 
-constexpr const char* DROPPED_TEXT = "the host dropped this machine";
-constexpr const char* SILENT_TEXT = "the host stopped answering";
+constexpr const char* OWN_PLAYER_GONE_TEXT = "the session removed the host's own player";
 
 // A client's race ends early once its session is gone (main thread): the results follow, then
 // the lobby, which says why. A podium already running goes on to its end.
@@ -168,23 +168,27 @@ void MarkLostRows(uint32_t player, bool hostAcks) {
     }
 }
 
-// The session is gone for this client: its players are lost as a lost host's would be, and the
-// lobby is told why. The local player stays this machine's.
-void TakeSessionLost(uint32_t reason) {
+// The session is gone for this client (the host closed it, went silent or dropped this machine):
+// the other players are lost, no wait for the host's pads hangs any more, and the lobby is told
+// why. The local player stays this machine's. Either thread, under NetLock.
+void LoseSession(int32_t notice) {
     if (NetSessionLost) return;
-    PostNetNotice(reason == plat::NET_SESSIONLOST_CLOSED ? NETNOTICE_SESSIONCLOSED : NETNOTICE_SESSIONLOST,
-                  nullptr);
+    PostNetNotice(notice, nullptr);
     NetSessionLost = 1;
     for (int32_t r = 0; r < SessionSlots(); ++r)
         if (NetPlayerTable.rows[r].playerId != NetPlayerId) NetLostRows |= 1u << r;
+    plat::SetEvent(Handshake2);
 }
 
-// System messages as both receivers take them; a destroy of the local player is left to the caller.
+// System messages as both receivers take them; a destroy of the host's own player is left to the
+// caller.
 void TakeSystemMessage(uint32_t type, uint32_t player, bool hostAcks) {
     if (type == plat::NET_SYS_CREATEPLAYER) {
         enumflag = 1;
     } else if (type == plat::NET_SYS_SESSIONLOST) {
-        TakeSessionLost(player);
+        LoseSession(player == plat::NET_SESSIONLOST_CLOSED ? NETNOTICE_SESSIONCLOSED : NETNOTICE_SESSIONLOST);
+    } else if (type == plat::NET_SYS_DESTROYPLAYER && player == NetPlayerId && !NetHost) {
+        LoseSession(NETNOTICE_DROPPED); // the host dropped this machine
     } else if (type == plat::NET_SYS_DESTROYPLAYER) {
         MarkLostRows(player, hostAcks);
     } else if (type == plat::NET_SYS_SETPLAYERDATA) {
@@ -218,6 +222,8 @@ void TakeGameStart(uint32_t from, const uint8_t* buf, uint32_t size) {
     NetLostRows = 0; // rows lost in the lobby belong to the old table
     NetworkGame = 1;
     LastFrameId = 0;
+    // A session lost before this one released the waits; this race's first wait is for its package.
+    plat::ResetEvent(Handshake2);
     plat::RaiseRunMark("race-started");
 }
 
@@ -301,15 +307,9 @@ void ThreadSystemMessage(const uint8_t* buf, uint32_t size) {
     if (!plat::ReadSystemMessage(buf, size, &type, &player)) return;
     Guard g(NetLock);
     TakeSystemMessage(type, player, NetHost != 0);
-    // No wait for the host's pads may hang once the session is gone.
-    if (type == plat::NET_SYS_SESSIONLOST) plat::SetEvent(Handshake2);
-    if (type != plat::NET_SYS_DESTROYPLAYER) return;
-    if (player == NetPlayerId) {
-        // No wait may hang on this machine any more; the main thread destroys the window.
-        NetWindowRequest = 1;
-        plat::SetEvent(Handshake2);
-    }
-    if (NetHost && plat::WaitForSingleObject(Handshake6, 1) == plat::WAIT_TIMEOUT) CheckAllAcks();
+    if (type != plat::NET_SYS_DESTROYPLAYER || !NetHost) return;
+    if (player == NetPlayerId) NetWindowRequest = 1; // the main thread destroys the window
+    if (plat::WaitForSingleObject(Handshake6, 1) == plat::WAIT_TIMEOUT) CheckAllAcks();
 }
 
 void HostExchangePads() {
@@ -352,9 +352,8 @@ void ClientWaitPads() {
                                    Guard g(NetLock);
                                    SendAck();
                                });
-    TakeNetWindowRequest();
-    if (r == plat::WAIT_TIMEOUT) LoseGameWindow(SILENT_TEXT); // the host is gone
     Guard g(NetLock);
+    if (r == plat::WAIT_TIMEOUT) LoseSession(NETNOTICE_SESSIONLOST); // the host is gone
     EndRaceOfLostSession();
     TakeLostRows();
     AckMessage = {static_cast<uint16_t>(OwnSlot()), LastFrameId};
@@ -448,7 +447,7 @@ void AdvanceNetFrameNumber() {
 }
 
 int TakeNetWindowRequest() {
-    if (NetWindowRequest.exchange(0)) LoseGameWindow(DROPPED_TEXT);
+    if (NetWindowRequest.exchange(0)) LoseGameWindow(OWN_PLAYER_GONE_TEXT);
     return NetWindowLost;
 }
 
@@ -499,7 +498,8 @@ int ReceiveMessages() {
             plat::PlayerId player = 0;
             if (!plat::ReadSystemMessage(buf, size, &type, &player)) continue;
             TakeSystemMessage(type, player, false);
-            if (type == plat::NET_SYS_DESTROYPLAYER && player == NetPlayerId) LoseGameWindow(DROPPED_TEXT);
+            if (type == plat::NET_SYS_DESTROYPLAYER && player == NetPlayerId && NetHost)
+                LoseGameWindow(OWN_PLAYER_GONE_TEXT);
         } else if (PolledPlayerMessage(from, buf, size, raceRunning)) {
             result = 1;
         }

@@ -50,8 +50,9 @@ uint32_t MsgThreadProc(void* arg);
 int ReceiveMessages();
 // The race frame's number moves on (it is shared with the message thread).
 void AdvanceNetFrameNumber();
-// Acts on the message thread's request to destroy the game window; 1 once the window is gone for
-// the network, and the program is to end.
+// Acts on the message thread's request to destroy the host's game window (the session removed
+// the host's own player); 1 once the window is gone and the program is to end. A client that
+// loses its session goes back to the lobby instead.
 int TakeNetWindowRequest();
 // The lockstep host sends the frame's pad package once more.
 void ResendPadPackage();

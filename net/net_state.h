@@ -96,14 +96,13 @@ extern std::recursive_mutex NetLock;
 // Rows (bit r for row r) of players the session destroyed, marked by the message thread; the main
 // thread takes them out of the race at its next network step, since the racer records are its own.
 extern uint32_t NetLostRows;
-// Raised by the message thread when the local player was destroyed: the main thread destroys the
-// game window, which only it owns.
+// Raised by the host's message thread when the host's own player was destroyed: the main thread
+// destroys the game window, which only it owns.
 extern std::atomic<int32_t> NetWindowRequest;
-// 1 once the game window was destroyed for the network (the host dropped this machine or went
-// silent); the game flow then ends the program.
+// 1 once the host's game window was destroyed for the network; the game flow then ends the program.
 extern int32_t NetWindowLost;
-// 1 once the session is gone for this client (the host closed it or stopped answering): a race
-// ends, the lobby goes back to choosing a connection.
+// 1 once the session is gone for this client (the host closed it, stopped answering or dropped
+// this machine): a race ends, the lobby goes back to choosing a connection.
 extern int32_t NetSessionLost;
 
 // What the lobby's message line is to tell the player about the session, kept (newest last)
@@ -113,6 +112,7 @@ enum NetNoticeKind : int32_t {
     NETNOTICE_PLAYERLEFT,    // the player of `name` left or was dropped
     NETNOTICE_SESSIONCLOSED, // the host closed the session
     NETNOTICE_SESSIONLOST,   // the host stopped answering
+    NETNOTICE_DROPPED,       // the host dropped this machine
 };
 constexpr int NETNOTICES = 4;
 struct NetNoticeRecord {

@@ -181,7 +181,11 @@ int JoinSession(int index, const char* playerName) {
     desc.application = ZarvorApplicationId;
     desc.instance = SessionTable[index];
     if (lpDirectPlay3A->Open(&desc, plat::NET_OPEN_JOIN) != plat::NET_OK) return 0;
-    if (!CreateOwnPlayer(playerName, 0)) return 0;
+    if (!CreateOwnPlayer(playerName, 0)) {
+        // A join that made no player leaves no session open, so that the next try starts afresh.
+        lpDirectPlay3A->Close();
+        return 0;
+    }
     NetHost = 0;
     plat::RaiseRunMark("session-joined");
     return 1;

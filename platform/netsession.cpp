@@ -111,8 +111,13 @@ NetGuid RandomGuid() {
     return g;
 }
 
-// Time a node waits for the host's answer to a join or a new player (real time).
-constexpr int ANSWER_WAIT_MS = 3000;
+// Time a node waits for the host's answer to a join or a new player (real time). Until the link's
+// round trip is known, a reliable datagram it loses goes again 500 ms later, and each further time
+// after twice the wait before: the answer waits for five sends (at 0, 0.5, 1.5, 3.5 and 7.5 s), so
+// that a link that loses a fifth of its datagrams each way still joins at the first try nearly
+// always.
+constexpr int ANSWER_WAIT_MS = 8000;
+static_assert(2 * ANSWER_WAIT_MS <= NET_JOIN_WAIT_MS, "a host waits for a join and its player");
 // Keep-alive: every node tells its peers it is there this often; a peer silent for longer than the
 // limit is taken as gone (well above the game's own 1.5 s and 5 s waits).
 constexpr uint32_t KEEPALIVE_INTERVAL_MS = 250;
@@ -120,6 +125,11 @@ constexpr uint32_t SILENCE_LIMIT_MS = 8000;
 // Discovery: the first search reports "still connecting" this long; answers older than the stale
 // time are forgotten.
 constexpr uint32_t DISCOVERY_WINDOW_MS = 500;
+// Each search sends its probe this many times, this far apart, within the discovery window, so that
+// a lossy link loses all of them (or all their answers) rarely.
+constexpr uint32_t PROBES_PER_SEARCH = 4;
+constexpr uint32_t PROBE_REPEAT_MS = 120;
+static_assert((PROBES_PER_SEARCH - 1) * PROBE_REPEAT_MS < DISCOVERY_WINDOW_MS);
 constexpr uint32_t SESSION_STALE_MS = 3000;
 constexpr size_t HOST_PEERS = 8; // room to refuse a fifth player politely
 // What one connection may send the host: a burst, then so many packets a second (a lockstep client
@@ -226,7 +236,11 @@ struct NetSession::Impl {
     uint32_t discoveryStart = 0;
     bool anyAnswer = false;
     uint32_t probeToken = 0;
-    uint32_t lastProbeAt = 0; // when the search before this one sent its probe
+    uint32_t lastProbeAt = 0;  // when the search before this one sent its probe
+    NetGuid searchApplication; // what the probes ask for
+    uint32_t searchAt = 0;     // when the latest search was asked for
+    uint32_t probeSentAt = 0;  // when a probe last went out
+    uint32_t probesSent = 0;   // probes sent for the latest search
     std::vector<FoundSession> found;
 
     // Answers the blocking calls wait for.
@@ -264,6 +278,7 @@ struct NetSession::Impl {
     void ClientPacket(const NetPacket& p);
     bool Intercept(ENetHost* h);
     void Housekeeping();
+    void SendProbe();
 
     PeerState* StateOf(ENetPeer* peer);
     PlayerEntry* Find(PlayerId id);
@@ -548,8 +563,27 @@ void NetSession::Impl::SendClosingNotices() {
         }
 }
 
+// One probe of the latest search to the target address.
+void NetSession::Impl::SendProbe() {
+    ++probesSent;
+    probeSentAt = Now();
+    ENetAddress to;
+    if (silent || !host || !TargetAddress(&to)) return;
+    NetPacket probe;
+    probe.kind = NetPacketKind::Probe;
+    probe.application = searchApplication;
+    probe.token = probeToken;
+    EncodeNetPacket(probe, scratch);
+    ENetBuffer buf{scratch.data(), scratch.size()};
+    enet_socket_send(host->socket, &to, &buf, 1);
+}
+
 void NetSession::Impl::Housekeeping() {
     uint32_t now = Now();
+    // The latest search's repeated probes, within its window.
+    if (role == Role::None && discovering && probesSent < PROBES_PER_SEARCH &&
+        now - searchAt < DISCOVERY_WINDOW_MS && now - probeSentAt >= PROBE_REPEAT_MS)
+        SendProbe();
     // Injected delays that have run out.
     for (size_t i = 0; i < delayed.size();) {
         if (static_cast<int32_t>(now - delayed[i].due) < 0) {
@@ -1021,9 +1055,14 @@ int NetSession::Impl::OpenJoin(NetSessionDesc* desc, std::unique_lock<std::mutex
     Answer a = joinAnswer;
     joinAnswer = Answer::None;
     if (a != Answer::Accepted) {
-        if (hostPeer) enet_peer_reset(hostPeer);
+        // The host is told, and the next try comes from a socket of its own: the host may still
+        // hold this connection, and what it sends on it must not be taken for the next one's.
+        if (hostPeer) enet_peer_disconnect_now(hostPeer, 0);
         hostPeer = nullptr;
         players.clear();
+        enet_host_destroy(host);
+        host = nullptr;
+        EnsureClientHost();
         return a == Answer::Refused ? joinCode : NET_ERR_TIMEDOUT;
     }
     role = Role::Client;
@@ -1080,16 +1119,10 @@ int32_t NetSession::EnumSessions(const NetGuid& application, uint32_t, uint32_t 
         // that searches less often than the stale time (slow frames) keeps the sessions that answer.
         const uint32_t previousProbe = m.lastProbeAt;
         m.lastProbeAt = now;
-        ENetAddress to;
-        if (!m.silent && m.TargetAddress(&to)) {
-            NetPacket probe;
-            probe.kind = NetPacketKind::Probe;
-            probe.application = application;
-            probe.token = m.probeToken;
-            EncodeNetPacket(probe, m.scratch);
-            ENetBuffer buf{m.scratch.data(), m.scratch.size()};
-            enet_socket_send(m.host->socket, &to, &buf, 1);
-        }
+        m.searchApplication = application;
+        m.searchAt = now;
+        m.probesSent = 0;
+        m.SendProbe(); // the others follow from the service thread
         if (first || (!m.anyAnswer && now - m.discoveryStart < DISCOVERY_WINDOW_MS))
             return NET_ERR_CONNECTING;
         for (size_t i = 0; i < m.found.size();) {

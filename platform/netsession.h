@@ -53,8 +53,9 @@ constexpr uint32_t NET_MAX_PLAYERS = 4;
 constexpr uint32_t NET_QUEUE_SLOTS = 256;
 constexpr uint32_t NET_SENDER_SHARE = NET_QUEUE_SLOTS / 4;
 // A host lets go of a connection that has not made its player this long (on its clock) after
-// connecting, so that idle connections cannot hold its slots.
-constexpr uint32_t NET_JOIN_WAIT_MS = 5000;
+// connecting, so that idle connections cannot hold its slots; no sooner than a joining machine
+// gives up waiting for its answers over a lossy link.
+constexpr uint32_t NET_JOIN_WAIT_MS = 16000;
 constexpr int NET_SHORT_NAME_BYTES = 16; // at most 15 characters and the NUL
 constexpr int NET_SESSION_NAME_BYTES = 32;
 

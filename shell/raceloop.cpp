@@ -145,7 +145,7 @@ int RunRaceFrameLoop() {
         if (NetworkRace()) {
             if (NetSyncScheme == 1) NetExchangePads();
             if (NetSyncScheme == 3) NetSendPad();
-            // Dropped by the host or the host gone: the window is destroyed and the program ends.
+            // The host's own player gone: the window is destroyed and the program ends.
             if (TakeNetWindowRequest()) return RACELOOP_LOST;
         }
         FrameStartTime = plat::TimeGetTime();

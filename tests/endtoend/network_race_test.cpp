@@ -55,15 +55,26 @@ constexpr int CLIENT_RACE_FRAMES = 1000;
 constexpr int HOST_RACE_FRAMES = CLIENT_RACE_FRAMES + 60;
 
 struct Scripts {
-    bool hostSimulates = false; // the host's F5 before the start
-    bool chat = true;           // the client says hello and the host starts once it has read it
-    bool toResults = false;     // both race to the end on the run's own driver and close on the results
-    int hostCloseAfter = 0;     // frames after the start at which the window is closed; 0 never
+    bool hostSimulates = false;     // the host's F5 before the start
+    bool chat = true;               // the client says hello and the host starts once it has read it
+    bool toResults = false;         // both race to the end on the run's own driver and close on the results
+    bool backToLobby = false;       // after the race, leave the results and close once the lobby says why
+    bool keepPressingStart = false; // the host presses start until the other player is in
+    int hostCloseAfter = 0;         // frames after the start at which the window is closed; 0 never
     int clientCloseAfter = 0;
 };
 
 // Once the results screen is open, a second of it, then the window is closed.
 constexpr const char* CLOSE_ON_RESULTS = "0 wait network-results\n30 close\n";
+// Or the results are left (the one choice after a network race) for the lobby, which is closed a
+// second after its message line has told what became of the session.
+constexpr const char* BACK_TO_LOBBY =
+    "0 wait network-results\n60 SPACE down\n62 SPACE up\n0 wait lobby-notice\n30 close\n";
+
+std::string AfterTheStart(const Scripts& s, const char* steer) {
+    const std::string t = s.toResults ? "" : Drive(steer);
+    return t + (s.backToLobby ? BACK_TO_LOBBY : s.toResults ? CLOSE_ON_RESULTS : "");
+}
 
 // The host: TCP/IP, host the session, then start once the other player is there (and its chat
 // line has arrived).
@@ -71,23 +82,29 @@ std::string HostScript(const Scripts& s) {
     std::string t =
         TITLE_START + Press("F2", LOBBY + 20) + Press("F1", LOBBY + 40) + "0 wait session-hosted\n";
     if (s.hostSimulates) t += Press("F5", 10);
+    if (s.keepPressingStart) {
+        // As a waiting host would: each press restarts the lobby's idle time, which runs on the
+        // run's fast clock while a lossy link joins in real time, and the first one with the other
+        // player in starts the race (the rest change only the host's drawing distance).
+        for (int k = 1; k <= 150; ++k) t += Press("F1", 40 * k);
+        return t + "0 wait race-started\n" + AfterTheStart(s, "LEFT");
+    }
     t += "0 wait players-2\n";
     // Without the chat line, a second for the other machine's lobby to take the set-up.
     t += s.chat ? "0 wait chat-received\n" + Press("F1", 10) : Press("F1", 30);
-    t += "0 wait race-started\n";
-    t += s.toResults ? CLOSE_ON_RESULTS : Drive("LEFT");
+    t += "0 wait race-started\n" + AfterTheStart(s, "LEFT");
     if (s.hostCloseAfter) t += std::to_string(s.hostCloseAfter) + " close\n";
     return t;
 }
 
-// The client: TCP/IP, join once a session has been found, and once in with the host's set-up shown,
-// a chat line.
+// The client: TCP/IP, join once a session has been found (again a little later, as a player would
+// when a lossy link lost the join), and once in with the host's set-up shown, a chat line.
 std::string ClientScript(const Scripts& s) {
-    std::string t = TITLE_START + Press("F2", LOBBY + 20) + "0 wait session-found\n" + Press("F2", 2) +
-                    Press("F2", 70) + Press("F2", 140) + "0 wait session-joined\n0 wait setup-received\n";
+    std::string t = TITLE_START + Press("F2", LOBBY + 20) + "0 wait session-found\n";
+    for (int k = 0; k < 8; ++k) t += Press("F2", 2 + 70 * k);
+    t += s.keepPressingStart ? "0 wait session-joined\n" : "0 wait session-joined\n0 wait setup-received\n";
     if (s.chat) t += Press("H", 4) + Press("I", 8) + Press("RETURN", 12);
-    t += "0 wait race-started\n";
-    t += s.toResults ? CLOSE_ON_RESULTS : Drive("RIGHT");
+    t += "0 wait race-started\n" + AfterTheStart(s, "RIGHT");
     if (s.clientCloseAfter) t += std::to_string(s.clientCloseAfter) + " close\n";
     return t;
 }
@@ -214,6 +231,7 @@ struct LinkCase {
     const char* name;
     bool relayed;
     RelayLink link;
+    bool lossyJoin = false; // the link loses datagrams while the machines find each other
 };
 
 class TwoMachinesLockstep : public TwoMachines, public testing::WithParamInterface<LinkCase> {};
@@ -291,6 +309,7 @@ TEST_P(TwoMachinesHostSimulates, TheClientsRacersFollowTheHostsStatesToTheResult
     s.hostSimulates = true;
     s.chat = !c.relayed;
     s.toResults = true;
+    s.keepPressingStart = c.lossyJoin;
     std::vector<FrameLine> a, b;
     ASSERT_NO_FATAL_FAILURE(RunBoth(s, 5, &a, &b, c.relayed ? &c.link : nullptr));
     ExpectBothReachedTheResults();
@@ -325,15 +344,68 @@ TEST_P(TwoMachinesHostSimulates, TheClientsRacersFollowTheHostsStatesToTheResult
     EXPECT_LT(sameFrameAndState, static_cast<int>(b.size() / 2));
 }
 
-// Through the relay the link turns lossy once the host's set-up has reached the client, so that the
-// start and the race face the losses (finding and joining the session is the session layer's), and
-// the first two datagrams with the race start are lost besides.
+// Through the relay the link loses a fifth of the datagrams each way once the host's set-up has
+// reached the client, with the first two datagrams that carry the race start lost besides.
 INSTANTIATE_TEST_SUITE_P(Links, TwoMachinesHostSimulates,
                          testing::Values(LinkCase{"Loopback", false, {}},
                                          LinkCase{"TwentyPercentLossEachWayAndTheStartLostTwice",
                                                   true,
                                                   {20, 0, 11, NETMSG_GAMESTART, 2, NETMSG_GAMEINFO}}),
                          CaseName);
+
+// The same from the first datagram on, so that finding and joining face the losses too. Off for
+// now: while the join waits in real time the host's lobby runs on the run's fast clock, and its
+// idle time-out still ends some runs before the player is in (the session layer's own test of a
+// lossy join holds).
+INSTANTIATE_TEST_SUITE_P(DISABLED_LossyJoin, TwoMachinesHostSimulates,
+                         testing::Values(LinkCase{
+                             "TwentyPercentLossEachWayFromTheFirstDatagram", true, {20, 0, 13}, true}),
+                         CaseName);
+
+// The link to the joining machine goes dead in the middle of a lockstep race: towards the host only
+// (the host no longer hears the client and drops it, which the client still hears), or both ways
+// (the client no longer hears its host). The host races on alone to its podium and results; the
+// client's race ends without one. Both come back to the lobby, whose message line says what
+// became of the session, and neither program ends before its window is closed.
+struct DeadLinkCase {
+    const char* name;
+    bool bothWays;
+    const char* clientNotice;
+};
+
+class TwoMachinesDeadLink : public TwoMachines, public testing::WithParamInterface<DeadLinkCase> {};
+
+TEST_P(TwoMachinesDeadLink, BothComeBackToTheLobbyAndItSaysWhatBecameOfTheSession) {
+    const DeadLinkCase& c = GetParam();
+    Scripts s;
+    s.chat = false;
+    s.toResults = true;
+    s.backToLobby = true;
+    RelayLink link;
+    link.seed = 17;
+    link.cutTag = NETMSG_PADPACKAGE;
+    link.cutAfter = 600; // about 200 frames: the countdown is over
+    link.cutBoth = c.bothWays;
+    std::vector<FrameLine> a, b;
+    ASSERT_NO_FATAL_FAILURE(RunBoth(s, c.bothWays ? 7 : 6, &a, &b, &link));
+    const std::vector<std::string> hostCalls = Calls("host"), clientCalls = Calls("client");
+    EXPECT_EQ(CallsNamed(hostCalls, "InitPodium"), 1u);
+    EXPECT_EQ(CallsNamed(clientCalls, "InitPodium"), 0u);
+    for (const std::vector<std::string>* calls : {&hostCalls, &clientCalls}) {
+        EXPECT_GE(CallsNamed(*calls, "ResultsScreen"), 1u);
+        EXPECT_EQ(CallsNamed(*calls, "NetworkScreen"), 2u) << "the lobby opened again";
+    }
+    EXPECT_EQ(CallsNamed(clientCalls, std::string("LobbyNotice(") + c.clientNotice + ")"), 1u);
+    EXPECT_EQ(CallsNamed(hostCalls, "LobbyNotice( HAS LEFT THE GAME.)"), 1u);
+    // The client's race stopped soon after the link went dead, the host's ran on to its end.
+    EXPECT_GT(a.size(), b.size() + 200) << "host " << a.size() << ", client " << b.size() << " frames";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, TwoMachinesDeadLink,
+    testing::Values(DeadLinkCase{"TowardsTheHost", false, "THE HOST HAS DROPPED THIS MACHINE."},
+                    DeadLinkCase{"BothWays", true, "THE CONNECTION TO THE HOST IS LOST."}),
+    [](const testing::TestParamInfo<DeadLinkCase>& i) { return std::string(i.param.name); });
 
 TEST_F(TwoMachines, AClientKilledMidRaceIsDroppedAfterAboutOneAndAHalfSecondsAndTheRaceGoesOn) {
     Scripts s;
@@ -365,15 +437,36 @@ TEST_F(TwoMachines, AClientKilledMidRaceIsDroppedAfterAboutOneAndAHalfSecondsAnd
     EXPECT_GE(LineCount(Log("host")), atKill + 100);
 }
 
-TEST_F(TwoMachines, TheClientLosesItsWindowFiveSecondsAfterTheHostIsKilled) {
-    ASSERT_TRUE(StartAndRace(Scripts{}, 3));
+// The client of a killed host waits five seconds for its next package, then its race ends and its
+// lobby says why; the program goes on until the player closes it.
+TEST_F(TwoMachines, TheClientOfAKilledHostEndsItsRaceAfterFiveSecondsAndItsLobbySaysWhy) {
+    Scripts s;
+    s.backToLobby = true;
+    ASSERT_TRUE(StartAndRace(s, 3));
     kill(hostRun.pid, SIGKILL);
-    const auto killed = Clock::now();
     WaitProgram(hostRun);
+    // The client's frames stop while it waits for the host. The wait runs on the client's own
+    // clock, which runs no faster than real time, so the stall is at least the 5 s (a loaded
+    // machine stretches it; the session's own silence limit then ends it).
+    size_t seen = LineCount(Log("client"));
+    auto lastGrowth = Clock::now();
+    double longestStall = 0;
+    WaitWhileRunning(
+        [&] {
+            const size_t n = LineCount(Log("client"));
+            if (n == seen) return false;
+            const auto now = Clock::now();
+            longestStall = std::max(longestStall, std::chrono::duration<double>(now - lastGrowth).count());
+            lastGrowth = now;
+            seen = n;
+            return false;
+        },
+        {&clientRun});
     RunResult c = WaitProgram(clientRun);
-    const double took = std::chrono::duration<double>(Clock::now() - killed).count();
     EXPECT_EQ(c.exitCode, 0) << c.output;
-    // The client's 5 s run on its own clock, which runs no faster than real time: never sooner.
-    // (A loaded machine stretches them; the session's own silence limit then ends the wait.)
-    EXPECT_GE(took, 4.8);
+    EXPECT_GE(longestStall, 4.8);
+    const std::vector<std::string> calls = Calls("client");
+    EXPECT_EQ(CallsNamed(calls, "InitPodium"), 0u);
+    EXPECT_EQ(CallsNamed(calls, "NetworkScreen"), 2u) << "the lobby opened again";
+    EXPECT_EQ(CallsNamed(calls, "LobbyNotice(THE CONNECTION TO THE HOST IS LOST.)"), 1u);
 }

@@ -523,16 +523,28 @@ TEST_F(LobbyScreen, APeersNameWithoutItsEndAndWithBadGlyphsIsShownSafely) {
     EXPECT_EQ(rowGlyphs, 2);
 }
 
-// The host leaves the lobby (its Esc, or its idle time-out) and closes the session: the client's
-// program goes on, back at the choice of a connection, and its message line says why.
-TEST_F(LobbyScreen, AClientWhoseHostLeavesIsToldAndChoosesAConnectionAgain) {
+// The host leaves the lobby (its Esc, or its idle time-out) and closes the session, or drops this
+// machine's player: the client's program goes on, back at the choice of a connection, and its
+// message line says why.
+struct HostLeavesCase {
+    const char* name;
+    bool drops; // the host removes the client's player instead of closing
+    const char* line;
+};
+
+class LobbyScreenHostLeaves : public LobbyScreen, public testing::WithParamInterface<HostLeavesCase> {};
+
+TEST_P(LobbyScreenHostLeaves, AClientIsToldAndChoosesAConnectionAgain) {
     NodeHosts();
     GameSession(node_->session->BoundPort());
     WatchState(400);
     JoinUntil(250);
     AtFrame(260, [&] {
         ASSERT_EQ(LobbyState(), LOBBY_SESSION) << "joined";
-        ASSERT_EQ(node_->session->Close(), plat::NET_OK);
+        if (GetParam().drops)
+            ASSERT_EQ(node_->session->DestroyPlayer(NetPlayerId), plat::NET_OK);
+        else
+            ASSERT_EQ(node_->session->Close(), plat::NET_OK);
         EXPECT_TRUE(Arrives(NetSessionLost));
     });
     std::vector<int32_t> line;
@@ -546,9 +558,15 @@ TEST_F(LobbyScreen, AClientWhoseHostLeavesIsToldAndChoosesAConnectionAgain) {
     EXPECT_EQ(run.result, SCREEN_BACK) << "left with Esc, not lost";
     EXPECT_EQ(states_[263], LOBBY_CONNECTION);
     EXPECT_EQ(states_[274], LOBBY_HOSTORJOIN);
-    EXPECT_EQ(line, Glyphs("THE HOST HAS CLOSED THE SESSION."));
+    EXPECT_EQ(line, Glyphs(GetParam().line));
     EXPECT_EQ(NetWindowLost, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Leaving, LobbyScreenHostLeaves,
+    testing::Values(HostLeavesCase{"Closes", false, "THE HOST HAS CLOSED THE SESSION."},
+                    HostLeavesCase{"DropsThisMachine", true, "THE HOST HAS DROPPED THIS MACHINE."}),
+    [](const testing::TestParamInfo<HostLeavesCase>& i) { return std::string(i.param.name); });
 
 // A player leaves the host's session: the host's message line names it and the list drops it.
 // A notice kept from a race shows as the lobby opens.

@@ -2,6 +2,7 @@
 // loopback; the game's time-outs run on the headless clock.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -45,11 +46,17 @@ class NetSync : public testing_support::NetSessionTest {
         PLAYERCOUNT = RACERCOUNT = 2;
         Countdown = 0, RaceEndCode = 0, TotalFrames = 0, StartTimer = 0, PodiumCounter = 0;
         for (uint16_t& p : RacePads) p = 0;
+        savedFade_ = {FadeState, FadeStep};
+        FadeState = 0;
     }
     void TearDown() override {
         NetSessionTest::TearDown();
         ResetNetExchange();
+        // A lost session's race end starts a fade.
+        RaceEndCode = 0;
+        FadeState = savedFade_[0], FadeStep = savedFade_[1];
     }
+    std::array<int32_t, 2> savedFade_{};
 
     // The game hosts, the node joins, the host starts the race (lockstep) with the thread running.
     void HostWithNode(std::unique_ptr<Node>& joined) {
@@ -367,7 +374,9 @@ TEST_F(NetSync, ClientTakesPackagesAcknowledgesRepeatsAndKeepsItsPads) {
     EXPECT_EQ(RacePads[0], 0x0303);
 }
 
-TEST_F(NetSync, ClientLosesItsWindowAfterTheLongFirstWaitAndTheShortLaterOne) {
+// A silent host costs the client its session (not its window): the lobby is to say so, and the
+// race ends as for a host that closed the session.
+TEST_F(NetSync, ClientLosesItsSessionAfterTheLongFirstWaitAndTheShortLaterOne) {
     Node node(nullptr, 0);
     JoinNode(node);
     Backend().SetClockStep(100);
@@ -376,8 +385,11 @@ TEST_F(NetSync, ClientLosesItsWindowAfterTheLongFirstWaitAndTheShortLaterOne) {
     uint32_t waited = Backend().PeekClock() - before;
     EXPECT_GE(waited, 60000u);
     EXPECT_LT(waited, 61000u);
-    EXPECT_EQ(NetWindowLost, 1);
-    NetWindowLost = 0;
+    EXPECT_EQ(NetSessionLost, 1);
+    EXPECT_EQ(RaceEndCode, 3); // left before its end: no podium
+    ASSERT_EQ(NetNoticeCount, 1);
+    EXPECT_EQ(NetNotices[0].kind, NETNOTICE_SESSIONLOST);
+    NetSessionLost = 0, RaceEndCode = 0;
     // Only the later waits repeat the last acknowledgement, every 100 ms, for a host that lost it.
     ASSERT_TRUE(Eventually([&] { return AcksOf(node).size() >= 1; }));
     EXPECT_EQ(AcksOf(node).size(), 1u);
@@ -386,18 +398,40 @@ TEST_F(NetSync, ClientLosesItsWindowAfterTheLongFirstWaitAndTheShortLaterOne) {
     waited = Backend().PeekClock() - before;
     EXPECT_GE(waited, 5000u);
     EXPECT_LT(waited, 6000u);
-    EXPECT_EQ(NetWindowLost, 1);
+    EXPECT_EQ(NetSessionLost, 1);
     EXPECT_TRUE(Eventually([&] { return AcksOf(node).size() >= 1 + 5000 / 100 / 2; })) << AcksOf(node).size();
+    // Once the session is lost no frame waits for the host any more.
+    before = Backend().PeekClock();
+    ExchangeFrame();
+    EXPECT_LT(Backend().PeekClock() - before, 1000u);
+    EXPECT_EQ(NetWindowLost, 0);
+    EXPECT_EQ(TakeNetWindowRequest(), 0);
 }
 
-TEST_F(NetSync, DestroyOfTheLocalPlayerReleasesTheWaitAndAsksForTheWindow) {
+TEST_F(NetSync, TheHostDroppingThisMachineLosesItsSessionAndReleasesTheWait) {
     Node node(nullptr, 0);
     JoinNode(node);
     ASSERT_EQ(node.session->DestroyPlayer(NetPlayerId), plat::NET_OK);
-    ASSERT_TRUE(Eventually([] { return NetWindowRequest.load() == 1; }));
+    ASSERT_TRUE(Eventually([] {
+        std::lock_guard<std::recursive_mutex> g(NetLock);
+        return NetSessionLost == 1;
+    }));
     EXPECT_EQ(plat::WaitForSingleObject(Handshake2, 0), plat::WAIT_OBJECT_0);
-    EXPECT_EQ(TakeNetWindowRequest(), 1);
-    EXPECT_EQ(NetWindowLost, 1);
+    {
+        std::lock_guard<std::recursive_mutex> g(NetLock);
+        ASSERT_EQ(NetNoticeCount, 1);
+        EXPECT_EQ(NetNotices[0].kind, NETNOTICE_DROPPED);
+    }
+    EXPECT_EQ(TakeNetWindowRequest(), 0);
+    // The frame goes on at once and the race ends; the local racer stays in it.
+    Backend().SetClockStep(100);
+    const uint32_t before = Backend().PeekClock();
+    ExchangeFrame();
+    EXPECT_LT(Backend().PeekClock() - before, 1000u);
+    EXPECT_EQ(RaceEndCode, 3);
+    EXPECT_EQ(Players[NetPlayerSlot].connected, 1);
+    EXPECT_EQ(Players[1 - NetPlayerSlot].connected, 0);
+    EXPECT_EQ(NetWindowLost, 0);
 }
 
 TEST_F(NetSync, GameStartIsTakenOnlyFromTheHostItNamesWithARowForThisMachine) {

@@ -778,3 +778,53 @@ TEST(NetSession, DiscoveryAnswersOnlyWellFormedProbesAndNeverWithMoreBytes) {
     close(s);
     EXPECT_EQ(tokens, std::vector<uint32_t>{99});
 }
+
+// A search sends its probe four times within the discovery window, 120 ms apart on the node's
+// clock, and no more: each one the host hears is answered.
+TEST(NetSession, ASearchRepeatsItsProbeWithinItsWindowOnly) {
+    TestClock clock;
+    Node host(&clock, 0);
+    const uint16_t port = host.Host("ZarvoR");
+    ASSERT_NE(port, 0);
+    Node client(&clock, port);
+    Searcher search(client);
+    search.Listed();
+    for (uint32_t probes = 1; probes <= 4; ++probes) {
+        ASSERT_TRUE(nettest::WaitUntil([&] { return client.session->AnswersTaken() == probes; })) << probes;
+        clock.Advance(120);
+    }
+    clock.Advance(1000);
+    // Past the window no probe goes out: the next search's first probe is the fifth one answered
+    // (answers come back in the order of the probes).
+    EXPECT_EQ(search.Listed(), 1);
+    ASSERT_TRUE(nettest::WaitUntil([&] { return client.session->AnswersTaken() >= 5; }));
+    EXPECT_EQ(client.session->AnswersTaken(), 5u);
+}
+
+// Finding and joining a session over a link that loses a fifth of the datagrams each way, from the
+// first: each seed joins within the tries a player would make (nearly always the first; a try
+// waits through a lost datagram's first four resends). Real time: the link's resends are timed.
+TEST(NetSession, DiscoveryAndJoiningHoldUpAtTwentyPercentLossEachWay) {
+    constexpr int TRIES = 3;
+    int firstTries = 0;
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        Node host(nullptr, 0);
+        const uint16_t port = host.Host("ZarvoR");
+        ASSERT_NE(port, 0);
+        Node client(nullptr, port);
+        host.session->LoseDatagrams(20, seed * 7);
+        client.session->LoseDatagrams(20, seed * 13);
+        int tries = 0;
+        int32_t r = NET_ERR_GENERIC;
+        while (r != NET_OK && tries < TRIES) {
+            ++tries;
+            r = client.Join();
+            if (r != NET_OK) client.session->Close();
+        }
+        ASSERT_EQ(r, NET_OK);
+        firstTries += tries == 1;
+        EXPECT_TRUE(host.WaitSystem(NET_SYS_CREATEPLAYER, client.id, 15000));
+    }
+    RecordProperty("joined_at_the_first_try", std::to_string(firstTries) + " of 6");
+}

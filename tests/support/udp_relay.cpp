@@ -77,6 +77,8 @@ struct UdpRelay::Impl {
     std::mt19937 drop[2];
     int taggedDropped = 0;
     bool lossy = false;
+    int cutSeen = 0;
+    bool cut = false;
     std::atomic<bool> stop{false};
     mutable std::mutex countLock;
     Totals totals;
@@ -92,6 +94,9 @@ void UdpRelay::Impl::Pass(RelayDirection d, int fd, const sockaddr_in& to, const
     if (!lossy && d == RelayDirection::FromHost)
         ForEachTagged(data, size, link.lossFromTag, 0, [&](uint16_t) { lossy = true; });
     bool dropIt = lossy && link.lossPercent > 0 && static_cast<int>(drop[k]() % 100) < link.lossPercent;
+    if (cut && (d == RelayDirection::ToHost || link.cutBoth)) dropIt = true;
+    if (!cut && link.cutAfter > 0 && d == RelayDirection::FromHost)
+        ForEachTagged(data, size, link.cutTag, 0, [&](uint16_t) { cut = ++cutSeen >= link.cutAfter; });
     if (d == RelayDirection::FromHost && link.dropTag && taggedDropped < link.dropTagCount) {
         bool tagged = false;
         ForEachTagged(data, size, link.dropTag, 0, [&](uint16_t) { tagged = true; });

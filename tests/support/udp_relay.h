@@ -26,6 +26,12 @@ struct RelayLink {
     // When set, the link loses nothing until a datagram to the joining machine carries a message
     // with this tag (so that a test can take the losses from a point of the session on).
     uint32_t lossFromTag = 0;
+    // When cutAfter > 0, the link goes dead once that many datagrams to the joining machine have
+    // carried a message with cutTag: every later datagram to the host is dropped, and with cutBoth
+    // every later one from the host too.
+    uint32_t cutTag = 0;
+    int cutAfter = 0;
+    bool cutBoth = true;
 };
 
 // Sees every datagram the relay passes on (after the drops), on the relay's thread.
