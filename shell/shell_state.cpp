@@ -10,6 +10,7 @@
 #include "race/race_state.h"
 #include "race/sound.h"
 #include "raster/palette.h"
+#include "raster/polygon_tables.h"
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
 #include "scene/scene_state.h"
@@ -71,6 +72,7 @@ void ResetGameState() {
     ResetRaceProgramState();
     ResetDataState();
     ResetRasterState();
+    ResetPolygonTables();
     ResetSceneState();
     ResetNetState();
 }
