@@ -1,7 +1,5 @@
 #include "platform/raster3d.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -9,6 +7,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/vector_paths.h"
 
 namespace plat::raster {
 namespace {
@@ -187,12 +187,8 @@ inline bool SampleBilinear(const Texture& t, bool key, bool clamp, float u, floa
 // How a textured span samples: nearest or bilinear, with or without the colour key.
 enum Sampling { SAMPLE_NEAREST, SAMPLE_NEAREST_KEYED, SAMPLE_BILINEAR, SAMPLE_BILINEAR_KEYED };
 
+#if ZARVOR_VECTOR_PATHS
 #define WIDE_TARGET __attribute__((target("avx2")))
-
-bool HasAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
 
 // The attributes of eight pixels of a span: integer ones as start and step, the float ones as the
 // scalar loop reaches them (summed one pixel at a time, so every lane holds the same float).
@@ -419,7 +415,9 @@ WIDE_TARGET uint32_t DrawBlockWide(const WideSpan& w, const Axis& across, const 
     return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(scalar)));
 }
 
-const bool HAS_AVX2 = HasAvx2();
+#endif
+
+const bool HAS_AVX2 = plat::ProcessorHasAvx2();
 bool wideSpans = HAS_AVX2;
 
 template <bool Textured, bool Blend, int DepthBits, int Sample>
@@ -520,6 +518,7 @@ void DrawSpan(const Span& c, int32_t y, int32_t xs, int32_t xe) {
     // Whole blocks of eight on the vector unit where it takes the span: textured, a 16-bit or no
     // depth buffer, and texture axes that clamp or have a power-of-two size. The float attributes
     // are still summed pixel by pixel, so every pixel sees the same values as below.
+#if ZARVOR_VECTOR_PATHS
     if constexpr (Textured && DepthBits != 32) {
         if (wideSpans && n >= 7 && (clamp || (across.mask >= 0 && down.mask >= 0))) {
             const WideSpan w{tex, px, z16, is565, zTest, zWrite, clamp, texAlpha, alphaTest, zFunc, tblend};
@@ -541,6 +540,7 @@ void DrawSpan(const Span& c, int32_t y, int32_t xs, int32_t xe) {
             }
         }
     }
+#endif
     for (; i <= n; ++i, r += dr, g += dg, b += db, a += da, z += dz, rhw += drhw, uw += duw, vw += dvw)
         shade(i, r, g, b, a, z, rhw, uw, vw);
 }
@@ -996,6 +996,7 @@ void StopRowThreads() {
 
 namespace {
 
+#if ZARVOR_VECTOR_PATHS
 // Eight pixels at a time on the vector unit, each lane as Widen16 computes it.
 template <bool Is565>
 __attribute__((target("avx2"))) void Widen16RowWide(const uint16_t* p, int32_t count, uint32_t* out) {
@@ -1016,10 +1017,12 @@ __attribute__((target("avx2"))) void Widen16RowWide(const uint16_t* p, int32_t c
     }
     for (; i < count; ++i) out[i] = Widen16(p[i], Is565);
 }
+#endif
 
 } // namespace
 
 void Widen16Row(const uint16_t* pixels, int32_t count, bool is565, uint32_t* out) {
+#if ZARVOR_VECTOR_PATHS
     if (HAS_AVX2) {
         if (is565)
             Widen16RowWide<true>(pixels, count, out);
@@ -1027,6 +1030,7 @@ void Widen16Row(const uint16_t* pixels, int32_t count, bool is565, uint32_t* out
             Widen16RowWide<false>(pixels, count, out);
         return;
     }
+#endif
     for (int32_t i = 0; i < count; ++i) out[i] = Widen16(pixels[i], is565);
 }
 
