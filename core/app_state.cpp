@@ -137,6 +137,7 @@ void ResetAppState() {
     TotalFrames = 0;
     QuitProgram = nullptr;
     std::memset(FrontEndState, 0, sizeof FrontEndState);
+    AppMsg = {};
     FunctionKeyLatch = 1;
     GrabLatch = 1;
     GrabNumber = 1;
@@ -161,7 +162,9 @@ void ResetAppState() {
     FrameworkRenderState = {};
     std::fill(std::begin(PaletteEntries), std::end(PaletteEntries), plat::PALETTEENTRY{});
     std::fill(std::begin(SystemPaletteEntries), std::end(SystemPaletteEntries), plat::PALETTEENTRY{});
+    std::fill(&Vertice[0][0], &Vertice[0][0] + TPAGE_COUNT * BATCH_VERTICES, plat::TLVertex{});
     std::memset(VerticeCount, 0, sizeof VerticeCount);
+    std::memset(Index, 0, sizeof Index);
     std::memset(IndexCount, 0, sizeof IndexCount);
     FrameClipStatus = StartClipStatus();
 }

@@ -291,4 +291,6 @@ void ResetDataState() {
     // The built-in models get their page when the character pages load.
     for (ScenePolygon& p : EmeraldModelPolygons) p.tpage = 0;
     for (ScenePolygon& p : BalloonModelPolygons) p.tpage = 0;
+    // The balloon's drawing writes its view-space and screen fields; its shape stays.
+    for (SceneVertex& v : BalloonModelVertices) v = BalloonVertex(v.x, v.y, v.z);
 }

@@ -63,6 +63,9 @@ void ResetFrontEndState() {
     EmblemColourPreset = 0;
     TitleWork = TitleWorkState{};
     PendingResult = 0;
+    ScreenWork = ScreenWorkState{};
+    std::fill(std::begin(NewCourseRecord), std::end(NewCourseRecord), 0);
+    std::fill(std::begin(NewCharacterRecord), std::end(NewCharacterRecord), 0);
     for (auto& font : CreditsGlyphs) std::fill(std::begin(font), std::end(font), CreditsGlyph{});
     CreditsViewIndex = 0;
     EndingMusicOn = 0;
