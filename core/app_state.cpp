@@ -137,7 +137,8 @@ void ResetAppState() {
     TotalFrames = 0;
     QuitProgram = nullptr;
     std::memset(FrontEndState, 0, sizeof FrontEndState);
-    AppMsg = {};
+    // Cleared whole, its padding too, as a process starts it.
+    std::memset(static_cast<void*>(&AppMsg), 0, sizeof AppMsg);
     FunctionKeyLatch = 1;
     GrabLatch = 1;
     GrabNumber = 1;

@@ -172,6 +172,7 @@ void ResetSceneState() {
     std::fill(std::begin(WeatherParticles), std::end(WeatherParticles), WeatherParticle{});
     std::fill(std::begin(AmbientParticles), std::end(AmbientParticles), AmbientParticle{});
     ParticleNext = 0;
+    FactoryNext = FactoryEmitter = 0;
     std::fill(std::begin(WeatherBudget), std::end(WeatherBudget), 0);
 
     MaxDrawDistance = 1023;
