@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "tests/support/synthetic_frame.h"
+#include "raster/polygon_tables.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 #include "core/app_state.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 GameSettingsBlock GameSettings;
 uint32_t SavedAutoRun = AUTORUN_DEFAULT;
@@ -115,6 +117,7 @@ void ResetAppState() {
     TextureMemoryClass = 8;
     MirrorMode = 0;
     FrameStartTime = 0;
+    std::memset(PadBuffer, 0, sizeof PadBuffer);
     std::memset(PadWords, 0, sizeof PadWords);
     AnyPad = 0;
     std::memset(RacePads, 0, sizeof RacePads);
@@ -134,6 +137,8 @@ void ResetAppState() {
     TotalFrames = 0;
     QuitProgram = nullptr;
     std::memset(FrontEndState, 0, sizeof FrontEndState);
+    // Cleared whole, its padding too, as a process starts it.
+    std::memset(static_cast<void*>(&AppMsg), 0, sizeof AppMsg);
     FunctionKeyLatch = 1;
     GrabLatch = 1;
     GrabNumber = 1;
@@ -148,12 +153,19 @@ void ResetAppState() {
     RaceMusicState = 0;
     std::memset(KeyState, 0, sizeof KeyState);
     std::memset(KeyMaps, 0, sizeof KeyMaps);
+    std::fill(std::begin(PadTypes), std::end(PadTypes), PadType{});
+    std::memset(JoystickPadType, 0, sizeof JoystickPadType);
     std::memset(LastErrorText, 0, sizeof LastErrorText);
     QuitAppDone = 0;
     std::memset(TPageRoles, 0, sizeof TPageRoles);
     PC = {};
     d3dappi = {};
+    FrameworkRenderState = {};
+    std::fill(std::begin(PaletteEntries), std::end(PaletteEntries), plat::PALETTEENTRY{});
+    std::fill(std::begin(SystemPaletteEntries), std::end(SystemPaletteEntries), plat::PALETTEENTRY{});
+    std::fill(&Vertice[0][0], &Vertice[0][0] + TPAGE_COUNT * BATCH_VERTICES, plat::TLVertex{});
     std::memset(VerticeCount, 0, sizeof VerticeCount);
+    std::memset(Index, 0, sizeof Index);
     std::memset(IndexCount, 0, sizeof IndexCount);
     FrameClipStatus = StartClipStatus();
 }

@@ -288,4 +288,9 @@ void ResetDataState() {
 
     FlashFrames = 0;
     for (int c = 0; c < 3; ++c) FlashRGB13[c] = FlashRGB[c] = FlashFade[c] = 0;
+    // The built-in models get their page when the character pages load.
+    for (ScenePolygon& p : EmeraldModelPolygons) p.tpage = 0;
+    for (ScenePolygon& p : BalloonModelPolygons) p.tpage = 0;
+    // The balloon's drawing writes its view-space and screen fields; its shape stays.
+    for (SceneVertex& v : BalloonModelVertices) v = BalloonVertex(v.x, v.y, v.z);
 }

@@ -62,7 +62,11 @@ void ResetFrontEndState() {
             LogoCornerColours[k].rgb[c] = LogoCornerColours[k].target[c] = corners[k][c];
     EmblemColourPreset = 0;
     TitleWork = TitleWorkState{};
-    for (auto& font : CreditsGlyphs) std::fill(std::begin(font), std::end(font), CreditsGlyph{-1, 0, 0});
+    PendingResult = 0;
+    ScreenWork = ScreenWorkState{};
+    std::fill(std::begin(NewCourseRecord), std::end(NewCourseRecord), 0);
+    std::fill(std::begin(NewCharacterRecord), std::end(NewCharacterRecord), 0);
+    for (auto& font : CreditsGlyphs) std::fill(std::begin(font), std::end(font), CreditsGlyph{});
     CreditsViewIndex = 0;
     EndingMusicOn = 0;
     std::fill(std::begin(EmeraldWork), std::end(EmeraldWork), 0);

@@ -7,7 +7,6 @@
 #include "data/texture_readers.h"
 #include "frontend/backdrop.h"
 #include "frontend/frontend_state.h"
-#include "frontend/screens.h"
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
 

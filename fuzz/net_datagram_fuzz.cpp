@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/netpacket.h"
+#include "platform/netsession.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plat::NetPacket p;

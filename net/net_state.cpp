@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 
 #include "race/race_state.h"
@@ -97,5 +98,10 @@ void ResetNetState() {
     SessionCount = 0;
     ComPortAddress = ComPortSettings{};
     std::memset(PhoneNumber, 0, sizeof PhoneNumber);
+    // The start-up's events, which nothing else closes.
+    for (plat::EventHandle* e : {&MsgTrig, &Handshake1, &Handshake2, &Handshake6}) {
+        if (*e) plat::CloseEvent(*e);
+        *e = nullptr;
+    }
     ResetNetExchange();
 }

@@ -6,7 +6,6 @@
 
 #include "platform/calllog.h"
 #include "platform/timer.h"
-#include "platform/window.h"
 
 // Sanitizer builds run the leak check themselves before the process ends.
 #if defined(__has_feature)
@@ -23,34 +22,11 @@
 
 namespace plat {
 namespace {
-std::unique_ptr<Backend>& Slot() {
-    static std::unique_ptr<Backend> backend; // the platform's own selection, not game state
-    return backend;
-}
-
 ExitHook& Hook() {
     static ExitHook hook = nullptr; // test hook, not game state
     return hook;
 }
 } // namespace
-
-Backend& CurrentBackend() {
-    if (!Slot()) {
-        std::fprintf(stderr, "zarvor: no platform backend installed\n");
-        std::abort();
-    }
-    return *Slot();
-}
-
-bool HasBackend() {
-    return Slot() != nullptr;
-}
-
-void InstallBackend(std::unique_ptr<Backend> backend) {
-    Slot() = std::move(backend);
-    // A new backend starts with no window, class, cursor count or presented frames.
-    ResetWindowState();
-}
 
 void RaiseRunMark(const char* name) {
     if (HasBackend()) CurrentBackend().RunMark(name);

@@ -4,9 +4,10 @@
 #include <cstdint>
 
 #include "platform/device_guid.h"
-#include "platform/input.h"
 
 namespace plat {
+
+struct JoystickState; // platform/input.h
 
 struct JoystickInfo {
     Guid instance;       // this joystick, stable while it stays plugged in the same place

@@ -2,10 +2,11 @@
 // datagram is outside input: the decoder checks its size, kind and every count before it fills a
 // record, and a datagram it refuses changes nothing.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "platform/netsession.h"
+#include "platform/net_ids.h"
 
 namespace plat {
 

@@ -11,19 +11,9 @@
 #include <string>
 
 #include "platform/events.h"
+#include "platform/net_ids.h"
 
 namespace plat {
-
-struct NetGuid {
-    uint8_t bytes[16] = {};
-    bool operator==(const NetGuid& o) const;
-    bool operator!=(const NetGuid& o) const { return !(*this == o); }
-    bool IsNull() const;
-};
-
-using PlayerId = uint32_t;
-constexpr PlayerId PLAYERID_ALL = 0;    // a send to every player except the sender; sender of system messages
-constexpr PlayerId PLAYERID_SERVER = 1; // a send to the host's server player
 
 // Result codes. 0 is success; failures have the top bit set.
 constexpr int32_t NET_OK = 0;
@@ -43,11 +33,6 @@ constexpr int32_t NET_ERR_TIMEDOUT = static_cast<int32_t>(0x8877001Au);     // t
 constexpr int32_t NET_ERR_NOTINSESSION = static_cast<int32_t>(0x8877001Bu); // no session open
 constexpr int32_t NET_ERR_NOTALLOWED = static_cast<int32_t>(0x8877001Cu);   // closed to new players
 
-// Largest message a player may send (room for the game's largest, its 460-byte player table), and
-// the player data's size.
-constexpr uint32_t NET_MAX_MESSAGE = 512;
-constexpr uint32_t NET_MAX_PLAYER_DATA = 72;
-constexpr uint32_t NET_MAX_PLAYERS = 4;
 // A node's receive queue, and the share of it the messages of one sender (other than the host's
 // player) may hold at a time, so that one peer cannot starve the others.
 constexpr uint32_t NET_QUEUE_SLOTS = 256;
@@ -56,8 +41,6 @@ constexpr uint32_t NET_SENDER_SHARE = NET_QUEUE_SLOTS / 4;
 // connecting, so that idle connections cannot hold its slots; no sooner than a joining machine
 // gives up waiting for its answers over a lossy link.
 constexpr uint32_t NET_JOIN_WAIT_MS = 16000;
-constexpr int NET_SHORT_NAME_BYTES = 16; // at most 15 characters and the NUL
-constexpr int NET_SESSION_NAME_BYTES = 32;
 
 // Service providers and address element kinds (ids of this platform).
 extern const NetGuid NETSP_IPX;

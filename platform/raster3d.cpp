@@ -1,7 +1,5 @@
 #include "platform/raster3d.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -9,6 +7,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/vector_paths.h"
 
 namespace plat::raster {
 namespace {
@@ -187,15 +187,9 @@ inline bool SampleBilinear(const Texture& t, bool key, bool clamp, float u, floa
 // How a textured span samples: nearest or bilinear, with or without the colour key.
 enum Sampling { SAMPLE_NEAREST, SAMPLE_NEAREST_KEYED, SAMPLE_BILINEAR, SAMPLE_BILINEAR_KEYED };
 
-#define WIDE_TARGET __attribute__((target("avx2")))
 #define INLINE inline __attribute__((always_inline))
 
-bool HasAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-
-const bool HAS_AVX2 = HasAvx2();
+const bool HAS_AVX2 = plat::ProcessorHasAvx2();
 bool wideSpans = HAS_AVX2;
 
 // The row a span draws into and the state its pixels read, fixed for the span.
@@ -315,6 +309,9 @@ INLINE void ShadePixel(const Row& w, int i, int32_t r, int32_t g, int32_t b, int
     if (DepthBits == 16 && w.zWrite) w.z16[i] = static_cast<uint16_t>(zc);
     if (DepthBits == 32 && w.zWrite) w.z32[i] = zc;
 }
+
+#if ZARVOR_VECTOR_PATHS
+#define WIDE_TARGET __attribute__((target("avx2")))
 
 // The vector unit's span: eight pixels a step, each lane computed as ShadePixel computes its pixel.
 // Colours are worked on as 16-bit channels, four to a pixel (blue, green, red, alpha), in two
@@ -730,6 +727,8 @@ WIDE_TARGET void DrawSpanWide(const Span& c, int32_t y, int32_t xs, int32_t xe) 
     }
 }
 
+#endif
+
 // Spans shorter than this are drawn pixel by pixel even where the vector unit could take them.
 constexpr int WIDE_MIN_PIXELS = 3;
 
@@ -738,6 +737,7 @@ void DrawSpan(const Span& c, int32_t y, int32_t xs, int32_t xe) {
     const int n = xe - xs;
     // The vector unit takes a span with a 16-bit or no depth buffer and, textured, texture axes
     // that clamp or have a power-of-two size; the picture is the same bit for bit.
+#if ZARVOR_VECTOR_PATHS
     if constexpr (DepthBits != 32) {
         if (wideSpans && n + 1 >= WIDE_MIN_PIXELS &&
             (!Textured || c.state->clampAddress ||
@@ -747,6 +747,7 @@ void DrawSpan(const Span& c, int32_t y, int32_t xs, int32_t xe) {
             return;
         }
     }
+#endif
     const Row w = MakeRow<Textured, DepthBits>(c, y, xs);
     Start s;
     StartSpan<Textured, DepthBits>(*c.plane, y, xs, n, s);
@@ -950,6 +951,7 @@ inline int32_t CeilInt(double v) {
     return i + (static_cast<double>(i) < v);
 }
 
+#if ZARVOR_VECTOR_PATHS
 // Count values from p on, 32 bytes a store on the vector unit.
 template <typename T> WIDE_TARGET void FillWide(T* p, int32_t count, T value) {
     const __m256i v = sizeof(T) == 2 ? _mm256_set1_epi16(static_cast<int16_t>(value))
@@ -959,12 +961,16 @@ template <typename T> WIDE_TARGET void FillWide(T* p, int32_t count, T value) {
     for (; i + STEP <= count; i += STEP) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), v);
     for (; i < count; ++i) p[i] = value;
 }
+#endif
 
 template <typename T> void Fill(T* p, int32_t count, T value) {
-    if (wideSpans)
+#if ZARVOR_VECTOR_PATHS
+    if (wideSpans) {
         FillWide(p, count, value);
-    else
-        std::fill_n(p, count, value);
+        return;
+    }
+#endif
+    std::fill_n(p, count, value);
 }
 
 void DrawRow(const QueuedBatch& b, const QueuedTriangle& t, const Span& ctx, int32_t y) {
@@ -1233,6 +1239,7 @@ void StopRowThreads() {
 
 namespace {
 
+#if ZARVOR_VECTOR_PATHS
 // Eight pixels at a time on the vector unit, each lane as Widen16 computes it.
 template <bool Is565>
 __attribute__((target("avx2"))) void Widen16RowWide(const uint16_t* p, int32_t count, uint32_t* out) {
@@ -1243,10 +1250,12 @@ __attribute__((target("avx2"))) void Widen16RowWide(const uint16_t* p, int32_t c
     }
     for (; i < count; ++i) out[i] = Widen16(p[i], Is565);
 }
+#endif
 
 } // namespace
 
 void Widen16Row(const uint16_t* pixels, int32_t count, bool is565, uint32_t* out) {
+#if ZARVOR_VECTOR_PATHS
     if (HAS_AVX2) {
         if (is565)
             Widen16RowWide<true>(pixels, count, out);
@@ -1254,6 +1263,7 @@ void Widen16Row(const uint16_t* pixels, int32_t count, bool is565, uint32_t* out
             Widen16RowWide<false>(pixels, count, out);
         return;
     }
+#endif
     for (int32_t i = 0; i < count; ++i) out[i] = Widen16(pixels[i], is565);
 }
 

@@ -1,11 +1,10 @@
 // The polygon fillers of the 15- and 16-bit tables and their light ramps. Both depths run the same
 // scan conversion; they differ only in the field layout of a pixel, the key and the blend masks.
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "platform/calllog.h"
+#include "platform/vector_paths.h"
 #include "raster/fill_core.h"
 #include "raster/fillers.h"
 
@@ -73,6 +72,7 @@ template <class F, int L> inline uint32_t SourceShare(uint32_t t) {
 // Every lane computes its pixel from the same integer attributes as the scalar loop (a + k x d for
 // pixel k), and every operation below is the scalar one lane by lane, so both give the same bits.
 
+#if ZARVOR_VECTOR_PATHS
 #define WIDE_TARGET __attribute__((target("avx2")))
 
 WIDE_TARGET inline __m256i Splat(uint32_t v) {
@@ -256,31 +256,33 @@ WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t count, const uint16_t* page,
     }
 }
 
+#endif
+
 // Checks the processor once; the result decides nothing but the speed.
-bool ProcessorHasAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-const bool PROCESSOR_HAS_AVX2 = ProcessorHasAvx2();
+const bool PROCESSOR_HAS_AVX2 = plat::ProcessorHasAvx2();
 
 template <class F, class Derived> struct OpBase {
     using Pixel = uint16_t;
     static constexpr Pixel KEY = F::KEY;
     static constexpr bool SINGLE_LIGHT_FROM_RIGHT = false;
-    static constexpr bool HAS_WIDE = true;
+    static constexpr bool HAS_WIDE = ZARVOR_VECTOR_PATHS;
     static constexpr int32_t WIDE_MIN = 4; // shorter runs are cheaper pixel by pixel
+#if ZARVOR_VECTOR_PATHS
     template <bool Keyed, bool Masked, int NA>
     void RunWide(uint16_t* dst, int32_t count, const uint16_t* page, const fill::Attrs& a,
                  const fill::Attrs& d, uint32_t skip) const {
         RunWideSpan<Derived, Keyed, Masked, NA>(dst, count, page, a, d, skip,
                                                 static_cast<const Derived&>(*this));
     }
+#endif
 };
 
 template <class F> struct OpTex : OpBase<F, OpTex<F>> {
     static constexpr bool READS_SCREEN = false;
     uint16_t Unlit(uint16_t t, uint16_t) const { return t; }
+#if ZARVOR_VECTOR_PATHS
     WIDE_TARGET __m256i Wide(__m256i t, __m256i, __m256i, __m256i, __m256i) const { return t; }
+#endif
 };
 
 template <class F, int L> struct OpTexBlend : OpBase<F, OpTexBlend<F, L>> {
@@ -288,9 +290,11 @@ template <class F, int L> struct OpTexBlend : OpBase<F, OpTexBlend<F, L>> {
     uint16_t Unlit(uint16_t t, uint16_t d) const {
         return uint16_t(ScreenShare<F, L>(d) + SourceShare<F, L>(t));
     }
+#if ZARVOR_VECTOR_PATHS
     WIDE_TARGET __m256i Wide(__m256i t, __m256i d, __m256i, __m256i, __m256i) const {
         return _mm256_add_epi32(ScreenShareWide<F, L>(d), SourceShareWide<F, L>(t));
     }
+#endif
 };
 
 template <class F> struct OpLit : OpBase<F, OpLit<F>> {
@@ -298,9 +302,11 @@ template <class F> struct OpLit : OpBase<F, OpLit<F>> {
     const ColourRampSet* ramp;
     explicit OpLit(const ColourRampSet* set) : ramp(set) {}
     uint16_t Lit(uint16_t t, uint16_t, uint64_t rgb) const { return uint16_t(F::LitColour(*ramp, t, rgb)); }
+#if ZARVOR_VECTOR_PATHS
     WIDE_TARGET __m256i Wide(__m256i t, __m256i, __m256i r, __m256i g, __m256i b) const {
         return LitColourWide<F, 0>(t, r, g, b);
     }
+#endif
 };
 
 // The lit source comes through the ramp set of the level, already scaled to its share.
@@ -311,9 +317,11 @@ template <class F, int L> struct OpLitBlend : OpBase<F, OpLitBlend<F, L>> {
     uint16_t Lit(uint16_t t, uint16_t d, uint64_t rgb) const {
         return uint16_t(ScreenShare<F, L>(d) + F::LitColour(*ramp, t, rgb));
     }
+#if ZARVOR_VECTOR_PATHS
     WIDE_TARGET __m256i Wide(__m256i t, __m256i d, __m256i r, __m256i g, __m256i b) const {
         return _mm256_add_epi32(ScreenShareWide<F, L>(d), LitColourWide<F, L>(t, r, g, b));
     }
+#endif
 };
 
 template <class F> struct OpAdd : OpBase<F, OpAdd<F>> {
@@ -324,6 +332,7 @@ template <class F> struct OpAdd : OpBase<F, OpAdd<F>> {
     uint16_t Unlit(uint16_t t, uint16_t d) const {
         return uint16_t(Channel(d, t, F::RED) + Channel(d, t, F::GREEN) + Channel(d, t, F::BLUE));
     }
+#if ZARVOR_VECTOR_PATHS
     WIDE_TARGET static __m256i ChannelWide(__m256i d, __m256i t, uint32_t mask) {
         const __m256i m = Splat(mask);
         return _mm256_min_epu32(_mm256_add_epi32(_mm256_and_si256(d, m), _mm256_and_si256(t, m)), m);
@@ -332,6 +341,7 @@ template <class F> struct OpAdd : OpBase<F, OpAdd<F>> {
         return _mm256_add_epi32(_mm256_add_epi32(ChannelWide(d, t, F::RED), ChannelWide(d, t, F::GREEN)),
                                 ChannelWide(d, t, F::BLUE));
     }
+#endif
 };
 
 // Screen minus texel per channel; a channel that is not positive becomes 0.
@@ -344,6 +354,7 @@ template <class F> struct OpSub : OpBase<F, OpSub<F>> {
     uint16_t Unlit(uint16_t t, uint16_t d) const {
         return uint16_t(Channel(d, t, F::RED) + Channel(d, t, F::GREEN) + Channel(d, t, F::BLUE));
     }
+#if ZARVOR_VECTOR_PATHS
     WIDE_TARGET static __m256i ChannelWide(__m256i d, __m256i t, uint32_t mask) {
         const __m256i m = Splat(mask);
         return _mm256_max_epi32(_mm256_sub_epi32(_mm256_and_si256(d, m), _mm256_and_si256(t, m)),
@@ -353,6 +364,7 @@ template <class F> struct OpSub : OpBase<F, OpSub<F>> {
         return _mm256_add_epi32(_mm256_add_epi32(ChannelWide(d, t, F::RED), ChannelWide(d, t, F::GREEN)),
                                 ChannelWide(d, t, F::BLUE));
     }
+#endif
 };
 
 inline bool KeyBit(const DrawListPrim* p) {
@@ -465,12 +477,14 @@ namespace {
 
 // From a 4-byte boundary on: the colour's 32-bit word repeated, 32 bytes at a time, then as the
 // scalar fill ends (pairs, then the last pixel from the low half).
+#if ZARVOR_VECTOR_PATHS
 WIDE_TARGET void FillWide(uint16_t* p, int32_t count, uint32_t colour) {
     const __m256i c = Splat(colour);
     for (; count >= 16; count -= 16, p += 16) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), c);
     for (; count >= 2; count -= 2, p += 2) std::memcpy(p, &colour, 4);
     if (count > 0) *p = uint16_t(colour);
 }
+#endif
 
 } // namespace
 
@@ -482,14 +496,16 @@ void S3D_DrawFlatQuad(const DrawListVertex* v0, const DrawListVertex* v1, const 
     uint16_t* const frame = reinterpret_cast<uint16_t*>(FrameBufferPtr);
     const ptrdiff_t pitch = TWIDTH;
     const uint16_t low = uint16_t(colour);
-    const bool wide = WideSpanFill;
+    [[maybe_unused]] const bool wide = WideSpanFill;
     fill::DrawFlatPolygon(v0, v1, v2, v3, [=](int32_t y, int32_t first, int32_t count) {
         uint16_t* p = frame + y * pitch + first;
         if (reinterpret_cast<uintptr_t>(p) & 3) {
             *p++ = low;
             --count;
         }
+#if ZARVOR_VECTOR_PATHS
         if (wide) return FillWide(p, count, colour);
+#endif
         for (; count >= 2; count -= 2, p += 2) std::memcpy(p, &colour, 4);
         if (count > 0) *p = low;
     });

@@ -1,9 +1,8 @@
 // The polygon fillers of the 8-bit table. Pixels and texels are palette indices, so every colour
 // operation is a look-up in the palette tables of the installed palette.
-#include <immintrin.h>
-
 #include <cstring>
 
+#include "platform/vector_paths.h"
 #include "raster/fill_core.h"
 #include "raster/fillers.h"
 
@@ -27,6 +26,7 @@ inline uint8_t LightTexel(const uint8_t* light, uint32_t t, uint64_t rgb) {
                  fill::BlueShifted(rgb, 18)];
 }
 
+#if ZARVOR_VECTOR_PATHS
 #define WIDE_TARGET __attribute__((target("avx2")))
 
 // The texels of eight lanes read one by one, kept out of line so that the span loop stays small.
@@ -126,16 +126,19 @@ WIDE_TARGET void RunWideTexels(uint8_t* dst, int32_t count, const uint8_t* page,
         CopyFew(dst, copy, count);
     }
 }
+#endif
 
 struct OpTex : Op8 {
-    static constexpr bool HAS_WIDE = true;
+    static constexpr bool HAS_WIDE = ZARVOR_VECTOR_PATHS;
     static constexpr int32_t WIDE_MIN = 8; // shorter runs are cheaper pixel by pixel
     uint8_t Unlit(uint8_t t, uint8_t) const { return t; }
+#if ZARVOR_VECTOR_PATHS
     template <bool Keyed, bool Masked, int NA>
     void RunWide(uint8_t* dst, int32_t count, const uint8_t* page, const fill::Attrs& a, const fill::Attrs& d,
                  uint32_t skip) const {
         RunWideTexels<Keyed, Masked>(dst, count, page, a, d, skip);
     }
+#endif
 };
 
 // Blend, add and sub tables: screen x 256 + source.

@@ -6,10 +6,10 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <immintrin.h>
 
 #include "data/data_state.h"
 #include "platform/calllog.h"
+#include "platform/vector_paths.h"
 #include "raster/fillers.h"
 #include "raster/raster_state.h"
 #include "core/app_state.h"
@@ -97,6 +97,7 @@ inline __attribute__((always_inline)) void DrawGroundSpan(const Pixel* tiles, Pi
     }
 }
 
+#if ZARVOR_VECTOR_PATHS
 #define WIDE_TARGET __attribute__((target("avx2")))
 
 // The ground span on the vector unit, eight pixels at a time while none of their texels is the
@@ -177,13 +178,14 @@ WIDE_TARGET void DrawGroundSpanWide(const Pixel* tiles, Pixel* px, int32_t n, ui
             return true;
         });
 }
+#endif
 
 template <typename Pixel, Pixel KEY> void DrawPlayfieldRows(int32_t firstRow, int32_t rowCount) {
     if (!FrameBufferPtr) return;
     const auto* tiles = reinterpret_cast<const Pixel*>(PlayfieldTiles);
     const int32_t first = std::max(firstRow, FirstTableRow());
     const int32_t last = int32_t(std::min<int64_t>(int64_t(firstRow) + rowCount - 1, LastTableRow()));
-    const bool wide = WideSpanFill;
+    [[maybe_unused]] const bool wide = WideSpanFill;
     for (int32_t y = first; y <= last; ++y) {
         const EdgeRecord& e = EdgeTable[y];
         if (!e.used || e.right.x == e.left.x || e.left.x > ViewClipRight || e.right.x < ViewClipLeft)
@@ -211,9 +213,11 @@ template <typename Pixel, Pixel KEY> void DrawPlayfieldRows(int32_t firstRow, in
         }
         Pixel* px = reinterpret_cast<Pixel*>(FrameBufferPtr) + ptrdiff_t(y) * TWIDTH + L;
         const int32_t n = R - L + 1;
+#if ZARVOR_VECTOR_PATHS
         if (wide)
             DrawGroundSpanWide<Pixel, KEY>(tiles, px, n, U, V, dU, dV);
         else
+#endif
             DrawGroundSpan<Pixel, KEY>(tiles, px, n, U, V, dU, dV,
                                        [](const Pixel*, Pixel*, uint32_t, uint32_t) { return false; });
     }

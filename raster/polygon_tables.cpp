@@ -58,6 +58,72 @@ inline void DrawPrim(const PolygonFunctionTable& t, const DrawListPrim* prim) {
 
 } // namespace
 
+// The three tables start with the blended translucency set.
+namespace {
+const PolygonFunctionTable kStartFunctions15 = {
+    S3D_BlitSprite15,
+    S3D_DrawFlatQuad,
+    S3D_DrawPolyAdd15,
+    S3D_DrawPolySub15,
+    S3D_DrawPolyGouraud15,
+    S3D_DrawPolyGouraudQuarter15,
+    S3D_DrawPolyGouraudHalf15,
+    S3D_DrawPolyGouraudThreeQuarter15,
+    S3D_DrawPolyTex15,
+    S3D_DrawPolyTexQuarter15,
+    S3D_DrawPolyTexHalf15,
+    S3D_DrawPolyTexThreeQuarter15,
+    S3D_DrawSky,
+    S3D_DrawSea,
+    S3D_DrawPlayfield15,
+};
+const PolygonFunctionTable kStartFunctions16 = {
+    S3D_BlitSprite16,
+    S3D_DrawFlatQuad,
+    S3D_DrawPolyAdd16,
+    S3D_DrawPolySub16,
+    S3D_DrawPolyGouraud16,
+    S3D_DrawPolyGouraudQuarter16,
+    S3D_DrawPolyGouraudHalf16,
+    S3D_DrawPolyGouraudThreeQuarter16,
+    S3D_DrawPolyTex16,
+    S3D_DrawPolyTexQuarter16,
+    S3D_DrawPolyTexHalf16,
+    S3D_DrawPolyTexThreeQuarter16,
+    S3D_DrawSky,
+    S3D_DrawSea,
+    S3D_DrawPlayfield16,
+};
+const PolygonFunctionTable kStartFunctions8 = {
+    S3D_BlitSprite8,
+    S3D_DrawFlatQuad8,
+    S3D_DrawPolyAdd8,
+    S3D_DrawPolySub8,
+    S3D_DrawPolyGouraud8,
+    S3D_DrawPolyGouraudBlend8,
+    S3D_DrawPolyGouraudBlend8,
+    S3D_DrawPolyGouraudBlend8,
+    S3D_DrawPolyTex8,
+    S3D_DrawPolyTexBlend8,
+    S3D_DrawPolyTexBlend8,
+    S3D_DrawPolyTexBlend8,
+    S3D_DrawSky8,
+    S3D_DrawSea8,
+    S3D_DrawPlayfield8,
+};
+} // namespace
+PolygonFunctionTable PolygonFunctions15 = kStartFunctions15;
+PolygonFunctionTable PolygonFunctions16 = kStartFunctions16;
+PolygonFunctionTable PolygonFunctions8 = kStartFunctions8;
+PolygonFunctionTable* pRender = nullptr;
+
+void ResetPolygonTables() {
+    PolygonFunctions15 = kStartFunctions15;
+    PolygonFunctions16 = kStartFunctions16;
+    PolygonFunctions8 = kStartFunctions8;
+    pRender = nullptr;
+}
+
 void InitPolygonPointers() {
     DebugPrintf("InitPolygonPointers\n");
     plat::LogCall("InitPolygonPointers");

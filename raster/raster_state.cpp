@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "raster/fillers.h"
-
 int32_t ScreenCentreX = 0, ScreenCentreY = 0;
 int32_t MainViewLeft = 0, MainViewTop = 0, MainViewWidth = 0, MainViewHeight = 0;
 int32_t SplitSideBySide = 1;
@@ -44,64 +42,6 @@ DrawListPrim ImmediatePrim;
 
 SkyView SkyViews[SKYVIEW_COUNT];
 
-// The three tables start with the blended translucency set.
-namespace {
-const PolygonFunctionTable kStartFunctions15 = {
-    S3D_BlitSprite15,
-    S3D_DrawFlatQuad,
-    S3D_DrawPolyAdd15,
-    S3D_DrawPolySub15,
-    S3D_DrawPolyGouraud15,
-    S3D_DrawPolyGouraudQuarter15,
-    S3D_DrawPolyGouraudHalf15,
-    S3D_DrawPolyGouraudThreeQuarter15,
-    S3D_DrawPolyTex15,
-    S3D_DrawPolyTexQuarter15,
-    S3D_DrawPolyTexHalf15,
-    S3D_DrawPolyTexThreeQuarter15,
-    S3D_DrawSky,
-    S3D_DrawSea,
-    S3D_DrawPlayfield15,
-};
-const PolygonFunctionTable kStartFunctions16 = {
-    S3D_BlitSprite16,
-    S3D_DrawFlatQuad,
-    S3D_DrawPolyAdd16,
-    S3D_DrawPolySub16,
-    S3D_DrawPolyGouraud16,
-    S3D_DrawPolyGouraudQuarter16,
-    S3D_DrawPolyGouraudHalf16,
-    S3D_DrawPolyGouraudThreeQuarter16,
-    S3D_DrawPolyTex16,
-    S3D_DrawPolyTexQuarter16,
-    S3D_DrawPolyTexHalf16,
-    S3D_DrawPolyTexThreeQuarter16,
-    S3D_DrawSky,
-    S3D_DrawSea,
-    S3D_DrawPlayfield16,
-};
-const PolygonFunctionTable kStartFunctions8 = {
-    S3D_BlitSprite8,
-    S3D_DrawFlatQuad8,
-    S3D_DrawPolyAdd8,
-    S3D_DrawPolySub8,
-    S3D_DrawPolyGouraud8,
-    S3D_DrawPolyGouraudBlend8,
-    S3D_DrawPolyGouraudBlend8,
-    S3D_DrawPolyGouraudBlend8,
-    S3D_DrawPolyTex8,
-    S3D_DrawPolyTexBlend8,
-    S3D_DrawPolyTexBlend8,
-    S3D_DrawPolyTexBlend8,
-    S3D_DrawSky8,
-    S3D_DrawSea8,
-    S3D_DrawPlayfield8,
-};
-} // namespace
-PolygonFunctionTable PolygonFunctions15 = kStartFunctions15;
-PolygonFunctionTable PolygonFunctions16 = kStartFunctions16;
-PolygonFunctionTable PolygonFunctions8 = kStartFunctions8;
-PolygonFunctionTable* pRender = nullptr;
 
 EdgeRecord EdgeTable[EDGETABLE_ROWS];
 bool WideSpanFill = false;
@@ -143,10 +83,6 @@ void ResetRasterState() {
     OrderTableBase = nullptr;
     ImmediatePrim = DrawListPrim{};
     std::fill(std::begin(SkyViews), std::end(SkyViews), SkyView{});
-    PolygonFunctions15 = kStartFunctions15;
-    PolygonFunctions16 = kStartFunctions16;
-    PolygonFunctions8 = kStartFunctions8;
-    pRender = nullptr;
     std::fill(std::begin(EdgeTable), std::end(EdgeTable), EdgeRecord{});
     WideSpanFill = false;
     std::fill(std::begin(ColourRamps), std::end(ColourRamps), ColourRampSet{});

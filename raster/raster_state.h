@@ -122,11 +122,6 @@ struct PolygonFunctionTable {
     PlayfieldFiller DrawPlayfield;          // 14
 };
 
-extern PolygonFunctionTable PolygonFunctions15;
-extern PolygonFunctionTable PolygonFunctions16;
-extern PolygonFunctionTable PolygonFunctions8;
-extern PolygonFunctionTable* pRender; // the table of the current depth; null until InitPolygonPointers
-
 // --- Edge table ----------------------------------------------------------------------------------
 
 // One end of a row's span: x in 22.10 with the half-pixel bias, texel coordinates 16.16, light 8.13.

@@ -9,6 +9,7 @@
 
 #include "data/data_state.h"
 #include "platform/calllog.h"
+#include "raster/polygon_tables.h"
 #include "raster/raster_state.h"
 #include "core/app_state.h"
 

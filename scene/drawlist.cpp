@@ -2,6 +2,7 @@
 // the six-tile wallpaper.
 #include <algorithm>
 
+#include "raster/polygon_tables.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "scene/wallpaper_tiles.h"

@@ -160,6 +160,7 @@ void ResetSceneState() {
     ScreenBucket = 0;
     DrawListCapacity = DrawListCount = 0;
 
+    EmblemMeshes = BuildEmblemMeshes();
     for (int r = 0; r < EMBLEMMODEL_COUNT; ++r) EmblemModel[r] = EmblemRow(r);
     std::fill(&EmblemColours[0][0], &EmblemColours[0][0] + EMBLEM0_VERTICES * 3, 0);
     std::fill(&EmblemColoursD3D[0][0], &EmblemColoursD3D[0][0] + EMBLEM0_VERTICES * 3, 0);
@@ -169,6 +170,9 @@ void ResetSceneState() {
         DecalLife[i] = DecalFrame[i] = DecalFinalFrame[i] = DecalOwner[i] = 0;
     DecalNext = 0;
     std::fill(std::begin(WeatherParticles), std::end(WeatherParticles), WeatherParticle{});
+    std::fill(std::begin(AmbientParticles), std::end(AmbientParticles), AmbientParticle{});
+    ParticleNext = 0;
+    FactoryNext = FactoryEmitter = 0;
     std::fill(std::begin(WeatherBudget), std::end(WeatherBudget), 0);
 
     MaxDrawDistance = 1023;
@@ -190,4 +194,7 @@ void ResetSceneState() {
     std::fill(&PlayfieldUVTable[0][0], &PlayfieldUVTable[0][0] + PLAYFIELDUV_ENTRIES * 8, 0.0f);
     const int32_t seaPhase[SEAPHASE_COUNT] = {75, 938, 2023, 1110, 3579};
     std::copy(std::begin(seaPhase), std::end(seaPhase), SeaPhase);
+    // The network start-up's event, which nothing else closes.
+    if (Handshake4) plat::CloseEvent(Handshake4);
+    Handshake4 = nullptr;
 }

@@ -1,5 +1,20 @@
 #include "shell/shell_state.h"
 
+#include "core/cdaudio.h"
+#include "core/core_state.h"
+#include "core/input_devices.h"
+#include "data/data_state.h"
+#include "frontend/frontend_state.h"
+#include "net/net_state.h"
+#include "race/race_setup.h"
+#include "race/race_state.h"
+#include "race/sound.h"
+#include "raster/palette.h"
+#include "raster/polygon_tables.h"
+#include "raster/raster_state.h"
+#include "raster/texture_pages.h"
+#include "scene/scene_state.h"
+
 int32_t CPUSPEED = 0;
 int32_t AppActive = 0;
 const char* AppCommandLine = "";
@@ -27,6 +42,8 @@ void ResetShellState() {
     ResetAppState();
     CPUSPEED = 0;
     AppActive = 0;
+    AppCommandLine = "";
+    AppShowCommand = 0;
     EarlyExit = 0;
     ShutDownDone = 0;
     LobbyOpenedFirst = 0;
@@ -40,4 +57,22 @@ void ResetShellState() {
     ChooserBack = nullptr;
     ChooserChoice = 1;
     ChooserCursorY = ChooserTargetY = 368;
+}
+
+void ResetGameState() {
+    if (MciDeviceId) CloseCDDevice();
+    CloseDirectSound();
+    CloseDirectInput();
+    FreeSoftTPages();
+    FreePaletteTables();
+    ResetCoreState();
+    ResetShellState();
+    ResetFrontEndState();
+    ResetRaceState();
+    ResetRaceProgramState();
+    ResetDataState();
+    ResetRasterState();
+    ResetPolygonTables();
+    ResetSceneState();
+    ResetNetState();
 }

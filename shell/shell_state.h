@@ -40,3 +40,9 @@ extern int32_t ChooserTargetY;
 // Puts the shell's start-up, flow and shutdown state, and the shared state of core/app_state.h,
 // back to its values at process start.
 void ResetShellState();
+// Puts the whole game back to its state at process start: closes the devices left open (CD, sound
+// and its effects, input) the way the game closes them, while the backend they were opened on is
+// still there, frees the texture pages and palette tables, then resets every subsystem's state in
+// turn (low-level tables, shell and settings, front end, race, data with the course tables on their
+// own blocks, raster, scene, network).
+void ResetGameState();

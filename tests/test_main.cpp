@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "tests/support/game_state.h"
+#include "tests/support/state_hash.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ class ShuffleSeedPrinter : public ::testing::EmptyTestEventListener {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The globals as the process starts them, for the test that a reset puts every one back.
+    testing_support::RecordStartState();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::TestEventListeners& listeners = ::testing::UnitTest::GetInstance()->listeners();
     listeners.Append(new ShuffleSeedPrinter);

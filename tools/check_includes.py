@@ -14,13 +14,8 @@ import sys
 FOLDERS = ("platform", "core", "shell", "data", "race", "raster", "scene", "frontend", "net")
 # Modules that still include each other; a circle that is not one of these (or part of one) fails.
 KNOWN = [
-    {"platform/backend", "platform/window"},
     {"platform/device3d", "platform/display", "platform/display_host", "platform/display_internal",
      "platform/faults", "platform/gpu3d", "platform/raster3d"},
-    {"frontend/option_pages", "frontend/screen_frame", "frontend/screens"},
-    {"platform/netpacket", "platform/netsession"},
-    {"platform/input", "platform/input_source"},
-    {"raster/fillers", "raster/raster_state"},
 ]
 # The layers, bottom up: a folder includes only folders of a lower level, or of its own level.
 LEVEL = {

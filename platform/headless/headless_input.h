@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/input.h"
 #include "platform/input_source.h"
 
 namespace plat::headless {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/input.h"
 #include "platform/input_source.h"
 
 struct _SDL_Joystick;

@@ -11,6 +11,7 @@
 
 #include "platform/window.h"
 #include "race/race_state.h"
+#include "raster/polygon_tables.h"
 #include "raster/raster_state.h"
 #include "scene/race_display.h"
 #include "scene/scene.h"

@@ -14,6 +14,7 @@
 #include "net/net_state.h"
 #include "platform/calllog.h"
 #include "race/race_state.h"
+#include "raster/polygon_tables.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "shell/shell_state.h"

@@ -5,17 +5,15 @@
 
 namespace testing_support {
 
-// Closes the devices a test left open the way the game closes them, frees the texture pages and
-// palette tables, then puts every subsystem's state back to its start values (low-level tables,
-// shell and settings, front end, race, data with the course tables on their own blocks, raster,
-// scene, network); the program folder is an empty scratch folder of this process in the test output.
-void ResetGameState();
+// The game's own ResetGameState; the program folder is an empty scratch folder of this process in
+// the test output.
+void ResetGameStateForTest();
 // Removes this process's scratch folder.
 void RemoveScratchFolder();
 
 // Resets the game state before every test of the process; the test program installs it once.
 class GameStateReset : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override { ResetGameState(); }
+    void OnTestStart(const ::testing::TestInfo&) override { ResetGameStateForTest(); }
     void OnTestProgramEnd(const ::testing::UnitTest&) override { RemoveScratchFolder(); }
 };
 

@@ -1,11 +1,75 @@
 #include "tests/support/state_hash.h"
 
+#include <string_view>
+
 #include "platform/fnv.h"
 #include "race/race_state.h"
 #include "shell/shell_state.h"
 #include "tests/support/race_harness.h"
 
+namespace {
+struct StateGlobal {
+    const char* subsystem;
+    const char* name;
+    const void* address;
+    size_t size;
+};
+} // namespace
+#include "tests/support/state_globals.inc"
+
 namespace testing_support {
+namespace {
+
+// Globals whose bytes a reset does not put back on purpose: the course tables' pointers, which
+// the data reset keeps on their allocated (and cleared) blocks where a fresh process has none, and
+// the player packages, each holding a buffer of its own that start-up registers anew.
+constexpr std::string_view kKeptByLifecycle[] = {"VisObj",     "TrackVertices", "TrackPolygons",
+                                                 "TrackRings", "TrackPoints",   "Packages"};
+
+uint64_t HashGlobal(const StateGlobal& g) {
+    for (std::string_view kept : kKeptByLifecycle)
+        if (kept == g.name) return 0;
+    return plat::FnvBytes(plat::FNV_OFFSET_BASIS, g.address, g.size);
+}
+
+std::vector<uint64_t>& StartHashes() {
+    static std::vector<uint64_t> hashes;
+    return hashes;
+}
+
+std::map<std::string, uint64_t>& StartSubsystemHashes() {
+    static std::map<std::string, uint64_t> hashes;
+    return hashes;
+}
+
+} // namespace
+
+std::map<std::string, uint64_t> SubsystemStateHashes() {
+    std::map<std::string, uint64_t> out;
+    for (const StateGlobal& g : kStateGlobals) {
+        auto [it, fresh] = out.try_emplace(g.subsystem, plat::FNV_OFFSET_BASIS);
+        it->second = HashCombine(it->second, HashGlobal(g));
+    }
+    return out;
+}
+
+void RecordStartState() {
+    StartHashes().clear();
+    for (const StateGlobal& g : kStateGlobals) StartHashes().push_back(HashGlobal(g));
+    StartSubsystemHashes() = SubsystemStateHashes();
+}
+
+const std::map<std::string, uint64_t>& SubsystemStateHashesAtStart() {
+    return StartSubsystemHashes();
+}
+
+std::vector<std::string> GlobalsChangedSinceStart() {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < std::size(kStateGlobals) && i < StartHashes().size(); ++i)
+        if (HashGlobal(kStateGlobals[i]) != StartHashes()[i])
+            out.push_back(std::string(kStateGlobals[i].subsystem) + "/" + kStateGlobals[i].name);
+    return out;
+}
 
 uint64_t RaceStateHash() {
     uint64_t h = plat::FNV_OFFSET_BASIS;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -18,6 +20,17 @@ uint64_t RaceStateHash();
 // replay matches its live race in these; the counters, cursors and particles above also follow the
 // replay's own cameras and effects.
 uint64_t RacersHash();
+
+// Every global the game's headers declare (tools/state_globals.py lists them), hashed over its bytes
+// and combined by subsystem folder: "core", "data", "race" ... Tables a global points to are not
+// part of it, and neither are the few globals the game's own lifecycle keeps (see state_hash.cpp).
+std::map<std::string, uint64_t> SubsystemStateHashes();
+// Remembers each global's hash as the process starts, before any test: main() calls it.
+void RecordStartState();
+// SubsystemStateHashes() as RecordStartState saw them.
+const std::map<std::string, uint64_t>& SubsystemStateHashesAtStart();
+// The globals whose bytes differ from those at process start, as "subsystem/name".
+std::vector<std::string> GlobalsChangedSinceStart();
 
 // Hashes by frame number.
 using FrameHashes = std::map<int32_t, uint64_t>;
