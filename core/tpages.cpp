@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "core/debug.h"
 #include "platform/calllog.h"
 #include "platform/device3d.h"
+#include "core/spare_buffers.h"
 #include "core/surfaces.h"
 #include "core/errors.h"
 #include "core/app_state.h"
@@ -31,13 +31,13 @@ void ReleasePageObjects(int i) {
 // Frees the page's RGB source and forgets its software page.
 void FreePagePixels(int i) {
     if (TPage[i]) {
-        delete[] TPage[i];
+        SpareRGBPages.Keep(TPage[i]);
         TPage[i] = nullptr;
         DebugPrintf("MEM : Pixel buffer for tpage %d destroyed.\n", i);
     }
     if (i < SOFTTPAGE_COUNT && SoftTPages[i]) {
         // At 15 and 16 bits the page is its own allocation; at 8 bits it is a piece of the block.
-        if (!TPageArea8) std::free(SoftTPages[i]);
+        if (!TPageArea8) SpareSoftTPages.Keep(SoftTPages[i]);
         SoftTPages[i] = nullptr;
     }
 }
@@ -179,16 +179,17 @@ void DestroyPagesFrom(int first) {
 
 bool CreateTPageBuffer(int i) {
     if (i < 0 || i >= TPAGE_COUNT) return false;
-    if (!TPage[i]) TPage[i] = new (std::nothrow) uint8_t[TPAGE_RGB_BYTES]();
+    if (!TPage[i]) TPage[i] = SpareRGBPages.Take();
     return TPage[i] != nullptr;
 }
 
 void FreeTPageBuffers() {
     plat::LogCall("FreeTPageBuffers");
     for (uint8_t*& page : TPage) {
-        delete[] page;
+        std::free(page);
         page = nullptr;
     }
+    SpareRGBPages.FreeAll();
 }
 
 int UpdateTPages() {

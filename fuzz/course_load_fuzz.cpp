@@ -67,15 +67,15 @@ const CourseNames& NamesOf(int course, int key) {
     return known[key] = names;
 }
 
-std::vector<uint8_t> Chunk(const uint8_t*& data, size_t& size) {
+// Holds the next length-prefixed piece of the input as the file of that name, without a copy.
+void HoldChunk(const std::string& name, const uint8_t*& data, size_t& size) {
     uint32_t length = 0;
     const size_t head = size < 4 ? size : 4;
     for (size_t i = 0; i < head; ++i) length |= uint32_t{data[i]} << (8 * i);
     data += head, size -= head;
     const size_t n = length < size ? length : size;
-    std::vector<uint8_t> bytes(data, data + n);
+    plat::SetMemoryFileView(name.c_str(), data, n);
     data += n, size -= n;
-    return bytes;
 }
 
 } // namespace
@@ -98,9 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const CourseNames& names = NamesOf(course, course << 8 | (flags & 63));
     plat::ClearMemoryFiles();
-    plat::SetMemoryFile(names.track.c_str(), Chunk(data, size));
-    plat::SetMemoryFile(names.terrain.c_str(), Chunk(data, size));
-    plat::SetMemoryFile(names.route.c_str(), Chunk(data, size));
+    HoldChunk(names.track, data, size);
+    HoldChunk(names.terrain, data, size);
+    HoldChunk(names.route, data, size);
     if (pictures && size > 0) {
         // One picture, made by doubling what is there, stands for every picture of the course.
         static std::vector<uint8_t> picture(kPictureBytes);

@@ -384,6 +384,8 @@ bool ReadWholeFile(const char* gamePath, std::vector<uint8_t>& out, size_t maxBy
     out.clear();
     File f;
     if (!f.Open(gamePath, "rb")) return false;
+    // One allocation for what the file holds; the loop below still stops at its real end.
+    if (const long size = f.Size(); size > 0) out.reserve(std::min(maxBytes, static_cast<size_t>(size)));
     uint8_t chunk[65536];
     while (out.size() < maxBytes) {
         size_t want = std::min(sizeof chunk, maxBytes - out.size());

@@ -3,16 +3,18 @@
 #include <cstdlib>
 
 #include "core/debug.h"
+#include "core/spare_buffers.h"
 #include "platform/calllog.h"
 #include "raster/raster_state.h"
 
 uint8_t* AllocateSoftTPage(int page) {
     if (page < 0 || page >= SOFTTPAGE_COUNT) return nullptr;
-    if (!SoftTPages[page]) SoftTPages[page] = static_cast<uint8_t*>(std::calloc(1, TPAGE16_BYTES));
+    if (!SoftTPages[page]) SoftTPages[page] = SpareSoftTPages.Take();
     return SoftTPages[page];
 }
 
 void FreeSoftTPages() {
+    SpareSoftTPages.FreeAll();
     if (TPageArea8) {
         // The 8-bit entries point into the block and own nothing.
         for (uint8_t*& entry : SoftTPages) entry = nullptr;

@@ -435,6 +435,7 @@ class SoftwareTexturePages : public DeviceTest {
 TEST_F(SoftwareTexturePages, StatesMoveWithoutADevice) {
     LoadPage(4, TPAGEFORMAT_RGB16);
     ASSERT_NE(AllocateSoftTPage(4), nullptr);
+    std::memset(SoftTPages[4], 0xAB, TPAGE16_BYTES);
     UpdateTPages();
     EXPECT_EQ(d3dappi.TPageStatus[4], D3DTEXTURE_STATUS_READY);
     EXPECT_EQ(d3dappi.lpTextureSurf[4], nullptr);
@@ -444,4 +445,10 @@ TEST_F(SoftwareTexturePages, StatesMoveWithoutADevice) {
     EXPECT_EQ(d3dappi.TPageStatus[4], D3DTEXTURE_STATUS_NONE);
     EXPECT_EQ(TPage[4], nullptr);
     EXPECT_EQ(SoftTPages[4], nullptr);
+    // Pages made again start cleared, whatever the destroyed ones held.
+    ASSERT_TRUE(CreateTPageBuffer(4));
+    ASSERT_NE(AllocateSoftTPage(4), nullptr);
+    const std::vector<uint8_t> zeros(TPAGE_RGB_BYTES, 0);
+    EXPECT_EQ(std::memcmp(TPage[4], zeros.data(), TPAGE_RGB_BYTES), 0);
+    EXPECT_EQ(std::memcmp(SoftTPages[4], zeros.data(), TPAGE16_BYTES), 0);
 }
