@@ -369,7 +369,7 @@ class RaceFraming : public RaceGolden {
     }
     void NewGame() {
         TearDown();
-        testing_support::ResetGameState();
+        testing_support::ResetGameStateForTest();
         SetUp();
     }
     static void Widen(Box& b, int x, int y) {
