@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Set-up, build and run, or set-up, build and test. Installs only what is missing.
 #   bash tools/dev.sh run    build the game and its sample data, start the game
-#   bash tools/dev.sh test   check the formatting of every source file; build with gcc, with clang and
-#                            the address and undefined-behaviour sanitizers, and with clang and the
-#                            thread sanitizer (its network and thread tests only); run every gcc test,
+#   bash tools/dev.sh test   check the formatting of every source file; build with gcc; compile the
+#                            game's sources for a 64-bit ARM machine (no x86 vector paths); build
+#                            with clang and the address and undefined-behaviour sanitizers, and with
+#                            clang and the thread sanitizer (its network and thread tests only); run
+#                            every gcc test,
 #                            one process per test; under the address sanitizers run the reader,
 #                            bad-input and state-hash tests, replay every fuzz corpus once and run the
 #                            game headless with leak detection (whose check at exit must report a block
@@ -18,7 +20,7 @@ jobs=${JOBS:-$(nproc)}
 
 packages=(cmake ninja-build pkg-config g++ clang libclang-rt-14-dev lld libsdl2-dev libpng-dev libenet-dev
           libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-apps clang-format libgl-dev libgl1-mesa-dri
-          libglx-mesa0 libx11-dev)
+          libglx-mesa0 libx11-dev g++-aarch64-linux-gnu)
 
 install_missing() {
     local missing=()
@@ -63,6 +65,14 @@ check_format() {
         echo "$files" | xargs clang-format --dry-run 2>&1 | grep -o '^[^:]*\.\(cpp\|h\)' | sort -u >&2
         exit 1
     fi
+}
+
+# The game's sources compiled (not linked) for a 64-bit ARM machine, which has none of the x86 vector
+# paths: every file builds with its scalar paths alone. The SDL back end is left out: its headers
+# here are this machine's.
+check_other_machine() {
+    find core shell data race raster scene frontend net platform -name '*.cpp' -not -path 'platform/sdl/*' |
+        xargs -P "$jobs" -I{} aarch64-linux-gnu-g++ -std=c++20 -Wall -Wextra -Werror -O0 -I. -c {} -o /dev/null
 }
 
 # A test program in one process, shuffled, with the given seed (0: the clock's; every pass prints
@@ -123,6 +133,8 @@ test)
     # all); clang with the thread sanitizer, only the test program and what it runs.
     step "gcc build"
     build build g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    step "sources for a machine without the vector paths"
+    check_other_machine
     step "sanitizer builds"
     build build-asan clang++ "${sanitizer_flags[@]}" -DZARVOR_SANITIZE=ON -DZARVOR_FUZZ=ON
     configure build-tsan clang++ "${sanitizer_flags[@]}" -DZARVOR_SANITIZE_THREAD=ON
