@@ -15,6 +15,10 @@
 #include <string>
 
 #include "bench/frame_marks.h"
+#include "core/d3dapp.h"
+#include "core/machine.h"
+#include "core/settings.h"
+#include "core/tpages.h"
 #include "platform/backend.h"
 #include "platform/display_host.h"
 #include "platform/files.h"
@@ -31,12 +35,8 @@
 #include "raster/raster_state.h"
 #include "raster/screen_passes.h"
 #include "scene/scene.h"
-#include "core/d3dapp.h"
-#include "core/machine.h"
 #include "shell/gameflow.h"
-#include "core/settings.h"
 #include "shell/shell_state.h"
-#include "core/tpages.h"
 #include "shell/winmain.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <chrono>
 
-#include "tests/support/synthetic_frame.h"
 #include "raster/polygon_tables.h"
+#include "tests/support/synthetic_frame.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <iterator>
 
-#include "core/debug.h"
-#include "platform/calllog.h"
-#include "core/errors.h"
 #include "core/app_state.h"
-#include "core/tpages.h"
 #include "core/cdaudio.h"
+#include "core/debug.h"
+#include "core/errors.h"
 #include "core/machine.h"
+#include "core/tpages.h"
+#include "platform/calllog.h"
 #include "platform/window.h"
 
 namespace {

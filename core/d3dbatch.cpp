@@ -2,8 +2,8 @@
 
 #include <iterator>
 
-#include "core/errors.h"
 #include "core/app_state.h"
+#include "core/errors.h"
 
 namespace {
 

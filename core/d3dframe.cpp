@@ -1,9 +1,9 @@
 // The framework's per-frame services: clearing, presenting and the materials.
-#include "platform/calllog.h"
+#include "core/app_state.h"
 #include "core/d3dapp.h"
 #include "core/errors.h"
-#include "core/app_state.h"
 #include "core/tpages.h"
+#include "platform/calllog.h"
 
 namespace {
 

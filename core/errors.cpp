@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/debug.h"
-#include "platform/window.h"
 #include "core/app_state.h"
+#include "core/debug.h"
 #include "platform/calllog.h"
 #include "platform/files.h"
+#include "platform/window.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "core/app_state.h"
 #include "core/errors.h"
 #include "platform/calllog.h"
 #include "platform/files.h"
-#include "core/app_state.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/bytes.h"
 #include "core/app_state.h"
+#include "platform/bytes.h"
 
 // Opens the keyboard and joysticks; without them the game runs with no pads.
 void InitDirectInput();

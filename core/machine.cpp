@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/debug.h"
-#include "platform/calllog.h"
-#include "core/errors.h"
 #include "core/app_state.h"
+#include "core/debug.h"
+#include "core/errors.h"
+#include "platform/calllog.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/app_state.h"
 #include "core/debug.h"
 #include "core/errors.h"
 #include "platform/bytes.h"
@@ -9,7 +10,6 @@
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/window.h"
-#include "core/app_state.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/app_state.h"
 #include "core/debug.h"
-#include "platform/calllog.h"
-#include "platform/device3d.h"
+#include "core/errors.h"
 #include "core/spare_buffers.h"
 #include "core/surfaces.h"
-#include "core/errors.h"
-#include "core/app_state.h"
+#include "platform/calllog.h"
+#include "platform/device3d.h"
 
 namespace {
 

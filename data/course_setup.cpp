@@ -6,8 +6,11 @@
 #include <iterator>
 #include <string>
 
+#include "core/app_state.h"
+#include "core/d3dapp.h"
 #include "core/debug.h"
 #include "core/random.h"
+#include "core/tpages.h"
 #include "data/characters.h"
 #include "data/data_state.h"
 #include "data/ground.h"
@@ -20,9 +23,6 @@
 #include "platform/calllog.h"
 #include "raster/palette.h"
 #include "raster/raster_state.h"
-#include "core/d3dapp.h"
-#include "core/app_state.h"
-#include "core/tpages.h"
 
 namespace {
 

@@ -2,15 +2,15 @@
 
 #include <cstring>
 
+#include "core/app_state.h"
 #include "core/debug.h"
+#include "core/tpages.h"
 #include "data/data_state.h"
 #include "data/texture_readers.h"
 #include "platform/calllog.h"
 #include "platform/files.h"
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
-#include "core/app_state.h"
-#include "core/tpages.h"
 
 namespace {
 constexpr int kSheetW = 320, kSheetH = 384;

@@ -1,9 +1,9 @@
 #include "data/keys.h"
 
+#include "core/app_state.h"
 #include "core/errors.h"
 #include "platform/calllog.h"
 #include "platform/files.h"
-#include "core/app_state.h"
 
 namespace {
 constexpr const char* kKeysFile = "keys.bin";

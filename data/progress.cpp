@@ -1,8 +1,8 @@
 #include "data/progress.h"
 
+#include "core/app_state.h"
 #include "data/data_state.h"
 #include "platform/calllog.h"
-#include "core/app_state.h"
 
 namespace {
 // The default of each best-time table in TickRate units, in the order of the course tables and of

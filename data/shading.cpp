@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "core/app_state.h"
 #include "core/debug.h"
 #include "data/data_state.h"
 #include "platform/calllog.h"
-#include "core/app_state.h"
 
 namespace {
 

@@ -5,16 +5,16 @@
 #include <cstring>
 #include <new>
 
+#include "core/app_state.h"
 #include "core/debug.h"
+#include "core/tpages.h"
 #include "data/data_state.h"
 #include "data/texture_readers.h"
 #include "platform/calllog.h"
 #include "platform/files.h"
 #include "raster/raster_state.h"
-#include "raster/texture_pages.h"
 #include "raster/sea_image.h"
-#include "core/app_state.h"
-#include "core/tpages.h"
+#include "raster/texture_pages.h"
 
 namespace {
 constexpr int kFileW = PARALLAXFILE_WIDTH;

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "core/app_state.h"
 #include "core/debug.h"
+#include "core/tpages.h"
 #include "platform/calllog.h"
 #include "platform/files.h"
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
-#include "core/app_state.h"
-#include "core/tpages.h"
 
 namespace {
 constexpr int kPageTexels = 256 * 256;

@@ -1,11 +1,11 @@
 #include "frontend/backdrop.h"
 
+#include "core/app_state.h"
+#include "core/errors.h"
+#include "core/tpages.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
-#include "core/errors.h"
-#include "core/app_state.h"
-#include "core/tpages.h"
 
 namespace {
 

@@ -1,23 +1,23 @@
 // Character select: one to four players each slide a marker along a row of nine portraits and
 // confirm a character; the chosen characters spin on a stage above the row. When every player has
 // confirmed, the computer racers get theirs and the screen fades out.
+#include "core/app_state.h"
 #include "data/characters.h"
 #include "data/data_state.h"
-#include "race/racer_shading.h"
+#include "frontend/backdrop.h"
+#include "frontend/racepads.h"
+#include "frontend/racer_anim.h"
 #include "frontend/screen_frame.h"
 #include "frontend/screens.h"
-#include "frontend/backdrop.h"
-#include "frontend/racer_anim.h"
 #include "race/animation.h"
 #include "race/blinks.h"
 #include "race/race_state.h"
+#include "race/racer_shading.h"
+#include "race/sound.h"
 #include "raster/raster_state.h"
 #include "scene/menu_character.h"
 #include "scene/scene.h"
 #include "scene/scene_state.h"
-#include "frontend/racepads.h"
-#include "core/app_state.h"
-#include "race/sound.h"
 
 namespace {
 

@@ -1,19 +1,19 @@
 // Course select: a row of five course icons with a sliding cursor, the selected course's name and
 // a spinning preview of it that the player tilts with up and down. A won course shows an animated
 // mark on both sides of the preview; the emerald course is locked until it has been opened.
+#include "core/app_state.h"
+#include "core/cdaudio.h"
 #include "data/data_state.h"
+#include "frontend/input.h"
 #include "frontend/screen_frame.h"
 #include "frontend/screens.h"
 #include "race/race_state.h"
+#include "race/sound.h"
 #include "raster/raster_state.h"
 #include "raster/screen_passes.h"
 #include "scene/scene.h"
 #include "scene/scene_state.h"
 #include "scene/section_models.h"
-#include "core/cdaudio.h"
-#include "frontend/input.h"
-#include "core/app_state.h"
-#include "race/sound.h"
 
 namespace {
 

@@ -1,19 +1,19 @@
 #include "frontend/display_modes.h"
 
+#include "core/app_state.h"
+#include "core/d3dapp.h"
 #include "core/debug.h"
+#include "core/errors.h"
+#include "core/tpages.h"
 #include "frontend/frontend_state.h"
 #include "frontend/option_pages.h"
 #include "platform/calllog.h"
+#include "race/sound.h"
 #include "raster/fillers.h"
 #include "raster/palette.h"
 #include "raster/polygon_tables.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
-#include "core/d3dapp.h"
-#include "core/errors.h"
-#include "core/app_state.h"
-#include "race/sound.h"
-#include "core/tpages.h"
 
 namespace {
 

@@ -1,7 +1,11 @@
 // The emerald results screen: the seven emerald slots of the progress record and the emeralds of
 // this race. On a first place they join the owned set; otherwise they drop off the screen. It takes
 // no input and leaves after a fixed time.
+#include "core/app_state.h"
+#include "core/cdaudio.h"
+#include "core/settings.h"
 #include "data/data_state.h"
+#include "frontend/input.h"
 #include "frontend/results_screen.h"
 #include "frontend/screen_frame.h"
 #include "frontend/screens.h"
@@ -11,10 +15,6 @@
 #include "raster/raster_state.h"
 #include "raster/screen_passes.h"
 #include "scene/scene.h"
-#include "core/cdaudio.h"
-#include "frontend/input.h"
-#include "core/settings.h"
-#include "core/app_state.h"
 
 namespace {
 

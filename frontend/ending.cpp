@@ -3,13 +3,18 @@
 #include <array>
 #include <cstdlib>
 
+#include "core/app_state.h"
+#include "core/cdaudio.h"
+#include "core/d3dapp.h"
+#include "core/tpages.h"
 #include "data/characters.h"
 #include "data/data_state.h"
 #include "data/shading.h"
-#include "race/racer_shading.h"
 #include "data/texture_readers.h"
 #include "data/wallpaper.h"
 #include "frontend/ending.h"
+#include "frontend/fkeys.h"
+#include "frontend/input.h"
 #include "frontend/racer_anim.h"
 #include "frontend/screen_frame.h"
 #include "frontend/screens.h"
@@ -20,16 +25,11 @@
 #include "race/blinks.h"
 #include "race/fixed.h"
 #include "race/race_state.h"
+#include "race/racer_shading.h"
 #include "raster/palette.h"
 #include "raster/raster_state.h"
 #include "scene/menu_character.h"
 #include "scene/scene.h"
-#include "core/cdaudio.h"
-#include "core/d3dapp.h"
-#include "frontend/fkeys.h"
-#include "frontend/input.h"
-#include "core/app_state.h"
-#include "core/tpages.h"
 
 namespace {
 

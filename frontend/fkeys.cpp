@@ -1,12 +1,12 @@
 #include "frontend/fkeys.h"
 
+#include "core/app_state.h"
 #include "data/sky.h"
 #include "frontend/frontend_state.h"
 #include "raster/polygon_tables.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "scene/scene_state.h"
-#include "core/app_state.h"
 
 namespace {
 

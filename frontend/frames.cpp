@@ -4,12 +4,12 @@
 #include <cstring>
 #include <vector>
 
+#include "core/app_state.h"
+#include "core/d3dapp.h"
+#include "core/tpages.h"
+#include "frontend/input.h"
 #include "platform/timer.h"
 #include "platform/window.h"
-#include "core/d3dapp.h"
-#include "frontend/input.h"
-#include "core/app_state.h"
-#include "core/tpages.h"
 
 namespace {
 

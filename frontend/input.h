@@ -2,9 +2,9 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/bytes.h"
-#include "core/input_devices.h"
 #include "core/app_state.h"
+#include "core/input_devices.h"
+#include "platform/bytes.h"
 
 // The default keys of the two keyboard sets.
 void DefaultKeys();

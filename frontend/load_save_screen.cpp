@@ -1,18 +1,18 @@
 // The load and save screen: ten slots in a scrolling list, each showing the emeralds and the
 // hidden characters its record holds, and three actions (save, load, reset) below. Everything but
 // saving into an empty slot asks first, with no as the answer offered.
+#include "frontend/load_save_screen.h"
+#include "core/app_state.h"
 #include "data/ghosts.h"
 #include "data/progress.h"
-#include "frontend/load_save_screen.h"
+#include "frontend/input.h"
 #include "frontend/progress_slots.h"
 #include "frontend/screen_frame.h"
 #include "frontend/screens.h"
 #include "race/race_state.h"
+#include "race/sound.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
-#include "frontend/input.h"
-#include "core/app_state.h"
-#include "race/sound.h"
 
 namespace {
 

@@ -5,20 +5,20 @@
 
 #include <algorithm>
 
+#include "core/app_state.h"
+#include "core/cdaudio.h"
+#include "core/settings.h"
 #include "data/keys.h"
+#include "frontend/display_modes.h"
+#include "frontend/input.h"
 #include "frontend/screen_frame.h"
 #include "frontend/screens.h"
 #include "platform/scancodes.h"
 #include "race/race_state.h"
+#include "race/sound.h"
 #include "raster/polygon_tables.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
-#include "core/cdaudio.h"
-#include "frontend/display_modes.h"
-#include "frontend/input.h"
-#include "core/settings.h"
-#include "core/app_state.h"
-#include "race/sound.h"
 
 static_assert(OPTIONS_KEYS == KEYMAP_KEYS);
 static_assert(OPTIONS_BUTTONS == PADTYPE_BUTTONS);

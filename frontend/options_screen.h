@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "frontend/frontend_state.h"
 #include "core/app_state.h"
+#include "frontend/frontend_state.h"
 
 // Pages of the options screen (FrontEndState[FE_OPTIONSPAGE]); page 4 has no items and no item
 // leads to it.

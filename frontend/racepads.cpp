@@ -1,11 +1,11 @@
 #include "frontend/racepads.h"
 
-#include "data/data_state.h"
-#include "race/race_state.h"
-#include "raster/raster_state.h"
-#include "frontend/input.h"
 #include "core/app_state.h"
+#include "data/data_state.h"
+#include "frontend/input.h"
+#include "race/race_state.h"
 #include "race/sound.h"
+#include "raster/raster_state.h"
 
 int PauseMenuInput() {
     if (PauseChosen) return 0;

@@ -3,23 +3,23 @@
 // right step through the selectable characters, up and down through the courses.
 #include "frontend/time_ranking.h"
 
+#include "core/app_state.h"
+#include "core/cdaudio.h"
 #include "data/data_state.h"
-#include "race/racer_shading.h"
+#include "frontend/input.h"
 #include "frontend/racer_anim.h"
 #include "frontend/screen_frame.h"
 #include "frontend/screens.h"
 #include "race/animation.h"
 #include "race/blinks.h"
 #include "race/race_state.h"
+#include "race/racer_shading.h"
+#include "race/sound.h"
 #include "raster/raster_state.h"
 #include "scene/menu_character.h"
 #include "scene/race_display.h"
 #include "scene/scene.h"
 #include "scene/section_models.h"
-#include "core/cdaudio.h"
-#include "frontend/input.h"
-#include "core/app_state.h"
-#include "race/sound.h"
 
 namespace {
 

@@ -3,12 +3,19 @@
 #include <array>
 #include <cstdlib>
 
+#include "core/app_state.h"
+#include "core/cdaudio.h"
+#include "core/d3dapp.h"
+#include "core/random.h"
+#include "core/tpages.h"
 #include "data/characters.h"
 #include "data/data_state.h"
 #include "data/shading.h"
 #include "data/texture_readers.h"
 #include "data/track.h"
 #include "data/wallpaper.h"
+#include "frontend/fkeys.h"
+#include "frontend/input.h"
 #include "frontend/screen_frame.h"
 #include "frontend/screens.h"
 #include "net/net_state.h"
@@ -17,20 +24,13 @@
 #include "platform/timer.h"
 #include "race/fixed.h"
 #include "race/race_state.h"
+#include "race/sound.h"
 #include "raster/palette.h"
 #include "raster/raster_state.h"
 #include "scene/ambient_particles.h"
 #include "scene/emblems.h"
 #include "scene/scene.h"
 #include "scene/section_models.h"
-#include "core/cdaudio.h"
-#include "core/d3dapp.h"
-#include "frontend/fkeys.h"
-#include "frontend/input.h"
-#include "core/app_state.h"
-#include "race/sound.h"
-#include "core/random.h"
-#include "core/tpages.h"
 
 namespace {
 

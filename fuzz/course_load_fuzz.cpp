@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "core/app_state.h"
+#include "core/tpages.h"
 #include "data/course_setup.h"
 #include "data/data_state.h"
 #include "data/track.h"
@@ -24,8 +26,6 @@
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
-#include "core/app_state.h"
-#include "core/tpages.h"
 
 namespace {
 

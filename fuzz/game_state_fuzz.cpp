@@ -6,8 +6,8 @@
 #include <string>
 #include <system_error>
 
-#include "platform/files.h"
 #include "core/settings.h"
+#include "platform/files.h"
 #include "shell/shell_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/app_state.h"
+#include "core/tpages.h"
 #include "data/data_state.h"
 #include "data/ground.h"
 #include "data/sky.h"
@@ -17,8 +19,6 @@
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
-#include "core/app_state.h"
-#include "core/tpages.h"
 
 namespace {
 

@@ -2,8 +2,11 @@
 // the mode and the scheme and starts the race for everybody. Keyboard-driven through KeyState.
 #include <cstring>
 
+#include "core/app_state.h"
+#include "core/cdaudio.h"
+#include "core/settings.h"
 #include "data/data_state.h"
-#include "race/racer_shading.h"
+#include "frontend/input.h"
 #include "frontend/racer_anim.h"
 #include "frontend/screen_frame.h"
 #include "net/lobby.h"
@@ -17,16 +20,13 @@
 #include "race/balloons.h"
 #include "race/blinks.h"
 #include "race/race_state.h"
+#include "race/racer_shading.h"
+#include "race/sound.h"
 #include "raster/raster_state.h"
 #include "scene/menu_character.h"
 #include "scene/scene.h"
 #include "scene/scene_state.h"
 #include "scene/section_models.h"
-#include "core/cdaudio.h"
-#include "frontend/input.h"
-#include "core/settings.h"
-#include "core/app_state.h"
-#include "race/sound.h"
 
 using namespace plat;
 

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/app_state.h"
 #include "frontend/frontend_state.h"
+#include "frontend/input.h"
 #include "net/net_messages.h"
 #include "net/package.h"
 #include "platform/backend.h"
@@ -15,8 +17,6 @@
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene_state.h"
-#include "frontend/input.h"
-#include "core/app_state.h"
 
 namespace {
 

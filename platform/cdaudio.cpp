@@ -12,9 +12,9 @@
 #include <thread>
 
 #include "platform/audio_output.h"
-#include "platform/peripheral_faults.h"
 #include "platform/files.h"
 #include "platform/mixer.h"
+#include "platform/peripheral_faults.h"
 #include "platform/wave_track.h"
 
 namespace plat {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "platform/backend.h"
-#include "platform/peripheral_faults.h"
 #include "platform/input_source.h"
+#include "platform/peripheral_faults.h"
 #include "platform/scancodes.h"
 
 namespace plat {

@@ -8,8 +8,8 @@
 #include "platform/device_recording.h"
 #include "platform/files.h"
 #include "platform/headless/headless.h"
-#include "platform/sdl/sdl_backend.h"
 #include "platform/run_config.h"
+#include "platform/sdl/sdl_backend.h"
 #include "shell/winmain.h"
 
 int main(int argc, char** argv) {

@@ -7,9 +7,9 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/peripheral_faults.h"
 #include "platform/device_guid.h"
 #include "platform/mixer.h"
+#include "platform/peripheral_faults.h"
 #include "platform/window.h"
 
 namespace plat {

@@ -1,7 +1,7 @@
 #include "race/animation.h"
 
-#include "platform/calllog.h"
 #include "core/app_state.h"
+#include "platform/calllog.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "core/random.h"
-#include "race/net_game.h"
 #include "race/fixed.h"
+#include "race/net_game.h"
 #include "race/physics.h"
 #include "race/terrain.h"
 

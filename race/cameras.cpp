@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "race/net_game.h"
+#include "core/app_state.h"
 #include "platform/calllog.h"
 #include "race/fixed.h"
+#include "race/net_game.h"
 #include "race/physics.h"
 #include "race/terrain.h"
 #include "raster/raster_state.h"
-#include "core/app_state.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/app_state.h"
 #include "core/random.h"
 #include "data/data_state.h"
 #include "platform/calllog.h"
@@ -11,7 +12,6 @@
 #include "race/route.h"
 #include "race/sections.h"
 #include "race/terrain.h"
-#include "core/app_state.h"
 
 namespace {
 

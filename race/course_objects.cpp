@@ -2,9 +2,9 @@
 
 #include "core/debug.h"
 #include "data/data_state.h"
-#include "race/net_game.h"
 #include "platform/calllog.h"
 #include "race/balloons.h"
+#include "race/net_game.h"
 #include "race/objects.h"
 #include "race/race_state.h"
 #include "race/scenery.h"

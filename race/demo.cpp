@@ -2,12 +2,12 @@
 
 #include <vector>
 
+#include "core/app_state.h"
 #include "core/errors.h"
 #include "platform/bytes.h"
 #include "platform/calllog.h"
 #include "platform/files.h"
 #include "race/race_state.h"
-#include "core/app_state.h"
 
 namespace {
 

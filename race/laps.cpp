@@ -1,11 +1,11 @@
 #include "race/laps.h"
 
+#include "core/app_state.h"
 #include "data/data_state.h"
-#include "race/net_game.h"
 #include "platform/calllog.h"
 #include "race/nearest.h"
+#include "race/net_game.h"
 #include "race/racer_sounds.h"
-#include "core/app_state.h"
 #include "race/sound.h"
 
 namespace {

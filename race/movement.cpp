@@ -1,11 +1,11 @@
 #include "race/movement.h"
 
+#include "core/app_state.h"
 #include "core/random.h"
 #include "race/fixed.h"
 #include "race/homing_shots.h"
 #include "race/sections.h"
 #include "race/terrain.h"
-#include "core/app_state.h"
 
 namespace {
 

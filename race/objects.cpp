@@ -1,15 +1,15 @@
 #include "race/objects.h"
 
+#include "core/app_state.h"
 #include "core/random.h"
-#include "race/net_game.h"
 #include "platform/calllog.h"
 #include "race/balloons.h"
 #include "race/fixed.h"
+#include "race/net_game.h"
 #include "race/particles.h"
 #include "race/race_end.h"
-#include "raster/raster_state.h"
-#include "core/app_state.h"
 #include "race/sound.h"
+#include "raster/raster_state.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/app_state.h"
 #include "core/random.h"
 #include "data/data_state.h"
 #include "platform/calllog.h"
@@ -9,7 +10,6 @@
 #include "race/nearest.h"
 #include "race/terrain.h"
 #include "raster/raster_state.h"
-#include "core/app_state.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "race/pickups.h"
 
+#include "core/app_state.h"
 #include "data/data_state.h"
 #include "platform/calllog.h"
 #include "race/objects.h"
 #include "race/race_state.h"
-#include "core/app_state.h"
 
 namespace {
 

@@ -1,21 +1,21 @@
 #include "race/podium.h"
 
+#include "core/app_state.h"
+#include "core/cdaudio.h"
 #include "core/debug.h"
 #include "data/data_state.h"
-#include "race/net_game.h"
 #include "platform/calllog.h"
 #include "race/cameras.h"
 #include "race/computer_racers.h"
 #include "race/fixed.h"
 #include "race/homing_shots.h"
+#include "race/net_game.h"
 #include "race/particles.h"
 #include "race/pickups.h"
 #include "race/race_setup.h"
 #include "race/race_state.h"
 #include "race/racer.h"
 #include "raster/raster_state.h"
-#include "core/cdaudio.h"
-#include "core/app_state.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "race/race_end.h"
 
-#include "race/net_game.h"
+#include "core/app_state.h"
 #include "platform/calllog.h"
 #include "race/demo.h"
 #include "race/laps.h"
+#include "race/net_game.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
-#include "core/app_state.h"
 
 namespace {
 

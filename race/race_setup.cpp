@@ -1,5 +1,6 @@
 #include "race/race_setup.h"
 
+#include "core/app_state.h"
 #include "core/random.h"
 #include "data/data_state.h"
 #include "platform/calllog.h"
@@ -9,7 +10,6 @@
 #include "race/pickups.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
-#include "core/app_state.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "race/racer_sounds.h"
 
-#include "race/net_game.h"
+#include "core/app_state.h"
 #include "race/fixed.h"
 #include "race/nearest.h"
+#include "race/net_game.h"
 #include "race/race_state.h"
-#include "core/app_state.h"
 #include "race/sound.h"
 
 namespace {

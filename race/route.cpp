@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "core/app_state.h"
 #include "core/random.h"
 #include "data/data_state.h"
 #include "data/terrain.h"
 #include "race/nearest.h"
 #include "race/terrain.h"
-#include "core/app_state.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/app_state.h"
 #include "core/random.h"
 #include "data/data_state.h"
 #include "platform/calllog.h"
@@ -10,11 +11,10 @@
 #include "race/particles.h"
 #include "race/pickups.h"
 #include "race/race_state.h"
+#include "race/sound.h"
 #include "race/surface.h"
 #include "race/texture_rows.h"
 #include "raster/raster_state.h"
-#include "core/app_state.h"
-#include "race/sound.h"
 
 namespace {
 

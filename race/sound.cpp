@@ -3,12 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/app_state.h"
+#include "core/cdaudio.h"
 #include "core/random.h"
 #include "platform/calllog.h"
 #include "platform/sound.h"
 #include "race/race_state.h"
-#include "core/cdaudio.h"
-#include "core/app_state.h"
 #include "race/wave.h"
 
 namespace {

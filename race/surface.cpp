@@ -3,12 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/app_state.h"
 #include "core/random.h"
 #include "data/data_state.h"
 #include "platform/calllog.h"
 #include "race/fixed.h"
 #include "raster/raster_state.h"
-#include "core/app_state.h"
 
 const uint8_t CapsulePrizes[5][20] = {
     {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 5, 5, 6},

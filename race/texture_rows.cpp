@@ -1,11 +1,11 @@
 #include "race/texture_rows.h"
 
 #include "data/data_state.h"
-#include "race/race_state.h"
 #include "race/objects.h"
+#include "race/race_state.h"
+#include "race/sound.h"
 #include "race/terrain.h"
 #include "raster/raster_state.h"
-#include "race/sound.h"
 
 namespace {
 

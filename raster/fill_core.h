@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "raster/raster_state.h"
 #include "core/app_state.h"
+#include "raster/raster_state.h"
 
 namespace fill {
 

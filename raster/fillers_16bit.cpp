@@ -281,7 +281,9 @@ template <class F> struct OpTex : OpBase<F, OpTex<F>> {
     static constexpr bool READS_SCREEN = false;
     uint16_t Unlit(uint16_t t, uint16_t) const { return t; }
 #if ZARVOR_VECTOR_PATHS
-    WIDE_TARGET __m256i Wide(__m256i t, __m256i, __m256i, __m256i, __m256i) const { return t; }
+    WIDE_TARGET __m256i Wide(__m256i t, __m256i, __m256i, __m256i, __m256i) const {
+        return t;
+    }
 #endif
 };
 

@@ -7,12 +7,12 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/app_state.h"
 #include "data/data_state.h"
 #include "platform/calllog.h"
 #include "platform/vector_paths.h"
 #include "raster/fillers.h"
 #include "raster/raster_state.h"
-#include "core/app_state.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "raster/polygon_tables.h"
 
+#include "core/app_state.h"
 #include "core/debug.h"
 #include "platform/calllog.h"
 #include "raster/fillers.h"
 #include "raster/raster_state.h"
-#include "core/app_state.h"
 
 namespace {
 

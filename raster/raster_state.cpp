@@ -42,7 +42,6 @@ DrawListPrim ImmediatePrim;
 
 SkyView SkyViews[SKYVIEW_COUNT];
 
-
 EdgeRecord EdgeTable[EDGETABLE_ROWS];
 bool WideSpanFill = false;
 ColourRampSet ColourRamps[COLOURRAMP_SETS];

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/app_state.h"
 #include "data/data_state.h"
 #include "platform/calllog.h"
 #include "raster/polygon_tables.h"
 #include "raster/raster_state.h"
-#include "core/app_state.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/app_state.h"
 #include "data/data_state.h"
 #include "raster/fillers.h"
 #include "raster/raster_state.h"
-#include "core/app_state.h"
 
 namespace {
 

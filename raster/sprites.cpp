@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/app_state.h"
 #include "raster/fill_core.h"
 #include "raster/fillers.h"
 #include "raster/raster_state.h"
-#include "core/app_state.h"
 
 namespace {
 

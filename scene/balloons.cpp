@@ -2,14 +2,14 @@
 // the results screen placed straight in view space.
 #include <algorithm>
 
+#include "core/d3dbatch.h"
+#include "core/tpages.h"
 #include "platform/calllog.h"
 #include "race/race_state.h"
 #include "scene/balloons.h"
 #include "scene/course_draw.h"
 #include "scene/scene.h"
 #include "scene/view_point.h"
-#include "core/d3dbatch.h"
-#include "core/tpages.h"
 
 namespace {
 

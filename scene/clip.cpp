@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "core/app_state.h"
 #include "race/race_state.h"
 #include "scene/course_draw.h"
 #include "scene/scene.h"
-#include "core/app_state.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <algorithm>
 
+#include "core/app_state.h"
 #include "race/fixed.h"
 #include "race/race_state.h"
 #include "scene/course_draw.h"
-#include "core/app_state.h"
 
 namespace {
 

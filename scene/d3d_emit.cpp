@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/app_state.h"
+#include "core/d3dbatch.h"
+#include "core/tpages.h"
 #include "platform/calllog.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "scene/wallpaper_tiles.h"
-#include "core/d3dbatch.h"
-#include "core/app_state.h"
-#include "core/tpages.h"
 
 namespace {
 

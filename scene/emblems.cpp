@@ -6,13 +6,13 @@
 
 #include <cmath>
 
+#include "core/app_state.h"
+#include "core/d3dapp.h"
+#include "core/tpages.h"
 #include "platform/calllog.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "scene/view_point.h"
-#include "core/d3dapp.h"
-#include "core/app_state.h"
-#include "core/tpages.h"
 
 namespace {
 

@@ -3,22 +3,22 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "race/net_game.h"
+#include "core/app_state.h"
+#include "core/d3dapp.h"
+#include "core/d3dbatch.h"
+#include "core/errors.h"
+#include "core/tpages.h"
 #include "platform/calllog.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/scancodes.h"
+#include "race/net_game.h"
 #include "race/race_state.h"
 #include "raster/ground.h"
 #include "raster/polygon_tables.h"
 #include "raster/raster_state.h"
 #include "raster/screen_passes.h"
 #include "scene/scene.h"
-#include "core/d3dapp.h"
-#include "core/d3dbatch.h"
-#include "core/errors.h"
-#include "core/app_state.h"
-#include "core/tpages.h"
 
 namespace {
 

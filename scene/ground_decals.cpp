@@ -3,16 +3,16 @@
 // early when the view that placed them loses sight of them.
 #include <algorithm>
 
+#include "core/app_state.h"
+#include "core/d3dapp.h"
 #include "core/random.h"
+#include "core/tpages.h"
 #include "platform/calllog.h"
 #include "race/race_state.h"
 #include "race/surface.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "scene/view_point.h"
-#include "core/d3dapp.h"
-#include "core/app_state.h"
-#include "core/tpages.h"
 
 namespace {
 

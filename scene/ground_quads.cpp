@@ -3,6 +3,8 @@
 // Software darkens through the subtractive filler, the 3D device with alpha 128.
 #include <cmath>
 
+#include "core/d3dapp.h"
+#include "core/tpages.h"
 #include "platform/calllog.h"
 #include "race/fixed.h"
 #include "race/physics.h"
@@ -11,8 +13,6 @@
 #include "scene/balloons.h"
 #include "scene/scene.h"
 #include "scene/view_point.h"
-#include "core/d3dapp.h"
-#include "core/tpages.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "core/app_state.h"
 #include "data/characters.h"
 #include "platform/calllog.h"
 #include "race/blinks.h"
@@ -14,7 +15,6 @@
 #include "scene/clip.h"
 #include "scene/course_draw.h"
 #include "scene/scene.h"
-#include "core/app_state.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The mini-map: the course map in a corner of the view and a marker per racer, the view's own
 // marker larger and on top.
+#include "core/app_state.h"
 #include "platform/calllog.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/race_display.h"
 #include "scene/scene.h"
-#include "core/app_state.h"
 
 namespace {
 

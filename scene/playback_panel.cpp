@@ -1,11 +1,11 @@
 // The overlay over the whole screen, after every view: the blinking label of attract demos and
 // replays, or the pause panel with its title and three entries, the chosen one highlighted.
 // Positions are in the main view's 640 x 480 virtual space.
+#include "core/app_state.h"
 #include "platform/calllog.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
-#include "core/app_state.h"
 
 namespace {
 

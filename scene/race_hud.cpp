@@ -4,15 +4,15 @@
 // the software one draws each sprite at once, the 3D device queues it at depth 10.
 #include <algorithm>
 
+#include "core/app_state.h"
 #include "data/data_state.h"
-#include "race/net_game.h"
 #include "platform/calllog.h"
+#include "race/net_game.h"
 #include "race/race_state.h"
+#include "race/sound.h"
 #include "raster/raster_state.h"
 #include "scene/race_display.h"
 #include "scene/scene.h"
-#include "core/app_state.h"
-#include "race/sound.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 // sprite into the view's order table, the 3D device twins one quad into a page batch.
 #include <cstdlib>
 
+#include "core/app_state.h"
+#include "core/d3dapp.h"
+#include "core/tpages.h"
 #include "platform/calllog.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "scene/view_point.h"
-#include "core/d3dapp.h"
-#include "core/app_state.h"
-#include "core/tpages.h"
 
 namespace {
 

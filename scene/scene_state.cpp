@@ -1,9 +1,9 @@
 #include "scene/scene_state.h"
 
 #include <algorithm>
-#include <iterator>
 #include <array>
 #include <initializer_list>
+#include <iterator>
 #include <new>
 
 int32_t FarBucket = 1023;

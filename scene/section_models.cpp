@@ -1,10 +1,10 @@
 #include "scene/section_models.h"
 
+#include "core/app_state.h"
+#include "core/tpages.h"
 #include "race/race_state.h"
 #include "scene/course_draw.h"
 #include "scene/scene.h"
-#include "core/app_state.h"
-#include "core/tpages.h"
 
 namespace {
 

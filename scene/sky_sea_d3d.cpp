@@ -3,11 +3,11 @@
 // pages; one-page layout: the whole panorama at half size in the first parallax page.
 #include <algorithm>
 
+#include "core/app_state.h"
 #include "platform/calllog.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
-#include "core/app_state.h"
 
 namespace {
 

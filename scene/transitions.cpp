@@ -1,12 +1,12 @@
 // The 3D device's iris wipe and split-screen dividers, both black flat quads on the CharacterA page.
 #include <algorithm>
 
+#include "core/app_state.h"
+#include "core/d3dbatch.h"
+#include "core/tpages.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
-#include "core/d3dbatch.h"
-#include "core/app_state.h"
-#include "core/tpages.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "scene/scene_state.h"
 #include "core/app_state.h"
+#include "scene/scene_state.h"
 
 struct ViewPoint {
     int32_t x, y, z;

@@ -2,14 +2,14 @@
 // distance with its fade steps.
 #include <algorithm>
 
-#include "race/net_game.h"
-#include "platform/calllog.h"
-#include "race/cameras.h"
-#include "race/race_state.h"
-#include "scene/scene.h"
+#include "core/app_state.h"
 #include "core/d3dbatch.h"
 #include "core/errors.h"
-#include "core/app_state.h"
+#include "platform/calllog.h"
+#include "race/cameras.h"
+#include "race/net_game.h"
+#include "race/race_state.h"
+#include "scene/scene.h"
 
 namespace {
 

@@ -5,17 +5,17 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/app_state.h"
+#include "core/d3dapp.h"
 #include "core/random.h"
-#include "race/net_game.h"
+#include "core/tpages.h"
 #include "platform/calllog.h"
+#include "race/net_game.h"
 #include "race/race_state.h"
+#include "race/sound.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "scene/view_point.h"
-#include "core/d3dapp.h"
-#include "core/app_state.h"
-#include "race/sound.h"
-#include "core/tpages.h"
 
 namespace {
 

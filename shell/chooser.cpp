@@ -2,24 +2,24 @@
 
 #include <cstdlib>
 
+#include "core/d3dapp.h"
 #include "core/debug.h"
+#include "core/errors.h"
 #include "data/texture_readers.h"
+#include "frontend/display_modes.h"
+#include "frontend/frames.h"
+#include "frontend/input.h"
 #include "platform/calllog.h"
 #include "platform/timer.h"
 #include "platform/window.h"
 #include "race/race_state.h"
+#include "race/sound.h"
 #include "raster/fillers.h"
 #include "raster/polygon_tables.h"
 #include "raster/raster_state.h"
 #include "raster/screen_passes.h"
 #include "scene/scene.h"
-#include "core/d3dapp.h"
-#include "frontend/display_modes.h"
-#include "core/errors.h"
-#include "frontend/frames.h"
-#include "frontend/input.h"
 #include "shell/shell_state.h"
-#include "race/sound.h"
 
 namespace {
 

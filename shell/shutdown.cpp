@@ -3,20 +3,20 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/cdaudio.h"
+#include "core/d3dapp.h"
+#include "core/input_devices.h"
+#include "core/settings.h"
 #include "data/data_state.h"
 #include "platform/calllog.h"
 #include "platform/com.h"
 #include "platform/window.h"
 #include "race/race_state.h"
+#include "race/sound.h"
 #include "raster/palette.h"
 #include "raster/texture_pages.h"
 #include "scene/scene_state.h"
-#include "core/cdaudio.h"
-#include "core/d3dapp.h"
-#include "core/input_devices.h"
-#include "core/settings.h"
 #include "shell/shell_state.h"
-#include "race/sound.h"
 
 namespace {
 template <typename T> void FreeArray(T*& p) {

@@ -2,6 +2,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "core/cdaudio.h"
+#include "core/d3dapp.h"
 #include "core/random.h"
 #include "core/tables.h"
 #include "data/characters.h"
@@ -19,8 +21,6 @@
 #include "raster/polygon_tables.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
-#include "core/cdaudio.h"
-#include "core/d3dapp.h"
 #include "shell/shell_state.h"
 #include "shell/winmain.h"
 

@@ -2,25 +2,25 @@
 
 #include <cstdio>
 
+#include "core/d3dapp.h"
+#include "core/errors.h"
+#include "core/machine.h"
+#include "core/settings.h"
 #include "data/keys.h"
+#include "frontend/input.h"
 #include "net/net.h"
 #include "platform/backend.h"
 #include "platform/calllog.h"
 #include "platform/com.h"
 #include "platform/files.h"
+#include "race/sound.h"
 #include "raster/palette.h"
 #include "raster/texture_pages.h"
 #include "scene/scene.h"
 #include "shell/chooser.h"
-#include "core/d3dapp.h"
-#include "core/errors.h"
 #include "shell/gameflow.h"
-#include "frontend/input.h"
-#include "core/machine.h"
-#include "core/settings.h"
 #include "shell/shell_state.h"
 #include "shell/shutdown.h"
-#include "race/sound.h"
 
 intptr_t WindowProc(plat::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     switch (message) {

@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "platform/fnv.h"
-#include "platform/scancodes.h"
 #include "platform/run_config.h"
+#include "platform/scancodes.h"
 
 namespace plat::headless {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/peripheral_faults.h"
 #include "platform/headless/headless_audio.h"
 #include "platform/headless/headless_input.h"
+#include "platform/peripheral_faults.h"
 
 namespace plat::headless {
 

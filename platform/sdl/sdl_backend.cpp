@@ -2,19 +2,19 @@
 
 #include <SDL.h>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <chrono>
 #include <deque>
 #include <thread>
 
 #include "platform/display_host.h"
+#include "platform/run_config.h"
 #include "platform/sdl/gl_device.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_keys.h"
-#include "platform/run_config.h"
 
 // Last: with the X11 driver it brings Xlib, whose macros would clash with names above.
 #include <SDL_syswm.h>

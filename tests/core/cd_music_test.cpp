@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "core/cdaudio.h"
+#include "core/settings.h"
 #include "platform/cdaudio.h"
 #include "platform/timer.h"
-#include "race/race_state.h"
-#include "core/cdaudio.h"
 #include "race/race_music.h"
-#include "core/settings.h"
+#include "race/race_state.h"
 #include "shell/shell_state.h"
-#include "tests/support/wave_fixtures.h"
 #include "tests/support/harness.h"
+#include "tests/support/wave_fixtures.h"
 
 namespace {
 

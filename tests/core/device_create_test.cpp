@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless_display.h"
-#include "platform/window.h"
 #include "core/d3dapp.h"
 #include "core/errors.h"
+#include "platform/headless/headless_display.h"
+#include "platform/window.h"
 #include "shell/shell_state.h"
 #include "tests/support/device_fixture.h"
 

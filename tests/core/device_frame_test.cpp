@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "core/d3dapp.h"
+#include "core/errors.h"
+#include "core/tpages.h"
 #include "platform/headless/headless_display.h"
 #include "platform/window.h"
 #include "raster/palette.h"
 #include "raster/raster_state.h"
-#include "core/d3dapp.h"
-#include "core/errors.h"
 #include "shell/shell_state.h"
-#include "core/tpages.h"
 #include "tests/support/device_fixture.h"
 
 using namespace plat;

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/window.h"
 #include "core/machine.h"
+#include "platform/window.h"
 #include "shell/shell_state.h"
 #include "tests/support/device_fixture.h"
 

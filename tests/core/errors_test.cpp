@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/calllog.h"
-#include "platform/window.h"
 #include "core/d3dapp.h"
 #include "core/errors.h"
+#include "platform/calllog.h"
+#include "platform/window.h"
 #include "shell/shell_state.h"
 #include "tests/support/program_fixture.h"
 

@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "platform/headless/headless_display.h"
 #include "core/d3dbatch.h"
-#include "shell/shell_state.h"
 #include "core/tpages.h"
+#include "platform/headless/headless_display.h"
+#include "shell/shell_state.h"
 #include "tests/support/device_fixture.h"
 
 using namespace plat;

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "core/settings.h"
 #include "platform/bytes.h"
 #include "platform/calllog.h"
 #include "platform/files.h"
 #include "platform/registry.h"
-#include "core/settings.h"
 #include "shell/shell_state.h"
 #include "tests/support/harness.h"
 

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless_display.h"
-#include "raster/raster_state.h"
-#include "raster/texture_pages.h"
 #include "core/d3dapp.h"
 #include "core/errors.h"
 #include "core/machine.h"
-#include "shell/shell_state.h"
 #include "core/tpages.h"
-#include "tests/support/display_fixture.h"
+#include "platform/headless/headless_display.h"
+#include "raster/raster_state.h"
+#include "raster/texture_pages.h"
+#include "shell/shell_state.h"
 #include "tests/support/device_fixture.h"
+#include "tests/support/display_fixture.h"
 
 using namespace plat;
 using device_testing::DeviceTest;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/random.h"
+#include "core/tpages.h"
 #include "data/course_setup.h"
 #include "data/data_state.h"
 #include "data/palettes.h"
@@ -21,7 +22,6 @@
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
 #include "shell/shell_state.h"
-#include "core/tpages.h"
 #include "tests/support/course_tables.h"
 #include "tests/support/device_fixture.h"
 #include "tests/support/harness.h"

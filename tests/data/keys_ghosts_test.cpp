@@ -7,11 +7,11 @@
 #include "data/ghosts.h"
 #include "data/keys.h"
 #include "data/progress.h"
+#include "frontend/input.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "race/race_ghost.h"
 #include "race/race_state.h"
-#include "frontend/input.h"
 #include "shell/shell_state.h"
 #include "tests/support/harness.h"
 

@@ -3,15 +3,16 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/tpages.h"
 #include "data/data_state.h"
 #include "data/ground.h"
-#include "data/texture_readers.h"
 #include "data/sky.h"
+#include "data/texture_readers.h"
 #include "data/wallpaper.h"
 #include "platform/calllog.h"
 #include "platform/files.h"
@@ -20,7 +21,6 @@
 #include "raster/texture_pages.h"
 #include "scene/scene_state.h"
 #include "shell/shell_state.h"
-#include "core/tpages.h"
 #include "tests/support/harness.h"
 
 namespace {

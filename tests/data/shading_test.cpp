@@ -5,8 +5,8 @@
 
 #include "data/data_state.h"
 #include "data/shading.h"
-#include "race/racer_shading.h"
 #include "race/race_state.h"
+#include "race/racer_shading.h"
 #include "scene/scene_state.h"
 #include "shell/shell_state.h"
 

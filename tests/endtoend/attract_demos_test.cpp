@@ -15,10 +15,10 @@
 #include "platform/headless/headless.h"
 #include "race/race_state.h"
 #include "shell/shell_state.h"
-#include "tests/support/program_fixture.h"
-#include "tests/support/state_hash.h"
 #include "tests/support/harness.h"
+#include "tests/support/program_fixture.h"
 #include "tests/support/race_harness.h"
+#include "tests/support/state_hash.h"
 
 namespace {
 

@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "core/d3dapp.h"
+#include "core/input_devices.h"
+#include "core/settings.h"
+#include "core/tables.h"
 #include "frontend/frontend_state.h"
+#include "frontend/input.h"
 #include "platform/calllog.h"
 #include "platform/display_host.h"
 #include "platform/png_writer.h"
@@ -18,14 +23,9 @@
 #include "raster/palette.h"
 #include "raster/texture_pages.h"
 #include "scene/scene.h"
-#include "core/d3dapp.h"
 #include "shell/gameflow.h"
-#include "frontend/input.h"
-#include "core/input_devices.h"
 #include "shell/raceloop.h"
-#include "core/settings.h"
 #include "shell/shell_state.h"
-#include "core/tables.h"
 #include "shell/winmain.h"
 #include "tests/support/device_fixture.h"
 #include "tests/support/golden.h"

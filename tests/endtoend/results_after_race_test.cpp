@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "core/settings.h"
 #include "data/data_state.h"
 #include "frontend/results_screen.h"
 #include "frontend/screens.h"
@@ -17,7 +18,6 @@
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "shell/gameflow.h"
-#include "core/settings.h"
 #include "shell/shell_state.h"
 #include "tests/support/screen_harness.h"
 

@@ -6,6 +6,8 @@
 #include <set>
 #include <vector>
 
+#include "core/d3dbatch.h"
+#include "core/tpages.h"
 #include "frontend/backdrop.h"
 #include "frontend/screen_frame.h"
 #include "platform/headless/headless_display.h"
@@ -14,9 +16,7 @@
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
 #include "scene/scene.h"
-#include "core/d3dbatch.h"
 #include "shell/shell_state.h"
-#include "core/tpages.h"
 #include "tests/scene/course_fixture.h"
 #include "tests/support/screen_harness.h"
 

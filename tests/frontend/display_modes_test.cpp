@@ -4,20 +4,20 @@
 
 #include <vector>
 
+#include "core/d3dapp.h"
+#include "core/settings.h"
+#include "frontend/display_modes.h"
 #include "frontend/frontend_state.h"
 #include "platform/display_host.h"
 #include "platform/headless/headless_display.h"
+#include "race/sound.h"
 #include "raster/fillers.h"
 #include "raster/palette.h"
 #include "raster/polygon_tables.h"
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
 #include "scene/scene.h"
-#include "core/d3dapp.h"
-#include "frontend/display_modes.h"
-#include "core/settings.h"
 #include "shell/shell_state.h"
-#include "race/sound.h"
 #include "tests/support/device_fixture.h"
 
 namespace {

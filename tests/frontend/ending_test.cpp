@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/cdaudio.h"
+#include "core/settings.h"
 #include "data/data_state.h"
 #include "frontend/ending.h"
 #include "frontend/frontend_state.h"
@@ -16,8 +18,6 @@
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "scene/scene_state.h"
-#include "core/cdaudio.h"
-#include "core/settings.h"
 #include "shell/shell_state.h"
 #include "tests/support/screen_harness.h"
 

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "core/settings.h"
+#include "frontend/fkeys.h"
 #include "frontend/frontend_state.h"
 #include "platform/calllog.h"
 #include "platform/files.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "scene/scene_state.h"
-#include "frontend/fkeys.h"
-#include "core/settings.h"
 #include "shell/shell_state.h"
 #include "tests/support/harness.h"
 

@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "frontend/frontend_state.h"
+#include "frontend/input.h"
 #include "platform/bytes.h"
 #include "platform/calllog.h"
 #include "platform/scancodes.h"
 #include "platform/window.h"
 #include "race/race_state.h"
-#include "frontend/input.h"
 #include "shell/shell_state.h"
 #include "tests/support/harness.h"
 

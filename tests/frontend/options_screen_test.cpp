@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "core/cdaudio.h"
+#include "core/input_devices.h"
+#include "core/settings.h"
 #include "data/keys.h"
-#include "scene/scene_state.h"
+#include "frontend/input.h"
 #include "frontend/options_screen.h"
 #include "frontend/screen_frame.h"
 #include "frontend/screens.h"
@@ -16,15 +19,12 @@
 #include "platform/png_writer.h"
 #include "platform/scancodes.h"
 #include "race/race_state.h"
+#include "race/sound.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
-#include "core/cdaudio.h"
+#include "scene/scene_state.h"
 #include "shell/gameflow.h"
-#include "frontend/input.h"
-#include "core/input_devices.h"
-#include "core/settings.h"
 #include "shell/shell_state.h"
-#include "race/sound.h"
 #include "tests/support/golden.h"
 #include "tests/support/screen_harness.h"
 

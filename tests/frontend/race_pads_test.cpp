@@ -3,14 +3,14 @@
 #include <vector>
 
 #include "data/data_state.h"
+#include "frontend/input.h"
+#include "frontend/racepads.h"
 #include "platform/calllog.h"
 #include "platform/headless/headless.h"
 #include "platform/window.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
-#include "frontend/input.h"
 #include "shell/raceloop.h"
-#include "frontend/racepads.h"
 #include "shell/shell_state.h"
 #include "tests/support/live_race_fixture.h"
 

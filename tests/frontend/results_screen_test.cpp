@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/cdaudio.h"
+#include "core/core_state.h"
 #include "data/data_state.h"
 #include "data/palettes.h"
 #include "data/texture_readers.h"
@@ -18,14 +20,12 @@
 #include "platform/calllog.h"
 #include "race/race_setup.h"
 #include "race/race_state.h"
+#include "race/sound.h"
 #include "raster/palette.h"
 #include "raster/raster_state.h"
 #include "scene/race_display.h"
 #include "scene/scene.h"
-#include "core/cdaudio.h"
-#include "core/core_state.h"
 #include "shell/shell_state.h"
-#include "race/sound.h"
 #include "tests/support/golden.h"
 #include "tests/support/screen_harness.h"
 

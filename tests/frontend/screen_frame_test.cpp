@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "data/data_state.h"
+#include "frontend/fkeys.h"
+#include "frontend/input.h"
 #include "frontend/screen_frame.h"
 #include "platform/files.h"
 #include "platform/headless/headless_display.h"
@@ -14,8 +16,6 @@
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "scene/section_models.h"
-#include "frontend/fkeys.h"
-#include "frontend/input.h"
 #include "shell/shell_state.h"
 #include "tests/support/screen_harness.h"
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "core/cdaudio.h"
+#include "core/settings.h"
 #include "data/data_state.h"
 #include "frontend/frontend_state.h"
 #include "frontend/screens.h"
 #include "platform/calllog.h"
 #include "platform/timer.h"
-#include "core/cdaudio.h"
-#include "core/settings.h"
 #include "shell/shell_state.h"
 #include "tests/support/screen_harness.h"
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/app_state.h"
+#include "core/settings.h"
 #include "data/data_state.h"
 #include "frontend/frontend_state.h"
 #include "frontend/screen_frame.h"
@@ -20,8 +22,6 @@
 #include "platform/netsession.h"
 #include "platform/scancodes.h"
 #include "race/race_state.h"
-#include "core/settings.h"
-#include "core/app_state.h"
 #include "tests/support/net_nodes.h"
 #include "tests/support/screen_harness.h"
 

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <vector>
 
+#include "core/app_state.h"
 #include "frontend/frontend_state.h"
 #include "net/lobby.h"
 #include "net/net_messages.h"
 #include "platform/scancodes.h"
 #include "scene/scene_state.h"
-#include "core/app_state.h"
 #include "tests/support/restartable.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "platform/files.h"
 #include "platform/wave_track.h"
 #include "platform/window.h"
-#include "tests/support/wave_fixtures.h"
 #include "tests/support/harness.h"
+#include "tests/support/wave_fixtures.h"
 
 using namespace plat;
 using wave_fixtures::ConstantWave;

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/raster3d.h"
+#include "tests/platform/device_scenes.h"
 #include "tests/support/display_fixture.h"
 #include "tests/support/golden.h"
-#include "tests/platform/device_scenes.h"
 
 using namespace plat;
 using namespace display_testing;

@@ -12,8 +12,8 @@
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sound.h"
 #include "platform/window.h"
-#include "tests/support/wave_fixtures.h"
 #include "tests/support/harness.h"
+#include "tests/support/wave_fixtures.h"
 
 using namespace plat;
 

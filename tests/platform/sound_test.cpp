@@ -6,8 +6,8 @@
 
 #include "platform/sound.h"
 #include "platform/window.h"
-#include "tests/support/wave_fixtures.h"
 #include "tests/support/harness.h"
+#include "tests/support/wave_fixtures.h"
 
 using namespace plat;
 using wave_fixtures::Desc;

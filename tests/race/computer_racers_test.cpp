@@ -9,8 +9,8 @@
 #include "data/data_state.h"
 #include "race/computer.h"
 #include "race/computer_racers.h"
-#include "race/route.h"
 #include "race/race_state.h"
+#include "race/route.h"
 #include "shell/shell_state.h"
 #include "tests/support/race_harness.h"
 

@@ -7,8 +7,8 @@
 
 #include "race/course_objects.h"
 #include "race/objects.h"
-#include "race/scenery.h"
 #include "race/race_state.h"
+#include "race/scenery.h"
 #include "shell/shell_state.h"
 #include "tests/race/course_objects_fixture.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "data/data_state.h"
-#include "race/cameras.h"
 #include "data/track.h"
+#include "race/cameras.h"
 #include "race/laps.h"
 #include "race/pickups.h"
 #include "race/race_end.h"

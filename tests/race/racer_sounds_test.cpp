@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "core/random.h"
+#include "core/settings.h"
 #include "core/tables.h"
 #include "net/net_state.h"
 #include "platform/sound.h"
 #include "platform/window.h"
 #include "race/race_state.h"
 #include "race/racer_sounds.h"
-#include "core/settings.h"
-#include "shell/shell_state.h"
 #include "race/sound.h"
+#include "shell/shell_state.h"
 #include "tests/support/harness.h"
 #include "tests/support/sound_fixture.h"
 

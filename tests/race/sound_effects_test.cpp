@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "core/random.h"
+#include "core/settings.h"
 #include "platform/files.h"
 #include "platform/sound.h"
 #include "platform/window.h"
 #include "race/race_state.h"
-#include "core/settings.h"
-#include "shell/shell_state.h"
 #include "race/sound.h"
+#include "shell/shell_state.h"
 #include "tests/support/harness.h"
 #include "tests/support/sound_fixture.h"
 #include "tests/support/wave_fixtures.h"

@@ -8,8 +8,8 @@
 #include "raster/fillers.h"
 #include "raster/palette.h"
 #include "shell/shell_state.h"
-#include "tests/support/raster_fillers.h"
 #include "tests/support/golden.h"
+#include "tests/support/raster_fillers.h"
 
 namespace raster_test {
 

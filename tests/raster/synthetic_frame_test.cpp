@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/support/synthetic_frame.h"
 #include "platform/png_writer.h"
 #include "tests/support/golden.h"
+#include "tests/support/synthetic_frame.h"
 
 namespace {
 

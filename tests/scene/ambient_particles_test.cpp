@@ -6,13 +6,13 @@
 #include <cstdlib>
 
 #include "core/core_state.h"
+#include "core/d3dapp.h"
 #include "core/random.h"
 #include "net/net_state.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/ambient_particles.h"
 #include "scene/scene.h"
-#include "core/d3dapp.h"
 #include "shell/shell_state.h"
 #include "tests/scene/course_fixture.h"
 

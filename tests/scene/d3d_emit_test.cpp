@@ -6,10 +6,10 @@
 #include <iterator>
 #include <vector>
 
+#include "core/tpages.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "shell/shell_state.h"
-#include "core/tpages.h"
 #include "tests/scene/scene_fixture.h"
 
 namespace {

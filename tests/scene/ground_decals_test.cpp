@@ -7,12 +7,12 @@
 #include <set>
 #include <vector>
 
+#include "core/d3dapp.h"
 #include "core/random.h"
 #include "data/data_state.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
-#include "core/d3dapp.h"
 #include "shell/shell_state.h"
 #include "tests/scene/course_fixture.h"
 

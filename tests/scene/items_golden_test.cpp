@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/d3dapp.h"
+#include "core/settings.h"
 #include "frontend/frontend_state.h"
 #include "platform/display_host.h"
 #include "race/cameras.h"
@@ -17,9 +19,7 @@
 #include "raster/screen_passes.h"
 #include "raster/texture_pages.h"
 #include "scene/scene.h"
-#include "core/d3dapp.h"
 #include "shell/gameflow.h"
-#include "core/settings.h"
 #include "shell/shell_state.h"
 #include "shell/winmain.h"
 #include "tests/support/device_fixture.h"

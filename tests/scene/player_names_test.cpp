@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "core/app_state.h"
 #include "net/lobby.h"
 #include "net/net_messages.h"
 #include "net/net_state.h"
@@ -12,7 +13,6 @@
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "scene/scene_state.h"
-#include "core/app_state.h"
 #include "tests/scene/course_fixture.h"
 
 namespace {

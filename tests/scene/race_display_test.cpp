@@ -4,20 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <tuple>
 #include <vector>
 
+#include "core/settings.h"
 #include "platform/window.h"
 #include "race/race_state.h"
+#include "race/sound.h"
 #include "raster/polygon_tables.h"
 #include "raster/raster_state.h"
 #include "scene/race_display.h"
 #include "scene/scene.h"
-#include "core/settings.h"
 #include "shell/shell_state.h"
-#include "race/sound.h"
 #include "tests/scene/course_fixture.h"
 #include "tests/support/harness.h"
 #include "tests/support/sound_fixture.h"

@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "core/settings.h"
 #include "data/data_state.h"
 #include "data/ground.h"
 #include "data/sky.h"
@@ -19,7 +20,6 @@
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "shell/gameflow.h"
-#include "core/settings.h"
 #include "shell/shell_state.h"
 #include "shell/winmain.h"
 #include "tests/support/device_fixture.h"

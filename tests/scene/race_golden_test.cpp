@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "core/d3dapp.h"
 #include "core/random.h"
+#include "core/settings.h"
 #include "data/data_state.h"
 #include "frontend/frontend_state.h"
 #include "platform/display_host.h"
@@ -26,9 +28,7 @@
 #include "raster/screen_passes.h"
 #include "raster/texture_pages.h"
 #include "scene/scene.h"
-#include "core/d3dapp.h"
 #include "shell/gameflow.h"
-#include "core/settings.h"
 #include "shell/shell_state.h"
 #include "shell/winmain.h"
 #include "tests/support/device_fixture.h"

@@ -2,10 +2,10 @@
 // is the course fixture's: centre (160, 120), scale 256.
 #include <gtest/gtest.h>
 
+#include "core/d3dapp.h"
 #include "race/race_state.h"
 #include "scene/scene.h"
 #include "scene/section_models.h"
-#include "core/d3dapp.h"
 #include "shell/shell_state.h"
 #include "tests/scene/course_fixture.h"
 

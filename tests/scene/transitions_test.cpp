@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "core/tables.h"
+#include "core/tpages.h"
 #include "platform/display_host.h"
 #include "platform/headless/headless_display.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "shell/shell_state.h"
-#include "core/tpages.h"
 #include "tests/support/device_fixture.h"
 
 namespace {

@@ -8,17 +8,17 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/d3dapp.h"
 #include "core/random.h"
+#include "core/settings.h"
 #include "net/net_state.h"
 #include "platform/window.h"
 #include "race/race_state.h"
+#include "race/sound.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "scene/weather.h"
-#include "core/d3dapp.h"
-#include "core/settings.h"
 #include "shell/shell_state.h"
-#include "race/sound.h"
 #include "tests/scene/course_fixture.h"
 #include "tests/support/harness.h"
 #include "tests/support/sound_fixture.h"

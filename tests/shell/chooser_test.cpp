@@ -5,18 +5,18 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/settings.h"
+#include "frontend/input.h"
 #include "platform/display_host.h"
 #include "platform/files.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_display.h"
+#include "race/sound.h"
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
 #include "shell/chooser.h"
-#include "frontend/input.h"
-#include "core/settings.h"
 #include "shell/shell_state.h"
 #include "shell/shutdown.h"
-#include "race/sound.h"
 #include "shell/winmain.h"
 #include "tests/support/device_fixture.h"
 #include "tests/support/program_fixture.h"

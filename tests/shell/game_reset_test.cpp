@@ -25,7 +25,8 @@ class OneDemoBackend : public plat::headless::HeadlessBackend {
         HeadlessBackend::FramePresented(count);
         if (closing_) return;
         if (PlaybackKind != PLAYBACK_DEMO) AdvanceClock(1000);
-        if (PlaybackKind == PLAYBACK_DEMO && LevelLoaded && PadStreamLength > 0 && PadPlayPos >= PadStreamLength)
+        if (PlaybackKind == PLAYBACK_DEMO && LevelLoaded && PadStreamLength > 0 &&
+            PadPlayPos >= PadStreamLength)
             demoEnded = true;
         // The frame limit only ends a run that went wrong; a demo race takes a few thousand.
         if (demoEnded || count > 20000) {

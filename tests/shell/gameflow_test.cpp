@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "core/settings.h"
 #include "data/data_state.h"
 #include "frontend/frontend_state.h"
 #include "net/net_state.h"
@@ -15,7 +16,6 @@
 #include "scene/scene_state.h"
 #include "shell/gameflow.h"
 #include "shell/raceloop.h"
-#include "core/settings.h"
 #include "shell/shell_state.h"
 #include "shell/winmain.h"
 #include "tests/support/program_fixture.h"

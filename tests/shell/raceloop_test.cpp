@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "data/data_state.h"
+#include "frontend/frames.h"
+#include "frontend/input.h"
 #include "net/net_state.h"
 #include "platform/calllog.h"
 #include "platform/files.h"
@@ -15,8 +17,6 @@
 #include "platform/window.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
-#include "frontend/frames.h"
-#include "frontend/input.h"
 #include "shell/raceloop.h"
 #include "shell/shell_state.h"
 #include "tests/support/live_race_fixture.h"

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "core/settings.h"
 #include "data/data_state.h"
 #include "platform/calllog.h"
 #include "platform/files.h"
@@ -11,7 +12,6 @@
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
 #include "scene/scene_state.h"
-#include "core/settings.h"
 #include "shell/shell_state.h"
 #include "shell/shutdown.h"
 #include "shell/winmain.h"

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "core/settings.h"
 #include "frontend/frontend_state.h"
 #include "platform/calllog.h"
 #include "platform/files.h"
@@ -14,7 +15,6 @@
 #include "platform/window.h"
 #include "race/race_state.h"
 #include "scene/scene_state.h"
-#include "core/settings.h"
 #include "shell/shell_state.h"
 #include "shell/winmain.h"
 #include "tests/support/program_fixture.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/display_host.h"
 #include "core/d3dapp.h"
 #include "core/machine.h"
+#include "platform/display_host.h"
 #include "tests/support/display_fixture.h"
 
 namespace device_testing {

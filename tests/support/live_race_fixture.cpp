@@ -1,13 +1,13 @@
 #include "tests/support/live_race_fixture.h"
 
 #include "data/data_state.h"
+#include "frontend/input.h"
 #include "net/net_state.h"
 #include "platform/calllog.h"
 #include "platform/window.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
-#include "frontend/input.h"
 #include "shell/shell_state.h"
 
 void LiveRaceTest::SetUp() {

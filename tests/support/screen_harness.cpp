@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/d3dapp.h"
+#include "core/machine.h"
+#include "core/settings.h"
+#include "frontend/input.h"
 #include "frontend/screen_frame.h"
 #include "net/net_state.h"
 #include "platform/calllog.h"
@@ -16,10 +20,6 @@
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
 #include "scene/scene.h"
-#include "core/d3dapp.h"
-#include "frontend/input.h"
-#include "core/machine.h"
-#include "core/settings.h"
 #include "shell/shell_state.h"
 #include "shell/winmain.h"
 #include "tests/support/golden.h"

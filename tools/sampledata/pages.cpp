@@ -2,12 +2,11 @@
 // plate (the page a course's road strips use is a road picture instead); the shared pages of
 // "general\" carry the cells the race and its display address, drawn as recognisable
 // placeholders; menu sheets carry their banner and captions.
-#include <cmath>
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <map>

@@ -1,7 +1,7 @@
 // Full-screen pictures (640 x 480, always opaque) and the small overlay pictures drawn into the
 // race display's second page (on the key, so only their drawing shows).
-#include <algorithm>
 #include "tools/sampledata/pictures.h"
+#include <algorithm>
 
 #include <cmath>
 #include <string>
