@@ -60,6 +60,7 @@ int CreateHandshake() {
 }
 
 int InitDirectPlay() {
+    std::lock_guard<std::recursive_mutex> g(NetLock); // a message thread left running may be receiving
     if (lpDirectPlay3A) return 1;
     lpDirectPlay3A = plat::CreateNetSession();
     return lpDirectPlay3A ? 1 : 0;

@@ -105,6 +105,7 @@ class LobbyScreen : public ScreenTest {
         plat::NetSessionOptions o;
         o.address = "127.0.0.1";
         o.port = port;
+        std::lock_guard<std::recursive_mutex> g(NetLock); // the message thread may be receiving
         lpDirectPlay3A = new plat::NetSession(o);
     }
     void Press(uint8_t key, int frame) { HoldKey(key, frame, frame); }
