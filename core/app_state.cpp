@@ -155,6 +155,11 @@ void ResetAppState() {
     std::memset(KeyMaps, 0, sizeof KeyMaps);
     std::fill(std::begin(PadTypes), std::end(PadTypes), PadType{});
     std::memset(JoystickPadType, 0, sizeof JoystickPadType);
+    std::fill(std::begin(JoystickGuids), std::end(JoystickGuids), plat::Guid{});
+    std::memset(JoystickNames, 0, sizeof JoystickNames);
+    // A page's size goes with its buffer, which the page calls free.
+    for (int i = 0; i < TPAGE_COUNT; ++i)
+        if (!TPage[i]) TPageSize[i] = TPageSizeRecord{};
     std::memset(LastErrorText, 0, sizeof LastErrorText);
     QuitAppDone = 0;
     std::memset(TPageRoles, 0, sizeof TPageRoles);

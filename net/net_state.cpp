@@ -97,6 +97,10 @@ void ResetNetState() {
     std::fill(std::begin(SessionTable), std::end(SessionTable), plat::NetGuid{});
     SessionCount = 0;
     ComPortAddress = ComPortSettings{};
+    delete[] ConnectionAddress;
+    ConnectionAddress = nullptr;
+    ConnectionAddressSize = 0;
+    std::memset(static_cast<void*>(&LobbyRacer), 0, sizeof LobbyRacer);
     std::memset(PhoneNumber, 0, sizeof PhoneNumber);
     // The start-up's events, which nothing else closes.
     for (plat::EventHandle* e : {&MsgTrig, &Handshake1, &Handshake2, &Handshake6}) {
