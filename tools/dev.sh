@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Set-up, build and run, or set-up, build and test. Installs only what is missing.
 #   bash tools/dev.sh run    build the game and its sample data, start the game
-#   bash tools/dev.sh test   check the formatting of every source file; build with gcc; compile the
-#                            game's sources for a 64-bit ARM machine (no x86 vector paths); build
-#                            with clang and the address and undefined-behaviour sanitizers, and with
-#                            clang and the thread sanitizer (its network and thread tests only); run
-#                            every gcc test,
-#                            one process per test; under the address sanitizers run the reader,
-#                            bad-input and state-hash tests, replay every fuzz corpus once and run the
-#                            game headless with leak detection (whose check at exit must report a block
-#                            lost on purpose); then, side by side, each test program in one process in
-#                            shuffled order: the gcc one twice over with a fixed seed and once with the
-#                            clock's, the sanitized one once in shards and the thread-sanitized one
+#   bash tools/dev.sh test   check the formatting of every source file; build with gcc; then, while
+#                            the gcc test program runs in one process in shuffled order (twice over
+#                            with a fixed seed, in shards, and once whole with the clock's seed),
+#                            build with clang and the address and undefined-behaviour sanitizers and
+#                            with clang and the thread sanitizer (its network and thread tests only),
+#                            and compile the game's sources for a 64-bit ARM machine (no x86 vector
+#                            paths); run every gcc test, one process per test; under the address
+#                            sanitizers run the reader, bad-input and state-hash tests, replay every
+#                            fuzz corpus once and run the game headless with leak detection (whose
+#                            check at exit must report a block lost on purpose); then, side by side,
+#                            the sanitized test program in shards, each one shuffled process, and the
+#                            thread-sanitized one in one shuffled process
 #   bash tools/dev.sh one-process [folder]  the fixed-seed shuffled pass on a build folder (default build)
 #   JOBS=N bash tools/dev.sh ...  build and test with N jobs (default: the number of cores)
 set -euo pipefail
@@ -106,9 +107,11 @@ side_by_side() { # log folder, then "name:command" per command
     return "$rc"
 }
 
-# The sanitized pass is the slow one (the sanitizers make every test several times slower): it runs
-# as shards beside the gcc passes, each shard one shuffled process of its own.
+# The one-process passes run in shards, each one shuffled process of its own, so that no single
+# process is the long pole: the sanitized pass (the sanitizers make every test several times slower)
+# and the gcc fixed-seed pass, which runs every test twice.
 sanitizer_shards=4
+gcc_seed_shards=2
 sanitizer_flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DZARVOR_BENCH=OFF "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1"
                  "-DCMAKE_C_FLAGS_DEBUG=-g -O1")
 
@@ -128,17 +131,34 @@ test)
     install_missing
     step "format check"
     check_format
-    # The three builds, each with every core: gcc; clang with address and undefined-behaviour
-    # sanitizers (Debug keeps the assertions; -O1 makes the sanitized tests fast enough to run them
-    # all); clang with the thread sanitizer, only the test program and what it runs.
     step "gcc build"
     build build g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    step "sources for a machine without the vector paths"
-    check_other_machine
-    step "sanitizer builds"
-    build build-asan clang++ "${sanitizer_flags[@]}" -DZARVOR_SANITIZE=ON -DZARVOR_FUZZ=ON
-    configure build-tsan clang++ "${sanitizer_flags[@]}" -DZARVOR_SANITIZE_THREAD=ON
-    cmake --build build-tsan -j "$jobs" --target zarvor_thread_tests
+    # The gcc test program in one process, shuffled: with a fixed seed twice over (in shards, so a
+    # test that leaves something behind for its own next run still shows) and whole with the
+    # clock's seed (so any two tests may meet). These need only the gcc build: they run while the
+    # other builds go on, in a process group of their own that ends with this command.
+    step "gcc one-process passes started"
+    gcc_passes=()
+    for ((k = 0; k < gcc_seed_shards; ++k)); do
+        gcc_passes+=(gcc-seed1-$k:"export GTEST_TOTAL_SHARDS=$gcc_seed_shards GTEST_SHARD_INDEX=$k
+            one_process build/zarvor_tests 1 2")
+    done
+    gcc_passes+=(gcc-clock:"one_process build/zarvor_tests 0 1")
+    setsid xvfb-run -a -s "-screen 0 1280x960x24" bash -c "$(declare -f one_process side_by_side)
+        side_by_side build/one-process-logs ${gcc_passes[*]@Q}" >build/one-process-gcc.out 2>&1 &
+    gcc_passes_pid=$!
+    trap 'kill -- -$gcc_passes_pid 2>/dev/null || true' EXIT
+    # The two sanitizer builds and the other machine's compile side by side: the sanitizer builds
+    # alone leave cores idle (their links and the demo recording run one at a time). Clang with
+    # address and undefined-behaviour sanitizers (Debug keeps the assertions; -O1 makes the
+    # sanitized tests fast enough to run them all); clang with the thread sanitizer, only the test
+    # program and what it runs.
+    step "sanitizer builds, sources for a machine without the vector paths"
+    side_by_side build/build-logs \
+        asan:"build build-asan clang++ ${sanitizer_flags[*]@Q} -DZARVOR_SANITIZE=ON -DZARVOR_FUZZ=ON" \
+        tsan:"configure build-tsan clang++ ${sanitizer_flags[*]@Q} -DZARVOR_SANITIZE_THREAD=ON
+              cmake --build build-tsan -j $jobs --target zarvor_thread_tests" \
+        other-machine:"check_other_machine"
     # Every gcc test, one process each; tests that open a real window get a virtual display.
     step "gcc tests"
     xvfb-run -a -s "-screen 0 1280x960x24" ctest --test-dir build --output-on-failure -j "$jobs"
@@ -151,18 +171,22 @@ test)
     ZARVOR_PLATFORM=headless ZARVOR_MAX_FRAMES=900 ASAN_OPTIONS=detect_leaks=1 build-asan/zarvor
     # The leak check at the exit itself: a block lost on purpose must be reported.
     ctest --test-dir build-asan --output-on-failure -R '^ExitLeakCheck\.'
-    # Then side by side, each test binary in one process, shuffled: the gcc build twice over with a
-    # fixed seed and once with the clock's; the sanitized build once with the clock's, in shards; the
-    # network and thread tests under the thread sanitizer.
-    step "one-process passes side by side"
-    passes=(gcc-seed1:"one_process build/zarvor_tests 1 2" gcc-clock:"one_process build/zarvor_tests 0 1"
-            tsan:"one_process build-tsan/zarvor_thread_tests 0 1")
+    # Then side by side, each in one process, shuffled with the clock's seed: the sanitized test
+    # program in shards, the network and thread tests under the thread sanitizer.
+    step "sanitized one-process passes side by side"
+    passes=(tsan:"one_process build-tsan/zarvor_thread_tests 0 1")
     for ((k = 0; k < sanitizer_shards; ++k)); do
         passes+=(asan-$k:"export GTEST_TOTAL_SHARDS=$sanitizer_shards GTEST_SHARD_INDEX=$k
             one_process build-asan/zarvor_tests 0 1")
     done
     xvfb-run -a -s "-screen 0 1280x960x24" bash -c "$(declare -f one_process side_by_side)
         side_by_side build/one-process-logs ${passes[*]@Q}"
+    step "gcc one-process passes"
+    gcc_passes_rc=0
+    wait "$gcc_passes_pid" || gcc_passes_rc=$?
+    trap - EXIT
+    cat build/one-process-gcc.out
+    ((gcc_passes_rc == 0))
     step "done"
     ;;
 *)

@@ -88,12 +88,12 @@ std::map<std::string, uint64_t> RecordDemos(const TempFolder& folder) {
     return hashes;
 }
 
+// The build recorded the tree's demos once; a second run must write the same files.
 TEST(SampleDataDeterminism, TheDemoMakerRecordsTheSameDemosEveryRun) {
-    TempFolder first, second;
-    std::map<std::string, uint64_t> a = RecordDemos(first), b = RecordDemos(second);
-    EXPECT_EQ(a.size(), 9u);
-    EXPECT_EQ(a, b);
-    for (const auto& [name, hash] : a)
+    TempFolder again;
+    const std::map<std::string, uint64_t> recorded = RecordDemos(again);
+    EXPECT_EQ(recorded.size(), 9u);
+    for (const auto& [name, hash] : recorded)
         EXPECT_EQ(HashFile(testing_support::BuildDir() + "/bin/demos/" + name), hash) << name;
 }
 

@@ -3,18 +3,24 @@
 // course's position points, and the game itself records the pad words and writes the demo file.
 // Every file is then played back as a demo and must give the same racers frame by frame, with racer
 // 0 over the line at least once. Last, a racer is driven into the walls of every course of the tree:
-// a course that holds it for good fails the run.
+// a course that holds it for good fails the run. The courses are recorded and checked side by side,
+// each in a process of its own.
 //
 //   zarvor_demo_maker --out FOLDER
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/cdaudio.h"
 #include "core/d3dapp.h"
@@ -231,6 +237,90 @@ void ClearRunSettings() {
         unsetenv(name);
 }
 
+// The demos of course 1..5, in their table order: the game writes a live race's demo under one name
+// per course, so a course's demos are recorded one after the other. False when one failed.
+bool RecordCourseDemos(const fs::path& root, int course) {
+    bool ok = true;
+    for (int i = 0; i < sampledata::kDemoCount; ++i) {
+        if (sampledata::kDemos[i].course != course) continue;
+        std::string problems;
+        for (const DrivingStyle& style : kStyles) {
+            const std::string problem = RecordDemo(root, i, style);
+            if (problem.empty()) {
+                problems.clear();
+                break;
+            }
+            problems += (problems.empty() ? "" : "; ") + problem;
+        }
+        if (problems.empty()) continue;
+        std::fprintf(stderr, "zarvor_demo_maker: %s: %s\n", sampledata::kDemos[i].path, problems.c_str());
+        ok = false;
+    }
+    return ok;
+}
+
+// A racer driven into the walls of a course: false when the course holds it for good.
+bool CheckWalls(const sampledata::CourseSpec& spec) {
+    sampledata::CourseFiles files;
+    if (!plat::ReadWholeFile(spec.trackPath.c_str(), files.track) ||
+        !plat::ReadWholeFile(spec.terrainPath.c_str(), files.terrain) ||
+        !plat::ReadWholeFile(spec.routePath.c_str(), files.route)) {
+        std::fprintf(stderr, "zarvor_demo_maker: the %s course files are missing\n", spec.name.c_str());
+        return false;
+    }
+    const std::vector<std::string> problems = sampledata::FindWallPockets(spec, files);
+    for (const std::string& problem : problems)
+        std::fprintf(stderr, "zarvor_demo_maker: %s\n", problem.c_str());
+    return problems.empty();
+}
+
+// A piece of work in a forked copy of this process. Its output goes to files of its own, shown in
+// the order the children were started, so the printout is the same at every run.
+struct Child {
+    pid_t pid = -1;
+    std::FILE* out = nullptr;
+    std::FILE* err = nullptr;
+};
+
+template <typename Work> Child StartChild(Work work) {
+    Child child{-1, std::tmpfile(), std::tmpfile()};
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (!child.out || !child.err) {
+        std::fprintf(stderr, "zarvor_demo_maker: cannot make a file for a child's output\n");
+        return child;
+    }
+    child.pid = fork();
+    if (child.pid == 0) {
+        dup2(fileno(child.out), STDOUT_FILENO);
+        dup2(fileno(child.err), STDERR_FILENO);
+        const bool ok = work();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(ok ? 0 : 1);
+    }
+    if (child.pid < 0) std::fprintf(stderr, "zarvor_demo_maker: cannot fork: %s\n", std::strerror(errno));
+    return child;
+}
+
+void CopyOut(std::FILE* from, std::FILE* to) {
+    std::rewind(from);
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, from)) > 0;) std::fwrite(buffer, 1, n, to);
+    std::fclose(from);
+}
+
+// Waits for a child and passes its output on; true when it succeeded.
+bool FinishChild(Child& child) {
+    int status = 0;
+    const bool ran = child.pid > 0 && waitpid(child.pid, &status, 0) == child.pid;
+    if (child.out) CopyOut(child.out, stdout);
+    if (child.err) CopyOut(child.err, stderr);
+    if (ran && WIFSIGNALED(status))
+        std::fprintf(stderr, "zarvor_demo_maker: a child ended on signal %d\n", WTERMSIG(status));
+    return ran && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -246,34 +336,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zarvor_demo_maker: the game did not start on %s\n", root.c_str());
         return 1;
     }
+    // Each course's demos in a process of its own, and each course's wall check in another, all from
+    // the started game: they share no file, so they run side by side.
+    std::vector<Child> children;
+    for (int course = 1; course <= int(std::size(sampledata::kSavedDemos)); ++course)
+        children.push_back(StartChild([&root, course] { return RecordCourseDemos(root, course); }));
+    for (const sampledata::CourseSpec& spec : sampledata::CourseSpecs())
+        children.push_back(StartChild([&spec] { return CheckWalls(spec); }));
     int failed = 0;
-    for (int i = 0; i < sampledata::kDemoCount; ++i) {
-        std::string problems;
-        for (const DrivingStyle& style : kStyles) {
-            const std::string problem = RecordDemo(root, i, style);
-            if (problem.empty()) {
-                problems.clear();
-                break;
-            }
-            problems += (problems.empty() ? "" : "; ") + problem;
-        }
-        if (problems.empty()) continue;
-        std::fprintf(stderr, "zarvor_demo_maker: %s: %s\n", sampledata::kDemos[i].path, problems.c_str());
-        ++failed;
-    }
-    for (const sampledata::CourseSpec& spec : sampledata::CourseSpecs()) {
-        sampledata::CourseFiles files;
-        if (!plat::ReadWholeFile(spec.trackPath.c_str(), files.track) ||
-            !plat::ReadWholeFile(spec.terrainPath.c_str(), files.terrain) ||
-            !plat::ReadWholeFile(spec.routePath.c_str(), files.route)) {
-            std::fprintf(stderr, "zarvor_demo_maker: the %s course files are missing\n", spec.name.c_str());
-            ++failed;
-            continue;
-        }
-        for (const std::string& problem : sampledata::FindWallPockets(spec, files)) {
-            std::fprintf(stderr, "zarvor_demo_maker: %s\n", problem.c_str());
-            ++failed;
-        }
-    }
+    for (Child& child : children)
+        if (!FinishChild(child)) ++failed;
     return failed ? 1 : 0;
 }
