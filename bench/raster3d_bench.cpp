@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -285,7 +286,8 @@ void BM_SdlRenderGeometryFillRate(benchmark::State& state) {
 // Where sharing a scene out among the row threads starts to pay: a menu-like scene of textured,
 // blended 16 x 16 sprites in batches of two, spread over a 640 x 480 target, drawn in the calling
 // thread (threads 1) and shared out among four (threads 4) whatever the scene's size. Wall time
-// per scene; the rasteriser's default split threshold (SPLIT_PIXELS) is where the two meet.
+// per scene; the rasteriser's default split threshold (SPLIT_PIXELS) is where the two meet. The
+// process's CPU time per scene (every thread's) is reported too: what sharing costs in all.
 void BM_SceneSplit(benchmark::State& state) {
     using namespace plat;
     const int sprites = int(state.range(0));
@@ -315,12 +317,18 @@ void BM_SceneSplit(benchmark::State& state) {
     const uint16_t indices[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
     raster::SetRowThreads(threads);
     raster::SetSplitPixels(0);
+    timespec cpuStart, cpuEnd;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuStart);
     for (auto _ : state) {
         for (int i = 0; i + 1 < sprites; i += 2)
             raster::QueueTriangles(target, z, st, &quads[size_t(i) * 4], indices, 12);
         raster::FinishTriangles();
         benchmark::ClobberMemory();
     }
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuEnd);
+    const double cpu =
+        double(cpuEnd.tv_sec - cpuStart.tv_sec) + double(cpuEnd.tv_nsec - cpuStart.tv_nsec) * 1e-9;
+    state.counters["cpu_us"] = cpu * 1e6 / double(state.iterations());
     raster::SetRowThreads(0);
     raster::SetSplitPixels(-1);
     state.counters["pixels"] = 256.0 * (sprites & ~1);

@@ -295,8 +295,9 @@ class Device3DImpl final : public Device3D {
         int32_t r = TakeFault(DisplayCall::EndScene);
         if (!r && !inScene_) r = E_FAIL;
         if (!r) inScene_ = false;
-        // The software device draws a scene's batches together, here or when the memory is wanted.
-        if (!r) raster::FinishTriangles();
+        // The software device draws a scene's batches together, from here on or when the memory is
+        // wanted (a lock, a flip, the recorder's picture of the scene), whichever comes first.
+        if (!r) raster::EndTriangleScene();
         if (!r && DeviceRecordingWanted()) RecordEndScene(this, target_);
         LogDeviceCall(DeviceCallKind::EndScene, r);
         return r;

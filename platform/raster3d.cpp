@@ -1036,7 +1036,9 @@ std::atomic<double> splitPixels{SPLIT_PIXELS};
 
 // The triangles queued since the scene was last drawn, and the worker threads that share its rows:
 // each draws every queued triangle in its own bands, so each pixel sees the same triangles in the
-// same order as with one thread, and they are woken once a scene rather than once a batch.
+// same order as with one thread, and they are woken once a scene rather than once a batch. A
+// scene handed out at its end is in flight while the next is queued; it is drawn whole before
+// anything queued after it is drawn.
 class RowScene {
   public:
     ~RowScene() { StopThreads(); }
@@ -1086,25 +1088,40 @@ class RowScene {
 
     bool Empty() {
         std::lock_guard<std::mutex> g(queue_);
-        return triangles_.empty();
+        return triangles_.empty() && !inFlight_;
     }
 
+    // Draws the queue and waits for everything handed out before it.
     void Finish() {
         std::lock_guard<std::mutex> g(queue_);
+        Land();
         if (triangles_.empty()) return;
         const int32_t threads = rowThreads.load();
-        const bool split =
-            threads > 1 && work_ >= splitPixels.load() && bottom_ - top_ + 1 >= threads << BAND_SHIFT;
-        if (!split || !Share(threads)) DrawShare(1, 0);
-        batches_.clear();
-        triangles_.clear();
-        work_ = 0;
-        top_ = INT32_MAX, bottom_ = INT32_MIN;
+        if (WorthSharing(threads) && Launch(threads))
+            Land();
+        else
+            DrawShare(batches_, triangles_, 1, 0);
+        Clear();
+    }
+
+    // At the end of a scene: a queue worth sharing out goes to the row threads, and the calling
+    // thread goes on (building the next scene) while they draw it; a smaller one waits for what
+    // comes after it.
+    void EndScene() {
+        std::lock_guard<std::mutex> g(queue_);
+        const int32_t threads = rowThreads.load();
+        if (triangles_.empty() || !WorthSharing(threads)) return;
+        Land();
+        if (!Launch(threads)) {
+            DrawShare(batches_, triangles_, 1, 0);
+            Clear();
+        }
     }
 
     // Ends the worker threads; the next scene that wants them starts them again.
     void StopThreads() {
         std::lock_guard<std::mutex> q(queue_);
+        Land();
         {
             std::lock_guard<std::mutex> g(lock_);
             stop_ = true;
@@ -1131,62 +1148,104 @@ class RowScene {
         bottom_ = std::max(bottom_, t.rowLast);
     }
 
-    void DrawShare(int32_t count, int32_t index) {
-        for (const QueuedTriangle& t : triangles_) DrawRows(batches_[t.batch], t, count, index);
+    void Clear() {
+        batches_.clear();
+        triangles_.clear();
+        work_ = 0;
+        top_ = INT32_MAX, bottom_ = INT32_MIN;
     }
 
-    // Draws the scene with `threads` threads, the calling one drawing share 0; false when the
-    // helpers could not be started (nothing drawn).
-    bool Share(int32_t threads) {
+    bool WorthSharing(int32_t threads) const {
+        return threads > 1 && work_ >= splitPixels.load() && bottom_ - top_ + 1 >= threads << BAND_SHIFT;
+    }
+
+    static void DrawShare(const std::vector<QueuedBatch>& batches,
+                          const std::vector<QueuedTriangle>& triangles, int32_t count, int32_t index) {
+        for (const QueuedTriangle& t : triangles) DrawRows(batches[t.batch], t, count, index);
+    }
+
+    // Hands the queue out as `threads` shares of rows to the helpers (started as needed), taken
+    // one at a time by whichever thread is free, the calling one too once it waits (Land); false
+    // when the helpers could not be started (nothing handed out). Nothing may be in flight.
+    bool Launch(int32_t threads) {
         const int32_t helpers = threads - 1;
         try {
             while (static_cast<int32_t>(threads_.size()) < helpers) {
-                const int32_t index = static_cast<int32_t>(threads_.size()) + 1;
                 // A thread started after earlier scenes (the threads were stopped) waits for the next.
                 const uint64_t seen = generation_;
-                threads_.emplace_back([this, index, seen] { Work(index, seen); });
+                const int32_t own = static_cast<int32_t>(threads_.size()) + 1;
+                threads_.emplace_back([this, own, seen] { Work(own, seen); });
             }
         } catch (const std::system_error&) {
             return false;
         }
+        flightBatches_.swap(batches_);
+        flightTriangles_.swap(triangles_);
+        Clear();
+        inFlight_ = true;
         {
             std::lock_guard<std::mutex> g(lock_);
             shareCount_ = threads;
-            pending_ = helpers;
+            untaken_ = (1u << threads) - 1;
+            pending_ = threads;
             ++generation_;
         }
         wake_.notify_all();
-        DrawShare(threads, 0);
-        std::unique_lock<std::mutex> g(lock_);
-        done_.wait(g, [this] { return pending_ == 0; });
         return true;
     }
 
-    void Work(int32_t index, uint64_t seen) {
+    // Draws shares not yet taken, then waits until the scene in flight is drawn.
+    void Land() {
+        if (!inFlight_) return;
         std::unique_lock<std::mutex> g(lock_);
-        for (;;) {
-            wake_.wait(g, [&] { return stop_ || generation_ != seen; });
-            if (stop_) return;
-            seen = generation_;
-            const int32_t count = shareCount_;
-            if (index >= count) continue;
+        TakeShares(g, generation_, 0);
+        done_.wait(g, [this] { return pending_ == 0; });
+        g.unlock();
+        flightBatches_.clear();
+        flightTriangles_.clear();
+        inFlight_ = false;
+    }
+
+    // Draws the shares of generation `seen` that no thread took yet, with the lock held between:
+    // first share `own` (each thread keeps the same rows from scene to scene, and with them the
+    // target's and depth buffer's cache lines), then any left.
+    void TakeShares(std::unique_lock<std::mutex>& g, uint64_t seen, int32_t own) {
+        while (generation_ == seen && untaken_) {
+            const uint32_t ownBit = own < shareCount_ ? 1u << own : 0;
+            const int32_t index = __builtin_ctz(untaken_ & ownBit ? ownBit : untaken_), count = shareCount_;
+            untaken_ &= ~(1u << index);
             g.unlock();
-            DrawShare(count, index);
+            DrawShare(flightBatches_, flightTriangles_, count, index);
             g.lock();
             if (--pending_ == 0) done_.notify_one();
         }
     }
 
-    std::mutex queue_; // the queue, and a scene drawn at a time
+    void Work(int32_t own, uint64_t seen) {
+        std::unique_lock<std::mutex> g(lock_);
+        for (;;) {
+            wake_.wait(g, [&] { return stop_ || generation_ != seen; });
+            if (stop_) return;
+            seen = generation_;
+            TakeShares(g, seen, own);
+        }
+    }
+
+    std::mutex queue_; // the queue, and a scene handed out at a time
     std::vector<QueuedBatch> batches_;
     std::vector<QueuedTriangle> triangles_;
     double work_ = 0;
     int32_t top_ = INT32_MAX, bottom_ = INT32_MIN;
+    // The scene the row threads draw: the calling thread's to change only when none is in flight.
+    std::vector<QueuedBatch> flightBatches_;
+    std::vector<QueuedTriangle> flightTriangles_;
+    bool inFlight_ = false;
 
     std::mutex lock_; // the hand-over to the workers
     std::condition_variable wake_, done_;
     std::vector<std::thread> threads_;
     int32_t shareCount_ = 0, pending_ = 0;
+    uint32_t untaken_ = 0; // a bit for every share no thread took yet
     uint64_t generation_ = 0;
     bool stop_ = false;
 };
@@ -1231,6 +1290,10 @@ bool TrianglesQueued() {
 
 void FinishTriangles() {
     Scene().Finish();
+}
+
+void EndTriangleScene() {
+    Scene().EndScene();
 }
 
 void StopRowThreads() {

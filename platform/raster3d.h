@@ -53,20 +53,25 @@ bool DrawTriangle(const Target& target, const Depth& depth, const State& state, 
 void DrawTriangles(const Target& target, const Depth& depth, const State& state, const TLVertex* vertices,
                    const uint16_t* indices, uint32_t indexCount);
 
-// The same, drawn at the next FinishTriangles: each triangle is set up now (the vertices, indices
-// and structures may go), the target, depth and texel memory must stay until then. A scene of
-// queued batches is shared out once among RowThreads() threads by bands of rows when it is large
-// enough: each draws every triangle in its own rows, so each pixel sees the same triangles in the
-// same order and the picture is the same bit for bit.
+// The same, drawn by the next FinishTriangles: each triangle is set up now (the vertices, indices
+// and structures may go), the target, depth and texel memory must stay until then, untouched by
+// anyone else. A scene of queued batches is shared out once among RowThreads() threads by bands
+// of rows when it is large enough: each draws every triangle in its own rows, so each pixel sees
+// the same triangles in the same order and the picture is the same bit for bit.
 void QueueTriangles(const Target& target, const Depth& depth, const State& state, const TLVertex* vertices,
                     const uint16_t* indices, uint32_t indexCount);
 // A fill of rect (cut to the target) queued among them: the pixel and/or depthValue (16 bits for a
 // 16-bit depth buffer, else 32) in every pixel.
 void QueueFill(const Target& target, const Depth& depth, const Rect& rect, bool colour, uint16_t pixel,
                bool depthToo, uint32_t depthValue);
+// Whether anything queued is not yet drawn (queued, or handed to the row threads).
 bool TrianglesQueued();
-// Draws what was queued, in order.
+// Draws what was queued, in order, and waits for what is being drawn.
 void FinishTriangles();
+// The end of a scene: a queue worth sharing out is handed to the row threads, which draw it while
+// the caller goes on; the next FinishTriangles (or the next scene end that hands one out) waits
+// for it. A smaller queue stays queued, to be drawn with what follows.
+void EndTriangleScene();
 // Ends the row threads (after finishing what was queued); they start again when a scene wants them.
 void StopRowThreads();
 

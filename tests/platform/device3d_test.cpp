@@ -357,7 +357,8 @@ TEST_F(Device3DTest, ClipStatusExtentsGrowOnlyWhenAskedTo) {
 
 // The software device draws a scene's batches and clears together, when the scene ends or its
 // memory is wanted: each still draws what it was given when it was given, in order (the texels
-// before a change, the clear between the draws), whether the scene stays on the calling thread or
+// before a change, the clear between the draws, the next scene's clear over the last one's quads
+// while the row threads may still draw them), whether the scene stays on the calling thread or
 // is shared out among threads, and again after the device that started the threads was released.
 TEST_F(Device3DTest, AScenesDrawsAndClearsLandInOrderWithTheTexelsTheyWereGiven) {
     const uint16_t RED = Rgb565(255, 0, 0), BLUE = Rgb565(0, 0, 255), GREEN = Rgb565(0, 255, 0);
@@ -398,6 +399,8 @@ TEST_F(Device3DTest, AScenesDrawsAndClearsLandInOrderWithTheTexelsTheyWereGiven)
         ASSERT_EQ(quad(0, 0, 32, 32), DD_OK);
         paint(BLUE); // the texture changes within the scene
         ASSERT_EQ(quad(32, 0, 64, 32), DD_OK);
+        ASSERT_EQ(s.device->EndScene(), DD_OK);
+        ASSERT_EQ(s.device->BeginScene(), DD_OK);
         MaterialDesc m;
         m.diffuse = {0.0f, 1.0f, 0.0f, 1.0f};
         ASSERT_EQ(s.background->SetMaterial(&m), DD_OK);

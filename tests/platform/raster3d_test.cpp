@@ -157,8 +157,9 @@ namespace {
 
 // The spans run eight pixels at a time when the processor allows, and large scenes are shared out
 // among threads by bands of rows; over random triangles, textures and states, drawn as scenes of
-// queued batches with a fill among them, the target and the depth buffer must hold the same bits
-// as the pixel-by-pixel loop in one thread drawing each batch as it comes.
+// queued batches with a fill among them, the first batch and the fill ended as a scene of their
+// own (handed to the threads while the rest is queued), the target and the depth buffer must hold
+// the same bits as the pixel-by-pixel loop in one thread drawing each batch as it comes.
 TEST(Raster3DWide, SameBitsAsThePixelLoop) {
     struct Way {
         bool wide;
@@ -252,6 +253,7 @@ TEST(Raster3DWide, SameBitsAsThePixelLoop) {
                 if (queued) {
                     raster::QueueFill(target, depth, fillRect, fillWhat & 1, fillPixel, fillWhat & 2,
                                       depthValue);
+                    raster::EndTriangleScene(); // drawn by the threads while the rest is queued
                     continue;
                 }
                 for (int y = std::max(fillRect.top, 0); y < std::min(fillRect.bottom, H); ++y)
