@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/app_state.h"
+#include "core/settings_state.h"
 #include "data/data_state.h"
 #include "net/net_state.h"
 #include "race/computer.h"

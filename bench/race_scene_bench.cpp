@@ -15,9 +15,12 @@
 #include <string>
 
 #include "bench/frame_marks.h"
+#include "core/app_state.h"
 #include "core/d3dapp.h"
 #include "core/machine.h"
+#include "core/screen_state.h"
 #include "core/settings.h"
+#include "core/settings_state.h"
 #include "core/tpages.h"
 #include "platform/backend.h"
 #include "platform/display_host.h"

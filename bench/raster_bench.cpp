@@ -8,6 +8,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/screen_state.h"
+#include "core/settings_state.h"
+#include "core/tpage_state.h"
 #include "raster/fillers.h"
 #include "raster/palette.h"
 #include "raster/polygon_tables.h"

@@ -1,6 +1,7 @@
 // Start-up table construction.
 #include <benchmark/benchmark.h>
 
+#include "core/core_state.h"
 #include "core/random.h"
 #include "core/tables.h"
 #include "shell/shell_state.h"

@@ -1,4 +1,14 @@
 #include "core/app_state.h"
+#include "core/batch_state.h"
+#include "core/cd_state.h"
+#include "core/framework_state.h"
+#include "core/frontend_words.h"
+#include "core/machine_state.h"
+#include "core/pad_state.h"
+#include "core/pause_state.h"
+#include "core/screen_state.h"
+#include "core/settings_state.h"
+#include "core/sound_state.h"
 
 #include <algorithm>
 #include <cstring>

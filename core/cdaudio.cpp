@@ -1,6 +1,7 @@
 #include "core/cdaudio.h"
 
-#include "core/app_state.h"
+#include "core/cd_state.h"
+#include "core/settings_state.h"
 #include "platform/calllog.h"
 #include "platform/cdaudio.h"
 #include "platform/timer.h"

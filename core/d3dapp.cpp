@@ -9,6 +9,7 @@
 #include "core/debug.h"
 #include "core/errors.h"
 #include "core/machine.h"
+#include "core/screen_state.h"
 #include "core/tpages.h"
 #include "platform/calllog.h"
 #include "platform/window.h"

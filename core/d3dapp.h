@@ -1,10 +1,10 @@
 // The display device framework: the creation and destruction of the display and 3D device objects
-// its record (in core/app_state.h) owns, the per-frame services of clearing, presenting, lost
+// its record (in core/framework_state.h) owns, the per-frame services of clearing, presenting, lost
 // surfaces and the materials, and the way out when it gives up.
 #pragma once
 #include <cstdint>
 
-#include "core/app_state.h"
+#include "core/framework_state.h"
 #include "core/surfaces.h"
 #include "platform/device3d.h"
 #include "platform/display.h"

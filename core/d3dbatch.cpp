@@ -2,8 +2,9 @@
 
 #include <iterator>
 
-#include "core/app_state.h"
+#include "core/batch_state.h"
 #include "core/errors.h"
+#include "core/framework_state.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The framework's per-frame services: clearing, presenting and the materials.
-#include "core/app_state.h"
 #include "core/d3dapp.h"
 #include "core/errors.h"
+#include "core/machine_state.h"
 #include "core/tpages.h"
 #include "platform/calllog.h"
 

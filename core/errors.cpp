@@ -7,6 +7,7 @@
 
 #include "core/app_state.h"
 #include "core/debug.h"
+#include "core/framework_state.h"
 #include "platform/calllog.h"
 #include "platform/files.h"
 #include "platform/window.h"

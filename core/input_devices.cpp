@@ -6,6 +6,7 @@
 
 #include "core/app_state.h"
 #include "core/errors.h"
+#include "core/pad_state.h"
 #include "platform/calllog.h"
 #include "platform/files.h"
 

@@ -3,7 +3,6 @@
 #pragma once
 #include <cstdint>
 
-#include "core/app_state.h"
 #include "platform/bytes.h"
 
 // Opens the keyboard and joysticks; without them the game runs with no pads.

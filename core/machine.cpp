@@ -6,6 +6,7 @@
 #include "core/app_state.h"
 #include "core/debug.h"
 #include "core/errors.h"
+#include "core/screen_state.h"
 #include "platform/calllog.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // The examination of the machine: the display drivers, their display modes and 3D devices go into
-// the machine record (core/app_state.h), with the choice the run starts from.
+// the machine record (core/machine_state.h), with the choice the run starts from.
 #pragma once
 #include <cstdint>
 
-#include "core/app_state.h"
+#include "core/machine_state.h"
 #include "platform/device3d.h"
 #include "platform/display.h"
 #include "platform/window.h"

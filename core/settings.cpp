@@ -5,6 +5,8 @@
 #include "core/app_state.h"
 #include "core/debug.h"
 #include "core/errors.h"
+#include "core/screen_state.h"
+#include "core/settings_state.h"
 #include "platform/bytes.h"
 #include "platform/calllog.h"
 #include "platform/files.h"

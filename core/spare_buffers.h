@@ -10,7 +10,7 @@
 
 #include <sanitizer/asan_interface.h>
 
-#include "core/app_state.h"
+#include "core/tpage_state.h"
 
 template <size_t Bytes, int Capacity> class SpareBuffers {
   public:

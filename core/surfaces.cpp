@@ -1,7 +1,7 @@
 #include "core/surfaces.h"
 
-#include "core/app_state.h"
 #include "core/errors.h"
+#include "core/framework_state.h"
 
 namespace {
 

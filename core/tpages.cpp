@@ -3,9 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/app_state.h"
 #include "core/debug.h"
 #include "core/errors.h"
+#include "core/framework_state.h"
+#include "core/machine_state.h"
+#include "core/screen_state.h"
 #include "core/spare_buffers.h"
 #include "core/surfaces.h"
 #include "platform/calllog.h"

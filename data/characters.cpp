@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/debug.h"
+#include "core/tpage_state.h"
 #include "data/track.h"
 #include "platform/bytes.h"
 #include "platform/calllog.h"

@@ -6,10 +6,10 @@
 #include <iterator>
 #include <string>
 
-#include "core/app_state.h"
 #include "core/d3dapp.h"
 #include "core/debug.h"
 #include "core/random.h"
+#include "core/screen_state.h"
 #include "core/tpages.h"
 #include "data/characters.h"
 #include "data/data_state.h"

@@ -1,7 +1,7 @@
 #include "data/keys.h"
 
-#include "core/app_state.h"
 #include "core/errors.h"
+#include "core/pad_state.h"
 #include "platform/calllog.h"
 #include "platform/files.h"
 

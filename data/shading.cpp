@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/app_state.h"
 #include "core/debug.h"
+#include "core/screen_state.h"
 #include "data/data_state.h"
 #include "platform/calllog.h"
 

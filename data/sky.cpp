@@ -7,6 +7,8 @@
 
 #include "core/app_state.h"
 #include "core/debug.h"
+#include "core/framework_state.h"
+#include "core/screen_state.h"
 #include "core/tpages.h"
 #include "data/data_state.h"
 #include "data/texture_readers.h"

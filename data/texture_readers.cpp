@@ -4,6 +4,8 @@
 
 #include "core/app_state.h"
 #include "core/debug.h"
+#include "core/framework_state.h"
+#include "core/screen_state.h"
 #include "core/tpages.h"
 #include "platform/calllog.h"
 #include "platform/files.h"

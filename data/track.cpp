@@ -5,6 +5,7 @@
 
 #include "core/debug.h"
 #include "core/random.h"
+#include "core/tpage_state.h"
 #include "data/data_state.h"
 #include "platform/bytes.h"
 #include "platform/calllog.h"

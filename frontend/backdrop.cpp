@@ -1,9 +1,10 @@
 #include "frontend/backdrop.h"
 
-#include "core/app_state.h"
+#include "core/core_state.h"
 #include "core/errors.h"
+#include "core/framework_state.h"
+#include "core/screen_state.h"
 #include "core/tpages.h"
-#include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 

@@ -1,7 +1,10 @@
 // Character select: one to four players each slide a marker along a row of nine portraits and
 // confirm a character; the chosen characters spin on a stage above the row. When every player has
 // confirmed, the computer racers get theirs and the screen fades out.
-#include "core/app_state.h"
+#include "core/frontend_words.h"
+#include "core/pad_state.h"
+#include "core/screen_state.h"
+#include "core/tpage_state.h"
 #include "data/characters.h"
 #include "data/data_state.h"
 #include "frontend/backdrop.h"

@@ -1,8 +1,11 @@
 // Course select: a row of five course icons with a sliding cursor, the selected course's name and
 // a spinning preview of it that the player tilts with up and down. A won course shows an animated
 // mark on both sides of the preview; the emerald course is locked until it has been opened.
-#include "core/app_state.h"
 #include "core/cdaudio.h"
+#include "core/core_state.h"
+#include "core/frontend_words.h"
+#include "core/screen_state.h"
+#include "core/tpage_state.h"
 #include "data/data_state.h"
 #include "frontend/input.h"
 #include "frontend/screen_frame.h"

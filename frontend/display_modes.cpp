@@ -1,9 +1,12 @@
 #include "frontend/display_modes.h"
 
-#include "core/app_state.h"
 #include "core/d3dapp.h"
 #include "core/debug.h"
 #include "core/errors.h"
+#include "core/frontend_words.h"
+#include "core/machine_state.h"
+#include "core/screen_state.h"
+#include "core/settings_state.h"
 #include "core/tpages.h"
 #include "frontend/frontend_state.h"
 #include "frontend/option_pages.h"

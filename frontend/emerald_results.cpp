@@ -1,9 +1,13 @@
 // The emerald results screen: the seven emerald slots of the progress record and the emeralds of
 // this race. On a first place they join the owned set; otherwise they drop off the screen. It takes
 // no input and leaves after a fixed time.
-#include "core/app_state.h"
 #include "core/cdaudio.h"
+#include "core/frontend_words.h"
+#include "core/pause_state.h"
+#include "core/screen_state.h"
 #include "core/settings.h"
+#include "core/settings_state.h"
+#include "core/tpage_state.h"
 #include "data/data_state.h"
 #include "frontend/input.h"
 #include "frontend/results_screen.h"

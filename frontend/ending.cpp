@@ -6,6 +6,8 @@
 #include "core/app_state.h"
 #include "core/cdaudio.h"
 #include "core/d3dapp.h"
+#include "core/pause_state.h"
+#include "core/screen_state.h"
 #include "core/tpages.h"
 #include "data/characters.h"
 #include "data/data_state.h"

@@ -1,6 +1,10 @@
 #include "frontend/fkeys.h"
 
-#include "core/app_state.h"
+#include "core/frontend_words.h"
+#include "core/pad_state.h"
+#include "core/pause_state.h"
+#include "core/screen_state.h"
+#include "core/settings_state.h"
 #include "data/sky.h"
 #include "frontend/frontend_state.h"
 #include "raster/polygon_tables.h"

@@ -6,6 +6,7 @@
 
 #include "core/app_state.h"
 #include "core/d3dapp.h"
+#include "core/screen_state.h"
 #include "core/tpages.h"
 #include "frontend/input.h"
 #include "platform/timer.h"

@@ -1,4 +1,5 @@
 #include "frontend/frontend_state.h"
+#include "core/frontend_words.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,10 +1,9 @@
 // Globals of the front end: the title logo, the emerald results and the race results the screens
-// show. The words kept between screens (FrontEndState) are in core/app_state.h.
+// show. The words kept between screens (FrontEndState) are in core/frontend_words.h.
 #pragma once
 #include <cstdint>
 #include <memory>
 
-#include "core/app_state.h"
 #include "data/data_state.h"
 
 // What a screen returns.

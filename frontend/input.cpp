@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "core/app_state.h"
+#include "core/frontend_words.h"
+#include "core/pause_state.h"
 #include "data/data_state.h"
 #include "frontend/frontend_state.h"
 #include "platform/calllog.h"

@@ -2,8 +2,8 @@
 #pragma once
 #include <cstdint>
 
-#include "core/app_state.h"
 #include "core/input_devices.h"
+#include "core/pad_state.h"
 #include "platform/bytes.h"
 
 // The default keys of the two keyboard sets.

@@ -1,12 +1,14 @@
 // The join screen: during a 12-second countdown each player joins with the jump button of a
 // controller of its own; the count of joined players is the result.
-#include "core/app_state.h"
+#include "core/screen_state.h"
+#include "core/settings_state.h"
+#include "core/tpage_state.h"
 #include "frontend/input.h"
 #include "frontend/screen_frame.h"
 #include "frontend/screens.h"
 #include "platform/timer.h"
 #include "platform/window.h"
-#include "race/race_state.h"
+#include "race/racer_state.h"
 #include "race/sound.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"

@@ -1,12 +1,12 @@
 // The main menu, the time-attack menu and the multiplayer mode menu: a row of entry icons with a
 // sliding cursor, the selected entry's caption and its scene object spinning above them.
-#include "core/app_state.h"
 #include "core/cdaudio.h"
+#include "core/frontend_words.h"
+#include "core/screen_state.h"
 #include "data/data_state.h"
 #include "frontend/input.h"
 #include "frontend/screen_frame.h"
 #include "frontend/screens.h"
-#include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "scene/section_models.h"

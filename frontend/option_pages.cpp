@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/debug.h"
+#include "core/tpage_state.h"
 #include "data/texture_readers.h"
 #include "frontend/backdrop.h"
 #include "frontend/frontend_state.h"

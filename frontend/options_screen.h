@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/app_state.h"
+#include "core/pad_state.h"
 #include "frontend/frontend_state.h"
 
 // Pages of the options screen (FrontEndState[FE_OPTIONSPAGE]); page 4 has no items and no item

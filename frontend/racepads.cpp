@@ -1,6 +1,8 @@
 #include "frontend/racepads.h"
 
 #include "core/app_state.h"
+#include "core/pause_state.h"
+#include "core/settings_state.h"
 #include "data/data_state.h"
 #include "frontend/input.h"
 #include "race/race_state.h"

@@ -1,6 +1,5 @@
 #include "frontend/racer_anim.h"
-
-#include "race/race_state.h"
+#include "race/anim_state.h"
 
 namespace {
 constexpr int32_t FRAME_MASK = 0xFFF; // the bits above mark footsteps

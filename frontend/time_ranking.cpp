@@ -3,8 +3,10 @@
 // right step through the selectable characters, up and down through the courses.
 #include "frontend/time_ranking.h"
 
-#include "core/app_state.h"
 #include "core/cdaudio.h"
+#include "core/frontend_words.h"
+#include "core/screen_state.h"
+#include "core/tpage_state.h"
 #include "data/data_state.h"
 #include "frontend/input.h"
 #include "frontend/racer_anim.h"

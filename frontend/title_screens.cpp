@@ -4,9 +4,12 @@
 #include <cstdlib>
 
 #include "core/app_state.h"
+#include "core/cd_state.h"
 #include "core/cdaudio.h"
 #include "core/d3dapp.h"
+#include "core/pause_state.h"
 #include "core/random.h"
+#include "core/screen_state.h"
 #include "core/tpages.h"
 #include "data/characters.h"
 #include "data/data_state.h"
@@ -23,7 +26,7 @@
 #include "platform/events.h"
 #include "platform/timer.h"
 #include "race/fixed.h"
-#include "race/race_state.h"
+#include "race/racer_state.h"
 #include "race/sound.h"
 #include "raster/palette.h"
 #include "raster/raster_state.h"

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "core/app_state.h"
+#include "core/screen_state.h"
+#include "core/tpage_state.h"
 #include "core/tpages.h"
 #include "data/course_setup.h"
 #include "data/data_state.h"
@@ -23,7 +25,6 @@
 #include "fuzz/track_geometry.h"
 #include "platform/files.h"
 #include "race/physics.h"
-#include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
 

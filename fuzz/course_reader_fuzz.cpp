@@ -6,7 +6,6 @@
 #include "data/data_state.h"
 #include "data/track.h"
 #include "fuzz/track_geometry.h"
-#include "race/race_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_support::AllocateTrackTablesOnce();

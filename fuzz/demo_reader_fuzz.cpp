@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/pad_state.h"
+#include "race/camera_state.h"
 #include "race/demo.h"
 #include "race/race_state.h"
 #include "shell/shell_state.h"

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core/settings.h"
+#include "core/settings_state.h"
 #include "platform/files.h"
 #include "shell/shell_state.h"
 

@@ -5,7 +5,7 @@
 
 #include "net/net_messages.h"
 #include "net/package.h"
-#include "race/race_state.h"
+#include "race/racer_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NetPlayerData d;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/app_state.h"
+#include "core/screen_state.h"
+#include "core/tpage_state.h"
 #include "core/tpages.h"
 #include "data/data_state.h"
 #include "data/ground.h"
@@ -16,7 +18,6 @@
 #include "data/texture_readers.h"
 #include "data/wallpaper.h"
 #include "platform/files.h"
-#include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
 

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/screen_state.h"
+#include "core/settings_state.h"
+#include "core/tpage_state.h"
 #include "platform/bytes.h"
 #include "raster/fillers.h"
 #include "raster/palette.h"

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/settings.h"
+#include "core/settings_state.h"
 #include "shell/shell_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,12 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/core_state.h"
 #include "core/random.h"
 #include "core/tables.h"
 #include "data/data_state.h"
 #include "data/terrain.h"
+#include "race/collision_state.h"
 #include "race/movement.h"
 #include "race/physics.h"
+#include "race/race_state.h"
 #include "race/racer.h"
 #include "shell/shell_state.h"
 

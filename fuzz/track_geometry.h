@@ -6,7 +6,6 @@
 
 #include "data/data_state.h"
 #include "data/track.h"
-#include "race/race_state.h"
 
 namespace fuzz_support {
 

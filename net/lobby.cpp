@@ -2,9 +2,13 @@
 // the mode and the scheme and starts the race for everybody. Keyboard-driven through KeyState.
 #include <cstring>
 
-#include "core/app_state.h"
 #include "core/cdaudio.h"
+#include "core/core_state.h"
+#include "core/frontend_words.h"
+#include "core/screen_state.h"
 #include "core/settings.h"
+#include "core/settings_state.h"
+#include "core/tpage_state.h"
 #include "data/data_state.h"
 #include "frontend/input.h"
 #include "frontend/racer_anim.h"

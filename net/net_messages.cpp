@@ -4,6 +4,8 @@
 
 #include "data/characters.h"
 #include "platform/bytes.h"
+#include "race/anim_state.h"
+#include "race/object_state.h"
 #include "race/race_state.h"
 #include "race/terrain.h"
 

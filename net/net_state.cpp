@@ -1,11 +1,10 @@
 #include "net/net_state.h"
+#include "race/racer_state.h"
 
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
-
-#include "race/race_state.h"
 
 NetGameInfo GameInfoIn;
 

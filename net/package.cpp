@@ -5,7 +5,7 @@
 
 #include "platform/bytes.h"
 #include "platform/calllog.h"
-#include "race/race_state.h"
+#include "race/racer_state.h"
 
 Package Packages[PLAYERPACKAGES];
 

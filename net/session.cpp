@@ -8,7 +8,7 @@
 #include "platform/backend.h"
 #include "platform/bytes.h"
 #include "platform/calllog.h"
-#include "race/race_state.h"
+#include "race/racer_state.h"
 #include "scene/scene_state.h"
 
 const plat::NetGuid ZarvorApplicationId = {

@@ -7,6 +7,7 @@
 
 #include "platform/backend.h"
 #include "platform/display_internal.h"
+#include "platform/gpu3d.h"
 #include "platform/raster3d.h"
 
 namespace plat {
@@ -18,6 +19,64 @@ uint32_t FloatBits(float value) {
 }
 
 namespace detail {
+
+// A material: the colours a viewport clears to, with a handle the device knows it by.
+class MaterialImpl final : public Material3D {
+  public:
+    MaterialImpl() = default;
+    ~MaterialImpl() override;
+    int32_t SetMaterial(const MaterialDesc* desc) override;
+    int32_t GetMaterial(MaterialDesc* desc) override;
+    int32_t GetHandle(Device3D* device, MaterialHandle* handle) override;
+    MaterialDesc desc;
+    MaterialHandle handle = 0;
+};
+
+MaterialImpl* MaterialFromHandle(MaterialHandle h) {
+    auto& m = System().materialHandles;
+    return h && h <= m.size() ? m[h - 1] : nullptr;
+}
+
+MaterialImpl::~MaterialImpl() {
+    auto& m = System().materialHandles;
+    if (handle && handle <= m.size()) m[handle - 1] = nullptr;
+}
+
+int32_t MaterialImpl::SetMaterial(const MaterialDesc* d) {
+    int32_t r = TakeFault(DisplayCall::SetMaterial);
+    if (!r && !d) r = E_INVALIDARG;
+    if (!r) desc = *d;
+    LogDeviceCall(DeviceCallKind::SetMaterial, r, d ? d->texture : 0, d ? d->rampSize : 0);
+    return r;
+}
+
+int32_t MaterialImpl::GetMaterial(MaterialDesc* d) {
+    if (!d) return E_INVALIDARG;
+    *d = desc;
+    return DD_OK;
+}
+
+int32_t MaterialImpl::GetHandle(Device3D* device, MaterialHandle* out) {
+    int32_t r = TakeFault(DisplayCall::GetMaterialHandle);
+    if (!r && (!device || !out)) r = E_INVALIDARG;
+    if (!r) {
+        if (!handle) {
+            auto& m = System().materialHandles;
+            auto free = std::find(m.begin(), m.end(), nullptr);
+            if (free == m.end()) {
+                m.push_back(this);
+                handle = static_cast<MaterialHandle>(m.size());
+            } else {
+                *free = this;
+                handle = static_cast<MaterialHandle>(free - m.begin() + 1);
+            }
+        }
+        *out = handle;
+    }
+    LogDeviceCall(DeviceCallKind::GetMaterialHandle, r, r ? 0 : handle);
+    return r;
+}
+
 namespace {
 
 class Device3DImpl;
@@ -588,13 +647,19 @@ Graphics3D* CreateGraphics3D(int driver) {
     return new (std::nothrow) Graphics3DImpl(driver);
 }
 
-int32_t SurfaceImpl::GetTexture(Texture3D** out) {
-    if (!out) return E_INVALIDARG;
-    *out = nullptr;
-    if (!(caps & DDSCAPS_TEXTURE)) return E_NOINTERFACE;
-    *out = new (std::nothrow) Texture3DImpl(this);
-    return *out ? DD_OK : E_OUTOFMEMORY;
+// What the display calls in the device, handed over while the program starts.
+void ForgetGpuTexture(SurfaceImpl& surface) {
+    if (HasBackend())
+        if (Gpu3D* card = CurrentBackend().Gpu()) card->ForgetTexture(&surface);
 }
+
+Texture3D* CreateTexture(SurfaceImpl* surface) {
+    return new (std::nothrow) Texture3DImpl(surface);
+}
+
+constexpr Device3DHooks HOOKS = {raster::FinishTriangles, raster::Widen16Row, PullFromGpu,
+                                 ForgetGpuTexture,        CreateGraphics3D,   CreateTexture};
+[[maybe_unused]] const bool HOOKS_SET = (SetDevice3DHooks(&HOOKS), true);
 
 } // namespace detail
 

@@ -18,6 +18,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/device3d_values.h"
 #include "platform/display.h"
 
 namespace plat {
@@ -25,26 +26,7 @@ namespace plat {
 constexpr int D3DENUMRET_CANCEL = 0;
 constexpr int D3DENUMRET_OK = 1;
 
-// Device description fields and capabilities.
-constexpr uint32_t D3DDD_COLORMODEL = 0x0001;
-constexpr uint32_t D3DDD_DEVCAPS = 0x0002;
-constexpr uint32_t D3DDD_TRICAPS = 0x0010;
-constexpr uint32_t D3DDD_DEVICEZBUFFERBITDEPTH = 0x0100;
-constexpr uint32_t D3DCOLOR_RGB = 2;                     // colour model; 0 means no device
-constexpr uint32_t D3DDEVCAPS_DRAWPRIMTLVERTEX = 0x0400; // draws transformed-and-lit vertices
-constexpr uint32_t D3DDEVCAPS_TLVERTEXSYSTEMMEMORY = 0x0040;
-constexpr uint32_t D3DPTEXTURECAPS_PERSPECTIVE = 0x0001;
-constexpr uint32_t D3DPTEXTURECAPS_TRANSPARENCY = 0x0020;
-
-struct DeviceDesc {
-    uint32_t fields = 0;           // D3DDD_*
-    uint32_t colourModel = 0;      // D3DCOLOR_RGB, or 0
-    uint32_t deviceCaps = 0;       // D3DDEVCAPS_*
-    uint32_t textureCaps = 0;      // D3DPTEXTURECAPS_* of triangles
-    uint32_t zBufferBitDepths = 0; // DDBD_* mask; 0: no z-buffer
-};
-
-// Render states. The values each one takes follow it.
+// Render states; the values each one takes are in platform/device3d_values.h.
 enum RenderState : uint32_t {
     D3DRENDERSTATE_TEXTUREHANDLE = 1, // handle from Texture3D::GetHandle, 0 none
     D3DRENDERSTATE_ANTIALIAS,
@@ -71,32 +53,6 @@ enum RenderState : uint32_t {
     D3DRENDERSTATE_COLORKEYENABLE,
     D3DRENDERSTATE_COUNT
 };
-constexpr uint32_t D3DTADDRESS_WRAP = 1;
-constexpr uint32_t D3DTADDRESS_CLAMP = 3;
-constexpr uint32_t D3DFILTER_NEAREST = 1;
-constexpr uint32_t D3DFILTER_LINEAR = 2;
-constexpr uint32_t D3DBLEND_ZERO = 1;
-constexpr uint32_t D3DBLEND_ONE = 2;
-constexpr uint32_t D3DBLEND_SRCALPHA = 5;
-constexpr uint32_t D3DBLEND_INVSRCALPHA = 6;
-constexpr uint32_t D3DBLEND_BOTHSRCALPHA = 12; // source alpha, and the destination keeps 1 - alpha
-constexpr uint32_t D3DTBLEND_DECAL = 1;
-constexpr uint32_t D3DTBLEND_MODULATE = 2;
-constexpr uint32_t D3DTBLEND_MODULATEALPHA = 4;
-constexpr uint32_t D3DCULL_NONE = 1;
-constexpr uint32_t D3DCULL_CW = 2;  // culls triangles that run clockwise on the screen
-constexpr uint32_t D3DCULL_CCW = 3; // culls counter-clockwise ones
-constexpr uint32_t D3DCMP_NEVER = 1;
-constexpr uint32_t D3DCMP_LESS = 2;
-constexpr uint32_t D3DCMP_EQUAL = 3;
-constexpr uint32_t D3DCMP_LESSEQUAL = 4;
-constexpr uint32_t D3DCMP_GREATER = 5;
-constexpr uint32_t D3DCMP_NOTEQUAL = 6;
-constexpr uint32_t D3DCMP_GREATEREQUAL = 7;
-constexpr uint32_t D3DCMP_ALWAYS = 8;
-constexpr uint32_t D3DSHADE_FLAT = 1;
-constexpr uint32_t D3DSHADE_GOURAUD = 2;
-constexpr uint32_t D3DFILL_SOLID = 3;
 
 // Light states: stored only (the vertices come lit).
 enum LightState : uint32_t {
@@ -121,16 +77,6 @@ constexpr uint32_t D3DCLEAR_ZBUFFER = 2;
 constexpr uint32_t D3DCLIPSTATUS_STATUS = 1;
 constexpr uint32_t D3DCLIPSTATUS_EXTENTS2 = 2;
 
-// A transformed and lit vertex.
-struct TLVertex {
-    float sx = 0, sy = 0; // screen pixels
-    float sz = 0;         // depth 0 (near) .. 1 (far)
-    float rhw = 1;        // 1 / view depth
-    uint32_t color = 0;   // diffuse ARGB, alpha in the top byte
-    uint32_t specular = 0;
-    float tu = 0, tv = 0; // 0..1 across the texture
-};
-
 struct ClipStatus {
     uint32_t flags = 0; // D3DCLIPSTATUS_*
     uint32_t status = 0;
@@ -146,8 +92,6 @@ struct ViewportDesc {
 struct ColourValue {
     float r = 0, g = 0, b = 0, a = 0; // 0..1
 };
-using TextureHandle = uint32_t;
-using MaterialHandle = uint32_t;
 
 struct MaterialDesc {
     ColourValue diffuse, ambient, specular, emissive;

@@ -8,7 +8,8 @@
 // 5-5-5 and 5-6-5 by their masks) and handed to plat::PresentFrame. Setting the entries of the front
 // buffer's palette changes what the screen shows at once, without a flip.
 //
-// Only the main thread calls into the display.
+// Only the main thread calls into the display. The objects behind these calls are in
+// platform/display_internal.h and .cpp.
 #pragma once
 #include <cstdint>
 
@@ -142,6 +143,28 @@ struct DriverCaps {
     uint32_t svbCaps = 0, svbCKeyCaps = 0, svbFXCaps = 0; // system-to-video blits
     uint32_t videoMemoryTotal = 0, videoMemoryFree = 0;
 };
+
+// A 3D device as a driver lists it, and the handles the 3D side gives textures and materials.
+constexpr uint32_t D3DDD_COLORMODEL = 0x0001;
+constexpr uint32_t D3DDD_DEVCAPS = 0x0002;
+constexpr uint32_t D3DDD_TRICAPS = 0x0010;
+constexpr uint32_t D3DDD_DEVICEZBUFFERBITDEPTH = 0x0100;
+constexpr uint32_t D3DCOLOR_RGB = 2;                     // colour model; 0 means no device
+constexpr uint32_t D3DDEVCAPS_DRAWPRIMTLVERTEX = 0x0400; // draws transformed-and-lit vertices
+constexpr uint32_t D3DDEVCAPS_TLVERTEXSYSTEMMEMORY = 0x0040;
+constexpr uint32_t D3DPTEXTURECAPS_PERSPECTIVE = 0x0001;
+constexpr uint32_t D3DPTEXTURECAPS_TRANSPARENCY = 0x0020;
+
+struct DeviceDesc {
+    uint32_t fields = 0;           // D3DDD_*
+    uint32_t colourModel = 0;      // D3DCOLOR_RGB, or 0
+    uint32_t deviceCaps = 0;       // D3DDEVCAPS_*
+    uint32_t textureCaps = 0;      // D3DPTEXTURECAPS_* of triangles
+    uint32_t zBufferBitDepths = 0; // DDBD_* mask; 0: no z-buffer
+};
+
+using TextureHandle = uint32_t;
+using MaterialHandle = uint32_t;
 
 class Surface;
 class Palette;

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/device3d.h"
 #include "platform/display.h"
 
 namespace plat {

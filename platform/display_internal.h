@@ -5,11 +5,17 @@
 #include <memory>
 #include <vector>
 
-#include "platform/device3d.h"
 #include "platform/display.h"
 #include "platform/display_host.h"
 #include "platform/faults.h"
-#include "platform/gpu3d.h"
+
+namespace plat {
+class Gpu3D;
+class Texture3D;
+struct ColourValue;
+struct TLVertex;
+struct ViewportDesc;
+} // namespace plat
 
 namespace plat::detail {
 
@@ -158,18 +164,20 @@ MaterialImpl* MaterialFromHandle(MaterialHandle handle);
 TextureHandle RegisterTexture(SurfaceImpl* surface);
 void UnregisterTexture(SurfaceImpl* surface);
 
-class MaterialImpl final : public Material3D {
-  public:
-    MaterialImpl() = default;
-    ~MaterialImpl() override;
-    int32_t SetMaterial(const MaterialDesc* desc) override;
-    int32_t GetMaterial(MaterialDesc* desc) override;
-    int32_t GetHandle(Device3D* device, MaterialHandle* handle) override;
-    MaterialDesc desc;
-    MaterialHandle handle = 0;
+// What the display needs of the 3D device, which hands it over when its code is linked in (see
+// platform/device3d.cpp): finishing the software rasteriser's queued triangles (they may draw into
+// or read any surface), widening 16-bit rows for the screen, the graphics card's copies of surfaces,
+// and the 3D objects. Until then the display has no 3D side: nothing is queued, nothing is on a
+// card, and GetGraphics3D and GetTexture fail.
+struct Device3DHooks {
+    void (*finishTriangles)();
+    void (*widen16Row)(const uint16_t* pixels, int32_t count, bool is565, uint32_t* out);
+    void (*pullFromGpu)(SurfaceImpl& surface);
+    void (*forgetGpuTexture)(SurfaceImpl& surface); // the texture surface is going away
+    Graphics3D* (*createGraphics3D)(int driver);
+    Texture3D* (*createTexture)(SurfaceImpl* surface); // the texture view of a texture surface
 };
-
-Graphics3D* CreateGraphics3D(int driver);
+void SetDevice3DHooks(const Device3DHooks* hooks);
 
 // The 3D device's calls into the recording of them (platform/device_recording.h): draws and
 // clears only while DeviceRecordingOn(), the rest while DeviceRecordingWanted().

@@ -5,7 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/device3d.h"
+#include "platform/device3d_values.h"
+#include "platform/display.h"
 #include "platform/raster3d.h"
 
 namespace plat {

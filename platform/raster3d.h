@@ -4,7 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/device3d.h"
+#include "platform/device3d_values.h"
+#include "platform/display.h"
 
 namespace plat::raster {
 

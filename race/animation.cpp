@@ -1,7 +1,8 @@
 #include "race/animation.h"
 
-#include "core/app_state.h"
 #include "platform/calllog.h"
+#include "race/anim_state.h"
+#include "race/race_state.h"
 
 namespace {
 

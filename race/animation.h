@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "data/data_state.h"
-#include "race/race_state.h"
+#include "race/racer_state.h"
 
 void SelectRacerAnimation(Player* r);
 

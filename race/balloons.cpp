@@ -6,7 +6,9 @@
 #include "core/random.h"
 #include "race/fixed.h"
 #include "race/net_game.h"
+#include "race/particle_state.h"
 #include "race/physics.h"
+#include "race/race_state.h"
 #include "race/terrain.h"
 
 const int16_t BalloonTable[6][BALLOONS][3] = {

@@ -1,6 +1,7 @@
 #include "race/blinks.h"
 
 #include "core/random.h"
+#include "core/tpage_state.h"
 #include "data/data_state.h"
 #include "platform/calllog.h"
 #include "race/race_state.h"

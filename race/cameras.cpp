@@ -3,10 +3,12 @@
 #include <cmath>
 
 #include "core/app_state.h"
+#include "core/screen_state.h"
 #include "platform/calllog.h"
 #include "race/fixed.h"
 #include "race/net_game.h"
 #include "race/physics.h"
+#include "race/race_state.h"
 #include "race/terrain.h"
 #include "raster/raster_state.h"
 

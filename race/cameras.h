@@ -4,7 +4,8 @@
 #include <cstdint>
 
 #include "data/data_state.h"
-#include "race/race_state.h"
+#include "race/camera_state.h"
+#include "race/racer_state.h"
 
 // Puts a view's chase camera in its start place at once.
 void ResetChaseCamera(Player* racer, ChaseCameraRecord* chase);

@@ -3,9 +3,11 @@
 #include "data/data_state.h"
 #include "platform/calllog.h"
 #include "race/computer_racers.h"
+#include "race/computer_state.h"
 #include "race/fixed.h"
 #include "race/nearest.h"
 #include "race/physics.h"
+#include "race/race_state.h"
 #include "race/sound.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Racer against racer and the computer racers' frame steps.
 #pragma once
-#include "race/race_state.h"
+#include "race/racer_state.h"
 
 // Spheres meeting along the last step: bounce, contact sound, and the catch of tag.
 void CollideRacers(Player* a, Player* b);

@@ -2,13 +2,15 @@
 
 #include <cstring>
 
-#include "core/app_state.h"
 #include "core/random.h"
+#include "core/settings_state.h"
 #include "data/data_state.h"
 #include "platform/calllog.h"
+#include "race/computer_state.h"
 #include "race/fixed.h"
 #include "race/homing_shots.h"
 #include "race/movement.h"
+#include "race/race_state.h"
 #include "race/route.h"
 #include "race/sections.h"
 #include "race/terrain.h"

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "race/race_state.h"
+#include "race/racer_state.h"
 
 // Sets the computer racers' skill for the course: base skill, course constants, shared steps.
 void InitRacerSkill(int course);

@@ -2,11 +2,14 @@
 
 #include <vector>
 
-#include "core/app_state.h"
 #include "core/errors.h"
+#include "core/pad_state.h"
+#include "core/settings_state.h"
 #include "platform/bytes.h"
 #include "platform/calllog.h"
 #include "platform/files.h"
+#include "race/anim_state.h"
+#include "race/camera_state.h"
 #include "race/race_state.h"
 
 namespace {

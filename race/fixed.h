@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/app_state.h"
+#include "core/core_state.h"
 
 constexpr int32_t ANGLE_STEPS = 4096;
 constexpr int32_t ANGLE_MASK = 4095;

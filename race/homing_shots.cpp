@@ -1,10 +1,13 @@
 #include "race/homing_shots.h"
 
 #include "core/random.h"
+#include "core/tpage_state.h"
 #include "platform/calllog.h"
 #include "race/fixed.h"
+#include "race/object_state.h"
 #include "race/objects.h"
 #include "race/particles.h"
+#include "race/race_state.h"
 #include "raster/raster_state.h"
 
 namespace {

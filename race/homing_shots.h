@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "race/race_state.h"
+#include "race/racer_state.h"
 
 // Lock-on and firing; fire is the pad's jump bits for a human racer.
 void LaunchHomingShot(Player* r, int32_t fire);

@@ -1,10 +1,12 @@
 #include "race/laps.h"
 
 #include "core/app_state.h"
+#include "core/core_state.h"
 #include "data/data_state.h"
 #include "platform/calllog.h"
 #include "race/nearest.h"
 #include "race/net_game.h"
+#include "race/race_state.h"
 #include "race/racer_sounds.h"
 #include "race/sound.h"
 

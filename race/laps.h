@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "race/race_state.h"
+#include "race/racer_state.h"
 
 // Start-box sector, line crossing, lap count, lap records and the finish of one racer.
 void CheckGates(Player* r);

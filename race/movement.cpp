@@ -1,9 +1,10 @@
 #include "race/movement.h"
 
-#include "core/app_state.h"
 #include "core/random.h"
+#include "core/settings_state.h"
 #include "race/fixed.h"
 #include "race/homing_shots.h"
+#include "race/race_state.h"
 #include "race/sections.h"
 #include "race/terrain.h"
 

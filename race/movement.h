@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "race/race_state.h"
+#include "race/racer_state.h"
 
 // One frame of pad-driven motion; collision with the course follows in StepRacerPhysics.
 void MovePlayerRacer(Player* r, uint16_t pad);

@@ -1,13 +1,14 @@
 #include "race/objects.h"
 
-#include "core/app_state.h"
 #include "core/random.h"
+#include "core/tpage_state.h"
 #include "platform/calllog.h"
 #include "race/balloons.h"
 #include "race/fixed.h"
 #include "race/net_game.h"
 #include "race/particles.h"
 #include "race/race_end.h"
+#include "race/race_state.h"
 #include "race/sound.h"
 #include "raster/raster_state.h"
 

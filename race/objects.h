@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "data/data_state.h"
-#include "race/race_state.h"
+#include "race/particle_state.h"
 
 // One trigger sphere: a course object, its radius in world units, 1 to test in the ground plane
 // only, and what touching it does. A list ends with an object index of -1.

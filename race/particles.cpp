@@ -2,12 +2,15 @@
 
 #include <cmath>
 
-#include "core/app_state.h"
 #include "core/random.h"
+#include "core/screen_state.h"
+#include "core/settings_state.h"
+#include "core/tpage_state.h"
 #include "data/data_state.h"
 #include "platform/calllog.h"
 #include "race/fixed.h"
 #include "race/nearest.h"
+#include "race/race_state.h"
 #include "race/terrain.h"
 #include "raster/raster_state.h"
 

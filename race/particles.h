@@ -1,6 +1,6 @@
 // Racer particles, footprints and the time-attack track glitter.
 #pragma once
-#include "race/race_state.h"
+#include "race/particle_state.h"
 
 void EmitTrackParticles();
 void EmitRacerParticles(Player* r, int withSparkles);

@@ -5,6 +5,7 @@
 #include "core/random.h"
 #include "platform/bytes.h"
 #include "race/fixed.h"
+#include "race/race_state.h"
 #include "race/sections.h"
 #include "race/terrain.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "race/race_state.h"
+#include "race/racer_state.h"
 
 // Sets the section offsets, counts, grid origin and cell size from the terrain in TerrainData.
 void InitCollisionPointers();

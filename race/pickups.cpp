@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "data/data_state.h"
 #include "platform/calllog.h"
+#include "race/object_state.h"
 #include "race/objects.h"
 #include "race/race_state.h"
 

@@ -1,6 +1,7 @@
 #include "race/podium.h"
 
 #include "core/app_state.h"
+#include "core/cd_state.h"
 #include "core/cdaudio.h"
 #include "core/debug.h"
 #include "data/data_state.h"

@@ -1,6 +1,8 @@
 #include "race/race_end.h"
 
 #include "core/app_state.h"
+#include "core/core_state.h"
+#include "core/pad_state.h"
 #include "platform/calllog.h"
 #include "race/demo.h"
 #include "race/laps.h"

@@ -9,7 +9,7 @@
 #include "platform/bytes.h"
 #include "platform/calllog.h"
 #include "platform/files.h"
-#include "race/race_state.h"
+#include "race/racer_state.h"
 
 int LoadGhost() {
     plat::LogCall("LoadGhost");

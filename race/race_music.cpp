@@ -1,7 +1,9 @@
 #include "race/race_music.h"
 
-#include "core/app_state.h"
+#include "core/cd_state.h"
 #include "core/cdaudio.h"
+#include "core/settings_state.h"
+#include "data/data_state.h"
 #include "platform/calllog.h"
 #include "race/race_state.h"
 

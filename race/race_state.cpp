@@ -4,7 +4,13 @@
 #include <iterator>
 
 #include "race/anim_lists.h"
+#include "race/anim_state.h"
+#include "race/camera_state.h"
+#include "race/collision_state.h"
+#include "race/computer_state.h"
 #include "race/net_game.h"
+#include "race/object_state.h"
+#include "race/particle_state.h"
 
 Player Players[PLAYERS];
 Player* RacerTable[PLAYERS] = {&Players[0], &Players[1], &Players[2], &Players[3], &Players[4]};

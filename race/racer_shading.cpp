@@ -4,7 +4,7 @@
 
 #include "data/data_state.h"
 #include "data/shading.h"
-#include "race/race_state.h"
+#include "race/racer_state.h"
 
 void ShadeModelByHeading(const Player* racer) {
     if (!racer) return;

@@ -1,6 +1,7 @@
 #include "race/racer_sounds.h"
 
-#include "core/app_state.h"
+#include "race/anim_state.h"
+#include "race/camera_state.h"
 #include "race/fixed.h"
 #include "race/nearest.h"
 #include "race/net_game.h"

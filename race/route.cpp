@@ -2,11 +2,13 @@
 
 #include <cstring>
 
-#include "core/app_state.h"
 #include "core/random.h"
+#include "core/settings_state.h"
 #include "data/data_state.h"
 #include "data/terrain.h"
+#include "race/computer_state.h"
 #include "race/nearest.h"
+#include "race/race_state.h"
 #include "race/terrain.h"
 
 namespace {

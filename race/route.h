@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "race/race_state.h"
+#include "race/racer_state.h"
 
 // One node: a line across the track from the left to the right point (world units, z as stored,
 // that is negated), its height, branch and link (0 none, else +-(route + 1)) and jump flags.

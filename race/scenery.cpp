@@ -2,11 +2,12 @@
 
 #include <cstdlib>
 
-#include "core/app_state.h"
 #include "core/random.h"
+#include "core/tpage_state.h"
 #include "data/data_state.h"
 #include "platform/calllog.h"
 #include "race/fixed.h"
+#include "race/object_state.h"
 #include "race/objects.h"
 #include "race/particles.h"
 #include "race/pickups.h"

@@ -1,6 +1,7 @@
 #include "race/sections.h"
 
 #include "race/fixed.h"
+#include "race/race_state.h"
 #include "race/terrain.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "race/race_state.h"
+#include "race/racer_state.h"
 
 // Binds the racer to the section holding floor w when it stands at or below height h; 1 when bound.
 int32_t EnterTrackSection(Player* r, int32_t floor, int32_t height);

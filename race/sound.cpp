@@ -6,9 +6,11 @@
 #include "core/app_state.h"
 #include "core/cdaudio.h"
 #include "core/random.h"
+#include "core/settings_state.h"
+#include "core/sound_state.h"
+#include "data/data_state.h"
 #include "platform/calllog.h"
 #include "platform/sound.h"
-#include "race/race_state.h"
 #include "race/wave.h"
 
 namespace {

@@ -5,9 +5,12 @@
 
 #include "core/app_state.h"
 #include "core/random.h"
+#include "core/screen_state.h"
+#include "core/tpage_state.h"
 #include "data/data_state.h"
 #include "platform/calllog.h"
 #include "race/fixed.h"
+#include "race/race_state.h"
 #include "raster/raster_state.h"
 
 const uint8_t CapsulePrizes[5][20] = {

@@ -2,7 +2,7 @@
 // prizes and the shield sprite, and the ground picture's water test.
 #pragma once
 #include "race/homing_shots.h"
-#include "race/race_state.h"
+#include "race/racer_state.h"
 
 void CheckRacerSurface(Player* r);
 void UpdateRacerWater(Player* r);

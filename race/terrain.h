@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "data/data_state.h"
-#include "race/race_state.h"
+#include "race/collision_state.h"
 
 inline int16_t TerrainI16(int32_t offset) {
     return static_cast<int16_t>(TerrainData[offset] | TerrainData[offset + 1] << 8);

@@ -1,6 +1,8 @@
 #include "race/texture_rows.h"
 
+#include "core/tpage_state.h"
 #include "data/data_state.h"
+#include "race/object_state.h"
 #include "race/objects.h"
 #include "race/race_state.h"
 #include "race/sound.h"

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/app_state.h"
+#include "core/screen_state.h"
+#include "core/settings_state.h"
+#include "core/tpage_state.h"
 #include "raster/raster_state.h"
 
 namespace fill {

@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "core/app_state.h"
+#include "core/screen_state.h"
+#include "core/settings_state.h"
 #include "data/data_state.h"
 #include "platform/calllog.h"
 #include "platform/vector_paths.h"

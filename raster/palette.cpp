@@ -4,9 +4,9 @@
 #include <climits>
 #include <new>
 
-#include "core/app_state.h"
 #include "core/debug.h"
 #include "core/errors.h"
+#include "core/framework_state.h"
 #include "platform/calllog.h"
 #include "raster/raster_state.h"
 

@@ -1,7 +1,8 @@
 #include "raster/polygon_tables.h"
 
-#include "core/app_state.h"
 #include "core/debug.h"
+#include "core/screen_state.h"
+#include "core/settings_state.h"
 #include "platform/calllog.h"
 #include "raster/fillers.h"
 #include "raster/raster_state.h"

@@ -4,7 +4,6 @@
 #pragma once
 #include <cstdint>
 
-#include "core/app_state.h"
 #include "data/data_state.h"
 #include "platform/display.h"
 

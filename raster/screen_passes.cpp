@@ -8,6 +8,9 @@
 #include <cstring>
 
 #include "core/app_state.h"
+#include "core/core_state.h"
+#include "core/screen_state.h"
+#include "core/settings_state.h"
 #include "data/data_state.h"
 #include "platform/calllog.h"
 #include "raster/polygon_tables.h"

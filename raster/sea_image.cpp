@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <new>
 
-#include "core/app_state.h"
+#include "core/screen_state.h"
 #include "data/data_state.h"
 #include "raster/raster_state.h"
 

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/app_state.h"
+#include "core/core_state.h"
+#include "core/screen_state.h"
+#include "core/settings_state.h"
 #include "data/data_state.h"
 #include "raster/fillers.h"
 #include "raster/raster_state.h"

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/app_state.h"
 #include "raster/fill_core.h"
 #include "raster/fillers.h"
 #include "raster/raster_state.h"

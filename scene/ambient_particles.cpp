@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/app_state.h"
 #include "core/d3dapp.h"
 #include "core/random.h"
+#include "core/screen_state.h"
 #include "core/tpages.h"
 #include "platform/calllog.h"
 #include "race/net_game.h"

@@ -5,7 +5,6 @@
 #include "core/d3dbatch.h"
 #include "core/tpages.h"
 #include "platform/calllog.h"
-#include "race/race_state.h"
 #include "scene/balloons.h"
 #include "scene/course_draw.h"
 #include "scene/scene.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "race/race_state.h"
+#include "race/object_state.h"
 
 // The balloon at world point (x, y, z) (whole units, y up), turned by a, b, c (4096 a turn) and
 // coloured r, g, b (0..255 each).

@@ -1,5 +1,6 @@
 #include "scene/character_tubes.h"
 
+#include "core/tpage_state.h"
 #include "raster/raster_state.h"
 #include "scene/course_draw.h"
 #include "scene/scene_state.h"

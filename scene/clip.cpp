@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/app_state.h"
-#include "race/race_state.h"
+#include "race/object_state.h"
 #include "scene/course_draw.h"
 #include "scene/scene.h"
 

@@ -1,8 +1,7 @@
 // The course on the Direct3D back end: the software drawer's culling and transform, polygons into
 // the page batches, distant corners faded through alpha and near polygons cut at depth 1.
-#include "core/app_state.h"
+#include "core/framework_state.h"
 #include "platform/calllog.h"
-#include "race/race_state.h"
 #include "scene/clip.h"
 #include "scene/course_draw.h"
 #include "scene/scene.h"

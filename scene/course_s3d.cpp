@@ -1,8 +1,8 @@
 // The course on the software back end: sections culled by their spheres, vertices projected once
 // per section, polygons into the view's depth buckets, far polygons faded, near quads split in four.
-#include "core/app_state.h"
+#include "core/pause_state.h"
+#include "core/settings_state.h"
 #include "platform/calllog.h"
-#include "race/race_state.h"
 #include "scene/course_draw.h"
 #include "scene/scene.h"
 

@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/app_state.h"
+#include "core/batch_state.h"
 #include "core/d3dbatch.h"
+#include "core/framework_state.h"
 #include "core/tpages.h"
 #include "platform/calllog.h"
 #include "raster/raster_state.h"

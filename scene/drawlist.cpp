@@ -2,6 +2,7 @@
 // the six-tile wallpaper.
 #include <algorithm>
 
+#include "core/tpage_state.h"
 #include "raster/polygon_tables.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"

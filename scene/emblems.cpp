@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "core/app_state.h"
 #include "core/d3dapp.h"
+#include "core/screen_state.h"
 #include "core/tpages.h"
 #include "platform/calllog.h"
 #include "raster/raster_state.h"

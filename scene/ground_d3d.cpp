@@ -1,8 +1,7 @@
 // The Direct3D ground plane: every drawn tile of the course's 128 x 128 tile area becomes one
 // quad at height 0, pushed back in depth so that what lies on the ground wins against it.
-#include "core/app_state.h"
+#include "core/framework_state.h"
 #include "platform/calllog.h"
-#include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 

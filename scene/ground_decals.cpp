@@ -3,12 +3,11 @@
 // early when the view that placed them loses sight of them.
 #include <algorithm>
 
-#include "core/app_state.h"
 #include "core/d3dapp.h"
 #include "core/random.h"
 #include "core/tpages.h"
 #include "platform/calllog.h"
-#include "race/race_state.h"
+#include "race/camera_state.h"
 #include "race/surface.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"

@@ -1,6 +1,7 @@
 #include "scene/scene.h"
 
-#include "core/app_state.h"
+#include "core/screen_state.h"
+#include "core/settings_state.h"
 #include "data/characters.h"
 #include "data/course_setup.h"
 #include "data/data_state.h"

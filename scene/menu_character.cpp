@@ -5,11 +5,12 @@
 
 #include <algorithm>
 
-#include "core/app_state.h"
+#include "core/core_state.h"
+#include "core/tpage_state.h"
 #include "data/characters.h"
 #include "platform/calllog.h"
 #include "race/blinks.h"
-#include "race/race_state.h"
+#include "race/racer_state.h"
 #include "raster/raster_state.h"
 #include "scene/character_tubes.h"
 #include "scene/clip.h"

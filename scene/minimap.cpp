@@ -1,6 +1,7 @@
 // The mini-map: the course map in a corner of the view and a marker per racer, the view's own
 // marker larger and on top.
-#include "core/app_state.h"
+#include "core/settings_state.h"
+#include "core/tpage_state.h"
 #include "platform/calllog.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"

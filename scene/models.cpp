@@ -1,12 +1,12 @@
 // Character models in a race: culled by a sphere above the racer, posed limb by limb from the
 // frame's animation records, turned by the racer's orientation and projected into the view. The
 // root and limb rotations are kept in the racer's cache for the other views of the frame.
-#include "core/app_state.h"
+#include "core/core_state.h"
+#include "core/framework_state.h"
 #include "data/characters.h"
 #include "platform/calllog.h"
 #include "race/animation.h"
 #include "race/blinks.h"
-#include "race/race_state.h"
 #include "race/racer_shading.h"
 #include "raster/raster_state.h"
 #include "scene/character_tubes.h"

@@ -2,8 +2,9 @@
 // replays, or the pause panel with its title and three entries, the chosen one highlighted.
 // Positions are in the main view's 640 x 480 virtual space.
 #include "core/app_state.h"
+#include "core/pause_state.h"
+#include "core/tpage_state.h"
 #include "platform/calllog.h"
-#include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 

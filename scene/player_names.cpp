@@ -1,5 +1,6 @@
 // Name labels of network play: over every other player's racer a marker and that player's name in
 // the lobby font, which the race display page carries too.
+#include "core/tpage_state.h"
 #include "platform/calllog.h"
 #include "race/net_game.h"
 #include "race/race_state.h"

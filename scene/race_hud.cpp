@@ -4,7 +4,8 @@
 // the software one draws each sprite at once, the 3D device queues it at depth 10.
 #include <algorithm>
 
-#include "core/app_state.h"
+#include "core/pause_state.h"
+#include "core/tpage_state.h"
 #include "data/data_state.h"
 #include "platform/calllog.h"
 #include "race/net_game.h"

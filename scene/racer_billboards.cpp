@@ -4,10 +4,12 @@
 // sprite into the view's order table, the 3D device twins one quad into a page batch.
 #include <cstdlib>
 
-#include "core/app_state.h"
 #include "core/d3dapp.h"
+#include "core/screen_state.h"
 #include "core/tpages.h"
 #include "platform/calllog.h"
+#include "race/object_state.h"
+#include "race/particle_state.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"

@@ -1,11 +1,11 @@
 // Quads that lie on the ground: the shadow under each racer, tilted to the ground and turned with
 // the racer (or the water ripple of a racer sunk in water), and the footprints of the running
 // characters. Both darken the ground: subtracted in software, at alpha 192 on the 3D device.
-#include "core/app_state.h"
 #include "core/d3dapp.h"
 #include "core/tpages.h"
 #include "data/data_state.h"
 #include "platform/calllog.h"
+#include "race/particle_state.h"
 #include "race/race_state.h"
 #include "race/terrain.h"
 #include "raster/raster_state.h"

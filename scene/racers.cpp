@@ -1,7 +1,7 @@
 // Everything that belongs to the racers in one view: prize tag, shield or invincibility sprite,
 // warp trail, character icon, shadow and model, then the network name labels. Both back ends take
 // the same decisions; only the order of the calls differs.
-#include "core/app_state.h"
+#include "core/settings_state.h"
 #include "platform/calllog.h"
 #include "race/net_game.h"
 #include "race/race_state.h"

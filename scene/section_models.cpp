@@ -1,8 +1,8 @@
 #include "scene/section_models.h"
 
-#include "core/app_state.h"
+#include "core/core_state.h"
+#include "core/framework_state.h"
 #include "core/tpages.h"
-#include "race/race_state.h"
 #include "scene/course_draw.h"
 #include "scene/scene.h"
 

@@ -4,8 +4,10 @@
 #include <algorithm>
 
 #include "core/app_state.h"
+#include "core/core_state.h"
+#include "core/framework_state.h"
+#include "core/pause_state.h"
 #include "platform/calllog.h"
-#include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 

@@ -2,11 +2,10 @@
 // points, tall at the newest point and tapering toward the oldest.
 #include <algorithm>
 
-#include "core/app_state.h"
 #include "core/d3dapp.h"
 #include "core/tpages.h"
 #include "platform/calllog.h"
-#include "race/race_state.h"
+#include "race/object_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "scene/view_point.h"

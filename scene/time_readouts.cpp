@@ -1,6 +1,7 @@
 // Time readouts: M M : S S : H H, two digits each of minutes, seconds and hundredths.
 #include <algorithm>
 
+#include "core/tpage_state.h"
 #include "raster/raster_state.h"
 #include "scene/race_display.h"
 #include "scene/scene.h"

@@ -2,9 +2,11 @@
 #include <algorithm>
 
 #include "core/app_state.h"
+#include "core/core_state.h"
 #include "core/d3dbatch.h"
+#include "core/framework_state.h"
+#include "core/screen_state.h"
 #include "core/tpages.h"
-#include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 

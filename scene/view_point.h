@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/app_state.h"
+#include "core/core_state.h"
 #include "scene/scene_state.h"
 
 struct ViewPoint {

@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/app_state.h"
 #include "core/d3dapp.h"
 #include "core/random.h"
+#include "core/screen_state.h"
 #include "core/tpages.h"
 #include "platform/calllog.h"
+#include "race/camera_state.h"
 #include "race/net_game.h"
 #include "race/race_state.h"
 #include "race/sound.h"

@@ -2,7 +2,8 @@
 // more than seven route points behind its best gets a bump of the warning timer (with a sound) and
 // its mark pulled to seven points and a little ahead, so that every frame it keeps going back
 // bumps again; one put back more than twenty points (a reset) just takes its new place as the mark.
-#include "core/app_state.h"
+#include "core/pause_state.h"
+#include "core/tpage_state.h"
 #include "platform/calllog.h"
 #include "race/race_state.h"
 #include "race/sound.h"

@@ -2,9 +2,12 @@
 
 #include <cstdlib>
 
+#include "core/app_state.h"
 #include "core/d3dapp.h"
 #include "core/debug.h"
 #include "core/errors.h"
+#include "core/screen_state.h"
+#include "core/settings_state.h"
 #include "data/texture_readers.h"
 #include "frontend/display_modes.h"
 #include "frontend/frames.h"
@@ -12,7 +15,6 @@
 #include "platform/calllog.h"
 #include "platform/timer.h"
 #include "platform/window.h"
-#include "race/race_state.h"
 #include "race/sound.h"
 #include "raster/fillers.h"
 #include "raster/polygon_tables.h"

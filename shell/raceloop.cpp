@@ -1,7 +1,13 @@
 #include "shell/raceloop.h"
 
+#include "core/app_state.h"
 #include "core/cdaudio.h"
 #include "core/d3dapp.h"
+#include "core/frontend_words.h"
+#include "core/pad_state.h"
+#include "core/pause_state.h"
+#include "core/screen_state.h"
+#include "core/settings_state.h"
 #include "data/data_state.h"
 #include "frontend/fkeys.h"
 #include "frontend/frames.h"

@@ -1,5 +1,7 @@
 #include "shell/shell_state.h"
 
+#include "core/app_state.h"
+#include "core/cd_state.h"
 #include "core/cdaudio.h"
 #include "core/core_state.h"
 #include "core/input_devices.h"

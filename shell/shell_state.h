@@ -1,9 +1,8 @@
 // Globals of the application shell itself: start-up, shutdown, the game flow between screens and the
-// renderer chooser. The state the lower layers share is in core/app_state.h.
+// renderer chooser. The state the lower layers share is in the state headers of core/.
 #pragma once
 #include <cstdint>
 
-#include "core/app_state.h"
 #include "platform/display.h"
 
 // Start-up.
@@ -37,8 +36,8 @@ extern int32_t ChooserChoice;
 extern int32_t ChooserCursorY;
 extern int32_t ChooserTargetY;
 
-// Puts the shell's start-up, flow and shutdown state, and the shared state of core/app_state.h,
-// back to its values at process start.
+// Puts the shell's start-up, flow and shutdown state, and the shared state of the core/ state
+// headers (ResetAppState), back to its values at process start.
 void ResetShellState();
 // Puts the whole game back to its state at process start: closes the devices left open (CD, sound
 // and its effects, input) the way the game closes them, while the backend they were opened on is

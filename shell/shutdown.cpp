@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/app_state.h"
 #include "core/cdaudio.h"
 #include "core/d3dapp.h"
 #include "core/input_devices.h"
+#include "core/machine_state.h"
 #include "core/settings.h"
+#include "core/settings_state.h"
 #include "data/data_state.h"
 #include "platform/calllog.h"
 #include "platform/com.h"

@@ -2,9 +2,14 @@
 #include <cstdlib>
 #include <new>
 
+#include "core/app_state.h"
+#include "core/cd_state.h"
 #include "core/cdaudio.h"
 #include "core/d3dapp.h"
+#include "core/machine_state.h"
 #include "core/random.h"
+#include "core/screen_state.h"
+#include "core/settings_state.h"
 #include "core/tables.h"
 #include "data/characters.h"
 #include "data/data_state.h"

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/pad_state.h"
 #include "net/net_state.h"
 #include "platform/files.h"
 #include "platform/fnv.h"

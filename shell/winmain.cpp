@@ -2,10 +2,15 @@
 
 #include <cstdio>
 
+#include "core/app_state.h"
+#include "core/core_state.h"
 #include "core/d3dapp.h"
 #include "core/errors.h"
 #include "core/machine.h"
+#include "core/pause_state.h"
+#include "core/screen_state.h"
 #include "core/settings.h"
+#include "core/settings_state.h"
 #include "data/keys.h"
 #include "frontend/input.h"
 #include "net/net.h"

@@ -13,10 +13,7 @@ import sys
 
 FOLDERS = ("platform", "core", "shell", "data", "race", "raster", "scene", "frontend", "net")
 # Modules that still include each other; a circle that is not one of these (or part of one) fails.
-KNOWN = [
-    {"platform/device3d", "platform/display", "platform/display_host", "platform/display_internal",
-     "platform/faults", "platform/gpu3d", "platform/raster3d"},
-]
+KNOWN = []
 # The layers, bottom up: a folder includes only folders of a lower level, or of its own level.
 LEVEL = {
     "platform": 0,

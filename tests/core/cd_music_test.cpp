@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "core/cd_state.h"
 #include "core/cdaudio.h"
 #include "core/settings.h"
+#include "core/settings_state.h"
+#include "data/data_state.h"
 #include "platform/cdaudio.h"
 #include "platform/timer.h"
 #include "race/race_music.h"

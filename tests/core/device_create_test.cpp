@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "core/app_state.h"
 #include "core/d3dapp.h"
 #include "core/errors.h"
+#include "core/screen_state.h"
 #include "platform/headless/headless_display.h"
 #include "platform/window.h"
 #include "shell/shell_state.h"

@@ -3,7 +3,9 @@
 
 #include <string>
 
+#include "core/app_state.h"
 #include "core/machine.h"
+#include "core/screen_state.h"
 #include "platform/window.h"
 #include "shell/shell_state.h"
 #include "tests/support/device_fixture.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/app_state.h"
 #include "core/d3dapp.h"
 #include "core/errors.h"
 #include "platform/calllog.h"

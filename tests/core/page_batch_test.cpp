@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/batch_state.h"
 #include "core/d3dbatch.h"
 #include "core/tpages.h"
 #include "platform/headless/headless_display.h"

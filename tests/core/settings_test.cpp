@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "core/screen_state.h"
 #include "core/settings.h"
+#include "core/settings_state.h"
 #include "platform/bytes.h"
 #include "platform/calllog.h"
 #include "platform/files.h"

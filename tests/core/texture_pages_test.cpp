@@ -11,6 +11,7 @@
 #include "core/d3dapp.h"
 #include "core/errors.h"
 #include "core/machine.h"
+#include "core/screen_state.h"
 #include "core/tpages.h"
 #include "platform/headless/headless_display.h"
 #include "raster/raster_state.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tpage_state.h"
 #include "data/characters.h"
 #include "data/data_state.h"
 #include "platform/bytes.h"

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/app_state.h"
 #include "core/random.h"
+#include "core/screen_state.h"
 #include "core/tpages.h"
 #include "data/course_setup.h"
 #include "data/data_state.h"
@@ -17,7 +19,6 @@
 #include "data/texture_readers.h"
 #include "data/track.h"
 #include "platform/files.h"
-#include "race/race_state.h"
 #include "raster/palette.h"
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"

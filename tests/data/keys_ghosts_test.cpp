@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/app_state.h"
 #include "data/data_state.h"
 #include "data/ghosts.h"
 #include "data/keys.h"
@@ -11,7 +12,7 @@
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "race/race_ghost.h"
-#include "race/race_state.h"
+#include "race/racer_state.h"
 #include "shell/shell_state.h"
 #include "tests/support/harness.h"
 

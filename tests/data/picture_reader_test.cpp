@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/app_state.h"
+#include "core/framework_state.h"
+#include "core/screen_state.h"
 #include "core/tpages.h"
 #include "data/data_state.h"
 #include "data/ground.h"
@@ -16,7 +19,6 @@
 #include "data/wallpaper.h"
 #include "platform/calllog.h"
 #include "platform/files.h"
-#include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
 #include "scene/scene_state.h"

@@ -3,10 +3,11 @@
 
 #include <vector>
 
+#include "core/screen_state.h"
 #include "data/data_state.h"
 #include "data/shading.h"
-#include "race/race_state.h"
 #include "race/racer_shading.h"
+#include "race/racer_state.h"
 #include "scene/scene_state.h"
 #include "shell/shell_state.h"
 

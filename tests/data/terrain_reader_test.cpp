@@ -8,7 +8,6 @@
 #include "data/data_state.h"
 #include "data/terrain.h"
 #include "platform/files.h"
-#include "race/race_state.h"
 #include "tests/support/harness.h"
 
 namespace {

@@ -11,7 +11,6 @@
 #include "data/track.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
-#include "race/race_state.h"
 #include "tests/support/course_tables.h"
 #include "tests/support/harness.h"
 

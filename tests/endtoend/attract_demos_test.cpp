@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "core/app_state.h"
+#include "data/data_state.h"
 #include "platform/backend.h"
 #include "platform/calllog.h"
 #include "platform/headless/headless.h"
+#include "race/particle_state.h"
 #include "race/race_state.h"
 #include "shell/shell_state.h"
 #include "tests/support/harness.h"

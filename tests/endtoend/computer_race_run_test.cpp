@@ -10,7 +10,11 @@
 #include <map>
 #include <memory>
 
+#include "core/app_state.h"
+#include "core/pause_state.h"
 #include "core/random.h"
+#include "core/screen_state.h"
+#include "core/settings_state.h"
 #include "core/tables.h"
 #include "data/data_state.h"
 #include "frontend/input.h"

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/app_state.h"
+#include "core/framework_state.h"
+#include "core/screen_state.h"
 #include "core/tpages.h"
 #include "data/data_state.h"
 #include "net/net_state.h"

@@ -11,7 +11,10 @@
 
 #include "core/d3dapp.h"
 #include "core/input_devices.h"
+#include "core/pause_state.h"
+#include "core/screen_state.h"
 #include "core/settings.h"
+#include "core/settings_state.h"
 #include "core/tables.h"
 #include "frontend/frontend_state.h"
 #include "frontend/input.h"

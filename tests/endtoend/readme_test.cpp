@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "core/app_state.h"
+#include "data/data_state.h"
 #include "frontend/input.h"
 #include "platform/calllog.h"
 #include "platform/headless/headless.h"
-#include "race/race_state.h"
 #include "shell/shell_state.h"
 #include "tests/support/harness.h"
 #include "tests/support/program_fixture.h"

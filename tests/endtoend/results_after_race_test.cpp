@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/settings.h"
+#include "core/settings_state.h"
 #include "data/data_state.h"
 #include "frontend/results_screen.h"
 #include "frontend/screens.h"

@@ -6,12 +6,13 @@
 #include <set>
 #include <vector>
 
+#include "core/core_state.h"
 #include "core/d3dbatch.h"
+#include "core/screen_state.h"
 #include "core/tpages.h"
 #include "frontend/backdrop.h"
 #include "frontend/screen_frame.h"
 #include "platform/headless/headless_display.h"
-#include "race/race_state.h"
 #include "raster/palette.h"
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"

@@ -5,6 +5,8 @@
 #include <array>
 #include <vector>
 
+#include "core/frontend_words.h"
+#include "core/pad_state.h"
 #include "data/data_state.h"
 #include "frontend/screens.h"
 #include "race/race_state.h"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/frontend_words.h"
 #include "data/data_state.h"
 #include "frontend/screens.h"
 #include "race/race_state.h"

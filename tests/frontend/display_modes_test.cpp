@@ -4,8 +4,12 @@
 
 #include <vector>
 
+#include "core/app_state.h"
 #include "core/d3dapp.h"
+#include "core/frontend_words.h"
+#include "core/screen_state.h"
 #include "core/settings.h"
+#include "core/settings_state.h"
 #include "frontend/display_modes.h"
 #include "frontend/frontend_state.h"
 #include "platform/display_host.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/random.h"
+#include "core/screen_state.h"
 #include "data/data_state.h"
 #include "frontend/display_modes.h"
 #include "frontend/ending.h"

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/cd_state.h"
 #include "core/cdaudio.h"
 #include "core/settings.h"
+#include "core/settings_state.h"
 #include "data/data_state.h"
 #include "frontend/ending.h"
 #include "frontend/frontend_state.h"

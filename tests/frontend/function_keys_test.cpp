@@ -4,7 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "core/frontend_words.h"
+#include "core/pad_state.h"
+#include "core/pause_state.h"
+#include "core/screen_state.h"
 #include "core/settings.h"
+#include "core/settings_state.h"
 #include "frontend/fkeys.h"
 #include "frontend/frontend_state.h"
 #include "platform/calllog.h"

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/app_state.h"
+#include "core/frontend_words.h"
 #include "frontend/frontend_state.h"
 #include "frontend/input.h"
 #include "platform/bytes.h"

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "core/frontend_words.h"
 #include "data/data_state.h"
 #include "data/progress.h"
 #include "frontend/progress_slots.h"

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/frontend_words.h"
 #include "frontend/screen_frame.h"
 #include "frontend/screens.h"
 #include "race/race_state.h"

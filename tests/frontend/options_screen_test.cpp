@@ -7,9 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "core/cd_state.h"
 #include "core/cdaudio.h"
+#include "core/frontend_words.h"
 #include "core/input_devices.h"
+#include "core/screen_state.h"
 #include "core/settings.h"
+#include "core/settings_state.h"
+#include "core/sound_state.h"
 #include "data/keys.h"
 #include "frontend/input.h"
 #include "frontend/options_screen.h"

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "core/app_state.h"
 #include "data/data_state.h"
 #include "data/progress.h"
 #include "frontend/progress_slots.h"

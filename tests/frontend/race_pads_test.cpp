@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "core/app_state.h"
+#include "core/pause_state.h"
 #include "data/data_state.h"
 #include "frontend/input.h"
 #include "frontend/racepads.h"

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "core/app_state.h"
 #include "data/data_state.h"
 #include "data/progress.h"
 #include "frontend/frontend_state.h"

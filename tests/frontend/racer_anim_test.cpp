@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "frontend/racer_anim.h"
-#include "race/race_state.h"
+#include "race/anim_state.h"
 
 namespace {
 

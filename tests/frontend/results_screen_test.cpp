@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/app_state.h"
 #include "core/cdaudio.h"
 #include "core/core_state.h"
 #include "data/data_state.h"
@@ -18,6 +19,7 @@
 #include "frontend/screen_frame.h"
 #include "frontend/screens.h"
 #include "platform/calllog.h"
+#include "race/object_state.h"
 #include "race/race_setup.h"
 #include "race/race_state.h"
 #include "race/sound.h"

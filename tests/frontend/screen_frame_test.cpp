@@ -6,13 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "core/app_state.h"
+#include "core/frontend_words.h"
+#include "core/screen_state.h"
+#include "core/settings_state.h"
 #include "data/data_state.h"
 #include "frontend/fkeys.h"
 #include "frontend/input.h"
 #include "frontend/screen_frame.h"
 #include "platform/files.h"
 #include "platform/headless/headless_display.h"
-#include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "scene/section_models.h"

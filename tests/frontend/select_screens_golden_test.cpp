@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/frontend_words.h"
+#include "core/pad_state.h"
 #include "core/random.h"
 #include "data/data_state.h"
 #include "frontend/screens.h"

@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "core/app_state.h"
+#include "core/cd_state.h"
 #include "core/cdaudio.h"
 #include "core/settings.h"
+#include "core/settings_state.h"
 #include "data/data_state.h"
 #include "frontend/frontend_state.h"
 #include "frontend/screens.h"

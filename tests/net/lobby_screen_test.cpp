@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/app_state.h"
+#include "core/frontend_words.h"
 #include "core/settings.h"
+#include "core/settings_state.h"
 #include "data/data_state.h"
 #include "frontend/frontend_state.h"
 #include "frontend/screen_frame.h"
@@ -21,7 +22,7 @@
 #include "platform/events.h"
 #include "platform/netsession.h"
 #include "platform/scancodes.h"
-#include "race/race_state.h"
+#include "race/racer_state.h"
 #include "tests/support/net_nodes.h"
 #include "tests/support/screen_harness.h"
 

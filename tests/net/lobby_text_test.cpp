@@ -6,7 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/app_state.h"
+#include "core/frontend_words.h"
+#include "core/pad_state.h"
 #include "frontend/frontend_state.h"
 #include "net/lobby.h"
 #include "net/net_messages.h"

@@ -6,7 +6,8 @@
 
 #include "data/characters.h"
 #include "net/net_messages.h"
-#include "race/race_state.h"
+#include "race/anim_state.h"
+#include "race/collision_state.h"
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include <functional>
 #include <thread>
 
+#include "core/app_state.h"
+#include "core/pad_state.h"
 #include "net/net.h"
 #include "net/net_messages.h"
 #include "platform/netsession.h"

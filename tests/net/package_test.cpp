@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "net/package.h"
-#include "race/race_state.h"
+#include "race/racer_state.h"
 
 namespace {
 

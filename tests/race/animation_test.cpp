@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/data_state.h"
+#include "race/anim_state.h"
 #include "race/animation.h"
 #include "race/race_state.h"
 #include "tests/support/race_harness.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/random.h"
+#include "core/tpage_state.h"
 #include "data/data_state.h"
 #include "race/blinks.h"
 #include "race/race_state.h"

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include "core/app_state.h"
+#include "core/screen_state.h"
 #include "data/data_state.h"
 #include "race/cameras.h"
 #include "race/fixed.h"

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "core/app_state.h"
+#include "core/settings_state.h"
 #include "data/data_state.h"
 #include "net/net_state.h"
 #include "race/computer.h"

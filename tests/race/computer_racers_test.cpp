@@ -6,9 +6,12 @@
 #include <cstring>
 #include <vector>
 
+#include "core/core_state.h"
+#include "core/settings_state.h"
 #include "data/data_state.h"
 #include "race/computer.h"
 #include "race/computer_racers.h"
+#include "race/computer_state.h"
 #include "race/race_state.h"
 #include "race/route.h"
 #include "shell/shell_state.h"

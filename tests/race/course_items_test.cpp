@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/core_state.h"
 #include "race/course_objects.h"
+#include "race/object_state.h"
 #include "race/objects.h"
 #include "race/race_state.h"
 #include "race/scenery.h"

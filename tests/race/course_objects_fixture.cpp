@@ -1,5 +1,8 @@
 #include "tests/race/course_objects_fixture.h"
 
+#include "core/app_state.h"
+#include "core/screen_state.h"
+#include "core/tpage_state.h"
 #include "net/net_state.h"
 #include "race/race_setup.h"
 #include "raster/raster_state.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "data/data_state.h"
-#include "race/race_state.h"
+#include "race/racer_state.h"
 
 class CourseObjectsTest : public ::testing::Test {
   protected:

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/pad_state.h"
+#include "core/settings_state.h"
+#include "data/data_state.h"
 #include "platform/files.h"
 #include "race/demo.h"
 #include "race/race_setup.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "race/homing_shots.h"
+#include "race/object_state.h"
 #include "race/particles.h"
 #include "race/race_state.h"
 #include "tests/race/course_objects_fixture.h"

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/app_state.h"
+#include "core/core_state.h"
 #include "core/random.h"
 #include "data/data_state.h"
 #include "net/net_state.h"

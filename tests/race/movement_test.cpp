@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "core/settings_state.h"
 #include "race/fixed.h"
 #include "race/movement.h"
 #include "race/physics.h"
+#include "race/race_state.h"
 #include "race/terrain.h"
 #include "shell/shell_state.h"
 #include "tests/support/race_harness.h"

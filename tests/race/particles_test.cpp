@@ -4,7 +4,10 @@
 
 #include <vector>
 
+#include "core/core_state.h"
 #include "core/random.h"
+#include "core/settings_state.h"
+#include "core/tpage_state.h"
 #include "data/data_state.h"
 #include "race/animation.h"
 #include "race/particles.h"

@@ -5,6 +5,7 @@
 #include "data/data_state.h"
 #include "race/fixed.h"
 #include "race/physics.h"
+#include "race/race_state.h"
 #include "race/terrain.h"
 #include "tests/support/race_harness.h"
 

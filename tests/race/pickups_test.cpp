@@ -2,6 +2,8 @@
 // and back after three seconds.
 #include <gtest/gtest.h>
 
+#include "race/object_state.h"
+#include "race/particle_state.h"
 #include "race/pickups.h"
 #include "race/race_state.h"
 #include "race/scenery.h"

@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/app_state.h"
+#include "core/cd_state.h"
 #include "data/data_state.h"
+#include "race/camera_state.h"
+#include "race/particle_state.h"
 #include "race/podium.h"
 #include "race/race_end.h"
 #include "race/race_state.h"

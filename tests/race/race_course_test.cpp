@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/app_state.h"
 #include "data/data_state.h"
 #include "net/net_state.h"
 #include "platform/bytes.h"

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "core/app_state.h"
+#include "core/core_state.h"
+#include "core/pad_state.h"
 #include "net/net_state.h"
 #include "platform/calllog.h"
 #include "race/race_end.h"

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/random.h"
+#include "core/settings_state.h"
 #include "data/data_state.h"
 #include "net/net_state.h"
 #include "race/cameras.h"

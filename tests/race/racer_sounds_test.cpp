@@ -2,12 +2,15 @@
 // play for which racers, at the highest pitch and the nearest level, and when they stop.
 #include <gtest/gtest.h>
 
+#include "core/core_state.h"
 #include "core/random.h"
 #include "core/settings.h"
+#include "core/sound_state.h"
 #include "core/tables.h"
 #include "net/net_state.h"
 #include "platform/sound.h"
 #include "platform/window.h"
+#include "race/camera_state.h"
 #include "race/race_state.h"
 #include "race/racer_sounds.h"
 #include "race/sound.h"

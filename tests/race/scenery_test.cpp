@@ -3,6 +3,8 @@
 // ruin's barriers.
 #include <gtest/gtest.h>
 
+#include "core/core_state.h"
+#include "race/object_state.h"
 #include "race/objects.h"
 #include "race/physics.h"
 #include "race/race_state.h"

@@ -7,10 +7,12 @@
 
 #include "core/random.h"
 #include "core/settings.h"
+#include "core/settings_state.h"
+#include "core/sound_state.h"
+#include "data/data_state.h"
 #include "platform/files.h"
 #include "platform/sound.h"
 #include "platform/window.h"
-#include "race/race_state.h"
 #include "race/sound.h"
 #include "shell/shell_state.h"
 #include "tests/support/harness.h"

@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "data/data_state.h"
 #include "platform/fnv.h"
-#include "race/race_state.h"
+#include "race/collision_state.h"
 #include "tests/support/harness.h"
 #include "tests/support/race_harness.h"
 #include "tests/support/state_hash.h"

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include "core/core_state.h"
+#include "core/screen_state.h"
+#include "core/tpage_state.h"
 #include "data/data_state.h"
-#include "race/race_state.h"
 #include "race/surface.h"
 #include "raster/raster_state.h"
 #include "shell/shell_state.h"

@@ -4,6 +4,8 @@
 
 #include <climits>
 
+#include "core/screen_state.h"
+#include "core/tpage_state.h"
 #include "raster/fillers.h"
 #include "raster/palette.h"
 #include "shell/shell_state.h"

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/screen_state.h"
+#include "core/settings_state.h"
 #include "raster/fillers.h"
 #include "raster/palette.h"
 #include "raster/polygon_tables.h"

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/app_state.h"
+#include "core/screen_state.h"
+#include "core/settings_state.h"
 #include "data/data_state.h"
-#include "race/race_state.h"
 #include "raster/fillers.h"
 #include "raster/ground.h"
 #include "shell/shell_state.h"

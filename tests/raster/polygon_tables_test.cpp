@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/screen_state.h"
+#include "core/settings_state.h"
 #include "raster/fillers.h"
 #include "raster/polygon_tables.h"
 #include "shell/shell_state.h"

@@ -5,8 +5,10 @@
 #include <array>
 #include <vector>
 
+#include "core/app_state.h"
+#include "core/screen_state.h"
+#include "core/settings_state.h"
 #include "core/tables.h"
-#include "race/race_state.h"
 #include "raster/fillers.h"
 #include "raster/polygon_tables.h"
 #include "raster/screen_passes.h"

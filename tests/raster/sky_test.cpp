@@ -4,9 +4,10 @@
 
 #include <vector>
 
+#include "core/core_state.h"
+#include "core/settings_state.h"
 #include "core/tables.h"
 #include "data/data_state.h"
-#include "race/race_state.h"
 #include "raster/fillers.h"
 #include "shell/shell_state.h"
 #include "tests/raster/raster_fixture.h"

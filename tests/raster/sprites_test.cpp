@@ -2,6 +2,7 @@
 // the faded sprites, on a coded test page.
 #include <gtest/gtest.h>
 
+#include "core/settings_state.h"
 #include "raster/fillers.h"
 #include "shell/shell_state.h"
 #include "tests/raster/raster_fixture.h"

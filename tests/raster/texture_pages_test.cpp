@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/tpage_state.h"
 #include "frontend/option_pages.h"
 #include "raster/texture_pages.h"
 #include "tests/raster/raster_fixture.h"

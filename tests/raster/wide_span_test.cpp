@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "core/settings_state.h"
 #include "raster/fillers.h"
 #include "shell/shell_state.h"
 #include "tests/raster/raster_fixture.h"

@@ -8,7 +8,6 @@
 
 #include "race/fixed.h"
 #include "race/nearest.h"
-#include "race/race_state.h"
 #include "race/racer.h"
 #include "scene/race_display.h"
 #include "tools/sampledata/course_build.h"

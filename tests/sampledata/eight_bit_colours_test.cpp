@@ -10,7 +10,6 @@
 #include "data/palettes.h"
 #include "data/track.h"
 #include "platform/files.h"
-#include "race/race_state.h"
 #include "raster/palette.h"
 #include "raster/raster_state.h"
 #include "tests/support/course_tables.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/pad_state.h"
 #include "platform/bytes.h"
 #include "race/demo.h"
 #include "race/race_state.h"

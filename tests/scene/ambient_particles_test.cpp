@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/batch_state.h"
 #include "core/core_state.h"
 #include "core/d3dapp.h"
 #include "core/random.h"
+#include "core/screen_state.h"
 #include "net/net_state.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"

@@ -5,8 +5,9 @@
 
 #include <algorithm>
 
+#include "core/app_state.h"
+#include "core/batch_state.h"
 #include "data/data_state.h"
-#include "race/race_state.h"
 #include "scene/balloons.h"
 #include "scene/course_draw.h"
 #include "scene/scene.h"

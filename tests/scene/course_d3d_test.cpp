@@ -3,6 +3,12 @@
 // emerald shimmer and the batch flush before a quad.
 #include <gtest/gtest.h>
 
+#include "core/app_state.h"
+#include "core/batch_state.h"
+#include "core/core_state.h"
+#include "core/framework_state.h"
+#include "core/pause_state.h"
+#include "race/object_state.h"
 #include "race/race_state.h"
 #include "scene/clip.h"
 #include "scene/course_draw.h"

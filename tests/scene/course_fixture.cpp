@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/app_state.h"
+#include "core/batch_state.h"
+#include "core/framework_state.h"
+#include "core/pause_state.h"
+#include "core/screen_state.h"
+#include "core/settings_state.h"
 #include "core/tables.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "core/tpage_state.h"
 #include "data/data_state.h"
 #include "platform/device3d.h"
 #include "raster/raster_state.h"

@@ -5,6 +5,10 @@
 
 #include <algorithm>
 
+#include "core/app_state.h"
+#include "core/core_state.h"
+#include "core/pause_state.h"
+#include "core/settings_state.h"
 #include "platform/calllog.h"
 #include "race/race_state.h"
 #include "scene/course_draw.h"

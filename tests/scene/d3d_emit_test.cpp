@@ -6,6 +6,9 @@
 #include <iterator>
 #include <vector>
 
+#include "core/batch_state.h"
+#include "core/framework_state.h"
+#include "core/screen_state.h"
 #include "core/tpages.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/tpage_state.h"
 #include "raster/polygon_tables.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <set>
 
+#include "core/batch_state.h"
+#include "core/framework_state.h"
+#include "core/screen_state.h"
 #include "scene/emblems.h"
 #include "scene/scene.h"
 #include "shell/shell_state.h"

@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "core/app_state.h"
+#include "core/frontend_words.h"
+#include "core/pause_state.h"
+#include "core/screen_state.h"
+#include "core/settings_state.h"
 #include "core/tables.h"
 #include "frontend/frontend_state.h"
 #include "net/net_state.h"

@@ -7,10 +7,12 @@
 #include <set>
 #include <vector>
 
+#include "core/batch_state.h"
 #include "core/d3dapp.h"
 #include "core/random.h"
+#include "core/screen_state.h"
 #include "data/data_state.h"
-#include "race/race_state.h"
+#include "race/camera_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "shell/shell_state.h"

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "race/race_state.h"
+#include "core/app_state.h"
+#include "core/batch_state.h"
+#include "core/framework_state.h"
+#include "race/collision_state.h"
 #include "scene/balloons.h"
 #include "scene/scene.h"
 #include "shell/shell_state.h"

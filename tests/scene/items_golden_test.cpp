@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "core/d3dapp.h"
+#include "core/frontend_words.h"
 #include "core/settings.h"
+#include "core/settings_state.h"
 #include "frontend/frontend_state.h"
 #include "platform/display_host.h"
 #include "race/cameras.h"
+#include "race/object_state.h"
 #include "race/race_state.h"
 #include "raster/ground.h"
 #include "raster/raster_state.h"

@@ -9,7 +9,10 @@
 
 #include "core/d3dapp.h"
 #include "core/d3dbatch.h"
+#include "core/frontend_words.h"
+#include "core/screen_state.h"
 #include "core/settings.h"
+#include "core/settings_state.h"
 #include "core/tpages.h"
 #include "frontend/frontend_state.h"
 #include "frontend/racer_anim.h"

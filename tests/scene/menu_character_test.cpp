@@ -7,8 +7,10 @@
 #include <map>
 #include <set>
 
+#include "core/app_state.h"
+#include "core/batch_state.h"
 #include "data/data_state.h"
-#include "race/race_state.h"
+#include "race/racer_state.h"
 #include "raster/raster_state.h"
 #include "scene/menu_character.h"
 #include "scene/scene.h"

@@ -7,6 +7,10 @@
 #include <array>
 #include <set>
 
+#include "core/app_state.h"
+#include "core/batch_state.h"
+#include "core/framework_state.h"
+#include "core/screen_state.h"
 #include "data/data_state.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"

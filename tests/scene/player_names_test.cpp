@@ -5,7 +5,8 @@
 
 #include <vector>
 
-#include "core/app_state.h"
+#include "core/batch_state.h"
+#include "core/screen_state.h"
 #include "net/lobby.h"
 #include "net/net_messages.h"
 #include "net/net_state.h"

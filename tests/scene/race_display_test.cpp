@@ -9,7 +9,11 @@
 #include <tuple>
 #include <vector>
 
+#include "core/batch_state.h"
+#include "core/pause_state.h"
 #include "core/settings.h"
+#include "core/settings_state.h"
+#include "core/sound_state.h"
 #include "platform/window.h"
 #include "race/race_state.h"
 #include "race/sound.h"

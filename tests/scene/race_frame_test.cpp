@@ -9,7 +9,9 @@
 #include <set>
 #include <vector>
 
+#include "core/screen_state.h"
 #include "core/settings.h"
+#include "core/settings_state.h"
 #include "data/data_state.h"
 #include "data/ground.h"
 #include "data/sky.h"

@@ -13,13 +13,18 @@
 #include <vector>
 
 #include "core/d3dapp.h"
+#include "core/frontend_words.h"
+#include "core/pause_state.h"
 #include "core/random.h"
+#include "core/screen_state.h"
 #include "core/settings.h"
+#include "core/settings_state.h"
 #include "data/data_state.h"
 #include "frontend/frontend_state.h"
 #include "platform/display_host.h"
 #include "platform/png_writer.h"
 #include "race/cameras.h"
+#include "race/object_state.h"
 #include "race/particles.h"
 #include "race/race_state.h"
 #include "raster/ground.h"

@@ -10,6 +10,9 @@
 #include <tuple>
 #include <vector>
 
+#include "core/app_state.h"
+#include "core/batch_state.h"
+#include "core/pause_state.h"
 #include "data/data_state.h"
 #include "net/net_state.h"
 #include "platform/calllog.h"

@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "core/batch_state.h"
+#include "core/framework_state.h"
+#include "core/screen_state.h"
+#include "race/object_state.h"
+#include "race/particle_state.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"

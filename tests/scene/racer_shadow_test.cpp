@@ -6,7 +6,12 @@
 #include <array>
 #include <vector>
 
+#include "core/app_state.h"
+#include "core/batch_state.h"
+#include "core/framework_state.h"
 #include "data/data_state.h"
+#include "race/object_state.h"
+#include "race/particle_state.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/settings_state.h"
 #include "data/data_state.h"
 #include "net/net_state.h"
 #include "platform/calllog.h"

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/screen_state.h"
+#include "core/settings_state.h"
 #include "core/tables.h"
 #include "net/net_state.h"
-#include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "shell/shell_state.h"

@@ -2,6 +2,8 @@
 // is the course fixture's: centre (160, 120), scale 256.
 #include <gtest/gtest.h>
 
+#include "core/app_state.h"
+#include "core/batch_state.h"
 #include "core/d3dapp.h"
 #include "race/race_state.h"
 #include "scene/scene.h"

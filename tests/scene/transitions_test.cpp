@@ -5,11 +5,14 @@
 #include <iterator>
 #include <vector>
 
+#include "core/app_state.h"
+#include "core/batch_state.h"
+#include "core/screen_state.h"
+#include "core/settings_state.h"
 #include "core/tables.h"
 #include "core/tpages.h"
 #include "platform/display_host.h"
 #include "platform/headless/headless_display.h"
-#include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "shell/shell_state.h"

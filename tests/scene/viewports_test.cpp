@@ -4,7 +4,11 @@
 
 #include <vector>
 
+#include "core/app_state.h"
+#include "core/pause_state.h"
+#include "core/settings_state.h"
 #include "net/net_state.h"
+#include "race/camera_state.h"
 #include "race/race_state.h"
 #include "scene/scene.h"
 #include "shell/shell_state.h"

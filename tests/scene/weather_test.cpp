@@ -8,11 +8,16 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/batch_state.h"
+#include "core/core_state.h"
 #include "core/d3dapp.h"
 #include "core/random.h"
+#include "core/screen_state.h"
 #include "core/settings.h"
+#include "core/sound_state.h"
 #include "net/net_state.h"
 #include "platform/window.h"
+#include "race/camera_state.h"
 #include "race/race_state.h"
 #include "race/sound.h"
 #include "raster/raster_state.h"

@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/app_state.h"
+#include "core/screen_state.h"
 #include "core/settings.h"
+#include "core/settings_state.h"
 #include "frontend/input.h"
 #include "platform/display_host.h"
 #include "platform/files.h"

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "core/framework_state.h"
+#include "core/screen_state.h"
 #include "platform/display_host.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_display.h"

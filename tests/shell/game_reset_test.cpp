@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/app_state.h"
+#include "data/data_state.h"
 #include "platform/backend.h"
 #include "platform/headless/headless.h"
 #include "race/race_state.h"

@@ -6,7 +6,14 @@
 #include <filesystem>
 #include <functional>
 
+#include "core/app_state.h"
+#include "core/cd_state.h"
+#include "core/frontend_words.h"
+#include "core/pad_state.h"
+#include "core/pause_state.h"
+#include "core/screen_state.h"
 #include "core/settings.h"
+#include "core/settings_state.h"
 #include "data/data_state.h"
 #include "frontend/frontend_state.h"
 #include "net/net_state.h"

@@ -9,6 +9,8 @@
 
 #include "core/app_state.h"
 #include "core/core_state.h"
+#include "core/pause_state.h"
+#include "data/data_state.h"
 #include "race/net_game.h"
 #include "race/race_state.h"
 #include "shell/raceloop.h"

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/app_state.h"
+#include "core/pause_state.h"
+#include "core/settings_state.h"
 #include "data/data_state.h"
 #include "frontend/frames.h"
 #include "frontend/input.h"

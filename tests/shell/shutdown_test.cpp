@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "core/settings.h"
+#include "core/settings_state.h"
+#include "core/tpage_state.h"
 #include "data/data_state.h"
 #include "platform/calllog.h"
 #include "platform/files.h"

@@ -7,7 +7,12 @@
 #include <filesystem>
 #include <optional>
 
+#include "core/app_state.h"
+#include "core/frontend_words.h"
+#include "core/machine_state.h"
+#include "core/screen_state.h"
 #include "core/settings.h"
+#include "core/settings_state.h"
 #include "frontend/frontend_state.h"
 #include "platform/calllog.h"
 #include "platform/files.h"

@@ -12,6 +12,7 @@
 #include "core/app_state.h"
 #include "core/input_devices.h"
 #include "core/settings.h"
+#include "core/settings_state.h"
 #include "data/data_state.h"
 #include "data/keys.h"
 #include "data/progress.h"

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/app_state.h"
+#include "core/cd_state.h"
 #include "core/cdaudio.h"
 #include "core/d3dapp.h"
+#include "core/screen_state.h"
 #include "core/tpages.h"
 #include "platform/window.h"
 #include "raster/ground.h"

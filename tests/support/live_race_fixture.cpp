@@ -1,5 +1,9 @@
 #include "tests/support/live_race_fixture.h"
 
+#include "core/app_state.h"
+#include "core/pause_state.h"
+#include "core/screen_state.h"
+#include "core/settings_state.h"
 #include "data/data_state.h"
 #include "frontend/input.h"
 #include "net/net_state.h"

@@ -8,7 +8,7 @@
 
 #include "net/net.h"
 #include "net/net_state.h"
-#include "race/race_state.h"
+#include "race/racer_state.h"
 
 namespace testing_support {
 

@@ -7,16 +7,19 @@
 #include <iterator>
 
 #include "core/random.h"
+#include "core/settings_state.h"
 #include "core/tables.h"
 #include "data/data_state.h"
 #include "data/terrain.h"
 #include "data/track.h"
 #include "platform/bytes.h"
 #include "platform/fnv.h"
+#include "race/collision_state.h"
 #include "race/fixed.h"
 #include "race/laps.h"
 #include "race/movement.h"
 #include "race/physics.h"
+#include "race/race_state.h"
 #include "race/racer.h"
 #include "shell/shell_state.h"
 

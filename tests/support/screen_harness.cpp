@@ -3,9 +3,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/app_state.h"
 #include "core/d3dapp.h"
 #include "core/machine.h"
+#include "core/screen_state.h"
 #include "core/settings.h"
+#include "core/settings_state.h"
 #include "frontend/input.h"
 #include "frontend/screen_frame.h"
 #include "net/net_state.h"
@@ -15,7 +18,6 @@
 #include "platform/png_writer.h"
 #include "platform/timer.h"
 #include "platform/window.h"
-#include "race/race_state.h"
 #include "raster/palette.h"
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"

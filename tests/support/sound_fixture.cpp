@@ -1,5 +1,6 @@
 #include "tests/support/sound_fixture.h"
 
+#include "core/app_state.h"
 #include "core/settings.h"
 #include "platform/window.h"
 #include "race/sound.h"

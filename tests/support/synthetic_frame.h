@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/app_state.h"
+#include "core/screen_state.h"
+#include "core/settings_state.h"
 #include "core/tables.h"
+#include "core/tpage_state.h"
 #include "data/data_state.h"
-#include "race/race_state.h"
 #include "raster/fillers.h"
 #include "raster/ground.h"
 #include "raster/polygon_tables.h"

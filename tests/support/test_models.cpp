@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/tpage_state.h"
 #include "raster/raster_state.h"
 
 namespace testing_support {

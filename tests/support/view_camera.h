@@ -1,6 +1,6 @@
 // A view camera placed by hand, for tests that look at a course from a fixed point.
 #pragma once
-#include "race/race_state.h"
+#include "raster/raster_state.h"
 
 namespace testing_support {
 

@@ -14,6 +14,7 @@
 #include "race/nearest.h"
 #include "race/physics.h"
 #include "race/race_setup.h"
+#include "race/race_state.h"
 #include "race/racer.h"
 #include "tools/sampledata/course_check.h"
 

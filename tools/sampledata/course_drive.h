@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "race/race_state.h"
+#include "race/racer_state.h"
 #include "tools/sampledata/course_build.h"
 
 namespace sampledata {

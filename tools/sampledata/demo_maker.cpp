@@ -22,11 +22,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/app_state.h"
 #include "core/cdaudio.h"
 #include "core/d3dapp.h"
 #include "core/input_devices.h"
 #include "core/machine.h"
+#include "core/pause_state.h"
+#include "core/screen_state.h"
 #include "core/settings.h"
+#include "core/settings_state.h"
 #include "data/data_state.h"
 #include "frontend/input.h"
 #include "platform/backend.h"

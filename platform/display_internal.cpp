@@ -1,4 +1,4 @@
-#include "platform/display.h"
+#include "platform/display_internal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,6 @@
 #include <new>
 
 #include "platform/backend.h"
-#include "platform/display_internal.h"
-#include "platform/raster3d.h"
 #include "platform/run_config.h"
 
 namespace plat {
@@ -126,6 +124,22 @@ bool Is565(const PixelFormat& f) {
     return IsRgb16(f) && f.greenMask == 0x07E0;
 }
 
+// --- The 3D device's hooks -------------------------------------------------------------------------
+
+namespace {
+
+const Device3DHooks* device3d = nullptr;
+
+void FinishTriangles() {
+    if (device3d) device3d->finishTriangles();
+}
+
+} // namespace
+
+void SetDevice3DHooks(const Device3DHooks* hooks) {
+    device3d = hooks;
+}
+
 // --- Conversion to the screen ----------------------------------------------------------------------
 
 namespace {
@@ -160,7 +174,7 @@ uint32_t PixelToXrgb(uint32_t pixel, const PixelFormat& f) {
 }
 
 void ConvertToXrgb(const SurfaceImpl& s, uint32_t* out) {
-    raster::FinishTriangles();
+    FinishTriangles();
     const uint8_t* row = s.memory.data();
     if (s.format.flags & (DDPF_PALETTEINDEXED8 | DDPF_PALETTEINDEXED4)) {
         PALETTEENTRY sys[256];
@@ -175,11 +189,11 @@ void ConvertToXrgb(const SurfaceImpl& s, uint32_t* out) {
                 *out++ = lut[four ? (row[x >> 1] >> ((x & 1) * 4)) & 15 : row[x]];
         return;
     }
-    if (Is565(s.format) ||
-        (IsRgb16(s.format) && s.format.greenMask == 0x03E0 && s.format.redMask == 0x7C00)) {
+    if (device3d && (Is565(s.format) ||
+                     (IsRgb16(s.format) && s.format.greenMask == 0x03E0 && s.format.redMask == 0x7C00))) {
         bool g6 = Is565(s.format);
         for (int32_t y = 0; y < s.height; ++y, row += s.pitch) {
-            raster::Widen16Row(reinterpret_cast<const uint16_t*>(row), s.width, g6, out);
+            device3d->widen16Row(reinterpret_cast<const uint16_t*>(row), s.width, g6, out);
             out += s.width;
         }
         return;
@@ -241,7 +255,7 @@ SurfaceImpl::SurfaceImpl(int driverIndex, int32_t w, int32_t h, const PixelForma
 }
 
 SurfaceImpl::~SurfaceImpl() {
-    raster::FinishTriangles(); // triangles queued into this surface or from its texels
+    FinishTriangles(); // triangles queued into this surface or from its texels
     DisplaySystem& s = System();
     std::erase(s.surfaces, this);
     if (s.shownFront == this) {
@@ -249,8 +263,7 @@ SurfaceImpl::~SurfaceImpl() {
         s.screenValid = false;
     }
     if (handle) UnregisterTexture(this);
-    if (image && HasBackend())
-        if (Gpu3D* card = CurrentBackend().Gpu()) card->ForgetTexture(this);
+    if (image && device3d) device3d->forgetGpuTexture(*this);
     if (back) {
         back->chainFront = nullptr;
         back->Release();
@@ -304,7 +317,7 @@ int32_t SurfaceImpl::Lock(const Rect* rect, SurfaceDesc* desc, uint32_t, void*) 
     if (!desc) return E_INVALIDARG;
     if (lost) return DDERR_SURFACELOST;
     if (locked) return DDERR_SURFACEBUSY;
-    PullFromGpu(*this);
+    if (device3d) device3d->pullFromGpu(*this);
     int32_t x = 0, y = 0;
     if (rect) {
         if (rect->left < 0 || rect->top < 0 || rect->right > width || rect->bottom > height ||
@@ -339,7 +352,7 @@ int32_t SurfaceImpl::Flip(Surface* override, uint32_t) {
     if (!back || (override && override != back)) return E_INVALIDARG;
     if (lost || back->lost) return DDERR_SURFACELOST;
     if (locked || back->locked) return DDERR_SURFACEBUSY;
-    PullFromGpu(*back);
+    if (device3d) device3d->pullFromGpu(*back);
     std::swap(memory, back->memory);
     ++version;
     ++back->version;
@@ -427,7 +440,7 @@ int32_t SurfaceImpl::IsLost() {
 
 int32_t SurfaceImpl::Restore() {
     if (int32_t r = TakeFault(DisplayCall::Restore, caps)) return r;
-    raster::FinishTriangles();
+    FinishTriangles();
     for (SurfaceImpl* s : {this, back}) {
         if (!s || !s->lost) continue;
         s->lost = false;
@@ -457,7 +470,7 @@ const TextureImage* SurfaceImpl::Image() {
         }
     }
     TextureImage& t = *image;
-    raster::FinishTriangles(); // queued triangles read the texels as they were
+    FinishTriangles(); // queued triangles read the texels as they were
     ++t.builds;
     t.width = width;
     t.height = height;
@@ -531,49 +544,12 @@ void UnregisterTexture(SurfaceImpl* surface) {
     surface->handle = 0;
 }
 
-MaterialImpl* MaterialFromHandle(MaterialHandle h) {
-    auto& m = System().materialHandles;
-    return h && h <= m.size() ? m[h - 1] : nullptr;
-}
-
-MaterialImpl::~MaterialImpl() {
-    auto& m = System().materialHandles;
-    if (handle && handle <= m.size()) m[handle - 1] = nullptr;
-}
-
-int32_t MaterialImpl::SetMaterial(const MaterialDesc* d) {
-    int32_t r = TakeFault(DisplayCall::SetMaterial);
-    if (!r && !d) r = E_INVALIDARG;
-    if (!r) desc = *d;
-    LogDeviceCall(DeviceCallKind::SetMaterial, r, d ? d->texture : 0, d ? d->rampSize : 0);
-    return r;
-}
-
-int32_t MaterialImpl::GetMaterial(MaterialDesc* d) {
-    if (!d) return E_INVALIDARG;
-    *d = desc;
-    return DD_OK;
-}
-
-int32_t MaterialImpl::GetHandle(Device3D* device, MaterialHandle* out) {
-    int32_t r = TakeFault(DisplayCall::GetMaterialHandle);
-    if (!r && (!device || !out)) r = E_INVALIDARG;
-    if (!r) {
-        if (!handle) {
-            auto& m = System().materialHandles;
-            auto free = std::find(m.begin(), m.end(), nullptr);
-            if (free == m.end()) {
-                m.push_back(this);
-                handle = static_cast<MaterialHandle>(m.size());
-            } else {
-                *free = this;
-                handle = static_cast<MaterialHandle>(free - m.begin() + 1);
-            }
-        }
-        *out = handle;
-    }
-    LogDeviceCall(DeviceCallKind::GetMaterialHandle, r, r ? 0 : handle);
-    return r;
+int32_t SurfaceImpl::GetTexture(Texture3D** out) {
+    if (!out) return E_INVALIDARG;
+    *out = nullptr;
+    if (!(caps & DDSCAPS_TEXTURE) || !device3d) return E_NOINTERFACE;
+    *out = device3d->createTexture(this);
+    return *out ? DD_OK : E_OUTOFMEMORY;
 }
 
 // --- The display object ----------------------------------------------------------------------------
@@ -660,7 +636,9 @@ class DisplayImpl final : public Display {
     int32_t GetGraphics3D(Graphics3D** out) override {
         if (int32_t r = TakeFault(DisplayCall::GetGraphics3D)) return r;
         if (!out) return E_INVALIDARG;
-        *out = CreateGraphics3D(driver_);
+        *out = nullptr;
+        if (!device3d) return E_NOINTERFACE;
+        *out = device3d->createGraphics3D(driver_);
         return *out ? DD_OK : E_OUTOFMEMORY;
     }
 
