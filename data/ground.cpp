@@ -28,10 +28,10 @@ void LoadPlayfieldTilesRGB(const char* name) {
     // Sheet row y holds texel row y % 32 of tiles (y / 32) * 10 .. + 9.
     for (int y = 0; y < kSheetH; ++y) {
         f.Read(row, sizeof row);
-        for (int x = 0; x < kSheetW; ++x) {
-            const int tile = (y / 32) * 10 + x / 32;
+        for (int tx = 0; tx < kSheetW / 32; ++tx) {
+            const int tile = (y / 32) * 10 + tx;
             uint8_t* line = PlayfieldTiles + (tile * PLAYFIELDTILE_TEXELS + (y % 32) * 32) * bytesPerTexel;
-            StoreTexel(line, x % 32, row + 3 * x, true);
+            StoreTexels(line, 0, row + 3 * 32 * tx, 32, true);
         }
     }
     f.Close();

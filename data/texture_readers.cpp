@@ -1,5 +1,6 @@
 #include "data/texture_readers.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/app_state.h"
@@ -20,6 +21,11 @@ bool IsKey(uint8_t r, uint8_t g, uint8_t b) {
     return (r >> 3) == 0 && (g >> 3) == 31 && (b >> 3) == 0;
 }
 
+// The entry of a colour in InverseColourTable.
+int InverseIndex(uint8_t r, uint8_t g, uint8_t b) {
+    return (r >> 3) * 1024 + (g >> 3) * 32 + (b >> 3);
+}
+
 // Page files read from their 8-bit substitutes on devices with little texture memory.
 const char* const kSubstitutes[] = {
     "general\\player00.raw",     "general\\player01.raw", "general\\zarvor.raw",  "general\\misc01.raw",
@@ -38,20 +44,34 @@ uint16_t PackTexel16(uint8_t r, uint8_t g, uint8_t b) {
 
 uint8_t InverseColour(uint8_t r, uint8_t g, uint8_t b) {
     if (!InverseColourTable) return 0;
-    return InverseColourTable[(r >> 3) * 1024 + (g >> 3) * 32 + (b >> 3)];
+    return InverseColourTable[InverseIndex(r, g, b)];
 }
 
 uint8_t PackTexel8(uint8_t r, uint8_t g, uint8_t b) {
     return IsKey(r, g, b) ? 0 : InverseColour(r, g, b);
 }
 
-void StoreTexel(uint8_t* row, int x, const uint8_t* rgb, bool keyed) {
+void StoreTexels(uint8_t* row, int x, const uint8_t* rgb, int n, bool keyed) {
+    // The depth and the table are settled once a run, not once a texel.
     if (SBPP == 8) {
-        row[x] = keyed ? PackTexel8(rgb[0], rgb[1], rgb[2]) : InverseColour(rgb[0], rgb[1], rgb[2]);
+        uint8_t* out = row + x;
+        const uint8_t* table = InverseColourTable;
+        if (!table) {
+            // Without a table every colour, the key too, packs to index 0.
+            std::memset(out, 0, static_cast<size_t>(n));
+            return;
+        }
+        for (int i = 0; i < n; ++i, rgb += 3)
+            out[i] = keyed && IsKey(rgb[0], rgb[1], rgb[2]) ? 0 : table[InverseIndex(rgb[0], rgb[1], rgb[2])];
         return;
     }
-    const uint16_t t = SBPP == 15 ? PackTexel15(rgb[0], rgb[1], rgb[2]) : PackTexel16(rgb[0], rgb[1], rgb[2]);
-    std::memcpy(row + 2 * x, &t, 2);
+    uint8_t* out = row + 2 * x;
+    const bool fifteen = SBPP == 15;
+    for (int i = 0; i < n; ++i, rgb += 3) {
+        const uint16_t t =
+            fifteen ? PackTexel15(rgb[0], rgb[1], rgb[2]) : PackTexel16(rgb[0], rgb[1], rgb[2]);
+        std::memcpy(out + 2 * i, &t, 2);
+    }
 }
 
 bool OpenPicture(plat::File& file, const char* name, long bytes) {
@@ -80,7 +100,7 @@ int LoadTPageRAW(int page, const char* name) {
     uint8_t row[kRowBytes];
     for (int y = 0; y < 256; ++y) {
         f.Read(row, sizeof row);
-        for (int x = 0; x < 256; ++x) StoreTexel(dst + y * 256 * bytesPerTexel, x, row + 3 * x, true);
+        StoreTexels(dst + y * 256 * bytesPerTexel, 0, row, 256, true);
     }
     f.Close();
     return 2;
@@ -107,7 +127,7 @@ int S3D_LoadTextureIntoTPageRAW(const char* name, uint8_t* page, int w, int h, i
     for (int k = 0; k < h; ++k) {
         f.Read(row, static_cast<size_t>(w) * 3);
         uint8_t* line = page + (y + k) * 256 * bytesPerTexel;
-        for (int i = 0; i < w; ++i) StoreTexel(line, x + i, row + 3 * i, true);
+        StoreTexels(line, x, row, w, true);
     }
     return f.Close();
 }
@@ -173,10 +193,12 @@ bool LoadTextureRAW(const char* name, uint8_t* destination, int n) {
     DebugPrintf("LoadTextureRAW\n");
     plat::File f;
     if (!OpenPicture(f, name, long{n} * 3)) return false;
-    uint8_t rgb[3];
-    for (int i = 0; i < n; ++i) {
-        f.Read(rgb, 3);
-        StoreTexel(destination, i, rgb, false);
+    // A row's worth of texels a read.
+    uint8_t block[kRowBytes];
+    for (int i = 0; i < n; i += 256) {
+        const int k = std::min(256, n - i);
+        f.Read(block, static_cast<size_t>(k) * 3);
+        StoreTexels(destination, i, block, k, false);
     }
     f.Close();
     return true;

@@ -9,9 +9,9 @@ uint16_t PackTexel16(uint8_t r, uint8_t g, uint8_t b);
 uint8_t PackTexel8(uint8_t r, uint8_t g, uint8_t b);
 // The palette entry nearest to a colour, through InverseColourTable (index 0 when there is none).
 uint8_t InverseColour(uint8_t r, uint8_t g, uint8_t b);
-// Writes one texel packed for the screen depth SBPP into a page row; keyed packing or, for
-// keyed == false, every texel through the palette at 8 bits.
-void StoreTexel(uint8_t* row, int x, const uint8_t* rgb, bool keyed);
+// Writes n texels from x on into a page row, packed for the screen depth SBPP from n RGB triples;
+// keyed packing or, for keyed == false, every texel through the palette at 8 bits.
+void StoreTexels(uint8_t* row, int x, const uint8_t* rgb, int n, bool keyed);
 
 // Software page from a 256 x 256 RGB file: 2 read, 1 missing (or the blue-level map loaded),
 // 0 when the page buffer could not be had.

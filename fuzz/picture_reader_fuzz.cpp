@@ -1,7 +1,9 @@
 // The picture readers, one an input, at every depth, reading files held in memory: pages,
 // rectangles, 8-bit substitutes, wallpapers, ground sheets, tile maps and panoramas. The first byte
-// picks the reader, the second the depth, the texture memory, the course and whether the rest of
-// the input is the file as it stands (any length) or repeated to the size the reader wants.
+// picks the reader and, past the reader count, whether the sky is clear (odd) or has the rainbow
+// of rain in the day light (even); the second the depth, the texture memory, the course and
+// whether the rest of the input is the file as it stands (any length) or repeated to the size the
+// reader wants.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -115,6 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::vector<uint8_t> file, rainbow;
     if (size < 2) return 0;
     const Reader reader = static_cast<Reader>(data[0] % READER_COUNT);
+    const bool clearSky = (data[0] / READER_COUNT) & 1;
     const uint8_t mode = data[1];
     data += 2, size -= 2;
     const int depths[3] = {8, 15, 16};
@@ -126,8 +129,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     InverseColourTable = inverse.data();
     TextureMemoryClass = mode & 8 ? 4 : 8;
     Course = 1 + (mode >> 4) % 5;
-    // Rain in the day light: the panoramas read the rainbow too.
-    Weather = 1;
+    // Rain in the day light: the panoramas read the rainbow too. A clear sky leaves it out, so that
+    // panorama runs need not all pay for it.
+    Weather = clearSky ? 0 : 1;
     LightVariant = 1;
     TPageRoles[TPAGEROLE_PICTURE] = 10, TPageRoles[TPAGEROLE_PARALLAX] = 20,
     TPageRoles[TPAGEROLE_PARALLAXPAGES] = mode & 8 ? 1 : 4, TPageRoles[TPAGEROLE_PLAYFIELD] = 30;

@@ -29,6 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // leaves zeros after it.
     LoadTerrainFromBytes(data, std::min(size, sizeof TerrainData));
     InitCollisionPointers();
+    // A collision list section that the game takes but that reaches past the input is zeros there:
+    // entries of floor 0 with no end mark, which every cell walk would visit to the section's end
+    // (tens of thousands a walk) to no new effect. Such inputs stop here, so a run costs in
+    // proportion to its input; lists wholly in the input still reach the section's end, and
+    // sections the game refuses are still refused by the game.
+    if (static_cast<size_t>(CollisionLists) + size_t{2} * COLLISIONLISTCOUNT > size) return 0;
     RandomWordCursor = RandomTable;
     Course = size > 0 ? 1 + data[0] % 5 : 1;
     GameMode = size > 1 ? data[1] % 3 : 0;

@@ -24,7 +24,10 @@ namespace {
 struct FileState {
     std::mutex lock;
     std::string programFolder = ".";
-    std::vector<std::string> opened;
+    // The game paths opened, each ended by a zero byte: one buffer that keeps its room when
+    // cleared, so that opening a file allocates nothing for the record.
+    std::string opened;
+    std::string foldScratch; // a folded path being looked up
     long writeFaultAfter = -1;
     bool diskFull = false;
     int openForWriteError = 0;
@@ -52,17 +55,21 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
     return true;
 }
 
-// A game path as the memory files are keyed: backslashes, lower case, no leading ".\".
-std::string FoldPath(const char* gamePath) {
-    std::string p(gamePath ? gamePath : "");
+// A game path as the memory files are keyed: backslashes, lower case, no leading ".\". Folded
+// into the state's scratch buffer, which keeps its room; the caller holds the lock.
+const std::string& FoldPath(const char* gamePath) {
+    std::string& p = State().foldScratch;
+    p.assign(gamePath ? gamePath : "");
     for (char& c : p) c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    while (p.size() >= 2 && p[0] == '.' && p[1] == '\\') p.erase(0, 2);
+    size_t lead = 0;
+    while (p.size() >= lead + 2 && p[lead] == '.' && p[lead + 1] == '\\') lead += 2;
+    p.erase(0, lead);
     return p;
 }
 
 void LogOpen(const char* gamePath) {
     std::lock_guard<std::mutex> g(State().lock);
-    State().opened.emplace_back(gamePath);
+    State().opened.append(gamePath ? gamePath : "").push_back('\0');
 }
 
 } // namespace
@@ -227,11 +234,11 @@ int RemoveStaleTempFiles() {
 }
 
 File::~File() {
-    if (fp_) Close();
+    if (IsOpen()) Close();
 }
 
 bool File::Open(const char* gamePath, const char* mode) {
-    if (fp_) Close();
+    if (IsOpen()) Close();
     LogOpen(gamePath);
     if (CallLogOn())
         LogCall("OpenFile", (std::string(gamePath ? gamePath : "") + " " + (mode ? mode : "")).c_str());
@@ -249,14 +256,15 @@ bool File::Open(const char* gamePath, const char* mode) {
                 error_ = std::strerror(ENOENT);
                 return false;
             }
-            // Reading only: the stream never writes through the pointer.
-            static char empty[1];
+            // Read in place, without a stream of the C library (whose buffer each open would
+            // allocate); an empty file still needs a pointer to count as open.
+            static const uint8_t empty[1] = {};
             const auto& held = it->second;
-            char* bytes =
-                held.size == 0 ? empty : const_cast<char*>(reinterpret_cast<const char*>(held.data));
-            fp_ = fmemopen(bytes, held.size, "rb");
-            if (!fp_) error_ = std::strerror(errno);
-            return fp_ != nullptr;
+            held_ = held.size == 0 ? empty : held.data;
+            heldSize_ = static_cast<long>(held.size);
+            heldAt_ = 0;
+            heldEof_ = false;
+            return true;
         }
     }
     std::string host = MapGamePath(gamePath);
@@ -313,6 +321,15 @@ void File::Fail(int systemError) {
 }
 
 size_t File::Read(void* dst, size_t n) {
+    if (held_ && n > 0) {
+        // As a stream reads: what is left up to n, and a short read marks the end.
+        const size_t left = heldAt_ < heldSize_ ? static_cast<size_t>(heldSize_ - heldAt_) : 0;
+        const size_t got = std::min(n, left);
+        if (got > 0) std::memcpy(dst, held_ + heldAt_, got);
+        heldAt_ += static_cast<long>(got);
+        if (got < n) heldEof_ = true;
+        return got;
+    }
     if (!fp_ || writing_ || n == 0) return 0;
     return std::fread(dst, 1, n, fp_);
 }
@@ -334,14 +351,31 @@ size_t File::Write(const void* src, size_t n) {
 }
 
 bool File::Seek(long offset, int origin) {
+    if (held_) {
+        // As on disk: past the end is allowed, before the start is not; a seek clears the end.
+        const long base = origin == SEEK_SET   ? 0
+                          : origin == SEEK_CUR ? heldAt_
+                          : origin == SEEK_END ? heldSize_
+                                               : -1;
+        long at = 0;
+        if (base < 0 || __builtin_add_overflow(base, offset, &at) || at < 0) return false;
+        heldAt_ = at;
+        heldEof_ = false;
+        return true;
+    }
     return fp_ && std::fseek(fp_, offset, origin) == 0;
 }
 
 long File::Tell() const {
+    if (held_) return heldAt_;
     return fp_ ? std::ftell(fp_) : -1;
 }
 
 long File::Size() const {
+    if (held_) {
+        heldEof_ = false;
+        return heldSize_;
+    }
     if (!fp_) return -1;
     long here = std::ftell(fp_);
     std::fseek(fp_, 0, SEEK_END);
@@ -351,10 +385,15 @@ long File::Size() const {
 }
 
 bool File::Eof() const {
+    if (held_) return heldEof_;
     return !fp_ || std::feof(fp_);
 }
 
 int File::Close() {
+    if (held_) {
+        held_ = nullptr;
+        return 0;
+    }
     if (!fp_) return EOF;
     int result = 0;
     if (writing_) {
@@ -384,14 +423,18 @@ bool ReadWholeFile(const char* gamePath, std::vector<uint8_t>& out, size_t maxBy
     out.clear();
     File f;
     if (!f.Open(gamePath, "rb")) return false;
-    // One allocation for what the file holds; the loop below still stops at its real end.
-    if (const long size = f.Size(); size > 0) out.reserve(std::min(maxBytes, static_cast<size_t>(size)));
-    uint8_t chunk[65536];
+    // Read straight into the result: first what the file holds and one byte more, so that a
+    // file of the size it reports ends with one short read; a file that grew goes on in chunks.
+    const long size = f.Size();
+    size_t step = 65536;
+    if (size >= 0) step = static_cast<size_t>(size) < maxBytes ? static_cast<size_t>(size) + 1 : maxBytes;
     while (out.size() < maxBytes) {
-        size_t want = std::min(sizeof chunk, maxBytes - out.size());
-        size_t got = f.Read(chunk, want);
-        out.insert(out.end(), chunk, chunk + got);
+        const size_t at = out.size(), want = std::min(step, maxBytes - at);
+        out.resize(at + want);
+        const size_t got = f.Read(out.data() + at, want);
+        out.resize(at + got);
         if (got < want) break;
+        step = 65536;
     }
     f.Close();
     return true;
@@ -413,7 +456,14 @@ bool WriteWholeFile(const char* gamePath, const void* data, size_t size, std::st
 
 std::vector<std::string> OpenedPaths() {
     std::lock_guard<std::mutex> g(State().lock);
-    return State().opened;
+    std::vector<std::string> paths;
+    const std::string& all = State().opened;
+    for (size_t at = 0; at < all.size();) {
+        const size_t end = all.find('\0', at);
+        paths.emplace_back(all, at, end - at);
+        at = end + 1;
+    }
+    return paths;
 }
 
 void ClearOpenedPaths() {

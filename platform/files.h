@@ -33,7 +33,8 @@ int RemoveStaleTempFiles();
 // Names of the entries of a folder, sorted; empty when it does not exist.
 std::vector<std::string> ListFolder(const char* gamePath);
 
-// A buffered binary stream like the C library's, opened with "rb" or "wb".
+// A buffered binary stream like the C library's, opened with "rb" or "wb". A file held in memory
+// is read in place and behaves as the same bytes on disk would.
 class File {
   public:
     File() = default;
@@ -42,7 +43,7 @@ class File {
     File& operator=(const File&) = delete;
 
     bool Open(const char* gamePath, const char* mode);
-    bool IsOpen() const { return fp_ != nullptr; }
+    bool IsOpen() const { return fp_ != nullptr || held_ != nullptr; }
     // Returns the number of bytes transferred.
     size_t Read(void* dst, size_t n);
     size_t Write(const void* src, size_t n);
@@ -62,6 +63,11 @@ class File {
     void Fail(int systemError);
 
     FILE* fp_ = nullptr;
+    // A file held in memory: its bytes, size, read position and end-of-file flag.
+    const uint8_t* held_ = nullptr;
+    long heldSize_ = 0;
+    long heldAt_ = 0;
+    mutable bool heldEof_ = false; // a size query clears it, as its seeks do on disk
     bool writing_ = false;
     bool failed_ = false;
     std::string finalPath_;

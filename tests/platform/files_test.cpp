@@ -180,6 +180,70 @@ TEST_F(GamePaths, FilesHeldInMemoryStandInForTheFolder) {
     EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 2, 3}));
 }
 
+TEST_F(GamePaths, AFileHeldInMemoryReadsAsTheSameFileOnDisk) {
+    // Every step on the held file gives what the same step gives on a disk file of the same
+    // bytes: counts, bytes, positions, sizes and the end mark, through short reads, seeks past
+    // either end and the size query that clears the end mark.
+    enum Op { READ, SEEK, TELL, SIZE, EOFMARK };
+    struct Step {
+        Op op;
+        long a;
+        int origin;
+    };
+    const std::vector<Step> script = {
+        {EOFMARK, 0, 0},      {READ, 3, 0},         {TELL, 0, 0},         {EOFMARK, 0, 0},
+        {READ, 7, 0},         {EOFMARK, 0, 0},      {TELL, 0, 0},         {READ, 1, 0},
+        {SIZE, 0, 0},         {EOFMARK, 0, 0},      {READ, 0, 0},         {SEEK, -1, SEEK_SET},
+        {TELL, 0, 0},         {SEEK, 2, SEEK_SET},  {READ, 1, 0},         {SEEK, -2, SEEK_CUR},
+        {READ, 2, 0},         {SEEK, -3, SEEK_END}, {READ, 5, 0},         {EOFMARK, 0, 0},
+        {SEEK, 0, SEEK_CUR},  {EOFMARK, 0, 0},      {SEEK, 4, SEEK_END},  {TELL, 0, 0},
+        {READ, 2, 0},         {EOFMARK, 0, 0},      {SEEK, -9, SEEK_END}, {SEEK, 1, 7},
+        {SEEK, 10, SEEK_SET}, {READ, 1, 0},         {SEEK, 0, SEEK_SET},  {READ, 10, 0},
+    };
+    auto run = [&](const char* path) {
+        std::vector<std::string> trace;
+        plat::File f;
+        if (!f.Open(path, "rb")) return std::vector<std::string>{"not opened"};
+        for (const Step& s : script) {
+            switch (s.op) {
+            case READ: {
+                uint8_t buf[16] = {};
+                const size_t got = f.Read(buf, static_cast<size_t>(s.a));
+                trace.push_back("read " + std::to_string(got) + ":" + std::string(buf, buf + got));
+                break;
+            }
+            case SEEK:
+                trace.push_back("seek " + std::to_string(f.Seek(s.a, s.origin)));
+                break;
+            case TELL:
+                trace.push_back("tell " + std::to_string(f.Tell()));
+                break;
+            case SIZE:
+                trace.push_back("size " + std::to_string(f.Size()));
+                break;
+            case EOFMARK:
+                trace.push_back("eof " + std::to_string(f.Eof()));
+                break;
+            }
+        }
+        trace.push_back("close " + std::to_string(f.Close()));
+        return trace;
+    };
+    const std::vector<uint8_t> bytes = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
+    for (const std::vector<uint8_t>& content : {bytes, std::vector<uint8_t>{}}) {
+        SCOPED_TRACE(content.size());
+        WriteBytes(HostPath("island/island04.raw"), content);
+        const std::vector<std::string> disk = run("island\\island04.raw");
+        plat::SetMemoryFile("island\\island04.raw", content);
+        EXPECT_EQ(run("island\\island04.raw"), disk);
+        std::vector<uint8_t> whole;
+        EXPECT_TRUE(plat::ReadWholeFile("island\\island04.raw", whole, 5));
+        EXPECT_EQ(whole, std::vector<uint8_t>(content.begin(),
+                                              content.begin() + std::min<size_t>(5, content.size())));
+        plat::ClearMemoryFiles();
+    }
+}
+
 TEST_F(GamePaths, AFullDiskFailsEveryWriteAndKeepsTheOldFiles) {
     WriteBytes(HostPath("zarvor.inf"), {1});
     plat::InjectDiskFull(true);
