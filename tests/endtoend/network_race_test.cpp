@@ -90,11 +90,12 @@ std::string HostScript(const Scripts& s) {
     return t;
 }
 
-// The client: TCP/IP, join once a session has been found (again a little later, as a player would
-// when a lossy link lost the join), and once in with the host's set-up shown, a chat line.
+// The client: TCP/IP, join once a session has been found (over a lossy link again a little later,
+// as a player would when the link lost the join), and once in with the host's set-up shown, a chat
+// line. The presses hold the lines after them back, and the lobby's frames take real time.
 std::string ClientScript(const Scripts& s) {
     std::string t = TITLE_START + Press("F2", LOBBY + 20) + "0 wait session-found\n";
-    for (int k = 0; k < 8; ++k) t += Press("F2", 2 + 70 * k);
+    for (int k = 0; k < (s.lossyJoin ? 8 : 1); ++k) t += Press("F2", 2 + 70 * k);
     t += s.lossyJoin ? "0 wait session-joined\n" : "0 wait session-joined\n0 wait setup-received\n";
     if (s.chat) t += Press("H", 4) + Press("I", 8) + Press("RETURN", 12);
     t += "0 wait race-started\n" + AfterTheStart(s, "RIGHT");
