@@ -128,6 +128,17 @@ int32_t NowSeconds() {
     return static_cast<int32_t>(TimeGetTime() / 1000);
 }
 
+// The other machines of a session live in real time: while the lobby has a connection the clock
+// runs no faster than real time, so that a clock that runs ahead of it (the headless machine's)
+// does not end the lobby's idle time while another machine is still joining.
+struct RealTimeWhileConnected {
+    RealTimeWhileConnected() = default;
+    RealTimeWhileConnected(const RealTimeWhileConnected&) = delete;
+    RealTimeWhileConnected& operator=(const RealTimeWhileConnected&) = delete;
+    ~RealTimeWhileConnected() { HoldClockToRealTime(false); }
+    void Frame() const { HoldClockToRealTime(FrontEndState[FE_CONNECTION] != CONNECTION_NONE); }
+};
+
 void RestartIdle(LobbyVisit& v) {
     v.idleStart = NowSeconds();
 }
@@ -806,7 +817,9 @@ int NetworkScreen() {
     GameInfo.flags = static_cast<int16_t>(FrontEndState[FE_LOBBYFLAGS]);
     ShuffleNetItemOrder();
     RestartIdle(v);
+    const RealTimeWhileConnected realTime;
     for (;;) {
+        realTime.Frame();
         lock.unlock();
         BeginScreenFrame();
         lock.lock();

@@ -53,4 +53,8 @@ uint32_t TimeGetTime() {
     return CurrentBackend().Milliseconds();
 }
 
+void HoldClockToRealTime(bool hold) {
+    if (HasBackend()) CurrentBackend().HoldClockToRealTime(hold);
+}
+
 } // namespace plat

@@ -36,6 +36,9 @@ class Backend {
 
     // Milliseconds since some fixed point; wraps at 32 bits.
     virtual uint32_t Milliseconds() = 0;
+    // While held, the clock runs no faster than real time (a clock that is real time already
+    // needs nothing for it).
+    virtual void HoldClockToRealTime(bool hold) { (void)hold; }
 
     // The game window: one popup covering the desktop.
     virtual void DesktopSize(int& width, int& height) = 0;

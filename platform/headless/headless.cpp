@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/fnv.h"
 #include "platform/run_config.h"
@@ -228,14 +229,39 @@ void HeadlessBackend::FocusChanged(bool focused) {
 
 void HeadlessBackend::AdvanceClock(uint32_t ms) {
     clock_ += ms;
+    heldFrom_ += ms;
     AudioClockTo(clock_);
 }
 
 uint32_t HeadlessBackend::Milliseconds() {
     uint32_t now = clock_;
+    if (held_) WaitForRealTime(now);
     clock_ += clockStep_;
     AudioClockTo(clock_);
     return now;
+}
+
+void HeadlessBackend::HoldClockToRealTime(bool hold) {
+    hold = hold && realTimeHolds_;
+    if (hold && !held_) {
+        heldFrom_ = clock_;
+        heldSince_ = std::chrono::steady_clock::now();
+    }
+    held_ = hold;
+}
+
+void HeadlessBackend::SetRealTimeHolds(bool on) {
+    realTimeHolds_ = on;
+    if (!on) held_ = false;
+}
+
+// The clock may fall behind real time (a loaded machine, a call that blocked): it then runs fast
+// again until it has caught up, as a real clock jumps.
+void HeadlessBackend::WaitForRealTime(uint32_t now) {
+    using namespace std::chrono;
+    const int64_t virtualPassed = static_cast<uint32_t>(now - heldFrom_);
+    const int64_t realPassed = duration_cast<milliseconds>(steady_clock::now() - heldSince_).count();
+    if (virtualPassed > realPassed) std::this_thread::sleep_for(milliseconds(virtualPassed - realPassed));
 }
 
 void HeadlessBackend::DesktopSize(int& width, int& height) {

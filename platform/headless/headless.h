@@ -1,6 +1,7 @@
 // The memory-only backend: a virtual clock, scripted keys, recorded message boxes and captured
 // frames. Tests reach it through Headless() to drive and inspect a run.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -91,6 +92,13 @@ class HeadlessBackend : public Backend, public HeadlessAudio, public HeadlessInp
     void AdvanceClock(uint32_t ms);
     void SetClockStep(uint32_t ms) { clockStep_ = ms; }
     uint32_t PeekClock() const { return clock_; }
+    // While held (the game waits on other machines, which live in real time), a read that would
+    // take the clock further from where the hold began than the real time since waits until real
+    // time has caught up; AdvanceClock's jumps are not held. Tests that drive the clock themselves
+    // turn the holds off.
+    void HoldClockToRealTime(bool hold) override;
+    void SetRealTimeHolds(bool on);
+    bool ClockHeld() const { return held_; }
 
     void SetDesktopSize(int width, int height) { desktopW_ = width, desktopH_ = height; }
     void SetKey(uint8_t code, bool down) { keys_[code] = down ? 0x80 : 0; }
@@ -125,8 +133,14 @@ class HeadlessBackend : public Backend, public HeadlessAudio, public HeadlessInp
     void ApplyScript(uint64_t presented);
     void ApplyEvent(const ScriptEvent& e);
 
+    void WaitForRealTime(uint32_t now);
+
     uint32_t clock_ = 1000;
     uint32_t clockStep_ = 1;
+    bool realTimeHolds_ = true;
+    bool held_ = false;
+    uint32_t heldFrom_ = 0; // the clock when the hold began, moved on by AdvanceClock
+    std::chrono::steady_clock::time_point heldSince_;
     int desktopW_ = 640, desktopH_ = 480;
     bool windowOpen_ = false;
     bool cursorVisible_ = true;

@@ -55,12 +55,12 @@ constexpr int CLIENT_RACE_FRAMES = 1000;
 constexpr int HOST_RACE_FRAMES = CLIENT_RACE_FRAMES + 60;
 
 struct Scripts {
-    bool hostSimulates = false;     // the host's F5 before the start
-    bool chat = true;               // the client says hello and the host starts once it has read it
-    bool toResults = false;         // both race to the end on the run's own driver and close on the results
-    bool backToLobby = false;       // after the race, leave the results and close once the lobby says why
-    bool keepPressingStart = false; // the host presses start until the other player is in
-    int hostCloseAfter = 0;         // frames after the start at which the window is closed; 0 never
+    bool hostSimulates = false; // the host's F5 before the start
+    bool chat = true;           // the client says hello and the host starts once it has read it
+    bool toResults = false;     // both race to the end on the run's own driver and close on the results
+    bool backToLobby = false;   // after the race, leave the results and close once the lobby says why
+    bool lossyJoin = false;     // finding and joining face a lossy link: the client waits for no set-up
+    int hostCloseAfter = 0;     // frames after the start at which the window is closed; 0 never
     int clientCloseAfter = 0;
 };
 
@@ -82,13 +82,6 @@ std::string HostScript(const Scripts& s) {
     std::string t =
         TITLE_START + Press("F2", LOBBY + 20) + Press("F1", LOBBY + 40) + "0 wait session-hosted\n";
     if (s.hostSimulates) t += Press("F5", 10);
-    if (s.keepPressingStart) {
-        // As a waiting host would: each press restarts the lobby's idle time, which runs on the
-        // run's fast clock while a lossy link joins in real time, and the first one with the other
-        // player in starts the race (the rest change only the host's drawing distance).
-        for (int k = 1; k <= 150; ++k) t += Press("F1", 40 * k);
-        return t + "0 wait race-started\n" + AfterTheStart(s, "LEFT");
-    }
     t += "0 wait players-2\n";
     // Without the chat line, a second for the other machine's lobby to take the set-up.
     t += s.chat ? "0 wait chat-received\n" + Press("F1", 10) : Press("F1", 30);
@@ -97,12 +90,13 @@ std::string HostScript(const Scripts& s) {
     return t;
 }
 
-// The client: TCP/IP, join once a session has been found (again a little later, as a player would
-// when a lossy link lost the join), and once in with the host's set-up shown, a chat line.
+// The client: TCP/IP, join once a session has been found (over a lossy link again a little later,
+// as a player would when the link lost the join), and once in with the host's set-up shown, a chat
+// line. The presses hold the lines after them back, and the lobby's frames take real time.
 std::string ClientScript(const Scripts& s) {
     std::string t = TITLE_START + Press("F2", LOBBY + 20) + "0 wait session-found\n";
-    for (int k = 0; k < 8; ++k) t += Press("F2", 2 + 70 * k);
-    t += s.keepPressingStart ? "0 wait session-joined\n" : "0 wait session-joined\n0 wait setup-received\n";
+    for (int k = 0; k < (s.lossyJoin ? 8 : 1); ++k) t += Press("F2", 2 + 70 * k);
+    t += s.lossyJoin ? "0 wait session-joined\n" : "0 wait session-joined\n0 wait setup-received\n";
     if (s.chat) t += Press("H", 4) + Press("I", 8) + Press("RETURN", 12);
     t += "0 wait race-started\n" + AfterTheStart(s, "RIGHT");
     if (s.clientCloseAfter) t += std::to_string(s.clientCloseAfter) + " close\n";
@@ -309,7 +303,7 @@ TEST_P(TwoMachinesHostSimulates, TheClientsRacersFollowTheHostsStatesToTheResult
     s.hostSimulates = true;
     s.chat = !c.relayed;
     s.toResults = true;
-    s.keepPressingStart = c.lossyJoin;
+    s.lossyJoin = c.lossyJoin;
     std::vector<FrameLine> a, b;
     ASSERT_NO_FATAL_FAILURE(RunBoth(s, 5, &a, &b, c.relayed ? &c.link : nullptr));
     ExpectBothReachedTheResults();
@@ -353,11 +347,10 @@ INSTANTIATE_TEST_SUITE_P(Links, TwoMachinesHostSimulates,
                                                   {20, 0, 11, NETMSG_GAMESTART, 2, NETMSG_GAMEINFO}}),
                          CaseName);
 
-// The same from the first datagram on, so that finding and joining face the losses too. Off for
-// now: while the join waits in real time the host's lobby runs on the run's fast clock, and its
-// idle time-out still ends some runs before the player is in (the session layer's own test of a
-// lossy join holds).
-INSTANTIATE_TEST_SUITE_P(DISABLED_LossyJoin, TwoMachinesHostSimulates,
+// The same from the first datagram on, so that finding and joining face the losses too: the join
+// waits through the link's resends in real time, and the lobbies, whose clocks run no faster than
+// real time while they are connected, wait for it.
+INSTANTIATE_TEST_SUITE_P(LossyJoin, TwoMachinesHostSimulates,
                          testing::Values(LinkCase{
                              "TwentyPercentLossEachWayFromTheFirstDatagram", true, {20, 0, 13}, true}),
                          CaseName);

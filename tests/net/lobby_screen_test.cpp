@@ -74,6 +74,8 @@ class LobbyScreen : public ScreenTest {
     void SetUp() override {
         ScreenTest::SetUp();
         OpenScreens(ScreenBackEnd::Soft16);
+        // The frames run on the virtual clock alone: the tests move it themselves.
+        Backend().SetRealTimeHolds(false);
         plat::CloseEvent(Handshake4);
         ASSERT_EQ(CreateHandshake(), 1);
         ResetNetState();
@@ -250,8 +252,13 @@ TEST_F(LobbyScreen, HostsWithTcpThenF1AndStartsOnlyWithASecondPlayer) {
     }
 }
 
+// With the clock held to real time while the lobby has a connection, as in a run of the program:
+// the idle time still counts the game's clock.
 TEST_F(LobbyScreen, AloneInTheSessionF1OnlyRestartsTheIdleTime) {
+    Backend().SetRealTimeHolds(true);
     GameSession(0);
+    bool heldBefore = true, heldInSession = false;
+    AtFrame(FIRST_INPUT - 10, [&] { heldBefore = Backend().ClockHeld(); });
     Press(DIK_F2, FIRST_INPUT);
     Press(DIK_F1, FIRST_INPUT + 10);
     // 179 s pass, F1 alone restarts the idle time, another 179 s pass: still in the lobby.
@@ -259,7 +266,7 @@ TEST_F(LobbyScreen, AloneInTheSessionF1OnlyRestartsTheIdleTime) {
     Press(DIK_F1, FIRST_INPUT + 22);
     AtFrame(FIRST_INPUT + 30, [&] { Backend().AdvanceClock(179000); });
     int32_t stateAfter = -1;
-    AtFrame(FIRST_INPUT + 40, [&] { stateAfter = LobbyState(); });
+    AtFrame(FIRST_INPUT + 40, [&] { stateAfter = LobbyState(), heldInSession = Backend().ClockHeld(); });
     // Two more seconds without a key: the idle time runs out.
     AtFrame(FIRST_INPUT + 50, [&] { Backend().AdvanceClock(2000); });
     const ScreenRun run = RunScreen(NetworkScreen, 400);
@@ -268,6 +275,10 @@ TEST_F(LobbyScreen, AloneInTheSessionF1OnlyRestartsTheIdleTime) {
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.result, SCREEN_IDLE);
     EXPECT_EQ(NetworkGame, 0);
+    // Held only while connected, and let go with the lobby.
+    EXPECT_FALSE(heldBefore);
+    EXPECT_TRUE(heldInSession);
+    EXPECT_FALSE(Backend().ClockHeld());
 }
 
 TEST_F(LobbyScreen, AClientJoinsChatsTakesTheHostsSetUpAndIgnoresTheHostKeys) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "platform/headless/headless.h"
@@ -67,6 +68,31 @@ TEST_F(HeadlessClock, ScriptedKeysFollowPresentedFrames) {
     EXPECT_EQ(plat::TimeGetTime(), t0 + 1);
     Backend().AdvanceClock(100);
     EXPECT_EQ(plat::TimeGetTime(), t0 + 102);
+}
+
+// Held to real time, the clock runs no faster than it: reads that move it 300 ms take at least
+// 300 ms of real time (a loaded machine only takes longer). A jump of AdvanceClock is not held
+// back: a read after a jump of a minute does not wait that minute (30 s allows for any load).
+TEST_F(HeadlessClock, HeldToRealTimeItRunsNoFasterThanRealTime) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    plat::HoldClockToRealTime(true);
+    EXPECT_TRUE(Backend().ClockHeld());
+    const uint32_t t0 = plat::TimeGetTime();
+    for (uint32_t t = t0; t - t0 < 300;) t = plat::TimeGetTime();
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(300));
+
+    Backend().AdvanceClock(60000);
+    const auto beforeRead = Clock::now();
+    EXPECT_EQ(plat::TimeGetTime(), t0 + 60301);
+    EXPECT_LT(Clock::now() - beforeRead, std::chrono::seconds(30));
+
+    plat::HoldClockToRealTime(false);
+    EXPECT_FALSE(Backend().ClockHeld());
+    // A test that drives the clock itself turns the holds off.
+    Backend().SetRealTimeHolds(false);
+    plat::HoldClockToRealTime(true);
+    EXPECT_FALSE(Backend().ClockHeld());
 }
 
 TEST_F(HeadlessClock, ScriptHoldsAtAWaitUntilItsMarkAndCountsOnFromThere) {

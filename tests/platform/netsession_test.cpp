@@ -10,7 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <initializer_list>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/netpacket.h"
 #include "platform/netsession.h"
@@ -84,15 +87,41 @@ std::vector<uint8_t> Probe(uint32_t token, const NetGuid& app = nettest::TestApp
     return Encode(p);
 }
 
+// A session hosted on a free port on the test clock, and the machines a test aims at it. The
+// machines go before the host.
+class NetSessionNodes : public testing::Test {
+  protected:
+    void SetUp() override {
+        port = host.Host("ZarvoR");
+        ASSERT_NE(port, 0);
+    }
+    // A machine aimed at the host, kept until the test ends.
+    Node& Machine() {
+        machines.push_back(std::make_unique<Node>(&clock, port));
+        return *machines.back();
+    }
+    // The machines join the session with a player each, in turn; false at the first that could not.
+    static bool JoinAll(std::initializer_list<Node*> nodes) {
+        for (Node* n : nodes) {
+            const int32_t r = n->Join();
+            EXPECT_EQ(r, NET_OK);
+            if (r != NET_OK) return false;
+        }
+        return true;
+    }
+
+    TestClock clock;
+    Node host{&clock, 0};
+    uint16_t port = 0;
+    std::vector<std::unique_ptr<Node>> machines;
+};
+
+class NetSessionBadInput : public NetSessionNodes {};
+
 } // namespace
 
-TEST(NetSession, DiscoveryJoinsFourPlayersInOneOrderAndRefusesAFifth) {
-    TestClock clock;
-    Node host(&clock, 0);
-    uint16_t port = host.Host("ZarvoR");
-    ASSERT_NE(port, 0);
-
-    Node a(&clock, port), b(&clock, port), c(&clock, port), fifth(&clock, port);
+TEST_F(NetSessionNodes, DiscoveryJoinsFourPlayersInOneOrderAndRefusesAFifth) {
+    Node &a = Machine(), &b = Machine(), &c = Machine(), &fifth = Machine();
     // The first search only starts discovery.
     NetSessionDesc found;
     EXPECT_EQ(a.session->EnumSessions(
@@ -105,8 +134,7 @@ TEST(NetSession, DiscoveryJoinsFourPlayersInOneOrderAndRefusesAFifth) {
     EXPECT_EQ(found.maxPlayers, 4u);
     ASSERT_EQ(a.session->Open(&found, NET_OPEN_JOIN), NET_OK);
     ASSERT_EQ(a.session->CreatePlayer(&a.id, "Player", a.event, "a", 1, 0), NET_OK);
-    ASSERT_EQ(b.Join(), NET_OK);
-    ASSERT_EQ(c.Join(), NET_OK);
+    ASSERT_TRUE(JoinAll({&b, &c}));
 
     // Host and joiners learn of each new player.
     EXPECT_TRUE(host.WaitSystem(NET_SYS_CREATEPLAYER, c.id));
@@ -163,13 +191,9 @@ TEST(NetSession, DiscoveryJoinsFourPlayersInOneOrderAndRefusesAFifth) {
     EXPECT_EQ(hostName, "Host");
 }
 
-TEST(NetSession, PlayerDataReachesEveryOtherNodeWithItsMessage) {
-    TestClock clock;
-    Node host(&clock, 0);
-    uint16_t port = host.Host();
-    Node a(&clock, port), b(&clock, port);
-    ASSERT_EQ(a.Join(), NET_OK);
-    ASSERT_EQ(b.Join(), NET_OK);
+TEST_F(NetSessionNodes, PlayerDataReachesEveryOtherNodeWithItsMessage) {
+    Node &a = Machine(), &b = Machine();
+    ASSERT_TRUE(JoinAll({&a, &b}));
 
     uint8_t data[NET_MAX_PLAYER_DATA];
     for (uint32_t i = 0; i < sizeof data; ++i) data[i] = static_cast<uint8_t>(i * 3);
@@ -201,13 +225,9 @@ TEST(NetSession, PlayerDataReachesEveryOtherNodeWithItsMessage) {
     EXPECT_EQ(got[0], data[1]);
 }
 
-TEST(NetSession, SendsReachTheirPlayersAndTheQueueDrains) {
-    TestClock clock;
-    Node host(&clock, 0);
-    uint16_t port = host.Host();
-    Node a(&clock, port), b(&clock, port);
-    ASSERT_EQ(a.Join(), NET_OK);
-    ASSERT_EQ(b.Join(), NET_OK);
+TEST_F(NetSessionNodes, SendsReachTheirPlayersAndTheQueueDrains) {
+    Node &a = Machine(), &b = Machine();
+    ASSERT_TRUE(JoinAll({&a, &b}));
     ASSERT_TRUE(a.WaitSystem(NET_SYS_CREATEPLAYER, b.id));
     host.Drain(), a.Drain(), b.Drain();
     host.inbox.clear(), a.inbox.clear(), b.inbox.clear();
@@ -261,13 +281,9 @@ TEST(NetSession, SendsReachTheirPlayersAndTheQueueDrains) {
     EXPECT_EQ(a.session->Send(a.id, 0x7777, 0, buf, 8), NET_ERR_INVALIDPLAYER);
 }
 
-TEST(NetSession, DestroyAndCloseTellEveryNode) {
-    TestClock clock;
-    Node host(&clock, 0);
-    uint16_t port = host.Host();
-    Node a(&clock, port), b(&clock, port);
-    ASSERT_EQ(a.Join(), NET_OK);
-    ASSERT_EQ(b.Join(), NET_OK);
+TEST_F(NetSessionNodes, DestroyAndCloseTellEveryNode) {
+    Node &a = Machine(), &b = Machine();
+    ASSERT_TRUE(JoinAll({&a, &b}));
 
     // The host drops b: b hears it for its own id, everyone else for b's.
     ASSERT_EQ(host.session->DestroyPlayer(b.id), NET_OK);
@@ -286,8 +302,8 @@ TEST(NetSession, DestroyAndCloseTellEveryNode) {
 
     // The host closes: a client that is still there hears that the session is lost, and the
     // host's player destroyed after it; its own player is not destroyed, nobody removed it.
-    Node c(&clock, port);
-    ASSERT_EQ(c.Join(), NET_OK);
+    Node& c = Machine();
+    ASSERT_TRUE(JoinAll({&c}));
     EXPECT_EQ(host.session->Close(), NET_OK);
     EXPECT_TRUE(c.WaitSystem(NET_SYS_SESSIONLOST, NET_SESSIONLOST_CLOSED));
     EXPECT_TRUE(c.WaitSystem(NET_SYS_DESTROYPLAYER, host.id));
@@ -298,13 +314,9 @@ TEST(NetSession, DestroyAndCloseTellEveryNode) {
     EXPECT_EQ(host.session->Receive(nullptr, nullptr, 0, buf, &size), NET_ERR_NOMESSAGES);
 }
 
-TEST(NetSession, SilentNodesAreDroppedOnTheTestClock) {
-    TestClock clock;
-    Node host(&clock, 0);
-    uint16_t port = host.Host();
-    Node a(&clock, port), b(&clock, port);
-    ASSERT_EQ(a.Join(), NET_OK);
-    ASSERT_EQ(b.Join(), NET_OK);
+TEST_F(NetSessionNodes, SilentNodesAreDroppedOnTheTestClock) {
+    Node &a = Machine(), &b = Machine();
+    ASSERT_TRUE(JoinAll({&a, &b}));
 
     // A client stops answering: nothing happens within the game's own waits, then it is dropped.
     a.session->SetSilent(true);
@@ -328,12 +340,8 @@ TEST(NetSession, SilentNodesAreDroppedOnTheTestClock) {
 
 // Searches further apart than the stale time, as a game on slow frames makes them: a session that
 // answers every probe stays on the list; once it stops answering, the next search drops it.
-TEST(NetSession, ASlowSearchKeepsTheSessionsThatAnswerAndDropsTheSilentOnes) {
-    TestClock clock;
-    Node host(&clock, 0);
-    const uint16_t port = host.Host("ZarvoR");
-    ASSERT_NE(port, 0);
-    Node client(&clock, port);
+TEST_F(NetSessionNodes, ASlowSearchKeepsTheSessionsThatAnswerAndDropsTheSilentOnes) {
+    Node& client = Machine();
     Searcher search(client);
     ASSERT_TRUE(nettest::WaitUntil([&] { return search.Listed() == 1; }));
     for (int round = 0; round < 3; ++round) {
@@ -351,12 +359,9 @@ TEST(NetSession, ASlowSearchKeepsTheSessionsThatAnswerAndDropsTheSilentOnes) {
     EXPECT_EQ(search.Listed(), 0);
 }
 
-TEST(NetSession, GuaranteedTrafficSurvivesLostDatagrams) {
-    TestClock clock;
-    Node host(&clock, 0);
-    uint16_t port = host.Host();
-    Node a(&clock, port);
-    ASSERT_EQ(a.Join(), NET_OK);
+TEST_F(NetSessionNodes, GuaranteedTrafficSurvivesLostDatagrams) {
+    Node& a = Machine();
+    ASSERT_TRUE(JoinAll({&a}));
     host.session->LoseDatagrams(40, 7);
     a.session->LoseDatagrams(40, 11);
     uint8_t data[NET_MAX_PLAYER_DATA] = {};
@@ -373,12 +378,9 @@ TEST(NetSession, GuaranteedTrafficSurvivesLostDatagrams) {
         15000));
 }
 
-TEST(NetSession, InjectedFaultsDropAndDelayMessagesByTag) {
-    TestClock clock;
-    Node host(&clock, 0);
-    uint16_t port = host.Host();
-    Node a(&clock, port);
-    ASSERT_EQ(a.Join(), NET_OK);
+TEST_F(NetSessionNodes, InjectedFaultsDropAndDelayMessagesByTag) {
+    Node& a = Machine();
+    ASSERT_TRUE(JoinAll({&a}));
     a.session->DropMessages(0xFFF00000u, NetDirection::Outgoing, 1);
     SendWord(a, PLAYERID_SERVER, 0xFFF00000u, 1); // dropped
     SendWord(a, PLAYERID_SERVER, 0xFFF00000u, 2);
@@ -442,12 +444,9 @@ TEST(NetSession, ConnectionsAndCompoundAddresses) {
 }
 
 // Malformed and foreign datagrams are dropped: counted, and nothing changes.
-TEST(NetSessionBadInput, MalformedDatagramsAreDropped) {
-    TestClock clock;
-    Node host(&clock, 0);
-    uint16_t port = host.Host();
-    Node a(&clock, port);
-    ASSERT_EQ(a.Join(), NET_OK);
+TEST_F(NetSessionBadInput, MalformedDatagramsAreDropped) {
+    Node& a = Machine();
+    ASSERT_TRUE(JoinAll({&a}));
     ASSERT_TRUE(nettest::WaitUntil([&] { return host.Players().size() == 2; }));
     host.Drain();
     host.inbox.clear();
@@ -520,9 +519,8 @@ TEST(NetSessionBadInput, MalformedDatagramsAreDropped) {
     EXPECT_EQ(host.inbox.size(), 1u);
 
     // A session of four refuses a further player even from a joined machine.
-    Node b(&clock, port), c(&clock, port);
-    ASSERT_EQ(b.Join(), NET_OK);
-    ASSERT_EQ(c.Join(), NET_OK);
+    Node &b = Machine(), &c = Machine();
+    ASSERT_TRUE(JoinAll({&b, &c}));
     std::vector<uint8_t> extra = encode(sixth);
     host.session->InjectDatagram(extra.data(), static_cast<uint32_t>(extra.size()));
     EXPECT_EQ(host.Players().size(), 4u);
@@ -571,12 +569,9 @@ TEST(NetSession, ChildProcessJoinsAndAnswers) {
 // Once the race starts the host closes its session to newcomers: a machine that found it earlier
 // is refused, a connection that joined without a player cannot make one, and searches go
 // unanswered.
-TEST(NetSession, ASessionClosedToNewPlayersTakesNoneAndIsNoLongerFound) {
-    TestClock clock;
-    Node host(&clock, 0);
-    const uint16_t port = host.Host();
-    Node a(&clock, port), late(&clock, port), idle(&clock, port);
-    ASSERT_EQ(a.Join(), NET_OK);
+TEST_F(NetSessionNodes, ASessionClosedToNewPlayersTakesNoneAndIsNoLongerFound) {
+    Node &a = Machine(), &late = Machine(), &idle = Machine();
+    ASSERT_TRUE(JoinAll({&a}));
     NetSessionDesc idleFound;
     Searcher search(late);
     ASSERT_TRUE(nettest::WaitUntil([&] { return search.Listed() == 1; }));
@@ -603,13 +598,9 @@ TEST(NetSession, ASessionClosedToNewPlayersTakesNoneAndIsNoLongerFound) {
 // One peer floods the host: its messages keep to their share of the host's queue, so the other
 // peer's still get in; and messages the host refuses (chat, during the race) are neither taken
 // nor passed on.
-TEST(NetSession, AFloodingPeerCannotStarveTheOthersAndRefusedMessagesAreNotPassedOn) {
-    TestClock clock;
-    Node host(&clock, 0);
-    const uint16_t port = host.Host();
-    Node real(&clock, port), flood(&clock, port);
-    ASSERT_EQ(real.Join(), NET_OK);
-    ASSERT_EQ(flood.Join(), NET_OK);
+TEST_F(NetSessionNodes, AFloodingPeerCannotStarveTheOthersAndRefusedMessagesAreNotPassedOn) {
+    Node &real = Machine(), &flood = Machine();
+    ASSERT_TRUE(JoinAll({&real, &flood}));
     ASSERT_TRUE(real.WaitSystem(NET_SYS_CREATEPLAYER, flood.id));
     ASSERT_TRUE(host.WaitSystem(NET_SYS_CREATEPLAYER, flood.id));
     host.inbox.clear();
@@ -650,22 +641,18 @@ TEST(NetSession, AFloodingPeerCannotStarveTheOthersAndRefusedMessagesAreNotPasse
 
 // Connections that never make their player are let go a few seconds after they connect, on the
 // host's clock, so that they cannot lock real players out; and one connection makes one player.
-TEST(NetSession, IdleConnectionsAreLetGoAndEachConnectionMakesOnePlayer) {
-    TestClock clock;
-    Node host(&clock, 0);
-    const uint16_t port = host.Host();
+TEST_F(NetSessionNodes, IdleConnectionsAreLetGoAndEachConnectionMakesOnePlayer) {
     // Enough idle connections to take every slot the host has.
-    std::vector<std::unique_ptr<Node>> idle;
     for (int i = 0; i < 8; ++i) {
-        idle.push_back(std::make_unique<Node>(&clock, port));
+        Node& idle = Machine();
         NetSessionDesc d;
-        ASSERT_EQ(idle.back()->Find(&d), NET_OK);
-        ASSERT_EQ(idle.back()->session->Open(&d, NET_OPEN_JOIN), NET_OK) << "idle connection " << i;
+        ASSERT_EQ(idle.Find(&d), NET_OK);
+        ASSERT_EQ(idle.session->Open(&d, NET_OPEN_JOIN), NET_OK) << "idle connection " << i;
     }
     // Past the join wait, short of the silence limit.
     clock.Advance(NET_JOIN_WAIT_MS + 1000);
-    Node real(&clock, port);
-    ASSERT_EQ(real.Join(), NET_OK);
+    Node& real = Machine();
+    ASSERT_TRUE(JoinAll({&real}));
     PlayerId second = 0;
     EXPECT_EQ(real.session->CreatePlayer(&second, "Again", real.event, nullptr, 0, 0), NET_ERR_NOTALLOWED);
     EXPECT_EQ(host.Players(), (std::vector<PlayerId>{host.id, real.id}));
@@ -726,10 +713,7 @@ TEST(NetSession, PacketsAboveTheLargestMessageAreRefusedBeforeTheyAreReassembled
 
 // Discovery answers only probes of its own form and size, from anybody, and never with more bytes
 // than the probe holds.
-TEST(NetSession, DiscoveryAnswersOnlyWellFormedProbesAndNeverWithMoreBytes) {
-    TestClock clock;
-    Node host(&clock, 0);
-    const uint16_t port = host.Host("ZarvoR");
+TEST_F(NetSessionNodes, DiscoveryAnswersOnlyWellFormedProbesAndNeverWithMoreBytes) {
     const int s = socket(AF_INET, SOCK_DGRAM, 0);
     ASSERT_GE(s, 0);
     sockaddr_in to{};
@@ -781,12 +765,8 @@ TEST(NetSession, DiscoveryAnswersOnlyWellFormedProbesAndNeverWithMoreBytes) {
 
 // A search sends its probe four times within the discovery window, 120 ms apart on the node's
 // clock, and no more: each one the host hears is answered.
-TEST(NetSession, ASearchRepeatsItsProbeWithinItsWindowOnly) {
-    TestClock clock;
-    Node host(&clock, 0);
-    const uint16_t port = host.Host("ZarvoR");
-    ASSERT_NE(port, 0);
-    Node client(&clock, port);
+TEST_F(NetSessionNodes, ASearchRepeatsItsProbeWithinItsWindowOnly) {
+    Node& client = Machine();
     Searcher search(client);
     search.Listed();
     for (uint32_t probes = 1; probes <= 4; ++probes) {

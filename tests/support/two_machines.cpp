@@ -1,7 +1,10 @@
 #include "tests/support/two_machines.h"
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <fstream>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -45,8 +48,33 @@ bool WaitWhileRunning(const std::function<bool()>& pred, const std::vector<const
     }
 }
 
+namespace {
+
+// No socket holds the UDP port on any address.
+bool UdpPortFree(int port) {
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    if (s < 0) return false;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    const bool free = bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+    close(s);
+    return free;
+}
+
+} // namespace
+
 int TestPort(int offset) {
-    return 30000 + static_cast<int>((getpid() * 8 + offset) % 20000);
+    // Below 32768, where the system takes the ports of sockets bound to port 0 (a relay's or a
+    // joining machine's of another test could hold one), and past the ones another test's runs
+    // hold; each offset keeps its own ports (8 apart).
+    constexpr int FIRST = 20000, SPAN = 12000, OFFSETS = 8;
+    const int start = static_cast<int>((getpid() * OFFSETS) % SPAN) + offset % OFFSETS;
+    int port = FIRST + start;
+    for (int k = 0; k < SPAN / OFFSETS && !UdpPortFree(port); ++k)
+        port = FIRST + (start + OFFSETS * 97 * (k + 1)) % SPAN;
+    return port;
 }
 
 } // namespace testing_support

@@ -26,7 +26,7 @@ bool ProgramRunning(const RunningProgram& run);
 // bound the wait themselves (their frame limits and time-outs), so a loaded machine only slows it.
 bool WaitWhileRunning(const std::function<bool()>& pred, const std::vector<const RunningProgram*>& runs);
 
-// A port for the tests of this process, different for each offset.
+// A free UDP port for the tests of this process, different for each offset (0..7).
 int TestPort(int offset);
 
 // The real time a program of a two-machine test may take before it is killed: only a safety net
