@@ -102,7 +102,7 @@ side_by_side() { # log folder, then "name:command" per command
     done
     for name in "${names[@]}"; do
         echo "== $logs/$name.log"
-        grep -v '^zarvor: ' "$logs/$name.log" | tail -n 200
+        { grep -v '^zarvor: ' "$logs/$name.log" || true; } | tail -n 200
     done
     return "$rc"
 }
