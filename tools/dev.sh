@@ -110,7 +110,7 @@ side_by_side() { # log folder, then "name:command" per command
 # The one-process passes run in shards, each one shuffled process of its own, so that no single
 # process is the long pole: the sanitized pass (the sanitizers make every test several times slower)
 # and the gcc fixed-seed pass, which runs every test twice.
-sanitizer_shards=4
+sanitizer_shards=5
 gcc_seed_shards=2
 sanitizer_flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DZARVOR_BENCH=OFF "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1"
                  "-DCMAKE_C_FLAGS_DEBUG=-g -O1")
