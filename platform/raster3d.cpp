@@ -201,6 +201,7 @@ struct Row {
     Axis across, down;
     bool is565, depth24, zTest, zWrite, clamp, texAlpha, alphaTest;
     uint32_t zFunc, tblend;
+    float lastColumn, lastRow; // the texture's, for clamped nearest samples
 };
 
 template <bool Textured, int DepthBits> INLINE Row MakeRow(const Span& c, int32_t y, int32_t xs) {
@@ -223,6 +224,8 @@ template <bool Textured, int DepthBits> INLINE Row MakeRow(const Span& c, int32_
         st.alphaTest,
         st.zFunc,
         st.textureBlend,
+        Textured ? static_cast<float>(tex->width - 1) : 0.0f,
+        Textured ? static_cast<float>(tex->height - 1) : 0.0f,
     };
 }
 
@@ -337,10 +340,10 @@ WIDE_TARGET INLINE __m256i FloorWide(__m256 v) {
     return _mm256_add_epi32(i, above); // above is -1 where the truncation rounded up
 }
 
-// An Axis step lane by lane, for clamped or power-of-two axes (the only ones the wide span takes).
-WIDE_TARGET INLINE __m256i AxisWide(__m256i i, const Axis& axis) {
-    if (axis.clamp)
-        return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), Splat(axis.size - 1));
+// An Axis step lane by lane, for clamped or power-of-two axes (the only ones the wide span takes);
+// clamp is the axis's.
+WIDE_TARGET INLINE __m256i AxisWide(__m256i i, const Axis& axis, bool clamp) {
+    if (clamp) return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), Splat(axis.size - 1));
     return _mm256_and_si256(i, Splat(static_cast<uint32_t>(axis.mask)));
 }
 
@@ -511,11 +514,15 @@ WIDE_TARGET INLINE __m256i ForceChannels(int which) {
 }
 
 // Eight pixels of a span from pixel i, of which the first `lanes` are drawn. Returns the lanes left
-// to ShadePixel (bilinear samples touching a keyed texel, which take the general sample).
-template <bool Textured, bool Blend, int DepthBits, int Sample>
+// to ShadePixel (bilinear samples touching a keyed texel, which take the general sample). Game: the
+// row's state is the game's own (see GameState), known here rather than tested block by block.
+template <bool Textured, bool Blend, int DepthBits, int Sample, bool Game>
 WIDE_TARGET INLINE uint32_t ShadeBlock(const Row& w, int i, int lanes, const BlockLanes& k) {
     constexpr bool key = Sample == SAMPLE_NEAREST_KEYED || Sample == SAMPLE_BILINEAR_KEYED;
     constexpr bool bilinear = Sample == SAMPLE_BILINEAR || Sample == SAMPLE_BILINEAR_KEYED;
+    const bool zTest = Game || w.zTest, zWrite = Game || w.zWrite, clamp = Game || w.clamp;
+    const bool alphaTest = Game || w.alphaTest, is565 = Game || w.is565;
+    const uint32_t zFunc = Game ? D3DCMP_LESSEQUAL : w.zFunc;
     __m256i draw =
         _mm256_cmpgt_epi32(Splat(static_cast<uint32_t>(lanes)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     __m256i scalar = _mm256_setzero_si256();
@@ -523,7 +530,7 @@ WIDE_TARGET INLINE uint32_t ShadeBlock(const Row& w, int i, int lanes, const Blo
     if constexpr (DepthBits == 16) {
         zc = _mm256_srli_epi32(k.z, 14);
         stored = _mm256_cvtepu16_epi32(LoadRow(w.z16 + i, lanes));
-        if (w.zTest) draw = _mm256_and_si256(draw, DepthPassesWide(w.zFunc, zc, stored));
+        if (zTest) draw = _mm256_and_si256(draw, DepthPassesWide(zFunc, zc, stored));
         if (_mm256_testz_si256(draw, draw)) return 0;
     }
     // The vertex colour as channels: the integer part of each attribute is its upper 16 bits.
@@ -539,12 +546,12 @@ WIDE_TARGET INLINE uint32_t ShadeBlock(const Row& w, int i, int lanes, const Blo
         const __m256i width = Splat(static_cast<uint32_t>(t.width));
         if constexpr (!bilinear) {
             __m256i col, row;
-            if (w.clamp) {
-                col = _mm256_cvttps_epi32(ClampWide(fu, 0.0f, static_cast<float>(t.width - 1)));
-                row = _mm256_cvttps_epi32(ClampWide(fv, 0.0f, static_cast<float>(t.height - 1)));
+            if (clamp) {
+                col = _mm256_cvttps_epi32(ClampWide(fu, 0.0f, w.lastColumn));
+                row = _mm256_cvttps_epi32(ClampWide(fv, 0.0f, w.lastRow));
             } else {
-                col = AxisWide(FloorWide(ClampWide(fu, -16777216.0f, 16777216.0f)), w.across);
-                row = AxisWide(FloorWide(ClampWide(fv, -16777216.0f, 16777216.0f)), w.down);
+                col = AxisWide(FloorWide(ClampWide(fu, -16777216.0f, 16777216.0f)), w.across, false);
+                row = AxisWide(FloorWide(ClampWide(fv, -16777216.0f, 16777216.0f)), w.down, false);
             }
             const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(row, width), col);
             if constexpr (key) draw = _mm256_andnot_si256(KeyedWide(t, index), draw);
@@ -563,18 +570,21 @@ WIDE_TARGET INLINE uint32_t ShadeBlock(const Row& w, int i, int lanes, const Blo
                 _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(v, _mm256_cvtepi32_ps(v0)), scale)),
                 Splat(255));
             const __m256i one = Splat(1);
-            const __m256i r0 = _mm256_mullo_epi32(AxisWide(v0, w.down), width);
-            const __m256i r1 = _mm256_mullo_epi32(AxisWide(_mm256_add_epi32(v0, one), w.down), width);
-            const __m256i c0 = AxisWide(u0, w.across), c1 = AxisWide(_mm256_add_epi32(u0, one), w.across);
+            const __m256i r0 = _mm256_mullo_epi32(AxisWide(v0, w.down, clamp), width);
+            const __m256i r1 = _mm256_mullo_epi32(AxisWide(_mm256_add_epi32(v0, one), w.down, clamp), width);
+            const __m256i c0 = AxisWide(u0, w.across, clamp),
+                          c1 = AxisWide(_mm256_add_epi32(u0, one), w.across, clamp);
             const __m256i index[4] = {_mm256_add_epi32(r0, c0), _mm256_add_epi32(r0, c1),
                                       _mm256_add_epi32(r1, c0), _mm256_add_epi32(r1, c1)};
             if constexpr (key) {
                 __m256i any = _mm256_setzero_si256();
+#pragma GCC unroll 4
                 for (const __m256i& ix : index) any = _mm256_or_si256(any, KeyedWide(t, ix));
                 scalar = _mm256_and_si256(any, draw);
                 draw = _mm256_andnot_si256(any, draw);
             }
             __m256i texel[4];
+#pragma GCC unroll 4
             for (int q = 0; q < 4; ++q)
                 texel[q] = _mm256_mask_i32gather_epi32(
                     _mm256_setzero_si256(), reinterpret_cast<const int*>(t.argb), index[q], draw, 4);
@@ -586,7 +596,7 @@ WIDE_TARGET INLINE uint32_t ShadeBlock(const Row& w, int i, int lanes, const Blo
         lo = colourLo, hi = colourHi;
     }
     __m256i argb = Pack(lo, hi);
-    if (w.alphaTest)
+    if (alphaTest)
         draw = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_srli_epi32(argb, 24), _mm256_setzero_si256()),
                                    draw);
     const __m128i screen = LoadRow(w.px + i, lanes);
@@ -595,14 +605,14 @@ WIDE_TARGET INLINE uint32_t ShadeBlock(const Row& w, int i, int lanes, const Blo
         if (!_mm256_testc_si256(opaque, draw)) {
             // Opaque pixels come out as they went in: the mix of a channel c at alpha 255 is c.
             __m256i dLo, dHi;
-            Unpack(WidenWide(_mm256_cvtepu16_epi32(screen), w.is565), dLo, dHi);
+            Unpack(WidenWide(_mm256_cvtepu16_epi32(screen), is565), dLo, dHi);
             argb = Pack(MixWide(lo, dLo, SpreadAlpha(lo)), MixWide(hi, dHi, SpreadAlpha(hi)));
         }
     }
     const __m128i drawn = _mm_packs_epi32(_mm256_castsi256_si128(draw), _mm256_extracti128_si256(draw, 1));
-    StoreRow(w.px + i, _mm_blendv_epi8(screen, Narrow16(Narrow565(argb, w.is565)), drawn), lanes);
+    StoreRow(w.px + i, _mm_blendv_epi8(screen, Narrow16(Narrow565(argb, is565)), drawn), lanes);
     if constexpr (DepthBits == 16)
-        if (w.zWrite) StoreRow(w.z16 + i, _mm_blendv_epi8(Narrow16(stored), Narrow16(zc), drawn), lanes);
+        if (zWrite) StoreRow(w.z16 + i, _mm_blendv_epi8(Narrow16(stored), Narrow16(zc), drawn), lanes);
     return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(scalar)));
 }
 
@@ -659,7 +669,7 @@ template <int K> WIDE_TARGET INLINE __m256i LanesOf(__m128i value, __m128i step)
         _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_broadcastd_epi32(d)));
 }
 
-template <bool Textured, bool Blend, int DepthBits, int Sample>
+template <bool Textured, bool Blend, int DepthBits, int Sample, bool Game>
 WIDE_TARGET void DrawSpanWide(const Span& c, int32_t y, int32_t xs, int32_t xe) {
     const int n = xe - xs;
     const Row w = MakeRow<Textured, DepthBits>(c, y, xs);
@@ -689,9 +699,10 @@ WIDE_TARGET void DrawSpanWide(const Span& c, int32_t y, int32_t xs, int32_t xe) 
                       _mm256_mullo_epi32(_mm256_broadcastd_epi32(_mm_shuffle_epi32(zrgbStep, 0xFF)), eight),
                   stepA = _mm256_mullo_epi32(_mm256_broadcastd_epi32(alphaStep), eight);
     int texel = FORCE_NONE, colour = FORCE_NONE;
-    if (w.tblend == D3DTBLEND_DECAL)
+    const uint32_t tblend = Game ? D3DTBLEND_MODULATEALPHA : w.tblend;
+    if (tblend == D3DTBLEND_DECAL)
         colour = FORCE_ALL;
-    else if (w.tblend == D3DTBLEND_MODULATE)
+    else if (tblend == D3DTBLEND_MODULATE)
         (w.texAlpha ? colour : texel) = FORCE_ALPHA;
     k.texelForce = ForceChannels(texel), k.colourForce = ForceChannels(colour);
     // The float attributes summed one pixel at a time, as the pixel loop sums them, three to a
@@ -719,7 +730,7 @@ WIDE_TARGET void DrawSpanWide(const Span& c, int32_t y, int32_t xs, int32_t xe) 
             k.uw = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
             k.vw = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
         }
-        if (uint32_t rest = ShadeBlock<Textured, Blend, DepthBits, Sample>(w, i, lanes, k))
+        if (uint32_t rest = ShadeBlock<Textured, Blend, DepthBits, Sample, Game>(w, i, lanes, k))
             ShadeLanes<Textured, Blend, DepthBits, Sample>(w, i, rest, k);
         k.r = _mm256_add_epi32(k.r, stepR), k.g = _mm256_add_epi32(k.g, stepG);
         k.b = _mm256_add_epi32(k.b, stepB), k.a = _mm256_add_epi32(k.a, stepA);
@@ -732,7 +743,8 @@ WIDE_TARGET void DrawSpanWide(const Span& c, int32_t y, int32_t xs, int32_t xe) 
 // Spans shorter than this are drawn pixel by pixel even where the vector unit could take them.
 constexpr int WIDE_MIN_PIXELS = 3;
 
-template <bool Textured, bool Blend, int DepthBits, int Sample>
+// Game: the span's state is the game's own (GameState).
+template <bool Textured, bool Blend, int DepthBits, int Sample, bool Game = false>
 void DrawSpan(const Span& c, int32_t y, int32_t xs, int32_t xe) {
     const int n = xe - xs;
     // The vector unit takes a span with a 16-bit or no depth buffer and, textured, texture axes
@@ -743,11 +755,15 @@ void DrawSpan(const Span& c, int32_t y, int32_t xs, int32_t xe) {
             (!Textured || c.state->clampAddress ||
              ((c.texture->width & (c.texture->width - 1)) == 0 &&
               (c.texture->height & (c.texture->height - 1)) == 0))) {
-            DrawSpanWide<Textured, Blend, DepthBits, Sample>(c, y, xs, xe);
+            DrawSpanWide<Textured, Blend, DepthBits, Sample, Game>(c, y, xs, xe);
             return;
         }
     }
 #endif
+    if constexpr (Game) {
+        DrawSpan<Textured, Blend, DepthBits, Sample>(c, y, xs, xe); // the pixel loop tests the state
+        return;
+    }
     const Row w = MakeRow<Textured, DepthBits>(c, y, xs);
     Start s;
     StartSpan<Textured, DepthBits>(*c.plane, y, xs, n, s);
@@ -760,32 +776,35 @@ void DrawSpan(const Span& c, int32_t y, int32_t xs, int32_t xe) {
 
 using SpanFunction = void (*)(const Span&, int32_t, int32_t, int32_t);
 
-template <bool Textured, bool Blend, int Sample> SpanFunction PickDepth(int bits) {
+template <bool Textured, bool Blend, int Sample> SpanFunction PickDepth(int bits, bool game) {
+    if constexpr (Blend)
+        if (game && bits == 16) return DrawSpan<Textured, true, 16, Sample, true>;
     if (bits == 16) return DrawSpan<Textured, Blend, 16, Sample>;
     if (bits == 32) return DrawSpan<Textured, Blend, 32, Sample>;
     return DrawSpan<Textured, Blend, 0, Sample>;
 }
 
-template <bool Blend> SpanFunction PickSampling(int sample, int bits) {
+template <bool Blend> SpanFunction PickSampling(int sample, int bits, bool game) {
     switch (sample) {
     case SAMPLE_NEAREST_KEYED:
-        return PickDepth<true, Blend, SAMPLE_NEAREST_KEYED>(bits);
+        return PickDepth<true, Blend, SAMPLE_NEAREST_KEYED>(bits, game);
     case SAMPLE_BILINEAR:
-        return PickDepth<true, Blend, SAMPLE_BILINEAR>(bits);
+        return PickDepth<true, Blend, SAMPLE_BILINEAR>(bits, game);
     case SAMPLE_BILINEAR_KEYED:
-        return PickDepth<true, Blend, SAMPLE_BILINEAR_KEYED>(bits);
+        return PickDepth<true, Blend, SAMPLE_BILINEAR_KEYED>(bits, game);
     default:
-        return PickDepth<true, Blend, SAMPLE_NEAREST>(bits);
+        return PickDepth<true, Blend, SAMPLE_NEAREST>(bits, game);
     }
 }
 
-SpanFunction PickSpan(bool textured, bool blend, int bits, bool bilinear, bool key) {
+// game: the state is the game's own (GameState).
+SpanFunction PickSpan(bool textured, bool blend, int bits, bool bilinear, bool key, bool game) {
     if (textured) {
         int sample = (bilinear ? SAMPLE_BILINEAR : SAMPLE_NEAREST) + (key ? 1 : 0);
-        return blend ? PickSampling<true>(sample, bits) : PickSampling<false>(sample, bits);
+        return blend ? PickSampling<true>(sample, bits, game) : PickSampling<false>(sample, bits, game);
     }
-    return blend ? PickDepth<false, true, SAMPLE_NEAREST>(bits)
-                 : PickDepth<false, false, SAMPLE_NEAREST>(bits);
+    return blend ? PickDepth<false, true, SAMPLE_NEAREST>(bits, game)
+                 : PickDepth<false, false, SAMPLE_NEAREST>(bits, game);
 }
 
 } // namespace
@@ -919,6 +938,16 @@ QueuedBatch MakeBatch(const Target& target, const Depth& depth, const State& sta
     return b;
 }
 
+// Whether a batch draws with the state the game draws nearly everything with: into 5-6-5 with a
+// 16-bit depth buffer tested less-or-equal and written, alpha tested and blended, textures clamped
+// and modulated with the vertex alpha. The wide spans have a version of their own for it.
+bool GameState(const QueuedBatch& b) {
+    const State& s = b.state;
+    return b.target.is565 && b.depthBits == 16 && s.zTest && s.zWrite && s.zFunc == D3DCMP_LESSEQUAL &&
+           s.alphaTest && s.blend &&
+           (!b.textured || (s.clampAddress && s.textureBlend == D3DTBLEND_MODULATEALPHA));
+}
+
 // Sets a triangle up; false when it is not drawn at all (as DrawTriangle returns). Its rows are
 // empty (rowFirst > rowLast) when the clip leaves nothing of it. area: twice its area, in pixels.
 bool SetUpTriangle(const QueuedBatch& b, const TLVertex* const v[3], QueuedTriangle& t, double* area) {
@@ -928,7 +957,7 @@ bool SetUpTriangle(const QueuedBatch& b, const TLVertex* const v[3], QueuedTrian
     const Rect& clip = b.clip;
     if (clip.left >= clip.right || clip.top >= clip.bottom) return true;
     t.span = PickSpan(tex != nullptr, b.state.blend, b.depthBits, t.plane.bilinear,
-                      tex && b.state.colourKey && tex->keyed);
+                      tex && b.state.colourKey && tex->keyed, GameState(b));
 
     // Rows from the top vertex down; each row's pixels between the two edges it crosses. A pixel
     // centre on a left or top edge is inside, on a right or bottom edge outside.

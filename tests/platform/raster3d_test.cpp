@@ -208,8 +208,15 @@ TEST(Raster3DWide, SameBitsAsThePixelLoop) {
         st.magFilter = next() % 2 ? D3DFILTER_LINEAR : D3DFILTER_NEAREST;
         st.minFilter = next() % 2 ? D3DFILTER_LINEAR : D3DFILTER_NEAREST;
         st.clampAddress = next() % 3 == 0;
-        const int depthKind = int(next() % 3); // none, 16 bits, 24 of 32
-        const bool is565 = next() % 2;
+        int depthKind = int(next() % 3); // none, 16 bits, 24 of 32
+        bool is565 = next() % 2;
+        if (scene % 4 == 3) {
+            // The state the game draws nearly everything with, which the wide spans have a version
+            // of their own for (the second batch below leaves it).
+            st.zTest = st.zWrite = st.alphaTest = st.blend = st.clampAddress = true;
+            st.zFunc = D3DCMP_LESSEQUAL, st.textureBlend = D3DTBLEND_MODULATEALPHA;
+            depthKind = 1, is565 = true;
+        }
         std::vector<TLVertex> tris(3 * 12);
         std::vector<uint16_t> indices(tris.size());
         for (size_t i = 0; i < indices.size(); ++i) indices[i] = uint16_t(i);
