@@ -347,6 +347,12 @@ WIDE_TARGET INLINE __m256i AxisWide(__m256i i, const Axis& axis, bool clamp) {
     return _mm256_and_si256(i, Splat(static_cast<uint32_t>(axis.mask)));
 }
 
+// The same for one value.
+INLINE int32_t AxisAt(int32_t i, const Axis& axis, bool clamp) {
+    if (clamp) return i < 0 ? 0 : i >= axis.size ? axis.size - 1 : i;
+    return i & axis.mask;
+}
+
 // Lanes whose texel is keyed.
 WIDE_TARGET INLINE __m256i KeyedWide(const Texture& t, __m256i index) {
     const __m256i word =
@@ -570,24 +576,58 @@ WIDE_TARGET INLINE uint32_t ShadeBlock(const Row& w, int i, int lanes, const Blo
                 _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(v, _mm256_cvtepi32_ps(v0)), scale)),
                 Splat(255));
             const __m256i one = Splat(1);
-            const __m256i r0 = _mm256_mullo_epi32(AxisWide(v0, w.down, clamp), width);
-            const __m256i r1 = _mm256_mullo_epi32(AxisWide(_mm256_add_epi32(v0, one), w.down, clamp), width);
             const __m256i c0 = AxisWide(u0, w.across, clamp),
                           c1 = AxisWide(_mm256_add_epi32(u0, one), w.across, clamp);
-            const __m256i index[4] = {_mm256_add_epi32(r0, c0), _mm256_add_epi32(r0, c1),
-                                      _mm256_add_epi32(r1, c0), _mm256_add_epi32(r1, c1)};
-            if constexpr (key) {
-                __m256i any = _mm256_setzero_si256();
-#pragma GCC unroll 4
-                for (const __m256i& ix : index) any = _mm256_or_si256(any, KeyedWide(t, ix));
-                scalar = _mm256_and_si256(any, draw);
-                draw = _mm256_andnot_si256(any, draw);
-            }
             __m256i texel[4];
+            bool window = false;
+            if constexpr (!key) {
+                // Magnified, the drawn lanes mostly read the same two texel rows, in columns within
+                // eight of each other: two loads of eight texels and four permutes then stand for
+                // the four gathers. The eight start at the lower of the first and last lanes'
+                // columns (at most the width less eight); every drawn lane must fall within them
+                // and have the first lane's row.
+                if (t.width >= 8) {
+                    const int32_t row = _mm256_cvtsi256_si32(v0);
+                    const int32_t base = std::min(
+                        std::min(_mm256_cvtsi256_si32(c0), _mm256_extract_epi32(c0, 7)), t.width - 8);
+                    const __m256i i0 = _mm256_sub_epi32(c0, Splat(static_cast<uint32_t>(base))),
+                                  i1 = _mm256_sub_epi32(c1, Splat(static_cast<uint32_t>(base)));
+                    const __m256i stray =
+                        _mm256_or_si256(_mm256_andnot_si256(Splat(7), _mm256_or_si256(i0, i1)),
+                                        _mm256_xor_si256(v0, Splat(static_cast<uint32_t>(row))));
+                    if (_mm256_testz_si256(stray, draw)) {
+                        const uint32_t* top =
+                            t.argb + static_cast<size_t>(AxisAt(row, w.down, clamp)) * t.width + base;
+                        const uint32_t* bottom =
+                            t.argb + static_cast<size_t>(AxisAt(row + 1, w.down, clamp)) * t.width + base;
+                        const __m256i above = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top));
+                        const __m256i below = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom));
+                        texel[0] = _mm256_permutevar8x32_epi32(above, i0);
+                        texel[1] = _mm256_permutevar8x32_epi32(above, i1);
+                        texel[2] = _mm256_permutevar8x32_epi32(below, i0);
+                        texel[3] = _mm256_permutevar8x32_epi32(below, i1);
+                        window = true;
+                    }
+                }
+            }
+            if (!window) {
+                const __m256i r0 = _mm256_mullo_epi32(AxisWide(v0, w.down, clamp), width);
+                const __m256i r1 =
+                    _mm256_mullo_epi32(AxisWide(_mm256_add_epi32(v0, one), w.down, clamp), width);
+                const __m256i index[4] = {_mm256_add_epi32(r0, c0), _mm256_add_epi32(r0, c1),
+                                          _mm256_add_epi32(r1, c0), _mm256_add_epi32(r1, c1)};
+                if constexpr (key) {
+                    __m256i any = _mm256_setzero_si256();
 #pragma GCC unroll 4
-            for (int q = 0; q < 4; ++q)
-                texel[q] = _mm256_mask_i32gather_epi32(
-                    _mm256_setzero_si256(), reinterpret_cast<const int*>(t.argb), index[q], draw, 4);
+                    for (const __m256i& ix : index) any = _mm256_or_si256(any, KeyedWide(t, ix));
+                    scalar = _mm256_and_si256(any, draw);
+                    draw = _mm256_andnot_si256(any, draw);
+                }
+#pragma GCC unroll 4
+                for (int q = 0; q < 4; ++q)
+                    texel[q] = _mm256_mask_i32gather_epi32(
+                        _mm256_setzero_si256(), reinterpret_cast<const int*>(t.argb), index[q], draw, 4);
+            }
             BilinearWide(texel, wu, wv, lo, hi);
         }
         lo = Mul255Wide(_mm256_or_si256(lo, k.texelForce), _mm256_or_si256(colourLo, k.colourForce));
