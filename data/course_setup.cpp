@@ -10,6 +10,7 @@
 #include "core/debug.h"
 #include "core/random.h"
 #include "core/screen_state.h"
+#include "core/texel_loop.h"
 #include "core/tpages.h"
 #include "data/characters.h"
 #include "data/data_state.h"
@@ -327,7 +328,7 @@ void DrawPatchColours(PatchColour sets[9], int32_t full, int32_t empty, bool avo
 }
 
 // Calls store(x, y, r, g, b) with whole channel levels for every texel of the eight patches.
-template <typename Store> void FillPatches(const PatchColour sets[9], Store store) {
+template <typename Store> TEXEL_LOOP void FillPatches(const PatchColour sets[9], Store store) {
     for (int k = 0; k < 8; ++k) {
         int32_t topStep[3], bottomStep[3];
         for (int ch = 0; ch < 3; ++ch) {
@@ -383,7 +384,7 @@ void S3D_MakeColourPatches() {
     uint8_t* pixels = SoftTPages[page];
     PatchColour sets[9];
     DrawPatchColours(sets, 0x1F8000, 0x8000, false);
-    FillPatches(sets, [pixels](int x, int y, int32_t r, int32_t g, int32_t b) {
+    FillPatches(sets, [pixels](int x, int y, int32_t r, int32_t g, int32_t b) TEXEL_LOOP {
         if (SBPP == 8) {
             pixels[y * 256 + x] = InverseColourTable ? InverseColourTable[r * 1024 + g * 32 + b] : 0;
             return;
@@ -400,7 +401,7 @@ void D3D_MakeColourPatches() {
     uint8_t* pixels = TPage[page];
     PatchColour sets[9];
     DrawPatchColours(sets, 0xFFFFFF, 0, true);
-    FillPatches(sets, [pixels](int x, int y, int32_t r, int32_t g, int32_t b) {
+    FillPatches(sets, [pixels](int x, int y, int32_t r, int32_t g, int32_t b) TEXEL_LOOP {
         uint8_t* t = pixels + (y * 256 + x) * 3;
         t[0] = static_cast<uint8_t>(r), t[1] = static_cast<uint8_t>(g), t[2] = static_cast<uint8_t>(b);
     });

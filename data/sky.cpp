@@ -9,6 +9,7 @@
 #include "core/debug.h"
 #include "core/framework_state.h"
 #include "core/screen_state.h"
+#include "core/texel_loop.h"
 #include "core/tpages.h"
 #include "data/data_state.h"
 #include "data/texture_readers.h"
@@ -32,7 +33,7 @@ bool AllocateParallax() {
     return Parallax != nullptr;
 }
 
-uint8_t* WorkBytes() {
+TEXEL_LOOP uint8_t* WorkBytes() {
     return reinterpret_cast<uint8_t*>(ParallaxWork);
 }
 
@@ -72,20 +73,25 @@ bool WantsRainbow() {
 }
 
 // Centre column of the rainbow in a picture of the given width: opposite the course's rain sun.
-int RainbowCentre(int width) {
+TEXEL_LOOP int RainbowCentre(int width) {
     const int course = std::clamp<int>(Course, 1, 4);
     int c = kSkyLight[course - 1][1][1].sun + 1664;
     if (c >= 3328) c -= 3328;
     return static_cast<int>(int64_t{c} * width / 3328);
 }
 
-int Wrap(int v, int n) {
+// std::min for the texel loops: a checked function is not inlined into them.
+TEXEL_LOOP int Least(int a, int b) {
+    return b < a ? b : a;
+}
+
+TEXEL_LOOP int Wrap(int v, int n) {
     v %= n;
     return v < 0 ? v + n : v;
 }
 
 // Visits the two rainbow copies over a width x height picture: fn(row, col, rainbowRow, rainbowCol).
-template <typename Fn> void ForRainbowTexels(int width, int height, Fn fn) {
+template <typename Fn> TEXEL_LOOP void ForRainbowTexels(int width, int height, Fn fn) {
     if (height < 2 || width < 1) return;
     const int c = RainbowCentre(width);
     const int d = static_cast<int>(int64_t{width} * 448 / 3328);
@@ -96,12 +102,12 @@ template <typename Fn> void ForRainbowTexels(int width, int height, Fn fn) {
             const int row = static_cast<int>((i * s) >> 16);
             for (int j = 0; j < height; ++j) {
                 const int col = static_cast<int>(copy == 0 ? (j * s) >> 16 : (0xFFFFFF - j * s) >> 16);
-                fn(i, Wrap(starts[copy] + j, width), std::min(row, 255), std::min(col, 255));
+                fn(i, Wrap(starts[copy] + j, width), Least(row, 255), Least(col, 255));
             }
         }
 }
 
-void ResampleParallax(int w, int h, int bytesPerTexel) {
+TEXEL_LOOP void ResampleParallax(int w, int h, int bytesPerTexel) {
     const int64_t xs = 0x6800000 / w, ys = 0x800000 / h;
     for (int k = 0; k < h; ++k) {
         const int row = static_cast<int>((k * ys) >> 16);
@@ -115,18 +121,24 @@ void ResampleParallax(int w, int h, int bytesPerTexel) {
     }
 }
 
-// Reads the panorama file into the work buffer, packed by fn(rgb) -> texel.
+// Packs row y of the panorama file into the work buffer by pack(rgb) -> texel.
+template <typename Pack>
+TEXEL_LOOP void PackParallaxRow(int y, const uint8_t* row, int bytesPerTexel, Pack pack) {
+    for (int x = 0; x < kFileW; ++x) {
+        const uint16_t t = pack(row + 3 * x);
+        if (bytesPerTexel == 1)
+            WorkBytes()[y * kFileW + x] = static_cast<uint8_t>(t);
+        else
+            ParallaxWork[y * kFileW + x] = t;
+    }
+}
+
+// Reads the panorama file into the work buffer, packed by pack(rgb) -> texel.
 template <typename Pack> void ReadParallaxFile(plat::File& f, int bytesPerTexel, Pack pack) {
     uint8_t row[kFileW * 3];
     for (int y = 0; y < kFileH; ++y) {
         f.Read(row, sizeof row);
-        for (int x = 0; x < kFileW; ++x) {
-            const uint16_t t = pack(row + 3 * x);
-            if (bytesPerTexel == 1)
-                WorkBytes()[y * kFileW + x] = static_cast<uint8_t>(t);
-            else
-                ParallaxWork[y * kFileW + x] = t;
-        }
+        PackParallaxRow(y, row, bytesPerTexel, pack);
     }
 }
 
@@ -178,7 +190,7 @@ int S3D_LoadAndScaleParallax(const char* name, int w, int h) {
         return 1;
     }
     const bool six = SBPP != 15;
-    ReadParallaxFile(f, 2, [six](const uint8_t* p) {
+    ReadParallaxFile(f, 2, [six](const uint8_t* p) TEXEL_LOOP {
         return six ? static_cast<uint16_t>((p[0] >> 3) << 11 | (p[1] >> 2) << 5 | (p[2] >> 3))
                    : PackTexel15(p[0], p[1], p[2]);
     });
@@ -203,7 +215,8 @@ int S3D_LoadAndScaleParallax8(const char* name, int w, int h) {
         std::memset(Parallax, 0, ParallaxBytes);
         return 1;
     }
-    ReadParallaxFile(f, 1, [](const uint8_t* p) { return uint16_t{InverseColour(p[0], p[1], p[2])}; });
+    ReadParallaxFile(f, 1,
+                     [](const uint8_t* p) TEXEL_LOOP { return uint16_t{InverseColour(p[0], p[1], p[2])}; });
     ResampleParallax(w, h, 1);
     f.Close();
     return 1;
@@ -217,19 +230,19 @@ void BlendRainbow16() {
     const int w = std::clamp<int>(ParallaxWidth, 1, PARALLAX_MAXWIDTH);
     const int h = std::clamp<int>(ParallaxHeight, 1, PARALLAX_MAXHEIGHT);
     const bool sixteen = SBPP != 15;
-    ForRainbowTexels(w, h, [&](int row, int col, int rr, int rc) {
+    ForRainbowTexels(w, h, [&](int row, int col, int rr, int rc) TEXEL_LOOP {
         uint16_t px;
         std::memcpy(&px, Parallax + 2 * (row * w + col), 2);
         const uint16_t rb = ParallaxWork[rr * 256 + rc];
         if (sixteen) {
-            const int r = std::min(31, (px >> 11) + (rb >> 11) / 2);
-            const int g = std::min(63, ((px >> 5) & 63) + ((rb >> 6) & 31));
-            const int b = std::min(31, (px & 31) + (rb & 31) / 2);
+            const int r = Least(31, (px >> 11) + (rb >> 11) / 2);
+            const int g = Least(63, ((px >> 5) & 63) + ((rb >> 6) & 31));
+            const int b = Least(31, (px & 31) + (rb & 31) / 2);
             px = static_cast<uint16_t>(r << 11 | g << 5 | b);
         } else {
-            const int r = std::min(31, ((px >> 10) & 31) + ((rb >> 10) & 31) / 2);
-            const int g = std::min(31, ((px >> 5) & 31) + ((rb >> 5) & 31) / 2);
-            const int b = std::min(31, (px & 31) + (rb & 31) / 2);
+            const int r = Least(31, ((px >> 10) & 31) + ((rb >> 10) & 31) / 2);
+            const int g = Least(31, ((px >> 5) & 31) + ((rb >> 5) & 31) / 2);
+            const int b = Least(31, (px & 31) + (rb & 31) / 2);
             px = static_cast<uint16_t>(r << 10 | g << 5 | b);
         }
         std::memcpy(Parallax + 2 * (row * w + col), &px, 2);
@@ -243,14 +256,15 @@ void BlendRainbowRGB(unsigned char* rgb) {
     // Rows are fetched as the copies need them; the panorama fills the work buffer.
     uint8_t row[256 * 3];
     int loaded = -1;
-    ForRainbowTexels(kFileW, kFileH, [&](int i, int col, int rr, int rc) {
+    // The file's reads and seeks stay checked; rr and rc are rows and columns of its 256 x 256.
+    ForRainbowTexels(kFileW, kFileH, [&](int i, int col, int rr, int rc) TEXEL_LOOP {
         if (rr != loaded) {
             f.Seek(rr * 768L, SEEK_SET);
             f.Read(row, sizeof row);
             loaded = rr;
         }
         uint8_t* p = rgb + (i * kFileW + col) * 3;
-        for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(std::min(255, p[k] + row[rc * 3 + k] / 2));
+        for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(Least(255, p[k] + row[rc * 3 + k] / 2));
     });
     f.Close();
 }
@@ -276,20 +290,9 @@ bool ReadParallaxRGB(const char* name) {
     if (WantsRainbow()) BlendRainbowRGB(WorkBytes());
     return true;
 }
-} // namespace
 
-void D3D_LoadAndScaleParallax(const char* name) {
-    plat::LogCall("D3D_LoadAndScaleParallax");
-    DebugPrintf("D3D_LoadAndScaleParallax\n");
-    const int pages = std::clamp<int>(TPageRoles[TPAGEROLE_PARALLAXPAGES], 1, 4);
-    if (!PrepareParallaxPages(pages)) return;
-    if (TextureMemoryClass == 4) {
-        D3D_LoadAndScaleParallaxHalf(name);
-        return;
-    }
-    if (pages < 4 || !ReadParallaxRGB(name)) return;
-    const uint8_t* src = WorkBytes();
-    // Seven strips of 256 columns, two to a page; the last runs across the seam.
+// Copies seven strips of 256 columns, two to a page; the last runs across the seam.
+TEXEL_LOOP void CopyParallaxStrips(const uint8_t* src) {
     for (int strip = 0; strip < 7; ++strip) {
         uint8_t* page = TPage[TPageRoles[TPAGEROLE_PARALLAX] + strip / 2];
         for (int y = 0; y < kFileH; ++y) {
@@ -302,12 +305,9 @@ void D3D_LoadAndScaleParallax(const char* name) {
     }
 }
 
-void D3D_LoadAndScaleParallaxHalf(const char* name) {
-    plat::LogCall("D3D_LoadAndScaleParallaxHalf");
-    if (!PrepareParallaxPages(1) || !ReadParallaxRGB(name)) return;
-    const uint8_t* src = WorkBytes();
-    uint8_t* page = TPage[TPageRoles[TPAGEROLE_PARALLAX]];
-    auto half = [src](int x, int y, int k) {
+// Averages each square of four texels onto one page: three bands of 256 columns and one of 65.
+TEXEL_LOOP void CopyParallaxHalf(const uint8_t* src, uint8_t* page) {
+    auto half = [src](int x, int y, int k) TEXEL_LOOP {
         const int a = src[((2 * y) * kFileW + 2 * x) * 3 + k],
                   b = src[((2 * y) * kFileW + 2 * x + 1) * 3 + k];
         const int c = src[((2 * y + 1) * kFileW + 2 * x) * 3 + k],
@@ -323,6 +323,26 @@ void D3D_LoadAndScaleParallaxHalf(const char* name) {
                 for (int k = 0; k < 3; ++k) dst[3 * x + k] = half(col, y, k);
             }
         }
+}
+} // namespace
+
+void D3D_LoadAndScaleParallax(const char* name) {
+    plat::LogCall("D3D_LoadAndScaleParallax");
+    DebugPrintf("D3D_LoadAndScaleParallax\n");
+    const int pages = std::clamp<int>(TPageRoles[TPAGEROLE_PARALLAXPAGES], 1, 4);
+    if (!PrepareParallaxPages(pages)) return;
+    if (TextureMemoryClass == 4) {
+        D3D_LoadAndScaleParallaxHalf(name);
+        return;
+    }
+    if (pages < 4 || !ReadParallaxRGB(name)) return;
+    CopyParallaxStrips(WorkBytes());
+}
+
+void D3D_LoadAndScaleParallaxHalf(const char* name) {
+    plat::LogCall("D3D_LoadAndScaleParallaxHalf");
+    if (!PrepareParallaxPages(1) || !ReadParallaxRGB(name)) return;
+    CopyParallaxHalf(WorkBytes(), TPage[TPageRoles[TPAGEROLE_PARALLAX]]);
 }
 
 void SetParallaxLightSource() {

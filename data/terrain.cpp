@@ -22,7 +22,8 @@ int LoadTerrainFromBytes(const uint8_t* data, size_t size) {
 int LoadTerrain(const char* name) {
     plat::LogCall("LoadTerrain");
     DebugPrintf("LoadTerrain\n");
-    std::vector<uint8_t> bytes;
+    // Kept from load to load: a course load then makes no new block for it.
+    static std::vector<uint8_t> bytes;
     if (!plat::ReadWholeFile(name, bytes, TERRAINDATA_SIZE + 1)) return -1;
     return LoadTerrainFromBytes(bytes.data(), bytes.size());
 }
@@ -68,7 +69,7 @@ int LoadAIFromBytes(const uint8_t* data, size_t size) {
 int LoadAI(const char* name) {
     plat::LogCall("LoadAI");
     DebugPrintf("LoadAI\n");
-    std::vector<uint8_t> bytes;
+    static std::vector<uint8_t> bytes; // kept from load to load, as the terrain's
     if (!plat::ReadWholeFile(name, bytes, AIDATA_SIZE)) return -1;
     return LoadAIFromBytes(bytes.data(), bytes.size());
 }

@@ -7,6 +7,7 @@
 #include "core/debug.h"
 #include "core/framework_state.h"
 #include "core/screen_state.h"
+#include "core/texel_loop.h"
 #include "core/tpages.h"
 #include "platform/calllog.h"
 #include "platform/files.h"
@@ -17,12 +18,12 @@ namespace {
 constexpr int kPageTexels = 256 * 256;
 constexpr int kRowBytes = 256 * 3;
 
-bool IsKey(uint8_t r, uint8_t g, uint8_t b) {
+TEXEL_LOOP bool IsKey(uint8_t r, uint8_t g, uint8_t b) {
     return (r >> 3) == 0 && (g >> 3) == 31 && (b >> 3) == 0;
 }
 
 // The entry of a colour in InverseColourTable.
-int InverseIndex(uint8_t r, uint8_t g, uint8_t b) {
+TEXEL_LOOP int InverseIndex(uint8_t r, uint8_t g, uint8_t b) {
     return (r >> 3) * 1024 + (g >> 3) * 32 + (b >> 3);
 }
 
@@ -32,26 +33,39 @@ const char* const kSubstitutes[] = {
     "bin\\option\\option00.raw", "island\\island02.raw",  "island\\island03.raw", "island\\island04.raw",
     "ruin\\ruin03.raw",          "factory\\fact02.raw",   "emerald\\cas00.raw",
 };
+
+// The blue-scale flags of one row of RGB texels.
+TEXEL_LOOP void BlueScaleRow(uint8_t* destination, const uint8_t* row) {
+    for (int x = 0; x < 256; ++x) {
+        const uint8_t blue = row[3 * x + 2];
+        destination[x] = blue == 190 ? 3 : blue == 158 ? 2 : blue == 134 ? 1 : 0;
+    }
+}
+
+// One row of palette indices as RGB texels.
+TEXEL_LOOP void ExpandPaletteRow(uint8_t* destination, const uint8_t* palette, const uint8_t* row) {
+    for (int x = 0; x < 256; ++x) std::memcpy(destination + x * 3, palette + row[x] * 3, 3);
+}
 } // namespace
 
-uint16_t PackTexel15(uint8_t r, uint8_t g, uint8_t b) {
+TEXEL_LOOP uint16_t PackTexel15(uint8_t r, uint8_t g, uint8_t b) {
     return static_cast<uint16_t>((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
 }
 
-uint16_t PackTexel16(uint8_t r, uint8_t g, uint8_t b) {
+TEXEL_LOOP uint16_t PackTexel16(uint8_t r, uint8_t g, uint8_t b) {
     return static_cast<uint16_t>((r >> 3) << 11 | (g >> 3) << 6 | (b >> 3));
 }
 
-uint8_t InverseColour(uint8_t r, uint8_t g, uint8_t b) {
+TEXEL_LOOP uint8_t InverseColour(uint8_t r, uint8_t g, uint8_t b) {
     if (!InverseColourTable) return 0;
     return InverseColourTable[InverseIndex(r, g, b)];
 }
 
-uint8_t PackTexel8(uint8_t r, uint8_t g, uint8_t b) {
+TEXEL_LOOP uint8_t PackTexel8(uint8_t r, uint8_t g, uint8_t b) {
     return IsKey(r, g, b) ? 0 : InverseColour(r, g, b);
 }
 
-void StoreTexels(uint8_t* row, int x, const uint8_t* rgb, int n, bool keyed) {
+TEXEL_LOOP void StoreTexels(uint8_t* row, int x, const uint8_t* rgb, int n, bool keyed) {
     // The depth and the table are settled once a run, not once a texel.
     if (SBPP == 8) {
         uint8_t* out = row + x;
@@ -183,7 +197,7 @@ bool LoadPaletteImage(const char* name, uint8_t* destination) {
     uint8_t row[256];
     for (int y = 0; y < 256; ++y) {
         f.Read(row, sizeof row);
-        for (int x = 0; x < 256; ++x) std::memcpy(destination + (y * 256 + x) * 3, palette + row[x] * 3, 3);
+        ExpandPaletteRow(destination + y * kRowBytes, palette, row);
     }
     f.Close();
     return true;
@@ -211,10 +225,7 @@ void LoadBlueScaleFlag(uint8_t* destination) {
     uint8_t row[kRowBytes];
     for (int y = 0; y < 256; ++y) {
         f.Read(row, sizeof row);
-        for (int x = 0; x < 256; ++x) {
-            const uint8_t blue = row[3 * x + 2];
-            destination[y * 256 + x] = blue == 190 ? 3 : blue == 158 ? 2 : blue == 134 ? 1 : 0;
-        }
+        BlueScaleRow(destination + y * 256, row);
     }
     f.Close();
 }

@@ -5,8 +5,10 @@
 //
 // Input: course byte, flags byte (weather, light, 3D back end, 15-bit screen, pictures), then the
 // geometry, terrain and route files, each after a 32-bit little-endian length (cut to what is
-// left); the rest of the input, repeated to the size of the largest course picture, is every
-// picture of the course.
+// left); the rest of the input, repeated to the size of the largest course picture, is one
+// picture of the course, picked by the course byte over five from its other pictures and then its
+// texture pages, or every picture when that points one past the last. A run that read every
+// picture would spend most of its time on their texels; the seeds pick each kind of picture.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -37,12 +39,21 @@ void (*const kInits[5])() = {InitIsland, InitCity, InitFactory, InitRuin, InitEm
 
 struct CourseNames {
     std::string track, terrain, route;
-    std::vector<std::string> pictures;
+    std::vector<std::string> pictures; // the other pictures first, then the texture pages
+    std::vector<std::string> pages;
 };
 
 bool EndsWith(const std::string& s, const char* tail) {
     const size_t n = std::strlen(tail);
     return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+// The pictures of a set-up other than its texture pages are the panoramas, the ground tile sheets
+// and maps and the race-display overlays (map, number, weather strip).
+bool IsPage(const std::string& p) {
+    for (const char* part : {"parallax\\", "emap\\", "\\map_", "\\plop", "\\flake"})
+        if (p.find(part) != std::string::npos) return false;
+    return EndsWith(p, ".raw");
 }
 
 // The files a set-up opens, found by running it once with none of them there.
@@ -63,8 +74,9 @@ const CourseNames& NamesOf(int course, int key) {
         else if (EndsWith(p, ".bin"))
             names.track = p;
         else if (!EndsWith(p, ".grd"))
-            names.pictures.push_back(p);
+            (IsPage(p) ? names.pages : names.pictures).push_back(p);
     }
+    names.pictures.insert(names.pictures.end(), names.pages.begin(), names.pages.end());
     return known[key] = names;
 }
 
@@ -85,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     fuzz_support::AllocateTrackTablesOnce();
     const int course = data[0] % 5;
+    const size_t pick = data[0] / 5;
     const uint8_t flags = data[1];
     data += 2, size -= 2;
     Course = course + 1;
@@ -103,14 +116,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HoldChunk(names.terrain, data, size);
     HoldChunk(names.route, data, size);
     if (pictures && size > 0) {
-        // One picture, made by doubling what is there, stands for every picture of the course.
+        // One picture, made by doubling what is there, stands for all of them.
         static std::vector<uint8_t> picture(kPictureBytes);
         size_t filled = std::min(size, picture.size());
         std::memcpy(picture.data(), data, filled);
         for (; filled < picture.size(); filled *= 2)
             std::memcpy(picture.data() + filled, picture.data(), std::min(filled, picture.size() - filled));
-        for (const std::string& p : names.pictures)
-            plat::SetMemoryFileView(p.c_str(), picture.data(), picture.size());
+        const size_t n = names.pictures.size();
+        for (size_t k = 0; k < n; ++k)
+            if (pick % (n + 1) == n || pick % (n + 1) == k)
+                plat::SetMemoryFileView(names.pictures[k].c_str(), picture.data(), picture.size());
     }
 
     kInits[course]();
