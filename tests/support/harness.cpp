@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,8 +72,12 @@ RunningProgram StartProgram(const std::string& folder, const std::map<std::strin
                             int timeoutSeconds) {
     RunningProgram run;
     run.outPath = folder + "/../" + fs::path(folder).filename().string() + ".out";
+    const pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
+        // The program ends with its test: a test killed by its time-out leaves no program behind.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);
         int fd = open(run.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fd, 1);
         dup2(fd, 2);

@@ -30,8 +30,10 @@ bool WaitWhileRunning(const std::function<bool()>& pred, const std::vector<const
 int TestPort(int offset);
 
 // The real time a program of a two-machine test may take before it is killed: only a safety net
-// for a run that hangs, below the 300 s test time-out of ctest so that no program outlives its
-// test; the slowest of these runs took about a minute on a loaded machine.
-constexpr int TWO_MACHINE_RUN_SECONDS = 280;
+// for a run that hangs (a program also ends with its test process). The slowest of these runs, three
+// laps in step over a lossy relay in the sanitized build beside the other sanitized passes (load
+// average 25-40 on 8 cores), passed 280 s, about five times its time on an idle machine; the net
+// allows six times that.
+constexpr int TWO_MACHINE_RUN_SECONDS = 1800;
 
 } // namespace testing_support
