@@ -31,9 +31,9 @@ int TestPort(int offset);
 
 // The real time a program of a two-machine test may take before it is killed: only a safety net
 // for a run that hangs (a program also ends with its test process). The slowest of these runs, three
-// laps in step over a lossy relay in the sanitized build beside the other sanitized passes (load
-// average 25-40 on 8 cores), passed 280 s, about five times its time on an idle machine; the net
-// allows six times that.
+// laps in step over a lossy relay in the sanitized build, took 163 s beside a build (load average
+// 5-9 on 8 cores) and passed 280 s beside the other sanitized passes (load 25-40); the net allows
+// over six times that.
 constexpr int TWO_MACHINE_RUN_SECONDS = 1800;
 
 } // namespace testing_support
