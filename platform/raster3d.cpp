@@ -947,6 +947,7 @@ struct QueuedBatch {
     bool fillColour = false, fillDepth = false;
     uint16_t pixel = 0;
     uint32_t depthValue = 0;
+    bool gameState = false; // GameState: the wide spans' version of their own
 };
 
 // A triangle set up once for every thread that draws some of its rows: its planes, its edges and
@@ -958,6 +959,16 @@ struct QueuedTriangle {
     SpanFunction span;
     uint32_t batch;
 };
+
+// Whether a batch draws with the state the game draws nearly everything with: into 5-6-5 with a
+// 16-bit depth buffer tested less-or-equal and written, alpha tested and blended, textures clamped
+// and modulated with the vertex alpha. The wide spans have a version of their own for it.
+bool GameState(const QueuedBatch& b) {
+    const State& s = b.state;
+    return b.target.is565 && b.depthBits == 16 && s.zTest && s.zWrite && s.zFunc == D3DCMP_LESSEQUAL &&
+           s.alphaTest && s.blend &&
+           (!b.textured || (s.clampAddress && s.textureBlend == D3DTBLEND_MODULATEALPHA));
+}
 
 QueuedBatch MakeBatch(const Target& target, const Depth& depth, const State& state) {
     QueuedBatch b;
@@ -975,17 +986,8 @@ QueuedBatch MakeBatch(const Target& target, const Depth& depth, const State& sta
     b.clip.right = std::min(b.clip.right, target.width);
     b.clip.bottom = std::min(b.clip.bottom, target.height);
     b.depthBits = depth.pixels && (state.zTest || state.zWrite) ? (depth.bits == 16 ? 16 : 32) : 0;
+    b.gameState = GameState(b);
     return b;
-}
-
-// Whether a batch draws with the state the game draws nearly everything with: into 5-6-5 with a
-// 16-bit depth buffer tested less-or-equal and written, alpha tested and blended, textures clamped
-// and modulated with the vertex alpha. The wide spans have a version of their own for it.
-bool GameState(const QueuedBatch& b) {
-    const State& s = b.state;
-    return b.target.is565 && b.depthBits == 16 && s.zTest && s.zWrite && s.zFunc == D3DCMP_LESSEQUAL &&
-           s.alphaTest && s.blend &&
-           (!b.textured || (s.clampAddress && s.textureBlend == D3DTBLEND_MODULATEALPHA));
 }
 
 // Sets a triangle up; false when it is not drawn at all (as DrawTriangle returns). Its rows are
@@ -997,7 +999,7 @@ bool SetUpTriangle(const QueuedBatch& b, const TLVertex* const v[3], QueuedTrian
     const Rect& clip = b.clip;
     if (clip.left >= clip.right || clip.top >= clip.bottom) return true;
     t.span = PickSpan(tex != nullptr, b.state.blend, b.depthBits, t.plane.bilinear,
-                      tex && b.state.colourKey && tex->keyed, GameState(b));
+                      tex && b.state.colourKey && tex->keyed, b.gameState);
 
     // Rows from the top vertex down; each row's pixels between the two edges it crosses. A pixel
     // centre on a left or top edge is inside, on a right or bottom edge outside.
