@@ -6,13 +6,16 @@
 // back, which finishes it. Reports the frame time as a share of the 32 ms budget, as wall time and
 // as the process's CPU time (every thread), and for the 3D device the ratios to the software back
 // end's frame of the same views measured earlier in the same run. The attract demo's frame is the
-// first demo's race (its course, racers and weather as the demo file sets them) on either back end.
+// first demo's race (its course, racers and weather as the demo file sets them) on either back end;
+// BM_DemoFrameInTurns measures it on both back ends in turns, for a ratio that machine drift leaves be.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/frame_marks.h"
 #include "core/app_state.h"
@@ -50,11 +53,13 @@ double ProcessSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// The software back end's wall and CPU time per frame at 640 x 480, by views (1 or 4; 0 the attract
-// demo), for the 3D device's ratios.
-struct Reference {
+// A frame's wall and CPU seconds (or their means over frames).
+struct FrameTimes {
     double wall = 0, cpu = 0;
-} SoftwareFrame[5];
+};
+// The software back end's per frame at 640 x 480, by views (1 or 4; 0 the attract demo), for the 3D
+// device's ratios.
+FrameTimes SoftwareFrame[5];
 
 // Opens the headless display in 640 x 480 x 16 on the chosen back end and sets up a grand-prix
 // race on the island with `views` players (the first attract demo's race for views 0); false when
@@ -129,6 +134,22 @@ void DrawRaceFrame(bool onCard) {
     ZARVOR_FRAME_END("race frame");
 }
 
+// One frame drawn and timed (wall and process CPU seconds), then presented outside the measure.
+FrameTimes TimedFrame(bool onCard) {
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ProcessSeconds();
+    DrawRaceFrame(onCard);
+    benchmark::ClobberMemory();
+    const FrameTimes frame{std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                           ProcessSeconds() - cpuStart};
+    // Presenting is the platform's, outside the measured frame.
+    if (RenderMode == RENDER_SOFT)
+        d3dappi.lpFrontBuffer->Flip(nullptr, plat::DDFLIP_WAIT);
+    else
+        D3DAppShowBackBuffer();
+    return frame;
+}
+
 void BM_RaceFrame(benchmark::State& state) {
     const bool with3D = state.range(0) != 0;
     const int views = int(state.range(1));
@@ -144,24 +165,16 @@ void BM_RaceFrame(benchmark::State& state) {
     }
     double seconds = 0, cpu = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const double cpuStart = ProcessSeconds();
-        DrawRaceFrame(onCard);
-        benchmark::ClobberMemory();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        cpu += ProcessSeconds() - cpuStart;
-        // Presenting is the platform's, outside the measured frame.
-        if (RenderMode == RENDER_SOFT)
-            d3dappi.lpFrontBuffer->Flip(nullptr, plat::DDFLIP_WAIT);
-        else
-            D3DAppShowBackBuffer();
+        const FrameTimes frame = TimedFrame(onCard);
+        seconds += frame.wall;
+        cpu += frame.cpu;
     }
     const double perFrame = seconds / double(state.iterations());
     const double cpuPerFrame = cpu / double(state.iterations());
     state.counters["budget_share"] = perFrame / 0.032;
     state.counters["cpu_share"] = cpuPerFrame / 0.032;
     if (width == 640 && !onCard) {
-        Reference& ref = SoftwareFrame[views];
+        FrameTimes& ref = SoftwareFrame[views];
         if (!with3D) ref = {perFrame, cpuPerFrame};
         if (with3D && ref.wall > 0) {
             state.counters["over_software"] = perFrame / ref.wall;
@@ -194,5 +207,77 @@ BENCHMARK(BM_RaceFrame)
     ->Args({1, 1, 640, 1, 0})
     ->Args({1, 1, 1024, 1, 0})
     ->Unit(benchmark::kMicrosecond);
+
+// The attract demo's frame on both back ends in turns: every round sets the demo's race up on the
+// software back end, times DEMO_ROUND_FRAMES frames, then does the same on the 3D device, so each
+// ratio compares frames measured within a second of each other. A machine whose speed drifts over
+// the minutes a whole run takes (other work, its clock) moves both sides of a round alike, where the
+// ratios of BM_RaceFrame divide by a reference measured up to a minute earlier. Reports the median
+// round's ratios and the medians of each side, per frame.
+constexpr int DEMO_ROUND_FRAMES = 100;
+// Frames drawn after each set-up before the timed ones: the first fill the caches and start the
+// row threads.
+constexpr int DEMO_WARM_FRAMES = 10;
+
+// The demo frame on one back end: per-frame wall and CPU seconds over DEMO_ROUND_FRAMES frames; a
+// negative wall when the race could not be set up.
+FrameTimes DemoFrames(bool with3D, int threads) {
+    plat::raster::SetRowThreads(threads);
+    FrameTimes sum{};
+    if (SetUpRace(with3D, 0, 640, 480, false)) {
+        for (int i = 0; i < DEMO_WARM_FRAMES; ++i) TimedFrame(false);
+        for (int i = 0; i < DEMO_ROUND_FRAMES; ++i) {
+            const FrameTimes frame = TimedFrame(false);
+            sum.wall += frame.wall;
+            sum.cpu += frame.cpu;
+        }
+        sum.wall /= DEMO_ROUND_FRAMES;
+        sum.cpu /= DEMO_ROUND_FRAMES;
+    } else {
+        sum.wall = -1;
+    }
+    plat::raster::SetRowThreads(0);
+    TearDownRace();
+    return sum;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void BM_DemoFrameInTurns(benchmark::State& state) {
+    const int threads = int(state.range(0)); // the software device's: 1 the frame's own thread, 0 the default
+    std::vector<double> cpuRatio, wallRatio, softCpu, deviceCpu, deviceWall;
+    for (auto _ : state) {
+        const FrameTimes soft = DemoFrames(false, 0), device = DemoFrames(true, threads);
+        if (soft.wall < 0 || device.wall < 0) {
+            state.SkipWithError("no display or tables");
+            return;
+        }
+        cpuRatio.push_back(device.cpu / soft.cpu);
+        wallRatio.push_back(device.wall / soft.wall);
+        softCpu.push_back(soft.cpu);
+        deviceCpu.push_back(device.cpu);
+        deviceWall.push_back(device.wall);
+        state.SetIterationTime(device.wall);
+    }
+    if (cpuRatio.empty()) return;
+    state.counters["cpu_over_software"] = Median(cpuRatio);
+    state.counters["over_software"] = Median(wallRatio);
+    state.counters["cpu_over_software_max"] = *std::max_element(cpuRatio.begin(), cpuRatio.end());
+    state.counters["software_cpu_us"] = Median(softCpu) * 1e6;
+    state.counters["device_cpu_us"] = Median(deviceCpu) * 1e6;
+    state.counters["budget_share"] = Median(deviceWall) / 0.032;
+    state.counters["cpu_share"] = Median(deviceCpu) / 0.032;
+    plat::raster::SetRowThreads(threads);
+    state.SetLabel("attract demo race, 640x480, 3D device (" + std::to_string(plat::raster::RowThreads()) +
+                   " thread(s)) and software 16-bit in turns, " + std::to_string(DEMO_ROUND_FRAMES) +
+                   " frames a side a round");
+    plat::raster::SetRowThreads(0);
+}
+// Argument: the software device's threads. Each iteration is one round of both back ends.
+BENCHMARK(BM_DemoFrameInTurns)->Arg(1)->Arg(0)->Iterations(9)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
