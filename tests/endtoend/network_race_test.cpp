@@ -10,12 +10,14 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "net/net_messages.h"
@@ -126,9 +128,29 @@ class TwoMachines : public testing::Test {
         }
     }
     void TearDown() override {
+        // A failed test says how each program stands (before any is stopped here) and what it
+        // wrote last, and keeps its folder with the logs.
+        if (HasFailure()) {
+            std::cout << Report() << "The test's folder is kept: " << root.Path() << "\n";
+            root.Keep();
+        }
         // A test that failed early leaves no program behind.
         for (RunningProgram* r : {&hostRun, &clientRun})
             if (r->pid > 0) kill(r->pid, SIGKILL), WaitProgram(*r);
+    }
+
+    // For each program: whether it runs or how it ended, its state log's length and last line, the
+    // end of its output (a sanitizer's report among it) and the last steps of its call log.
+    std::string Report() const {
+        std::ostringstream r;
+        for (const auto& [who, run] : {std::pair{"host", &hostRun}, std::pair{"client", &clientRun}}) {
+            r << who << ": " << ProgramStatus(*run) << "; state log " << LineCount(Log(who))
+              << " lines, last:\n"
+              << FileTail(Log(who), 1) << who << " output, last lines:\n"
+              << FileTail(root / (std::string(who) + ".out"), 40) << who << " call log, last lines:\n"
+              << RareLinesTail(root / (std::string(who) + ".calls"), 20, 40);
+        }
+        return r.str();
     }
 
     // Starts both programs on their scripts; the port differs between the tests of one process.

@@ -23,6 +23,7 @@ TempFolder::TempFolder() {
 }
 
 TempFolder::~TempFolder() {
+    if (keep_) return;
     std::error_code ec;
     fs::remove_all(path_, ec);
 }

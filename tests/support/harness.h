@@ -13,7 +13,8 @@
 
 namespace testing_support {
 
-// A fresh folder under the system's temporary folder, removed with everything in it on destruction.
+// A fresh folder under the system's temporary folder, removed with everything in it on destruction
+// unless kept (a failed test keeps what its programs wrote, for a look afterwards).
 class TempFolder {
   public:
     TempFolder();
@@ -22,9 +23,11 @@ class TempFolder {
     TempFolder& operator=(const TempFolder&) = delete;
     const std::string& Path() const { return path_; }
     std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
+    void Keep() { keep_ = true; }
 
   private:
     std::string path_;
+    bool keep_ = false;
 };
 
 std::string BuildDir();

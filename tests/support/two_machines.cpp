@@ -2,12 +2,14 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <deque>
 #include <fstream>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace testing_support {
 
@@ -37,6 +39,45 @@ bool ProgramRunning(const RunningProgram& run) {
     // Looks without reaping, so that WaitProgram still gets the exit status.
     if (waitid(P_PID, static_cast<id_t>(run.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
     return info.si_pid == 0;
+}
+
+std::string ProgramStatus(const RunningProgram& run) {
+    if (run.pid <= 0) return "waited for";
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(run.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return "not a child";
+    if (info.si_pid == 0) return "running";
+    if (info.si_code == CLD_EXITED) return "exited with code " + std::to_string(info.si_status);
+    return "killed by signal " + std::to_string(info.si_status);
+}
+
+namespace {
+
+std::string TailOf(const std::string& path, size_t n, const std::function<bool(const std::string&)>& keep) {
+    std::ifstream in(path);
+    if (!in) return "  (no file)\n";
+    std::deque<std::string> last;
+    for (std::string line; std::getline(in, line);) {
+        if (!keep(line)) continue;
+        last.push_back(line);
+        if (last.size() > n) last.pop_front();
+    }
+    std::string out;
+    for (const std::string& l : last) out += "  | " + l + "\n";
+    return out;
+}
+
+} // namespace
+
+std::string FileTail(const std::string& path, size_t n) {
+    return TailOf(path, n, [](const std::string&) { return true; });
+}
+
+std::string RareLinesTail(const std::string& path, size_t rare, size_t n) {
+    std::unordered_map<std::string, size_t> count;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) ++count[line];
+    return TailOf(path, n, [&](const std::string& line) { return count[line] <= rare; });
 }
 
 bool WaitWhileRunning(const std::function<bool()>& pred, const std::vector<const RunningProgram*>& runs) {

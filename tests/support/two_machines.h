@@ -22,6 +22,18 @@ size_t LineCount(const std::string& path);
 // True while the program runs (it may have ended without having been waited for).
 bool ProgramRunning(const RunningProgram& run);
 
+// How a program stands, without reaping it: "running", "exited with code N", "killed by signal N",
+// or "waited for" once WaitProgram has taken its status.
+std::string ProgramStatus(const RunningProgram& run);
+
+// The last n lines of a text file, each behind "  | " (so that no line reads as a program's own
+// message in a log that filters those); "  (no file)" when there is none.
+std::string FileTail(const std::string& path, size_t n);
+
+// The same for the last n lines of a call log that appear in it at most `rare` times: what the
+// run went through (a join, a notice, the exit), without the calls every frame makes.
+std::string RareLinesTail(const std::string& path, size_t rare, size_t n);
+
 // Polls pred until it holds or one of the programs has ended; then pred's last answer. The runs
 // bound the wait themselves (their frame limits and time-outs), so a loaded machine only slows it.
 bool WaitWhileRunning(const std::function<bool()>& pred, const std::vector<const RunningProgram*>& runs);
