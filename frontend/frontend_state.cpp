@@ -68,6 +68,7 @@ void ResetFrontEndState() {
     std::fill(std::begin(NewCourseRecord), std::end(NewCourseRecord), 0);
     std::fill(std::begin(NewCharacterRecord), std::end(NewCharacterRecord), 0);
     PodiumFinish = 0;
+    AllUnlocked = 0;
     for (auto& font : CreditsGlyphs) std::fill(std::begin(font), std::end(font), CreditsGlyph{});
     CreditsViewIndex = 0;
     EndingMusicOn = 0;

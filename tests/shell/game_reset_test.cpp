@@ -9,6 +9,7 @@
 
 #include "core/app_state.h"
 #include "data/data_state.h"
+#include "frontend/frontend_state.h"
 #include "platform/backend.h"
 #include "platform/headless/headless.h"
 #include "race/race_state.h"
@@ -73,6 +74,16 @@ TEST_F(GameResetStateHash, AResetAfterARaceLeavesEverySubsystemAsAtProcessStart)
 
     ResetGameState();
     EXPECT_EQ(testing_support::SubsystemStateHashes(), start);
+    EXPECT_TRUE(testing_support::GlobalsChangedSinceStart().empty())
+        << "not reset:" << Joined(testing_support::GlobalsChangedSinceStart());
+}
+
+// What a won grand prix leaves behind once everything is unlocked (the ending then runs) is put back
+// by the reset as well, so a later run starts with it as a fresh process does.
+TEST(GameReset, TheMarksOfAGrandPrixWithEverythingUnlockedAreReset) {
+    AllUnlocked = 1;
+    PodiumFinish = 1;
+    ResetGameState();
     EXPECT_TRUE(testing_support::GlobalsChangedSinceStart().empty())
         << "not reset:" << Joined(testing_support::GlobalsChangedSinceStart());
 }
