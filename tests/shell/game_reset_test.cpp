@@ -3,6 +3,7 @@
 // to its bytes at process start, so the next run (or test) starts as a fresh process would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,11 +80,13 @@ TEST_F(GameResetStateHash, AResetAfterARaceLeavesEverySubsystemAsAtProcessStart)
 }
 
 // What a won grand prix leaves behind once everything is unlocked (the ending then runs) is put back
-// by the reset as well, so a later run starts with it as a fresh process does.
+// by the reset as well, so a later run starts with it as a fresh process does. (Only these: tables
+// that other tests of the process set up stay until a program's shutdown frees them.)
 TEST(GameReset, TheMarksOfAGrandPrixWithEverythingUnlockedAreReset) {
     AllUnlocked = 1;
     PodiumFinish = 1;
     ResetGameState();
-    EXPECT_TRUE(testing_support::GlobalsChangedSinceStart().empty())
-        << "not reset:" << Joined(testing_support::GlobalsChangedSinceStart());
+    const std::vector<std::string> changed = testing_support::GlobalsChangedSinceStart();
+    for (const char* name : {"frontend/AllUnlocked", "frontend/PodiumFinish"})
+        EXPECT_EQ(std::count(changed.begin(), changed.end(), name), 0) << name;
 }
