@@ -33,25 +33,14 @@ size_t LineCount(const std::string& path) {
     return n;
 }
 
-bool ProgramRunning(const RunningProgram& run) {
-    if (run.pid <= 0) return false;
-    siginfo_t info{};
-    // Looks without reaping, so that WaitProgram still gets the exit status.
-    if (waitid(P_PID, static_cast<id_t>(run.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
-    return info.si_pid == 0;
-}
-
-std::string ProgramStatus(const RunningProgram& run) {
-    if (run.pid <= 0) return "waited for";
-    siginfo_t info{};
-    if (waitid(P_PID, static_cast<id_t>(run.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
-        return "not a child";
-    if (info.si_pid == 0) return "running";
-    if (info.si_code == CLD_EXITED) return "exited with code " + std::to_string(info.si_status);
-    return "killed by signal " + std::to_string(info.si_status);
-}
-
 namespace {
+
+// Looks at the child's state without reaping it, so that WaitProgram still gets the exit status;
+// false when it is no child of this process. info.si_pid is 0 while it runs.
+bool PeekChild(const RunningProgram& run, siginfo_t& info) {
+    info = siginfo_t{};
+    return run.pid > 0 && waitid(P_PID, static_cast<id_t>(run.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0;
+}
 
 std::string TailOf(const std::string& path, size_t n, const std::function<bool(const std::string&)>& keep) {
     std::ifstream in(path);
@@ -68,6 +57,20 @@ std::string TailOf(const std::string& path, size_t n, const std::function<bool(c
 }
 
 } // namespace
+
+bool ProgramRunning(const RunningProgram& run) {
+    siginfo_t info;
+    return PeekChild(run, info) && info.si_pid == 0;
+}
+
+std::string ProgramStatus(const RunningProgram& run) {
+    if (run.pid <= 0) return "waited for";
+    siginfo_t info;
+    if (!PeekChild(run, info)) return "not a child";
+    if (info.si_pid == 0) return "running";
+    if (info.si_code == CLD_EXITED) return "exited with code " + std::to_string(info.si_status);
+    return "killed by signal " + std::to_string(info.si_status);
+}
 
 std::string FileTail(const std::string& path, size_t n) {
     return TailOf(path, n, [](const std::string&) { return true; });
