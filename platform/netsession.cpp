@@ -148,6 +148,19 @@ constexpr size_t QUEUE_SYSTEM_RESERVE = 16; // slots only system messages may ta
 constexpr uint32_t CONNECT_DATA = 0x5a4e4554u;
 constexpr enet_uint8 CHANNEL_RELIABLE = 0;
 constexpr enet_uint8 CHANNEL_UNRELIABLE = 1;
+// The library's own limits for a connection whose datagrams go unanswered (the session's silence
+// limit above comes first).
+constexpr enet_uint32 LINK_TIMEOUT_MIN_MS = 15000, LINK_TIMEOUT_MAX_MS = 30000;
+
+// Sets up a connection, at either end. A datagram sent unguaranteed is one that only the network may
+// lose: the library's packet throttle, which drops a share of them at the sender whenever the round
+// trip it measures grows past its variance (on a busy machine even over the loopback), is held at
+// the full rate by never slowing it.
+void SetUpConnection(ENetPeer* peer) {
+    enet_peer_timeout(peer, 0, LINK_TIMEOUT_MIN_MS, LINK_TIMEOUT_MAX_MS);
+    enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE,
+                                 0);
+}
 
 enum class Role : uint8_t { None, Host, Client };
 enum class Answer : uint8_t { None, Waiting, Accepted, Refused };
@@ -708,14 +721,14 @@ void NetSession::Impl::HandleEvent(const ENetEvent& ev) {
                 st->connected = true;
                 st->since = st->lastHeard = st->creditAt = Now();
                 st->credit = PEER_BURST_PACKETS * 1000;
-                enet_peer_timeout(ev.peer, 0, 15000, 30000);
+                SetUpConnection(ev.peer);
             }
         } else if (ev.peer == hostPeer && joinAnswer == Answer::Waiting) {
             NetPacket p;
             p.kind = NetPacketKind::JoinRequest;
             p.application = session.application;
             p.instance = session.instance;
-            enet_peer_timeout(ev.peer, 0, 15000, 30000);
+            SetUpConnection(ev.peer);
             SendPacket(hostPeer, p, true);
         } else {
             enet_peer_reset(ev.peer); // nobody else connects to a client

@@ -140,15 +140,18 @@ class TwoMachines : public testing::Test {
     }
 
     // For each program: whether it runs or how it ended, its state log's length and last line, the
-    // end of its output (a sanitizer's report among it) and the last steps of its call log.
+    // end of its output (a sanitizer's report among it), what its call log shows from the lobby on
+    // and the last steps of its call log; short enough for the test command's tail of a log.
     std::string Report() const {
         std::ostringstream r;
         for (const auto& [who, run] : {std::pair{"host", &hostRun}, std::pair{"client", &clientRun}}) {
             r << who << ": " << ProgramStatus(*run) << "; state log " << LineCount(Log(who))
               << " lines, last:\n"
               << FileTail(Log(who), 1) << who << " output, last lines:\n"
-              << FileTail(root / (std::string(who) + ".out"), 40) << who << " call log, last lines:\n"
-              << RareLinesTail(root / (std::string(who) + ".calls"), 20, 40);
+              << FileTail(root / (std::string(who) + ".out"), 20) << who << " call log from the lobby on:\n"
+              << RareLinesFrom(root / (std::string(who) + ".calls"), "NetworkScreen", 20, 20) << who
+              << " call log, last lines:\n"
+              << RareLinesTail(root / (std::string(who) + ".calls"), 20, 20);
         }
         return r.str();
     }

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "platform/netpacket.h"
 #include "platform/netsession.h"
 #include "tests/support/net_nodes.h"
+#include "tests/support/udp_relay.h"
 
 using nettest::Node;
 using nettest::Received;
@@ -807,4 +809,47 @@ TEST(NetSession, DiscoveryAndJoiningHoldUpAtTwentyPercentLossEachWay) {
         EXPECT_TRUE(host.WaitSystem(NET_SYS_CREATEPLAYER, client.id, 15000));
     }
     RecordProperty("joined_at_the_first_try", std::to_string(firstTries) + " of 6");
+}
+
+// An unguaranteed send is a datagram only the network may lose. Over a link that loses nothing, when
+// its round trip starts to vary (as on a machine that gets busy) after a calm spell longer than the
+// library's 5 s throttle interval, every one sent either way still arrives; without the throttle
+// held open the library thinned them at the sender.
+TEST(NetSession, UnguaranteedSendsAllArriveWhenTheRoundTripStartsToVary) {
+    Node host(nullptr, 0);
+    const uint16_t port = host.Host("ZarvoR");
+    ASSERT_NE(port, 0);
+    testing_support::RelayLink link;
+    link.delayMs = 5;
+    testing_support::UdpRelay relay(port, link);
+    ASSERT_NE(relay.Port(), 0);
+    Node client(nullptr, relay.Port());
+    ASSERT_EQ(client.Join(), NET_OK);
+    constexpr uint32_t PACED_TAG = 0x50414345u, DATA_TAG = 0x44415441u;
+    auto arrived = [](Node& n) {
+        n.Drain();
+        size_t count = 0;
+        for (const Received& m : n.inbox) count += m.from != 0 && m.Word(0) == DATA_TAG;
+        return count;
+    };
+    // Guaranteed sends every 5 ms each way give the library its round trips; from 6 s on, the link
+    // varies and unguaranteed sends go along.
+    constexpr int CALM_STEPS = 1200, VARYING_STEPS = 200;
+    uint32_t sent = 0;
+    for (int step = 0; step < CALM_STEPS + VARYING_STEPS; ++step) {
+        if (step == CALM_STEPS) relay.SetJitter(30);
+        ASSERT_EQ(client.session->Send(client.id, PLAYERID_SERVER, NET_SEND_GUARANTEED, &PACED_TAG, 4),
+                  NET_OK);
+        ASSERT_EQ(host.session->Send(host.id, client.id, NET_SEND_GUARANTEED, &PACED_TAG, 4), NET_OK);
+        if (step >= CALM_STEPS) {
+            SendWord(client, PLAYERID_SERVER, DATA_TAG, sent);
+            SendWord(host, client.id, DATA_TAG, sent);
+            ++sent;
+        }
+        arrived(host), arrived(client); // the queues drain as the sends go
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    nettest::WaitUntil([&] { return arrived(host) == sent && arrived(client) == sent; });
+    EXPECT_EQ(arrived(host), sent);
+    EXPECT_EQ(arrived(client), sent);
 }

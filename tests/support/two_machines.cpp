@@ -83,6 +83,25 @@ std::string RareLinesTail(const std::string& path, size_t rare, size_t n) {
     return TailOf(path, n, [&](const std::string& line) { return count[line] <= rare; });
 }
 
+std::string RareLinesFrom(const std::string& path, const std::string& from, size_t rare, size_t n) {
+    std::unordered_map<std::string, size_t> count;
+    std::ifstream in(path);
+    if (!in) return "  (no file)\n";
+    for (std::string line; std::getline(in, line);) ++count[line];
+    in.clear();
+    in.seekg(0);
+    std::string out;
+    bool started = false;
+    for (std::string line; n > 0 && std::getline(in, line);) {
+        started = started || line.rfind(from, 0) == 0;
+        const bool noise = line.rfind("OpenFile(", 0) == 0 || line.rfind("DebugPrintf(", 0) == 0;
+        if (!started || noise || count[line] > rare) continue;
+        out += "  | " + line + "\n";
+        --n;
+    }
+    return out;
+}
+
 bool WaitWhileRunning(const std::function<bool()>& pred, const std::vector<const RunningProgram*>& runs) {
     for (;;) {
         if (pred()) return true;

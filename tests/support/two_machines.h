@@ -34,6 +34,12 @@ std::string FileTail(const std::string& path, size_t n);
 // run went through (a join, a notice, the exit), without the calls every frame makes.
 std::string RareLinesTail(const std::string& path, size_t rare, size_t n);
 
+// The first n lines of a call log, from the first that starts with `from` on, that appear in it at
+// most `rare` times, file loads and debug lines left out: what became of a run from that point (a
+// lobby it left, a race it never began), which the last lines of a run that went on to other
+// screens no longer show.
+std::string RareLinesFrom(const std::string& path, const std::string& from, size_t rare, size_t n);
+
 // Polls pred until it holds or one of the programs has ended; then pred's last answer. The runs
 // bound the wait themselves (their frame limits and time-outs), so a loaded machine only slows it.
 bool WaitWhileRunning(const std::function<bool()>& pred, const std::vector<const RunningProgram*>& runs);

@@ -1,5 +1,6 @@
 #include "tests/support/udp_relay.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstring>
@@ -75,6 +76,9 @@ struct UdpRelay::Impl {
     std::vector<Client> clients;
     std::deque<Held> held;
     std::mt19937 drop[2];
+    std::atomic<uint32_t> jitterMs{0};
+    std::mt19937 jitter;
+    Clock::time_point lastDue{};
     int taggedDropped = 0;
     bool lossy = false;
     int cutSeen = 0;
@@ -107,14 +111,16 @@ void UdpRelay::Impl::Pass(RelayDirection d, int fd, const sockaddr_in& to, const
         ++(dropIt ? totals.dropped[k] : totals.passed[k]);
     }
     if (dropIt) return;
-    if (link.delayMs == 0) {
+    const uint32_t jitterMax = jitterMs;
+    if (link.delayMs == 0 && jitterMax == 0) {
         if (watch) watch(d, data, size);
         sendto(fd, data, size, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
         return;
     }
     if (held.size() >= MAX_HELD) return;
-    held.push_back({Clock::now() + std::chrono::milliseconds(link.delayMs), fd, to,
-                    std::vector<uint8_t>(data, data + size), d});
+    const uint32_t extra = jitterMax ? jitter() % (jitterMax + 1) : 0;
+    lastDue = std::max(lastDue, Clock::now() + std::chrono::milliseconds(link.delayMs + extra));
+    held.push_back({lastDue, fd, to, std::vector<uint8_t>(data, data + size), d});
 }
 
 void UdpRelay::Impl::SendDue(Clock::time_point now) {
@@ -175,6 +181,7 @@ UdpRelay::UdpRelay(uint16_t hostPort, const RelayLink& link, RelayWatch watch) :
     m.watch = std::move(watch);
     m.drop[0].seed(link.seed);
     m.drop[1].seed(link.seed ^ 0x9e3779b9u);
+    m.jitter.seed(link.seed ^ 0x7f4a7c15u);
     m.host.sin_family = AF_INET;
     m.host.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     m.host.sin_port = htons(hostPort);
@@ -191,6 +198,10 @@ UdpRelay::~UdpRelay() {
     if (impl_->worker.joinable()) impl_->worker.join();
     for (const Impl::Client& c : impl_->clients) close(c.upstream);
     if (impl_->listen >= 0) close(impl_->listen);
+}
+
+void UdpRelay::SetJitter(uint32_t ms) {
+    impl_->jitterMs = ms;
 }
 
 UdpRelay::Totals UdpRelay::Counted() const {

@@ -48,6 +48,11 @@ class UdpRelay {
     // The port joining machines are given; 0 when the relay could not open its socket.
     uint16_t Port() const { return port_; }
 
+    // From now on each datagram is held back a further 0..ms besides the link's delay (on a
+    // generator of the seed's own), order still kept: one held longer holds those behind it, as a
+    // busy link's queue would.
+    void SetJitter(uint32_t ms);
+
     struct Totals {
         uint64_t passed[2] = {0, 0}, dropped[2] = {0, 0}; // by RelayDirection
     };
