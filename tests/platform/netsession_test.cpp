@@ -849,7 +849,9 @@ TEST(NetSession, UnguaranteedSendsAllArriveWhenTheRoundTripStartsToVary) {
         arrived(host), arrived(client); // the queues drain as the sends go
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    nettest::WaitUntil([&] { return arrived(host) == sent && arrived(client) == sent; });
+    // The last are due 35 ms after they were sent; the bound only ends a run that lost some, and
+    // allows a loaded machine far more.
+    nettest::WaitUntil([&] { return arrived(host) == sent && arrived(client) == sent; }, 30000);
     EXPECT_EQ(arrived(host), sent);
     EXPECT_EQ(arrived(client), sent);
 }

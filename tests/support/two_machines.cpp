@@ -56,6 +56,14 @@ std::string TailOf(const std::string& path, size_t n, const std::function<bool(c
     return out;
 }
 
+// How often each line appears in a text file.
+std::unordered_map<std::string, size_t> CountLines(const std::string& path) {
+    std::unordered_map<std::string, size_t> count;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) ++count[line];
+    return count;
+}
+
 } // namespace
 
 bool ProgramRunning(const RunningProgram& run) {
@@ -77,19 +85,14 @@ std::string FileTail(const std::string& path, size_t n) {
 }
 
 std::string RareLinesTail(const std::string& path, size_t rare, size_t n) {
-    std::unordered_map<std::string, size_t> count;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) ++count[line];
+    std::unordered_map<std::string, size_t> count = CountLines(path);
     return TailOf(path, n, [&](const std::string& line) { return count[line] <= rare; });
 }
 
 std::string RareLinesFrom(const std::string& path, const std::string& from, size_t rare, size_t n) {
-    std::unordered_map<std::string, size_t> count;
     std::ifstream in(path);
     if (!in) return "  (no file)\n";
-    for (std::string line; std::getline(in, line);) ++count[line];
-    in.clear();
-    in.seekg(0);
+    std::unordered_map<std::string, size_t> count = CountLines(path);
     std::string out;
     bool started = false;
     for (std::string line; n > 0 && std::getline(in, line);) {
