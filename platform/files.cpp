@@ -214,6 +214,19 @@ void SyncFolderOf(const std::string& hostPath) {
     close(fd);
 }
 
+// Why an existing file may not be replaced, or 0. The rename that replaces it would go ahead
+// whatever the file's own mode, but a file its user may not write is kept, as the original platform
+// refused to replace a read-only file: one without write permission for anyone is read-only for the
+// administrator too.
+int ReplaceRefusal(const std::string& hostPath) {
+    struct stat st;
+    if (stat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return EACCES;
+    if (faccessat(AT_FDCWD, hostPath.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM))
+        return errno;
+    return 0;
+}
+
 } // namespace
 
 int RemoveStaleTempFiles() {
@@ -279,6 +292,7 @@ bool File::Open(const char* gamePath, const char* mode) {
             State().writeFaultAfter = -1;
             refused = State().openForWriteError;
         }
+        if (!refused) refused = ReplaceRefusal(host);
         if (refused) {
             error_ = std::strerror(refused);
             return false;

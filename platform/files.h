@@ -1,7 +1,8 @@
 // Files as the game sees them: paths written with backslashes relative to the program folder.
 // Each component is matched case-insensitively when the exact name is missing. Files opened for
 // writing go to a temporary file in the same folder and replace the old file only when closed
-// successfully, so a failed write never destroys what was there.
+// successfully, so a failed write never destroys what was there. An existing file its user may not
+// write (a read-only one) is not replaced: opening it for writing fails.
 #pragma once
 #include <cstddef>
 #include <cstdint>
