@@ -186,22 +186,24 @@ TEST_F(WriteFaults, EachFailedWriteSaysWhichFileAndWhyAndKeepsTheOldFile) {
 // it is not to be replaced. The administrator is held to a file without write permission for anyone;
 // an ordinary user also to a file of someone else that only its owner may write.
 TEST_F(WriteFaults, AFileItsUserMayNotWriteIsKeptAsItWas) {
-    const uid_t user = 65534; // an unprivileged user, not the one the tests run as
-    if (geteuid() != 0 && geteuid() != user)
-        GTEST_SKIP() << "the ordinary-user cases need to run as the administrator to become another user";
+    const uid_t user = 65534; // an unprivileged user
+    const bool administrator = geteuid() == 0;
     const std::vector<uint8_t> old = {'o', 'l', 'd', 0, 1, 2, 3, 4, 5, 6, 7, 8};
     struct ModeCase {
         const char* what;
         bool asUser;    // written by the ordinary user (the folders are theirs), else by the one running
-        bool userOwned; // the file belongs to the ordinary user, else to the administrator
+        bool userOwned; // the file belongs to the one writing it, else to the administrator
         mode_t mode;
     } cases[] = {
-        {"read-only file, administrator", false, false, 0444},
+        {"read-only file, the one running the tests", false, true, 0444},
         {"read-only file, ordinary user", true, true, 0444},
         {"the administrator's file, ordinary user", true, false, 0644},
     };
+    if (!administrator)
+        std::printf("only the read-only file is tried: becoming another user needs the administrator\n");
     for (const Writer& w : Writers())
         for (const ModeCase& c : cases) {
+            if (!administrator && (c.asUser || !c.userOwned)) continue;
             SCOPED_TRACE(std::string(w.what) + ", " + c.what);
             TearDown();
             SetUp();
@@ -212,7 +214,9 @@ TEST_F(WriteFaults, AFileItsUserMayNotWriteIsKeptAsItWas) {
                 for (const auto& e : std::filesystem::recursive_directory_iterator(folder_.Path()))
                     ASSERT_EQ(lchown(e.path().c_str(), user, user), 0);
             }
-            if (!c.userOwned) ASSERT_EQ(chown(HostPath(w.file).c_str(), 0, 0), 0);
+            if (!c.userOwned) {
+                ASSERT_EQ(chown(HostPath(w.file).c_str(), 0, 0), 0);
+            }
             ASSERT_EQ(chmod(HostPath(w.file).c_str(), c.mode), 0);
             struct stat was {};
             ASSERT_EQ(stat(HostPath(w.file).c_str(), &was), 0);
