@@ -36,9 +36,9 @@ using testing_support::WriteBytes;
 
 namespace {
 
-// The faults a disk or folder gives a writer: a folder the user cannot write fails the open the
-// way an unwritable file in it would.
-enum class WriteFault { DiskFull, ReadOnlyFolder, UnwritableFile };
+// The faults a disk or folder gives a writer: a read-only file system, or a folder the user may not
+// write, fails the open of the writer's temporary file.
+enum class WriteFault { DiskFull, ReadOnlyFolder, UnwritableFolder };
 
 struct FaultCase {
     const char* what;
@@ -48,7 +48,7 @@ struct FaultCase {
 const FaultCase kFaults[] = {
     {"full disk", WriteFault::DiskFull, "No space left on device"},
     {"read-only folder", WriteFault::ReadOnlyFolder, "Read-only file system"},
-    {"unwritable file", WriteFault::UnwritableFile, "Permission denied"},
+    {"unwritable folder", WriteFault::UnwritableFolder, "Permission denied"},
 };
 
 void Inject(WriteFault fault) {
@@ -59,7 +59,7 @@ void Inject(WriteFault fault) {
     case WriteFault::ReadOnlyFolder:
         plat::InjectOpenForWriteError(EROFS);
         break;
-    case WriteFault::UnwritableFile:
+    case WriteFault::UnwritableFolder:
         plat::InjectOpenForWriteError(EACCES);
         break;
     }
