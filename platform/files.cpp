@@ -126,13 +126,14 @@ std::string ExecutableFolder() {
 
 namespace {
 
-// The game path with slashes, and whether it names a place of its own, outside every root.
+// The game path with slashes.
 std::string HostSlashes(const char* gamePath) {
     std::string p(gamePath ? gamePath : "");
     std::replace(p.begin(), p.end(), '\\', '/');
     return p;
 }
 
+// A path from the root names a place of its own, outside the program and data folders.
 bool Absolute(const std::string& slashed) {
     return !slashed.empty() && slashed[0] == '/';
 }
