@@ -23,7 +23,14 @@ MEMBER = re.compile(r"^\s*inline\s+constexpr\s+auto\s*&\s*(\w+)\s*=\s*\w+\.")
 STATE_OBJECT = re.compile(r"^\s*extern\s+\w+\s+[a-z]\w*State\s*;")
 # Folders whose every global lives in state objects.
 GATHERED = ("shell",)
-GATHERED_FILES = ("core/cd_state.h", "core/core_state.h", "core/pause_state.h", "core/screen_state.h")
+KEPT = ("SaveSlotBuffers",)  # kept across resets on purpose
+GATHERED_FILES = (
+    "core/cd_state.h",
+    "core/core_state.h",
+    "core/pause_state.h",
+    "core/screen_state.h",
+    "frontend/frontend_state.h",
+)
 
 
 def split_top(text):
@@ -79,7 +86,8 @@ def entries(root, strays=None):
                         m = EXTERN.match(line)
                         decl = m.group(1).split("//")[0] if m else ""
                         constant = (decl.startswith("const ") and "*" not in decl) or "* const" in decl
-                        if m and gathered and strays is not None and not constant:
+                        kept = any(k in decl for k in KEPT)
+                        if m and gathered and strays is not None and not constant and not kept:
                             strays.append(path + ": " + line.strip())
                         if m and "(" not in m.group(1).split("//")[0].replace("(*", ""):
                             for name in declared_names(m.group(1)):
