@@ -136,10 +136,6 @@ bool SetWindowTitle(WindowHandle window, const char* title) {
     return true;
 }
 
-void ScreenSize(int& width, int& height) {
-    CurrentBackend().DesktopSize(width, height);
-}
-
 bool PeekMessageRemove(WindowMessage* msg) {
     WindowState& s = State();
     Backend& b = CurrentBackend();
