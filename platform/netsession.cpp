@@ -2,6 +2,7 @@
 #include "platform/run_config.h"
 
 #include <enet/enet.h>
+#include <sys/random.h>
 
 #include <algorithm>
 #include <array>
@@ -101,6 +102,26 @@ uint32_t SteadyMilliseconds() {
     return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+// Bytes from the system's random source, for what a stranger must not guess.
+void SystemRandomBytes(uint8_t* out, size_t n) {
+    size_t got = 0;
+    while (got < n) {
+        ssize_t r = getrandom(out + got, n - got, 0);
+        if (r <= 0) break;
+        got += static_cast<size_t>(r);
+    }
+    if (got == n) return;
+    std::random_device rd;
+    for (; got < n; ++got) out[got] = static_cast<uint8_t>(rd());
+}
+
+// True when the two secrets match, in a time that does not depend on where they differ.
+bool SameKey(const uint8_t* a, const uint8_t* b) {
+    uint8_t diff = 0;
+    for (uint32_t i = 0; i < NET_CLOSE_KEY_BYTES; ++i) diff |= a[i] ^ b[i];
+    return diff == 0;
+}
+
 NetGuid RandomGuid() {
     std::random_device rd;
     NetGuid g;
@@ -117,7 +138,7 @@ NetGuid RandomGuid() {
 // that a link that loses a fifth of its datagrams each way still joins at the first try nearly
 // always.
 constexpr int ANSWER_WAIT_MS = 8000;
-static_assert(2 * ANSWER_WAIT_MS <= NET_JOIN_WAIT_MS, "a host waits for a join and its player");
+static_assert(2 * ANSWER_WAIT_MS <= NET_PLAYER_WAIT_MS, "a host waits for a join and its player");
 // Keep-alive: every node tells its peers it is there this often; a peer silent for longer than the
 // limit is taken as gone (well above the game's own 1.5 s and 5 s waits).
 constexpr uint32_t KEEPALIVE_INTERVAL_MS = 250;
@@ -142,10 +163,10 @@ constexpr int CLOSING_NOTICES = 3;
 // Why the host ends a connection (the disconnect's data).
 constexpr enet_uint32 DISCONNECT_CLOSED = 1;
 constexpr enet_uint32 DISCONNECT_REAPED = 2;
+constexpr enet_uint32 DISCONNECT_REFUSED = 3; // not the game's connection
 constexpr size_t MAX_FOUND_SESSIONS = 16;
 constexpr size_t QUEUE_SLOTS = NET_QUEUE_SLOTS;
 constexpr size_t QUEUE_SYSTEM_RESERVE = 16; // slots only system messages may take
-constexpr uint32_t CONNECT_DATA = 0x5a4e4554u;
 constexpr enet_uint8 CHANNEL_RELIABLE = 0;
 constexpr enet_uint8 CHANNEL_UNRELIABLE = 1;
 // The library's own limits for a connection whose datagrams go unanswered (the session's silence
@@ -195,8 +216,9 @@ struct PeerState {
     uint32_t since = 0;     // when it connected
     uint32_t lastHeard = 0;
     uint32_t lastSent = 0;
-    uint32_t credit = 0;   // packets it may still send now, in thousandths
-    uint32_t creditAt = 0; // when the credit was last topped up
+    uint32_t credit = 0;                        // packets it may still send now, in thousandths
+    uint32_t creditAt = 0;                      // when the credit was last topped up
+    uint8_t closeKey[NET_CLOSE_KEY_BYTES] = {}; // the secret its closing notices carry
 };
 
 struct FaultRule {
@@ -238,6 +260,7 @@ struct NetSession::Impl {
     ENetPeer* hostPeer = nullptr; // client: the connection to the host
     bool clientJoined = false;
     uint32_t hostLastHeard = 0, hostLastSent = 0;
+    uint8_t closeKey[NET_CLOSE_KEY_BYTES] = {}; // client: the secret the host's notices must carry
     PeerState peers[HOST_PEERS];
 
     NetSessionDesc session;
@@ -563,17 +586,20 @@ bool NetSession::Impl::RefusedTag(const uint8_t* data, uint32_t size) const {
 
 // The host's word that the session ends, outside the connections (so that it does not wait behind
 // their traffic), in separate datagrams so that one lost datagram does not lose it.
+// Each carries the secret of the connection it goes to, so that nobody else can end it.
 void NetSession::Impl::SendClosingNotices() {
     NetPacket p;
     p.kind = NetPacketKind::SessionClosed;
     p.instance = session.instance;
-    EncodeNetPacket(p, scratch);
-    for (int copy = 0; copy < CLOSING_NOTICES; ++copy)
-        for (size_t i = 0; i < host->peerCount && i < HOST_PEERS; ++i) {
-            if (!peers[i].joined) continue;
+    for (size_t i = 0; i < host->peerCount && i < HOST_PEERS; ++i) {
+        if (!peers[i].joined) continue;
+        std::memcpy(p.closeKey, peers[i].closeKey, sizeof p.closeKey);
+        EncodeNetPacket(p, scratch);
+        for (int copy = 0; copy < CLOSING_NOTICES; ++copy) {
             ENetBuffer buf{scratch.data(), scratch.size()};
             enet_socket_send(host->socket, &host->peers[i].address, &buf, 1);
         }
+    }
 }
 
 // One probe of the latest search to the target address.
@@ -615,7 +641,8 @@ void NetSession::Impl::Housekeeping() {
     if (role == Role::Host && host) {
         for (size_t i = 0; i < host->peerCount && i < HOST_PEERS; ++i) {
             PeerState& st = peers[i];
-            if (st.connected && !st.hadPlayer && now - st.since > NET_JOIN_WAIT_MS) {
+            const uint32_t wait = st.joined ? NET_PLAYER_WAIT_MS : NET_JOIN_WAIT_MS;
+            if (st.connected && !st.hadPlayer && now - st.since > wait) {
                 ENetPeer* peer = &host->peers[i];
                 st = PeerState{};
                 enet_peer_disconnect_now(peer, DISCONNECT_REAPED);
@@ -700,10 +727,12 @@ bool NetSession::Impl::Intercept(ENetHost* h) {
         return true;
     }
     if (p.kind == NetPacketKind::SessionClosed) {
-        // Only from the host this client joined, about its session.
+        // Only from the host this client joined, about its session, with the secret the host handed
+        // this machine over the connection: a source address is easily forged.
         const bool fromHost = hostPeer && h->receivedAddress.host == hostPeer->address.host &&
                               h->receivedAddress.port == hostPeer->address.port;
-        if (role == Role::Client && clientJoined && fromHost && p.instance == session.instance)
+        if (role == Role::Client && clientJoined && fromHost && p.instance == session.instance &&
+            SameKey(p.closeKey, closeKey))
             HostLost(NET_SESSIONLOST_CLOSED);
         else
             ++refused;
@@ -716,7 +745,12 @@ void NetSession::Impl::HandleEvent(const ENetEvent& ev) {
     switch (ev.type) {
     case ENET_EVENT_TYPE_CONNECT:
         if (role == Role::Host) {
-            if (PeerState* st = StateOf(ev.peer)) {
+            if (ev.data != NET_CONNECT_DATA) {
+                // Not a machine of this game: its slot is free again at once.
+                ++refused;
+                if (PeerState* st = StateOf(ev.peer)) *st = PeerState{};
+                enet_peer_disconnect_now(ev.peer, DISCONNECT_REFUSED);
+            } else if (PeerState* st = StateOf(ev.peer)) {
                 *st = PeerState{};
                 st->connected = true;
                 st->since = st->lastHeard = st->creditAt = Now();
@@ -796,8 +830,10 @@ void NetSession::Impl::HostPacket(ENetPeer* peer, const NetPacket& p) {
         }
         st->joined = true;
         st->lastHeard = Now();
+        SystemRandomBytes(st->closeKey, sizeof st->closeKey);
         a.kind = NetPacketKind::JoinAccept;
         a.instance = session.instance;
+        std::memcpy(a.closeKey, st->closeKey, sizeof a.closeKey);
         std::memcpy(a.sessionName, session.name, sizeof a.sessionName);
         a.maxPlayers = static_cast<uint8_t>(session.maxPlayers);
         a.playerCount = static_cast<uint8_t>(players.size());
@@ -883,6 +919,7 @@ void NetSession::Impl::ClientPacket(const NetPacket& p) {
         }
         if (p.kind == NetPacketKind::JoinAccept) {
             session.instance = p.instance;
+            std::memcpy(closeKey, p.closeKey, sizeof closeKey);
             std::memcpy(session.name, p.sessionName, sizeof session.name);
             session.maxPlayers = p.maxPlayers;
             players.clear();
@@ -1008,6 +1045,7 @@ void NetSession::Impl::Shutdown() {
     host = nullptr;
     hostPeer = nullptr;
     clientJoined = false;
+    std::memset(closeKey, 0, sizeof closeKey);
     role = Role::None;
     for (PeerState& s : peers) s = PeerState{};
     players.clear();
@@ -1059,7 +1097,7 @@ int NetSession::Impl::OpenJoin(NetSessionDesc* desc, std::unique_lock<std::mutex
     session = NetSessionDesc{};
     session.application = target->desc.application;
     session.instance = target->desc.instance;
-    hostPeer = enet_host_connect(host, &to, 2, CONNECT_DATA);
+    hostPeer = enet_host_connect(host, &to, 2, NET_CONNECT_DATA);
     if (!hostPeer) return NET_ERR_GENERIC;
     joinAnswer = Answer::Waiting;
     enet_host_flush(host);

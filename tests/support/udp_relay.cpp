@@ -74,6 +74,7 @@ struct UdpRelay::Impl {
     int listen = -1;
     sockaddr_in host{};
     std::vector<Client> clients;
+    mutable std::mutex clientsLock; // the worker adds clients; a test's forged sends read them
     std::deque<Held> held;
     std::mt19937 drop[2];
     std::atomic<uint32_t> jitterMs{0};
@@ -160,7 +161,10 @@ void UdpRelay::Impl::Run() {
                         if (SameAddress(k.address, from)) c = &k;
                     if (!c && clients.size() < MAX_CLIENTS) {
                         const int up = OpenLoopbackSocket(0, nullptr);
-                        if (up >= 0) c = &clients.emplace_back(Client{from, up});
+                        if (up >= 0) {
+                            std::lock_guard<std::mutex> g(clientsLock);
+                            c = &clients.emplace_back(Client{from, up});
+                        }
                     }
                     if (c)
                         Pass(RelayDirection::ToHost, c->upstream, host, buf.data(), static_cast<size_t>(n));
@@ -202,6 +206,12 @@ UdpRelay::~UdpRelay() {
 
 void UdpRelay::SetJitter(uint32_t ms) {
     impl_->jitterMs = ms;
+}
+
+void UdpRelay::SendAsHost(const void* data, size_t size) {
+    std::lock_guard<std::mutex> g(impl_->clientsLock);
+    for (const Impl::Client& c : impl_->clients)
+        sendto(impl_->listen, data, size, 0, reinterpret_cast<const sockaddr*>(&c.address), sizeof c.address);
 }
 
 UdpRelay::Totals UdpRelay::Counted() const {

@@ -53,6 +53,10 @@ class UdpRelay {
     // busy link's queue would.
     void SetJitter(uint32_t ms);
 
+    // Sends a datagram of the test's own to every joining machine from the relay's port, which is
+    // the host's address as those machines see it: a forged datagram from the host.
+    void SendAsHost(const void* data, size_t size);
+
     struct Totals {
         uint64_t passed[2] = {0, 0}, dropped[2] = {0, 0}; // by RelayDirection
     };
