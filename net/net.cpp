@@ -35,6 +35,12 @@ constexpr uint32_t RESEND_WAIT_MS = 1000;
 // last acknowledgement this often.
 constexpr uint32_t RESEND_REPEAT_MS = 250;
 constexpr uint32_t ACK_REPEAT_MS = 100;
+// One machine may not keep a lockstep race below a frame a second for long: a slot whose
+// acknowledgements come a second or more after their packages starts a spell, which lasts while
+// its frames average a second or more; once a spell has lasted this long the slot is dropped as a
+// silent one is. A link of 100 ms each way (some 5 frames a second) never starts one.
+constexpr uint32_t SLOW_FRAME_MS = 1000;
+constexpr uint32_t SLOW_SPELL_LIMIT_MS = 10000;
 constexpr int32_t GO_INTERVAL = 10;
 constexpr int32_t NO_SETDATA = 255;
 constexpr int32_t GAMEINFO_NEW = 255;
@@ -62,13 +68,16 @@ bool SenderIsHost(uint32_t from) {
 // Waits on an event for that long on the game's clock, so that the headless clock drives the
 // time-outs as it drives the frames; every `every` ms of the wait (0: never) calls repeat. Main
 // thread only.
-template <typename Repeat>
-uint32_t WaitOnGameClock(plat::EventHandle e, uint32_t ms, uint32_t every, Repeat&& repeat) {
+// poll is called with the game clock after every 1 ms wait that did not end it.
+template <typename Repeat, typename Poll>
+uint32_t WaitOnGameClock(plat::EventHandle e, uint32_t ms, uint32_t every, Repeat&& repeat, Poll&& poll) {
     const uint32_t start = plat::TimeGetTime();
     uint32_t next = every;
     for (;;) {
         if (plat::WaitForSingleObject(e, 1) == plat::WAIT_OBJECT_0) return plat::WAIT_OBJECT_0;
-        const uint32_t waited = plat::TimeGetTime() - start;
+        const uint32_t now = plat::TimeGetTime();
+        poll(now);
+        const uint32_t waited = now - start;
         if (waited >= ms) return plat::WAIT_TIMEOUT;
         if (every && waited >= next) {
             repeat();
@@ -77,8 +86,9 @@ uint32_t WaitOnGameClock(plat::EventHandle e, uint32_t ms, uint32_t every, Repea
     }
 }
 
-uint32_t WaitOnGameClock(plat::EventHandle e, uint32_t ms) {
-    return WaitOnGameClock(e, ms, 0, [] {});
+template <typename Repeat>
+uint32_t WaitOnGameClock(plat::EventHandle e, uint32_t ms, uint32_t every, Repeat&& repeat) {
+    return WaitOnGameClock(e, ms, every, repeat, [](uint32_t) {});
 }
 
 // Polls a manual-reset event with 1 ms waits until it is clear (or the thread is asked to stop).
@@ -333,6 +343,7 @@ void HostExchangePads() {
     uint8_t bytes[NETMSG_PADPACKAGE_BYTES];
     EncodePadPackage(PadPackage, bytes);
     Broadcast(NetPlayerId, bytes, NETMSG_PADPACKAGE_BYTES);
+    PackageSentAt = plat::TimeGetTime();
     for (int32_t s = 0; s < n; ++s) RacePads[s] = PadPackage.pads[s];
     plat::ResetEvent(Handshake1);
 }
@@ -373,17 +384,69 @@ void SendPackageToSilentSlots() {
             SendMessageDirect(NetPlayerId, NetPlayerTable.rows[s].playerId, bytes, NETMSG_PADPACKAGE_BYTES);
 }
 
+// The host destroys the slot's player; the session tells every machine, the dropped one too.
+void DropSlot(int32_t s) {
+    if (lpDirectPlay3A) lpDirectPlay3A->DestroyPlayer(NetPlayerTable.rows[s].playerId);
+    Players[s].status = 0;
+    Players[s].connected = 0;
+    Acks[s] = 1;
+}
+
 void DropSilentPlayers() {
     Guard g(NetLock);
     for (int32_t s = 0; s < SessionSlots(); ++s) {
         if (Acks[s] || Players[s].connected != 1) continue;
-        if (lpDirectPlay3A) lpDirectPlay3A->DestroyPlayer(NetPlayerTable.rows[s].playerId);
-        Players[s].status = 0;
-        Players[s].connected = 0;
-        Acks[s] = 1;
+        DropSlot(s);
     }
     plat::SetEvent(Handshake6);
     for (int32_t s = 0; s < SessionSlots(); ++s) Acks[s] = SlotInRace(s) ? 0 : 1;
+}
+
+// When each slot's acknowledgement of the frame was seen, as far as the host waited for it.
+struct AckTimes {
+    uint32_t lateMs[NETSLOTS] = {}; // from the package; 0 for a slot the host did not wait for
+    bool waiting[NETSLOTS] = {};
+};
+
+// The slots whose acknowledgement is not in when the host starts to wait (main thread, under
+// NetLock): none once all are in, which re-arms the acknowledgements.
+void StartAckTimes(AckTimes& t) {
+    if (plat::WaitForSingleObject(Handshake6, 0) == plat::WAIT_OBJECT_0) return;
+    for (int32_t s = 0; s < SessionSlots(); ++s) t.waiting[s] = !Acks[s] && SlotInRace(s);
+}
+
+// Slots acknowledged by now; with all set, every slot still waited for (the wait has ended).
+void NoteAckTimes(AckTimes& t, uint32_t now, bool all) {
+    Guard g(NetLock);
+    for (int32_t s = 0; s < SessionSlots(); ++s) {
+        if (!t.waiting[s] || !(all || Acks[s])) continue;
+        t.waiting[s] = false;
+        t.lateMs[s] = now - PackageSentAt;
+    }
+}
+
+// Adds the frame to each slot's spell; a slot that has held the race below a frame a second for
+// the limit is dropped.
+void DropSlowPlayers(const AckTimes& t) {
+    Guard g(NetLock);
+    bool dropped = false;
+    for (int32_t s = 0; s < SessionSlots(); ++s) {
+        if (s == OwnSlot() || !SlotInRace(s)) {
+            SlowSpellMs[s] = 0, SlowSpellFrames[s] = 0;
+            continue;
+        }
+        if (SlowSpellFrames[s] == 0 && t.lateMs[s] < SLOW_FRAME_MS) continue;
+        SlowSpellMs[s] += t.lateMs[s];
+        SlowSpellFrames[s] += 1;
+        if (SlowSpellMs[s] < SLOW_FRAME_MS * static_cast<uint32_t>(SlowSpellFrames[s])) {
+            SlowSpellMs[s] = 0, SlowSpellFrames[s] = 0; // it kept up on the whole
+        } else if (SlowSpellMs[s] >= SLOW_SPELL_LIMIT_MS) {
+            DropSlot(s);
+            SlowSpellMs[s] = 0, SlowSpellFrames[s] = 0;
+            dropped = true;
+        }
+    }
+    if (dropped) RearmAcks();
 }
 
 void TakeEndGame(const uint8_t* buf, uint32_t size, bool raceRunning) {
@@ -531,6 +594,7 @@ void ResendPadPackage() {
 }
 
 void HostWaitAcks() {
+    AckTimes times;
     {
         Guard g(NetLock);
         Acks[OwnSlot()] = 1;
@@ -538,13 +602,22 @@ void HostWaitAcks() {
             plat::SetEvent(Handshake6);
             RearmAcks();
         }
+        if (!NetFirstFrameDone)
+            for (int32_t s = 0; s < NETSLOTS; ++s) SlowSpellMs[s] = 0, SlowSpellFrames[s] = 0;
+        StartAckTimes(times);
     }
-    if (WaitOnGameClock(Handshake6, NetFirstFrameDone ? ACK_WAIT_MS : FIRST_FRAME_WAIT_MS) ==
-        plat::WAIT_TIMEOUT) {
+    auto note = [&times](uint32_t now) { NoteAckTimes(times, now, false); };
+    uint32_t r = WaitOnGameClock(
+        Handshake6, NetFirstFrameDone ? ACK_WAIT_MS : FIRST_FRAME_WAIT_MS, 0, [] {}, note);
+    if (r == plat::WAIT_TIMEOUT) {
         SendPackageToSilentSlots();
-        if (WaitOnGameClock(Handshake6, RESEND_WAIT_MS, RESEND_REPEAT_MS, SendPackageToSilentSlots) ==
-            plat::WAIT_TIMEOUT)
-            DropSilentPlayers();
+        r = WaitOnGameClock(Handshake6, RESEND_WAIT_MS, RESEND_REPEAT_MS, SendPackageToSilentSlots, note);
+        if (r == plat::WAIT_TIMEOUT) DropSilentPlayers();
+    }
+    if (r == plat::WAIT_OBJECT_0 && NetFirstFrameDone) {
+        // The first frame waits for every machine's start and is not held against anyone.
+        NoteAckTimes(times, plat::TimeGetTime(), true);
+        DropSlowPlayers(times);
     }
     NetFirstFrameDone = 1;
     plat::ResetEvent(Handshake6);

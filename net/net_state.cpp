@@ -32,6 +32,9 @@ uint16_t GatheredPads[NETSLOTS];
 int32_t PadArrived[NETSLOTS];
 AckRecord AckMessage;
 int32_t Acks[NETSLOTS];
+uint32_t PackageSentAt = 0;
+uint32_t SlowSpellMs[NETSLOTS];
+int32_t SlowSpellFrames[NETSLOTS];
 ChatMessage ChatIn;
 int32_t ChatArrived = 0;
 int32_t GameInfoArrived = 0;
@@ -72,6 +75,8 @@ void ResetNetExchange() {
     for (uint8_t& b : PadMessage) b = 0;
     PadPackage = PadPackageRecord{};
     for (int s = 0; s < NETSLOTS; ++s) GatheredPads[s] = 0, PadArrived[s] = 0, Acks[s] = 0;
+    PackageSentAt = 0;
+    for (int s = 0; s < NETSLOTS; ++s) SlowSpellMs[s] = 0, SlowSpellFrames[s] = 0;
     AckMessage = AckRecord{};
     ChatIn = ChatMessage{};
     ChatArrived = 0, GameInfoArrived = 0, enumflag = 0, SetDataFlag = 255;

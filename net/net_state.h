@@ -83,6 +83,12 @@ extern int32_t PadArrived[NETSLOTS];
 extern AckRecord AckMessage;
 // Host: 1 when a slot acknowledged the current package or takes no part.
 extern int32_t Acks[NETSLOTS];
+// Host, main thread only: when the frame's package went out (game clock), and per slot the spell of
+// frames it has kept at a second or more each: their time from package to acknowledgement, and
+// their count.
+extern uint32_t PackageSentAt;
+extern uint32_t SlowSpellMs[NETSLOTS];
+extern int32_t SlowSpellFrames[NETSLOTS];
 
 // --- lobby mailboxes, filled by the message thread -------------------------------------------------
 extern ChatMessage ChatIn;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "net/net.h"
 #include "net/net_messages.h"
 #include "platform/netsession.h"
+#include "platform/timer.h"
 #include "race/laps.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
@@ -19,6 +21,7 @@
 #include "shell/shell_state.h"
 #include "tests/support/net_nodes.h"
 #include "tests/support/net_session_fixture.h"
+#include "tests/support/udp_relay.h"
 
 using nettest::Node;
 using nettest::Received;
@@ -30,6 +33,8 @@ constexpr uint16_t OWN_PAD_BITS = 0x0006; // every pad the game reads carries th
 // How long a test waits for what the other side's thread delivers: only a bound for what never
 // comes, a minute, far above the milliseconds the loopback takes even on a loaded machine.
 constexpr int SAFETY_MS = 60000;
+// A frame slower than this holds a lockstep race below a frame a second.
+constexpr uint32_t SLOW_MS = 1000;
 bool Eventually(const std::function<bool()>& pred) {
     return nettest::WaitUntil(pred, SAFETY_MS);
 }
@@ -247,6 +252,109 @@ TEST_F(NetSync, SilentClientIsSentThePackageAgainThenDroppedAndKeepsItsLastPad) 
     // The race goes on with the dropped slot's last pad; its pads are ignored from now on.
     ExchangeFrame();
     EXPECT_EQ(RacePads[1], 0x1234);
+}
+
+namespace {
+// A machine of a lockstep race as a test node: acknowledges every package it receives, repeats
+// too, on a thread of its own.
+struct AcknowledgingNode {
+    AcknowledgingNode(uint16_t port, uint16_t slot) : node(nullptr, port), slot(slot) {}
+    ~AcknowledgingNode() { Stop(); }
+    void Start() {
+        worker = std::thread([this] {
+            while (!stop) {
+                plat::WaitForSingleObject(node.event, 5);
+                node.Drain();
+                for (const Received& m : node.inbox) {
+                    PadPackageRecord p;
+                    if (m.from == 0 || !DecodePadPackage(m.bytes.data(), m.bytes.size(), &p)) continue;
+                    uint8_t ack[NETMSG_ACK_BYTES];
+                    EncodeAck({slot, p.frameId}, ack);
+                    node.session->Send(node.id, plat::PLAYERID_SERVER, 0, ack, sizeof ack);
+                }
+                for (const Received& m : node.inbox)
+                    if (m.IsSystem(plat::NET_SYS_DESTROYPLAYER, node.id)) dropped = true;
+                node.inbox.clear();
+            }
+        });
+    }
+    void Stop() {
+        stop = true;
+        if (worker.joinable()) worker.join();
+    }
+    Node node;
+    uint16_t slot;
+    std::atomic<bool> stop{false}, dropped{false};
+    std::thread worker;
+};
+} // namespace
+
+// A client whose acknowledgements come 1.2 s after each package (under the 1.5 s that drops a
+// silent one) would hold the race below a frame a second for good: it is dropped once it has done so
+// for 10 s, with the notices of a dropped machine, while a client 100 ms away each way races on.
+// The links are relays on the loopback; the game's clock runs with real time here, as the relays'
+// delays do.
+TEST_F(NetSync, AClientThatKeepsTheRaceBelowAFrameASecondIsDroppedAndAFarOneRacesOn) {
+    ASSERT_NO_FATAL_FAILURE(HostGame());
+    const uint16_t port = lpDirectPlay3A->BoundPort();
+    testing_support::RelayLink farLink;
+    farLink.delayMs = 100;
+    // The slow link joins at once and slows down for the race.
+    testing_support::UdpRelay slowRelay(port, testing_support::RelayLink{}), farRelay(port, farLink);
+    ASSERT_NE(slowRelay.Port(), 0);
+    ASSERT_NE(farRelay.Port(), 0);
+    AcknowledgingNode slow(slowRelay.Port(), 1), far(farRelay.Port(), 2);
+    ASSERT_NO_FATAL_FAILURE(JoinAs(slow.node, NetPlayerData{0, 1, {GLYPH_END}}));
+    ASSERT_NO_FATAL_FAILURE(JoinAs(far.node, NetPlayerData{0, 2, {GLYPH_END}}));
+    ASSERT_EQ(CreateMsgThread(), 1);
+    ASSERT_TRUE(WaitForPlayers(3));
+    {
+        std::lock_guard<std::recursive_mutex> g(NetLock);
+        ASSERT_EQ(StartNetGame(), 1);
+        ASSERT_EQ(NetPlayerTable.rows[1].playerId, slow.node.id);
+    }
+    PLAYERCOUNT = RACERCOUNT = 3;
+    slowRelay.SetDelay(600);
+    slow.Start();
+    far.Start();
+    Backend().SetClockStep(4); // held to real time below, the clock keeps up with it
+    plat::HoldClockToRealTime(true);
+    struct Release {
+        ~Release() { plat::HoldClockToRealTime(false); }
+    } release;
+
+    // The first frame waits for every machine's start; the race's time counts from its end.
+    ExchangeFrame();
+    HostWaitAcks();
+    const uint32_t raceStart = Backend().PeekClock();
+    int slowFrames = 0;
+    while (Players[1].connected && slowFrames < 30) {
+        ExchangeFrame();
+        HostWaitAcks();
+        ++slowFrames;
+    }
+    const uint32_t heldMs = Backend().PeekClock() - raceStart;
+    RecordProperty("held_ms", std::to_string(heldMs));
+    RecordProperty("slow_frames", std::to_string(slowFrames));
+    EXPECT_EQ(Players[1].connected, 0);
+    EXPECT_EQ(Players[1].status, 0);
+    // About 10 s below a frame a second: each frame took at least one, at most the 1.5 s drop.
+    EXPECT_LE(slowFrames, 10);
+    EXPECT_GE(heldMs, 10000u);
+    EXPECT_LT(heldMs, 10000u + 2 * 1500u);
+    EXPECT_TRUE(Eventually([&] { return slow.dropped.load(); })) << "the dropped machine hears it";
+    EXPECT_TRUE(Eventually([] {
+        std::lock_guard<std::recursive_mutex> g(NetLock);
+        return NetNoticeCount == 1 && NetNotices[0].kind == NETNOTICE_PLAYERLEFT;
+    }));
+    // The far client races on at its own pace, some five frames a second.
+    for (int f = 0; f < 5; ++f) {
+        ExchangeFrame();
+        EXPECT_LT(TimedHostWaitAcks(), SLOW_MS) << "frame " << f;
+    }
+    EXPECT_EQ(Players[2].connected, 1);
+    slow.Stop();
+    far.Stop();
 }
 
 TEST_F(NetSync, ALateAcknowledgementOfOneFrameDoesNotReleaseTheNext) {

@@ -78,6 +78,7 @@ struct UdpRelay::Impl {
     std::deque<Held> held;
     std::mt19937 drop[2];
     std::atomic<uint32_t> jitterMs{0};
+    std::atomic<uint32_t> delayMs{0}; // the link's delay, which a test may change
     std::mt19937 jitter;
     Clock::time_point lastDue{};
     int taggedDropped = 0;
@@ -112,15 +113,15 @@ void UdpRelay::Impl::Pass(RelayDirection d, int fd, const sockaddr_in& to, const
         ++(dropIt ? totals.dropped[k] : totals.passed[k]);
     }
     if (dropIt) return;
-    const uint32_t jitterMax = jitterMs;
-    if (link.delayMs == 0 && jitterMax == 0) {
+    const uint32_t jitterMax = jitterMs, delay = delayMs;
+    if (delay == 0 && jitterMax == 0) {
         if (watch) watch(d, data, size);
         sendto(fd, data, size, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
         return;
     }
     if (held.size() >= MAX_HELD) return;
     const uint32_t extra = jitterMax ? jitter() % (jitterMax + 1) : 0;
-    lastDue = std::max(lastDue, Clock::now() + std::chrono::milliseconds(link.delayMs + extra));
+    lastDue = std::max(lastDue, Clock::now() + std::chrono::milliseconds(delay + extra));
     held.push_back({lastDue, fd, to, std::vector<uint8_t>(data, data + size), d});
 }
 
@@ -181,6 +182,7 @@ void UdpRelay::Impl::Run() {
 UdpRelay::UdpRelay(uint16_t hostPort, const RelayLink& link, RelayWatch watch) : impl_(new Impl) {
     Impl& m = *impl_;
     m.link = link;
+    m.delayMs = link.delayMs;
     m.lossy = link.lossFromTag == 0;
     m.watch = std::move(watch);
     m.drop[0].seed(link.seed);
@@ -202,6 +204,10 @@ UdpRelay::~UdpRelay() {
     if (impl_->worker.joinable()) impl_->worker.join();
     for (const Impl::Client& c : impl_->clients) close(c.upstream);
     if (impl_->listen >= 0) close(impl_->listen);
+}
+
+void UdpRelay::SetDelay(uint32_t ms) {
+    impl_->delayMs = ms;
 }
 
 void UdpRelay::SetJitter(uint32_t ms) {

@@ -52,6 +52,8 @@ class UdpRelay {
     // generator of the seed's own), order still kept: one held longer holds those behind it, as a
     // busy link's queue would.
     void SetJitter(uint32_t ms);
+    // From now on each datagram is held back that long instead of the link's delay.
+    void SetDelay(uint32_t ms);
 
     // Sends a datagram of the test's own to every joining machine from the relay's port, which is
     // the host's address as those machines see it: a forged datagram from the host.
