@@ -177,7 +177,7 @@ class NetSync : public testing_support::NetSessionTest {
     static void Settle(Node& node) {
         {
             std::lock_guard<std::recursive_mutex> g(NetLock);
-            ChatArrived = 0;
+            NetShared.Lock()->ChatArrived = 0;
         }
         ChatMessage m{};
         m.glyphs[0] = GLYPH_END;
@@ -186,7 +186,7 @@ class NetSync : public testing_support::NetSessionTest {
         NodeSend(node, b);
         ASSERT_TRUE(Eventually([] {
             std::lock_guard<std::recursive_mutex> g(NetLock);
-            return ChatArrived == 1;
+            return NetShared.Lock()->ChatArrived == 1;
         }));
     }
     static int CountIds(const std::vector<AckRecord>& acks, uint16_t id) {
@@ -201,7 +201,7 @@ class NetSync : public testing_support::NetSessionTest {
     }
     static uint16_t Gathered(int s) {
         std::lock_guard<std::recursive_mutex> g(NetLock);
-        return GatheredPads[s];
+        return NetShared.Lock()->GatheredPads[s];
     }
 };
 
@@ -226,7 +226,7 @@ TEST_F(NetSync, LockstepHostFirstFrameIgnoresTheZeroPadAndSendsFrameOne) {
     Settle(node);
     {
         std::lock_guard<std::recursive_mutex> g(NetLock);
-        EXPECT_EQ(Acks[1], 0);
+        EXPECT_EQ(NetShared.Lock()->Acks[1], 0);
     }
     NodeSend(node, Ack(1, 1), plat::PLAYERID_SERVER);
     EXPECT_LT(TimedHostWaitAcks(), 500u);
@@ -345,7 +345,8 @@ TEST_F(NetSync, AClientThatKeepsTheRaceBelowAFrameASecondIsDroppedAndAFarOneRace
     EXPECT_TRUE(Eventually([&] { return slow.dropped.load(); })) << "the dropped machine hears it";
     EXPECT_TRUE(Eventually([] {
         std::lock_guard<std::recursive_mutex> g(NetLock);
-        return NetNoticeCount == 1 && NetNotices[0].kind == NETNOTICE_PLAYERLEFT;
+        const LockedRef<NetMailboxes> m = NetShared.Lock();
+        return m->NetNoticeCount == 1 && m->NetNotices[0].kind == NETNOTICE_PLAYERLEFT;
     }));
     // The far client races on at its own pace, some five frames a second.
     for (int f = 0; f < 5; ++f) {
@@ -384,7 +385,7 @@ TEST_F(NetSync, ClientThatLeavesIsTakenOutOfTheRaceByTheMainThreadAndTheRaceGoes
     ASSERT_EQ(node.session->Close(), plat::NET_OK);
     ASSERT_TRUE(Eventually([] {
         std::lock_guard<std::recursive_mutex> g(NetLock);
-        return NetLostRows != 0;
+        return NetShared.Lock()->NetLostRows != 0;
     }));
     EXPECT_EQ(Players[1].connected, 1);
     EXPECT_LT(TimedHostWaitAcks(), 500u);
@@ -432,9 +433,10 @@ TEST_F(NetSync, HostIgnoresPadsAndAcknowledgementsItCannotTake) {
     Settle(node);
     {
         std::lock_guard<std::recursive_mutex> g(NetLock);
-        for (int s = 0; s < NETSLOTS; ++s) EXPECT_NE(GatheredPads[s] & 0x0fff, 0x0111 & 0x0fff);
-        EXPECT_EQ(GatheredPads[1], 0);
-        EXPECT_EQ(Acks[1], 0);
+        for (int s = 0; s < NETSLOTS; ++s)
+            EXPECT_NE(NetShared.Lock()->GatheredPads[s] & 0x0fff, 0x0111 & 0x0fff);
+        EXPECT_EQ(NetShared.Lock()->GatheredPads[1], 0);
+        EXPECT_EQ(NetShared.Lock()->Acks[1], 0);
     }
     // A slot the session dropped: its pad is ignored.
     {
@@ -472,7 +474,7 @@ TEST_F(NetSync, ClientTakesPackagesAcknowledgesRepeatsAndKeepsItsPads) {
     EXPECT_EQ(acks[1].slot, 1);
     {
         std::lock_guard<std::recursive_mutex> g(NetLock);
-        EXPECT_EQ(PadPackage.pads[0], 0x0101);
+        EXPECT_EQ(NetShared.Lock()->PadPackage.pads[0], 0x0101);
     }
     // The next package and its repeat come before the main thread has taken the package: the
     // repeat is acknowledged with its own frame id all the same.
@@ -495,11 +497,11 @@ TEST_F(NetSync, ClientLosesItsSessionAfterTheLongFirstWaitAndTheShortLaterOne) {
     uint32_t waited = Backend().PeekClock() - before;
     EXPECT_GE(waited, 60000u);
     EXPECT_LT(waited, 61000u);
-    EXPECT_EQ(NetSessionLost, 1);
+    EXPECT_EQ(NetShared.Lock()->NetSessionLost, 1);
     EXPECT_EQ(RaceEndCode, 3); // left before its end: no podium
-    ASSERT_EQ(NetNoticeCount, 1);
-    EXPECT_EQ(NetNotices[0].kind, NETNOTICE_SESSIONLOST);
-    NetSessionLost = 0, RaceEndCode = 0;
+    ASSERT_EQ(NetShared.Lock()->NetNoticeCount, 1);
+    EXPECT_EQ(NetShared.Lock()->NetNotices[0].kind, NETNOTICE_SESSIONLOST);
+    NetShared.Lock()->NetSessionLost = 0, RaceEndCode = 0;
     // Only the later waits repeat the last acknowledgement, every 100 ms, for a host that lost it.
     ASSERT_TRUE(Eventually([&] { return AcksOf(node).size() >= 1; }));
     EXPECT_EQ(AcksOf(node).size(), 1u);
@@ -508,7 +510,7 @@ TEST_F(NetSync, ClientLosesItsSessionAfterTheLongFirstWaitAndTheShortLaterOne) {
     waited = Backend().PeekClock() - before;
     EXPECT_GE(waited, 5000u);
     EXPECT_LT(waited, 6000u);
-    EXPECT_EQ(NetSessionLost, 1);
+    EXPECT_EQ(NetShared.Lock()->NetSessionLost, 1);
     EXPECT_TRUE(Eventually([&] { return AcksOf(node).size() >= 1 + 5000 / 100 / 2; })) << AcksOf(node).size();
     // Once the session is lost no frame waits for the host any more.
     before = Backend().PeekClock();
@@ -524,13 +526,13 @@ TEST_F(NetSync, TheHostDroppingThisMachineLosesItsSessionAndReleasesTheWait) {
     ASSERT_EQ(node.session->DestroyPlayer(NetPlayerId), plat::NET_OK);
     ASSERT_TRUE(Eventually([] {
         std::lock_guard<std::recursive_mutex> g(NetLock);
-        return NetSessionLost == 1;
+        return NetShared.Lock()->NetSessionLost == 1;
     }));
     EXPECT_EQ(plat::WaitForSingleObject(Handshake2, 0), plat::WAIT_OBJECT_0);
     {
         std::lock_guard<std::recursive_mutex> g(NetLock);
-        ASSERT_EQ(NetNoticeCount, 1);
-        EXPECT_EQ(NetNotices[0].kind, NETNOTICE_DROPPED);
+        ASSERT_EQ(NetShared.Lock()->NetNoticeCount, 1);
+        EXPECT_EQ(NetShared.Lock()->NetNotices[0].kind, NETNOTICE_DROPPED);
     }
     EXPECT_EQ(TakeNetWindowRequest(), 0);
     // The frame goes on at once and the race ends; the local racer stays in it.
@@ -569,7 +571,7 @@ TEST_F(NetSync, APackageThatOvertakesTheRaceStartIsNotTakenForTheFirstFrame) {
         return NetworkGame == 1;
     }));
     EXPECT_EQ(plat::WaitForSingleObject(Handshake2, 0), plat::WAIT_TIMEOUT);
-    EXPECT_EQ(LastFrameId, 0);
+    EXPECT_EQ(NetShared.Lock()->LastFrameId, 0);
 }
 
 TEST_F(NetSync, PolledReceiverTakesGoAndTheFirstEndOfGameFades) {
