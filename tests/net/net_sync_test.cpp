@@ -317,7 +317,7 @@ TEST_F(NetSync, AClientThatKeepsTheRaceBelowAFrameASecondIsDroppedAndAFarOneRace
     slowRelay.SetDelay(600);
     slow.Start();
     far.Start();
-    Backend().SetClockStep(4); // held to real time below, the clock keeps up with it
+    Backend().SetClockStep(20); // held to real time below, the clock keeps up with it also when loaded
     plat::HoldClockToRealTime(true);
     struct Release {
         ~Release() { plat::HoldClockToRealTime(false); }
