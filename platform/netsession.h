@@ -174,8 +174,9 @@ class NetSession {
     // host, or the host's first client); for the malformed-input tests.
     // A stranger's datagram comes from a machine that has not joined the session.
     void InjectDatagram(const void* data, uint32_t size, bool fromStranger = false);
-    // Datagrams and messages refused so far: malformed, from strangers, not allowed in this node's
-    // role, over a peer's rate or over a sender's share of the queue.
+    // Datagrams, messages and connections refused so far: malformed, from strangers, not allowed in
+    // this node's role, over a peer's rate or over a sender's share of the queue; closing notices
+    // without the secret the host handed this machine; connections without the game's connect data.
     uint32_t RefusedDatagrams() const;
     // Discovery answers this node has taken so far.
     uint32_t AnswersTaken() const;
