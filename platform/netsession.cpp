@@ -122,6 +122,43 @@ bool SameKey(const uint8_t* a, const uint8_t* b) {
     return diff == 0;
 }
 
+// The word an end of a joined connection gives when it ends it: the library's own notice that a
+// connection ends is easily forged, so each end refuses one that does not carry the connection's
+// secret. Never 0, the word of a connection the library timed out.
+enet_uint32 DisconnectWord(const uint8_t* key) {
+    return (key[0] | key[1] << 8 | key[2] << 16 | static_cast<enet_uint32>(key[3]) << 24) | 1u;
+}
+
+// True when a datagram of the library holds a notice that the connection ends with a word other
+// than `word`. Its header, then its commands, each followed by the payload it names; what does not
+// parse is left to the library, which refuses it.
+bool EndsConnectionWithout(const uint8_t* d, size_t n, enet_uint32 word) {
+    auto u16 = [d](size_t at) { return static_cast<uint32_t>(d[at] << 8 | d[at + 1]); };
+    if (n < 2) return false;
+    const uint32_t peerWord = u16(0);
+    if (peerWord & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) return false; // no compressor here: refused
+    size_t at = (peerWord & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
+    while (at + sizeof(ENetProtocolCommandHeader) <= n) {
+        const uint8_t command = d[at] & ENET_PROTOCOL_COMMAND_MASK;
+        const size_t size = enet_protocol_command_size(d[at]);
+        if (size == 0 || at + size > n) return false;
+        if (command == ENET_PROTOCOL_COMMAND_DISCONNECT) {
+            const enet_uint32 data = u16(at + 4) << 16 | u16(at + 6);
+            if (data != word) return true;
+        }
+        size_t payload = 0;
+        if (command == ENET_PROTOCOL_COMMAND_SEND_RELIABLE)
+            payload = u16(at + 4);
+        else if (command == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE ||
+                 command == ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED ||
+                 command == ENET_PROTOCOL_COMMAND_SEND_FRAGMENT ||
+                 command == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT)
+            payload = u16(at + 6);
+        at += size + payload;
+    }
+    return false;
+}
+
 NetGuid RandomGuid() {
     std::random_device rd;
     NetGuid g;
@@ -644,8 +681,9 @@ void NetSession::Impl::Housekeeping() {
             const uint32_t wait = st.joined ? NET_PLAYER_WAIT_MS : NET_JOIN_WAIT_MS;
             if (st.connected && !st.hadPlayer && now - st.since > wait) {
                 ENetPeer* peer = &host->peers[i];
+                const enet_uint32 word = st.joined ? DisconnectWord(st.closeKey) : DISCONNECT_REAPED;
                 st = PeerState{};
-                enet_peer_disconnect_now(peer, DISCONNECT_REAPED);
+                enet_peer_disconnect_now(peer, word);
                 continue;
             }
             if (!st.joined) continue;
@@ -679,7 +717,26 @@ bool NetSession::Impl::Intercept(ENetHost* h) {
         lossState = lossState * 1103515245u + 12345u;
         if (static_cast<int>((lossState >> 16) % 100) < lossPercent) return true;
     }
-    if (size < 6 || std::memcmp(data, "ZNET", 4) != 0) return false;
+    if (size < 6 || std::memcmp(data, "ZNET", 4) != 0) {
+        // The library's datagram: an end of a joined connection it did not send ends nothing.
+        const ENetAddress& from = h->receivedAddress;
+        if (role == Role::Client && clientJoined && hostPeer && from.host == hostPeer->address.host &&
+            from.port == hostPeer->address.port &&
+            EndsConnectionWithout(data, size, DisconnectWord(closeKey))) {
+            ++refused;
+            return true;
+        }
+        for (size_t i = 0; role == Role::Host && i < h->peerCount && i < HOST_PEERS; ++i) {
+            const ENetPeer& peer = h->peers[i];
+            if (!peers[i].joined || from.host != peer.address.host || from.port != peer.address.port)
+                continue;
+            if (EndsConnectionWithout(data, size, DisconnectWord(peers[i].closeKey))) {
+                ++refused;
+                return true;
+            }
+        }
+        return false;
+    }
     NetPacket p;
     if (!DecodeNetPacket(data, size, &p)) {
         ++refused;
@@ -778,7 +835,8 @@ void NetSession::Impl::HandleEvent(const ENetEvent& ev) {
         } else if (ev.peer == hostPeer) {
             hostPeer = nullptr; // ENet has let go of it already
             if (clientJoined) {
-                HostLost(ev.data == DISCONNECT_CLOSED ? NET_SESSIONLOST_CLOSED : NET_SESSIONLOST_NOANSWER);
+                const bool closed = ev.data == DisconnectWord(closeKey);
+                HostLost(closed ? NET_SESSIONLOST_CLOSED : NET_SESSIONLOST_NOANSWER);
             } else if (joinAnswer == Answer::Waiting) {
                 joinAnswer = Answer::Refused;
                 joinCode = NET_ERR_NOSESSIONS;
@@ -1032,11 +1090,12 @@ void NetSession::Impl::Shutdown() {
             SendToJoined(p, true, nullptr);
         }
         SendClosingNotices();
-        for (size_t i = 0; i < host->peerCount; ++i)
+        for (size_t i = 0; i < host->peerCount && i < HOST_PEERS; ++i)
             if (host->peers[i].state == ENET_PEER_STATE_CONNECTED)
-                enet_peer_disconnect(&host->peers[i], DISCONNECT_CLOSED);
+                enet_peer_disconnect(&host->peers[i],
+                                     peers[i].joined ? DisconnectWord(peers[i].closeKey) : DISCONNECT_CLOSED);
     } else if (hostPeer) {
-        enet_peer_disconnect(hostPeer, 0);
+        enet_peer_disconnect(hostPeer, clientJoined ? DisconnectWord(closeKey) : 0);
     }
     if (host) {
         enet_host_flush(host);

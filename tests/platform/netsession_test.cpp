@@ -748,7 +748,8 @@ TEST(NetSession, IdleConnectionsDoNotLockARealPlayerOut) {
 // The host's notice that its session ends travels outside the connection, so its source address
 // proves nothing (anyone on the network can forge it): only a notice that carries the secret the
 // host handed this machine in its join answer ends the session; forged ones are refused and
-// counted. The relay's port is the host's address for the joining machine, so datagrams the test
+// counted, and so are the library's own notices that the connection ends without the word of that
+// secret, either way. The relay's port is the host's address for the joining machine, so datagrams the test
 // sends from it come from the host as far as that machine can tell.
 TEST(NetSession, AClosingNoticeEndsTheSessionOnlyWithTheHostsSecret) {
     Node host(nullptr, 0);
@@ -783,15 +784,41 @@ TEST(NetSession, AClosingNoticeEndsTheSessionOnlyWithTheHostsSecret) {
         for (int copy = 0; copy < 3; ++copy) relay.SendAsHost(v.data(), v.size());
     };
     const uint32_t refused = client.session->RefusedDatagrams();
+    const uint32_t hostRefused = host.session->RefusedDatagrams();
     forge(notice); // the session's instance, as discovery hands it to anyone, without the secret
     NetPacket guessed = notice;
     std::memcpy(guessed.closeKey, key, sizeof key);
     guessed.closeKey[NET_CLOSE_KEY_BYTES - 1] ^= 1; // one bit off
     forge(guessed);
+    // The library's own notice that the connection ends, for every peer slot and session number it
+    // could name (the word of a closing host is no secret): to the client as if from the host, and to
+    // the host as if from the client.
+    constexpr uint8_t UNSEQUENCED = ENET_PROTOCOL_COMMAND_FLAG_UNSEQUENCED;
+    for (uint16_t slot = 0; slot < 8; ++slot)
+        for (uint16_t session = 0; session < 4; ++session) {
+            const uint16_t peer = static_cast<uint16_t>(slot | session << 12);
+            const uint8_t end[] = {static_cast<uint8_t>(peer >> 8),
+                                   static_cast<uint8_t>(peer),
+                                   ENET_PROTOCOL_COMMAND_DISCONNECT | UNSEQUENCED,
+                                   0xFF,
+                                   0,
+                                   0,
+                                   0,
+                                   0,
+                                   0,
+                                   1};
+            relay.SendAsHost(end, sizeof end);
+            relay.SendAsJoiner(end, sizeof end);
+        }
     // A mark from the host behind them: once it is in, the client has judged them.
     ASSERT_EQ(host.session->Send(host.id, client.id, NET_SEND_GUARANTEED, &MARK_TAG, 4), NET_OK);
     ASSERT_TRUE(client.WaitTag(MARK_TAG));
-    EXPECT_EQ(client.session->RefusedDatagrams(), refused + 6);
+    EXPECT_EQ(client.session->RefusedDatagrams(), refused + 6 + 32);
+    // And a mark from the client behind those the host was sent.
+    ASSERT_EQ(client.session->Send(client.id, PLAYERID_SERVER, NET_SEND_GUARANTEED, &MARK_TAG, 4), NET_OK);
+    ASSERT_TRUE(host.WaitTag(MARK_TAG));
+    EXPECT_EQ(host.session->RefusedDatagrams(), hostRefused + 32);
+    EXPECT_EQ(host.Players(), (std::vector<PlayerId>{host.id, client.id}));
     EXPECT_FALSE(client.Has([](const Received& m) {
         return m.IsSystem(NET_SYS_SESSIONLOST, NET_SESSIONLOST_CLOSED);
     })) << "the session goes on";

@@ -220,6 +220,13 @@ void UdpRelay::SendAsHost(const void* data, size_t size) {
         sendto(impl_->listen, data, size, 0, reinterpret_cast<const sockaddr*>(&c.address), sizeof c.address);
 }
 
+void UdpRelay::SendAsJoiner(const void* data, size_t size) {
+    std::lock_guard<std::mutex> g(impl_->clientsLock);
+    for (const Impl::Client& c : impl_->clients)
+        sendto(c.upstream, data, size, 0, reinterpret_cast<const sockaddr*>(&impl_->host),
+               sizeof impl_->host);
+}
+
 UdpRelay::Totals UdpRelay::Counted() const {
     std::lock_guard<std::mutex> g(impl_->countLock);
     return impl_->totals;
