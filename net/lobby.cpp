@@ -284,7 +284,7 @@ void ScrollChatHistory() {
 }
 
 void AddReceivedChatLine() {
-    ChatLines[1] = ChatIn;
+    ChatLines[1] = NetShared.Lock()->ChatIn;
 }
 
 void AddOwnChatLine() {
@@ -425,7 +425,7 @@ void ChooseConnection(LobbyVisit& v, bool& taken) {
 
 void EnterSession() {
     SetOwnPlayerData();
-    enumflag = 1;
+    NetShared.Lock()->enumflag = 1;
     State() = LOBBY_SESSION;
 }
 
@@ -494,11 +494,11 @@ void StateMachine(LobbyVisit& v) {
     case LOBBY_SESSION:
         if (FrontEndState[FE_CONNECTION] == CONNECTION_MODEM && FrameCounter % 64 == FRAME_MODEMENUM) {
             EnumeratePlayers();
-            enumflag = 0;
+            NetShared.Lock()->enumflag = 0;
         }
-        if (enumflag) {
+        if (NetShared.Lock()->enumflag) {
             EnumeratePlayers();
-            enumflag = 0;
+            NetShared.Lock()->enumflag = 0;
         }
         if (NetHost) {
             if (Down(DIK_F1) && !v.f1Latch) {
@@ -629,20 +629,27 @@ ChatMessage NoticeLine(const NetNoticeRecord& notice) {
 
 // The notices kept for the lobby go into the chat history, each with the chat sound.
 void ShowNetNotices() {
-    for (int32_t i = 0; i < NetNoticeCount && i < NETNOTICES; ++i) {
+    NetNoticeRecord notices[NETNOTICES];
+    int32_t count = 0;
+    {
+        const LockedRef<NetMailboxes> m = NetShared.Lock();
+        for (; count < m->NetNoticeCount && count < NETNOTICES; ++count)
+            notices[count] = m->NetNotices[count];
+        m->NetNoticeCount = 0;
+    }
+    for (int32_t i = 0; i < count; ++i) {
         ScrollChatHistory();
-        ChatLines[1] = NoticeLine(NetNotices[i]);
+        ChatLines[1] = NoticeLine(notices[i]);
         PlaySfx(SFX_CHAT, 0, 0, 0);
-        LogCall("LobbyNotice", NoticeText(NetNotices[i].kind));
+        LogCall("LobbyNotice", NoticeText(notices[i].kind));
         RaiseRunMark("lobby-notice");
     }
-    NetNoticeCount = 0;
 }
 
 // The session is gone (the host closed it or stopped answering): this machine leaves it and
 // starts again at the choice of the connection; the message line has said why.
 void LeaveLostSession(LobbyVisit& v) {
-    NetSessionLost = 0;
+    NetShared.Lock()->NetSessionLost = 0;
     if (NetworkGame == 1) return; // the race has started: it ends by itself
     CloseSession();
     NetPlayerId = NetHostId = 0;
@@ -650,8 +657,11 @@ void LeaveLostSession(LobbyVisit& v) {
     NetPlayerTable = NetPlayerTableRecord{};
     for (plat::NetGuid& g : SessionTable) g = plat::NetGuid{};
     SessionCount = 0;
-    NetLostRows = 0;
-    enumflag = 0;
+    {
+        const LockedRef<NetMailboxes> m = NetShared.Lock();
+        m->NetLostRows = 0;
+        m->enumflag = 0;
+    }
     FrontEndState[FE_CONNECTION] = CONNECTION_NONE;
     State() = LOBBY_CONNECTION;
     v.f1Latch = 1;
@@ -675,18 +685,18 @@ void InputSteps(LobbyVisit& v) {
         PendingResult = SCREEN_IDLE;
         FadeState = 2;
     }
-    if (NetSessionLost) LeaveLostSession(v);
+    if (NetShared.Lock()->NetSessionLost) LeaveLostSession(v);
     // Players the session lost leave the list (the message line has named them).
-    if (NetLostRows && NetworkGame == 0 && State() == LOBBY_SESSION) {
-        NetLostRows = 0;
-        enumflag = 1;
+    if (NetworkGame == 0 && State() == LOBBY_SESSION) {
+        const LockedRef<NetMailboxes> m = NetShared.Lock();
+        if (m->NetLostRows) m->NetLostRows = 0, m->enumflag = 1;
     }
     StateMachine(v);
-    if (ChatArrived) {
+    if (NetShared.Lock()->ChatArrived) {
         ScrollChatHistory();
         AddReceivedChatLine();
         PlaySfx(SFX_CHAT, 0, 0, 0);
-        ChatArrived = 0;
+        NetShared.Lock()->ChatArrived = 0;
     }
     Typing(v);
     FunctionKeys(v);
@@ -697,14 +707,13 @@ void InputSteps(LobbyVisit& v) {
         OwnPlayerData.character = c;
         if (State() > LOBBY_HOSTORJOIN) SetOwnPlayerData();
     }
-    if (SetDataFlag >= 0 && SetDataFlag < NETSLOTS) {
-        const int32_t r = SetDataFlag;
+    if (const int32_t r = NetShared.Lock()->SetDataFlag; r >= 0 && r < NETSLOTS) {
         NetPlayerEntry& e = NetPlayerTable.rows[r];
         FetchPlayerData(e.playerId);
         e.character = PlayerDataIn.character;
         std::memcpy(e.name, PlayerDataIn.name, sizeof e.name);
         Players[r].type = static_cast<int16_t>(e.character);
-        SetDataFlag = 255;
+        NetShared.Lock()->SetDataFlag = 255;
         if (NetHost) {
             BuildJoinLine();
             // Sent in the chat-line layout without a tag: no receiver takes it.
@@ -723,13 +732,13 @@ void InputSteps(LobbyVisit& v) {
             Broadcast(NetPlayerId, bytes, NETMSG_GAMEINFO_BYTES);
         }
     }
-    if (GameInfoArrived) {
+    if (NetShared.Lock()->GameInfoArrived) {
         GameInfo = GameInfoIn;
         v.course = GameInfo.course;
         v.mode = GameInfo.mode;
         LightVariant = GameInfo.time;
         Weather = GameInfo.weather;
-        GameInfoArrived = 0;
+        NetShared.Lock()->GameInfoArrived = 0;
         if (NetworkGame == 1) {
             PlaySfx(SFX_MENU_ACCEPT, 0, 0, 0);
             PendingResult = 1;
@@ -780,7 +789,8 @@ int NetworkScreen() {
         FrontEndState[FE_CONNECTION] = CONNECTION_NONE;
         NetworkGame = 0;
         ePlyrCount = 0;
-        NetSessionLost = 0; // a session lost in the race is over; its notice is still to show
+        NetShared.Lock()->NetSessionLost =
+            0; // a session lost in the race is over; its notice is still to show
     }
     InitDirectPlay();
     if (!hMsgThreadHandle) CreateMsgThread();
@@ -788,9 +798,13 @@ int NetworkScreen() {
     SetEvent(Handshake4);
     std::unique_lock<std::recursive_mutex> lock(NetLock);
     NetSyncScheme = 1;
-    ChatArrived = 0;
-    GameInfoArrived = 0;
-    SetDataFlag = 255;
+    {
+        const LockedRef<NetMailboxes> m = NetShared.Lock();
+        m->ChatArrived = 0;
+        m->GameInfoArrived = 0;
+        m->SetDataFlag = 255;
+        m->enumflag = 0;
+    }
     FrontEndState[FE_LOBBYCLEARED] = 0;
     GameInfo.tag = NETMSG_GAMEINFO;
     FrontEndState[FE_MUSICTRACK] = LOBBY_CD_TRACK;
@@ -798,7 +812,6 @@ int NetworkScreen() {
     FrontEndState[FE_MUSICTRACK] = LOBBY_CD_TRACK;
     PendingResult = 1;
     State() = LOBBY_CONNECTION;
-    enumflag = 0;
     int32_t c = FrontEndState[FE_LOBBYCHARACTER];
     if (c < 0 || c >= LOBBY_CHARACTERS || ProgressRecord.CharacterStatus[c] != CHARACTER_AVAILABLE) c = 0;
     SetLobbyCharacter(c);

@@ -35,6 +35,12 @@ constexpr uint32_t RESEND_WAIT_MS = 1000;
 // last acknowledgement this often.
 constexpr uint32_t RESEND_REPEAT_MS = 250;
 constexpr uint32_t ACK_REPEAT_MS = 100;
+// One machine may not keep a lockstep race below a frame a second for long: a slot whose
+// acknowledgements come a second or more after their packages starts a spell, which lasts while
+// its frames average a second or more; once a spell has lasted this long the slot is dropped as a
+// silent one is. A link of 100 ms each way (some 5 frames a second) never starts one.
+constexpr uint32_t SLOW_FRAME_MS = 1000;
+constexpr uint32_t SLOW_SPELL_LIMIT_MS = 10000;
 constexpr int32_t GO_INTERVAL = 10;
 constexpr int32_t NO_SETDATA = 255;
 constexpr int32_t GAMEINFO_NEW = 255;
@@ -62,13 +68,16 @@ bool SenderIsHost(uint32_t from) {
 // Waits on an event for that long on the game's clock, so that the headless clock drives the
 // time-outs as it drives the frames; every `every` ms of the wait (0: never) calls repeat. Main
 // thread only.
-template <typename Repeat>
-uint32_t WaitOnGameClock(plat::EventHandle e, uint32_t ms, uint32_t every, Repeat&& repeat) {
+// poll is called with the game clock after every 1 ms wait that did not end it.
+template <typename Repeat, typename Poll>
+uint32_t WaitOnGameClock(plat::EventHandle e, uint32_t ms, uint32_t every, Repeat&& repeat, Poll&& poll) {
     const uint32_t start = plat::TimeGetTime();
     uint32_t next = every;
     for (;;) {
         if (plat::WaitForSingleObject(e, 1) == plat::WAIT_OBJECT_0) return plat::WAIT_OBJECT_0;
-        const uint32_t waited = plat::TimeGetTime() - start;
+        const uint32_t now = plat::TimeGetTime();
+        poll(now);
+        const uint32_t waited = now - start;
         if (waited >= ms) return plat::WAIT_TIMEOUT;
         if (every && waited >= next) {
             repeat();
@@ -77,8 +86,9 @@ uint32_t WaitOnGameClock(plat::EventHandle e, uint32_t ms, uint32_t every, Repea
     }
 }
 
-uint32_t WaitOnGameClock(plat::EventHandle e, uint32_t ms) {
-    return WaitOnGameClock(e, ms, 0, [] {});
+template <typename Repeat>
+uint32_t WaitOnGameClock(plat::EventHandle e, uint32_t ms, uint32_t every, Repeat&& repeat) {
+    return WaitOnGameClock(e, ms, every, repeat, [](uint32_t) {});
 }
 
 // Polls a manual-reset event with 1 ms waits until it is clear (or the thread is asked to stop).
@@ -101,8 +111,8 @@ constexpr const char* OWN_PLAYER_GONE_TEXT = "the session removed the host's own
 
 // A client's race ends early once its session is gone (main thread): the results follow, then
 // the lobby, which says why. A podium already running goes on to its end.
-void EndRaceOfLostSession() {
-    if (!NetSessionLost || NetHost || RaceEndCode != 0 || PodiumCounter != 0) return;
+void EndRaceOfLostSession(const NetMailboxes& m) {
+    if (!m.NetSessionLost || NetHost || RaceEndCode != 0 || PodiumCounter != 0) return;
     RaceEndCode = RACEEND_LEFT;
     FadeStep = 16;
     FadeState = 2; // fade out
@@ -110,39 +120,38 @@ void EndRaceOfLostSession() {
 
 // A slot still in the race: connected, and not destroyed by the session since the main thread
 // last took the lost rows.
-bool SlotInRace(int32_t s) {
-    return Players[s].connected && !(NetLostRows & (1u << s));
+bool SlotInRace(const NetMailboxes& m, int32_t s) {
+    return Players[s].connected && !(m.NetLostRows & (1u << s));
 }
 
 // Acks := 1 for the slots that take no part, 0 for the others, and 1 for the own slot.
-void RearmAcks() {
-    for (int32_t s = 0; s < SessionSlots(); ++s) Acks[s] = SlotInRace(s) ? 0 : 1;
-    Acks[OwnSlot()] = 1;
+void RearmAcks(NetMailboxes& m) {
+    for (int32_t s = 0; s < SessionSlots(); ++s) m.Acks[s] = SlotInRace(m, s) ? 0 : 1;
+    m.Acks[OwnSlot()] = 1;
 }
 
 // The rows the session destroyed leave the race (main thread): the racer records are the main
 // thread's, so the message thread only marks the rows.
-void TakeLostRows() {
-    Guard g(NetLock);
+void TakeLostRows(NetMailboxes& m) {
     for (int32_t r = 0; r < NETSLOTS; ++r) {
-        if (!(NetLostRows & (1u << r))) continue;
+        if (!(m.NetLostRows & (1u << r))) continue;
         Players[r].status = 0;
         Players[r].connected = 0;
     }
-    NetLostRows = 0;
+    m.NetLostRows = 0;
 }
 
-bool AllAcked() {
+bool AllAcked(const NetMailboxes& m) {
     for (int32_t s = 0; s < SessionSlots(); ++s)
-        if (!Acks[s]) return false;
+        if (!m.Acks[s]) return false;
     return true;
 }
 
-void CheckAllAcks() {
-    Acks[OwnSlot()] = 1;
-    if (AllAcked()) {
+void CheckAllAcks(NetMailboxes& m) {
+    m.Acks[OwnSlot()] = 1;
+    if (AllAcked(m)) {
         plat::SetEvent(Handshake6);
-        RearmAcks();
+        RearmAcks(m);
     }
 }
 
@@ -158,48 +167,49 @@ int32_t ReceiveOne(uint8_t* buf, uint32_t* size, uint32_t* from) {
 
 // The rows of a destroyed player are marked lost; the host no longer waits for their acknowledgement.
 // The lobby is told of another player's loss, unless the whole session went.
-void MarkLostRows(uint32_t player, bool hostAcks) {
+void MarkLostRows(NetMailboxes& m, uint32_t player, bool hostAcks) {
     for (int32_t r = 0; r < SessionSlots(); ++r) {
         if (NetPlayerTable.rows[r].playerId != player) continue;
-        if (!(NetLostRows & (1u << r)) && player != NetPlayerId && !NetSessionLost)
-            PostNetNotice(NETNOTICE_PLAYERLEFT, NetPlayerTable.rows[r].name);
-        NetLostRows |= 1u << r;
-        if (hostAcks) Acks[r] = 1;
+        if (!(m.NetLostRows & (1u << r)) && player != NetPlayerId && !m.NetSessionLost)
+            m.PostNetNotice(NETNOTICE_PLAYERLEFT, NetPlayerTable.rows[r].name);
+        m.NetLostRows |= 1u << r;
+        if (hostAcks) m.Acks[r] = 1;
     }
 }
 
 // The session is gone for this client (the host closed it, went silent or dropped this machine):
 // the other players are lost, no wait for the host's pads hangs any more, and the lobby is told
 // why. The local player stays this machine's. Either thread, under NetLock.
-void LoseSession(int32_t notice) {
-    if (NetSessionLost) return;
-    PostNetNotice(notice, nullptr);
-    NetSessionLost = 1;
+void LoseSession(NetMailboxes& m, int32_t notice) {
+    if (m.NetSessionLost) return;
+    m.PostNetNotice(notice, nullptr);
+    m.NetSessionLost = 1;
     for (int32_t r = 0; r < SessionSlots(); ++r)
-        if (NetPlayerTable.rows[r].playerId != NetPlayerId) NetLostRows |= 1u << r;
+        if (NetPlayerTable.rows[r].playerId != NetPlayerId) m.NetLostRows |= 1u << r;
     plat::SetEvent(Handshake2);
 }
 
 // System messages as both receivers take them; a destroy of the host's own player is left to the
 // caller.
-void TakeSystemMessage(uint32_t type, uint32_t player, bool hostAcks) {
+void TakeSystemMessage(NetMailboxes& m, uint32_t type, uint32_t player, bool hostAcks) {
     if (type == plat::NET_SYS_CREATEPLAYER) {
-        enumflag = 1;
+        m.enumflag = 1;
     } else if (type == plat::NET_SYS_SESSIONLOST) {
-        LoseSession(player == plat::NET_SESSIONLOST_CLOSED ? NETNOTICE_SESSIONCLOSED : NETNOTICE_SESSIONLOST);
+        LoseSession(m,
+                    player == plat::NET_SESSIONLOST_CLOSED ? NETNOTICE_SESSIONCLOSED : NETNOTICE_SESSIONLOST);
     } else if (type == plat::NET_SYS_DESTROYPLAYER && player == NetPlayerId && !NetHost) {
-        LoseSession(NETNOTICE_DROPPED); // the host dropped this machine
+        LoseSession(m, NETNOTICE_DROPPED); // the host dropped this machine
     } else if (type == plat::NET_SYS_DESTROYPLAYER) {
-        MarkLostRows(player, hostAcks);
+        MarkLostRows(m, player, hostAcks);
     } else if (type == plat::NET_SYS_SETPLAYERDATA) {
-        SetDataFlag = NO_SETDATA;
+        m.SetDataFlag = NO_SETDATA;
         for (int32_t r = 0; r < NETSLOTS; ++r)
-            if (player != NetPlayerId && player == NetPlayerTable.rows[r].playerId) SetDataFlag = r;
+            if (player != NetPlayerId && player == NetPlayerTable.rows[r].playerId) m.SetDataFlag = r;
     }
 }
 
 // A client's start of the race on the host's player table: only before a network race, only from
-// the host the table names, and only when it holds a row for this machine.
+// the host the table names, and only when it holds a row for this machine. Under NetLock.
 void TakeGameStart(uint32_t from, const uint8_t* buf, uint32_t size) {
     if (NetworkGame != 0) return;
     NetPlayerTableRecord t;
@@ -219,17 +229,20 @@ void TakeGameStart(uint32_t from, const uint8_t* buf, uint32_t size) {
     }
     GameInfoIn = t.info;
     NetHostId = t.hostId;
-    NetLostRows = 0; // rows lost in the lobby belong to the old table
+    {
+        const LockedRef<NetMailboxes> m = NetShared.Lock();
+        m->NetLostRows = 0; // rows lost in the lobby belong to the old table
+        m->LastFrameId = 0;
+    }
     NetworkGame = 1;
-    LastFrameId = 0;
     // A session lost before this one released the waits; this race's first wait is for its package.
     plat::ResetEvent(Handshake2);
     plat::RaiseRunMark("race-started");
 }
 
-void SendAck() {
+void SendAck(const NetMailboxes& m) {
     uint8_t ack[NETMSG_ACK_BYTES];
-    EncodeAck(AckMessage, ack);
+    EncodeAck(m.AckMessage, ack);
     SendToHost(NetPlayerId, ack, NETMSG_ACK_BYTES);
 }
 
@@ -237,10 +250,11 @@ void SendAck() {
 void ThreadPlayerMessage(uint32_t from, const uint8_t* buf, uint32_t size) {
     const uint32_t tag = NetMessageTag(buf, size);
     if (tag == NETMSG_CHAT) {
-        ChatMessage m;
+        ChatMessage line;
+        if (!DecodeChatMessage(buf, size, &line)) return;
         Guard g(NetLock);
-        if (!DecodeChatMessage(buf, size, &m)) return;
-        ChatIn = m, ChatArrived = 1;
+        const LockedRef<NetMailboxes> m = NetShared.Lock();
+        m->ChatIn = line, m->ChatArrived = 1;
         plat::RaiseRunMark("chat-received");
         return;
     }
@@ -248,11 +262,12 @@ void ThreadPlayerMessage(uint32_t from, const uint8_t* buf, uint32_t size) {
         // The host writes a client's pad only outside its own packing of the pads.
         WaitUntilClear(Handshake1);
         Guard g(NetLock);
-        PadMessageRecord m;
-        if (!NetHost || !DecodePadMessage(buf, size, SessionSlots(), &m)) return;
-        if (!SenderOwnsSlot(from, m.slot) || !SlotInRace(m.slot)) return;
-        GatheredPads[m.slot] = m.pad;
-        PadArrived[m.slot] = 1;
+        PadMessageRecord pad;
+        if (!NetHost || !DecodePadMessage(buf, size, SessionSlots(), &pad)) return;
+        const LockedRef<NetMailboxes> m = NetShared.Lock();
+        if (!SenderOwnsSlot(from, pad.slot) || !SlotInRace(*m, pad.slot)) return;
+        m->GatheredPads[pad.slot] = pad.pad;
+        m->PadArrived[pad.slot] = 1;
         return;
     }
     if (tag == NETMSG_ACK) {
@@ -260,8 +275,9 @@ void ThreadPlayerMessage(uint32_t from, const uint8_t* buf, uint32_t size) {
         AckRecord a;
         if (!NetHost || !DecodeAck(buf, size, SessionSlots(), &a) || !SenderOwnsSlot(from, a.slot)) return;
         if (a.frameId != static_cast<uint16_t>(NetFrameNumber)) return;
-        Acks[a.slot] = 1;
-        CheckAllAcks();
+        const LockedRef<NetMailboxes> m = NetShared.Lock();
+        m->Acks[a.slot] = 1;
+        CheckAllAcks(*m);
         return;
     }
     if (tag == NETMSG_PADPACKAGE) {
@@ -271,20 +287,22 @@ void ThreadPlayerMessage(uint32_t from, const uint8_t* buf, uint32_t size) {
             // Packages belong to a race this machine has started: one that overtook the start
             // of the race is not taken for its first frame.
             if (NetHost || !NetworkGame || !SenderIsHost(from) || !DecodePadPackage(buf, size, &p)) return;
-            if (p.frameId == LastFrameId) {
+            const LockedRef<NetMailboxes> m = NetShared.Lock();
+            if (p.frameId == m->LastFrameId) {
                 // A repeat: acknowledge again, pads unchanged. The acknowledgement names the
                 // repeated package, also when it comes before the main thread has taken it.
-                AckMessage = {static_cast<uint16_t>(OwnSlot()), p.frameId};
-                SendAck();
+                m->AckMessage = {static_cast<uint16_t>(OwnSlot()), p.frameId};
+                SendAck(*m);
                 return;
             }
-            LastFrameId = p.frameId;
+            m->LastFrameId = p.frameId;
         }
         // The main thread has taken the previous pads once Handshake2 is clear.
         WaitUntilClear(Handshake2);
         Guard g(NetLock);
-        for (int32_t s = 0; s < SessionSlots(); ++s) PadPackage.pads[s] = p.pads[s];
-        PadPackage.frameId = p.frameId;
+        const LockedRef<NetMailboxes> m = NetShared.Lock();
+        for (int32_t s = 0; s < SessionSlots(); ++s) m->PadPackage.pads[s] = p.pads[s];
+        m->PadPackage.frameId = p.frameId;
         plat::SetEvent(Handshake2);
         return;
     }
@@ -293,7 +311,8 @@ void ThreadPlayerMessage(uint32_t from, const uint8_t* buf, uint32_t size) {
     if (tag == NETMSG_GAMEINFO) {
         NetGameInfo info;
         if (SenderIsHost(from) && DecodeNetGameInfo(buf, size, &info)) {
-            GameInfoIn = info, GameInfoArrived = GAMEINFO_NEW;
+            GameInfoIn = info;
+            NetShared.Lock()->GameInfoArrived = GAMEINFO_NEW;
             plat::RaiseRunMark("setup-received");
         }
     } else if (tag == NETMSG_GAMESTART) {
@@ -306,34 +325,37 @@ void ThreadSystemMessage(const uint8_t* buf, uint32_t size) {
     plat::PlayerId player = 0;
     if (!plat::ReadSystemMessage(buf, size, &type, &player)) return;
     Guard g(NetLock);
-    TakeSystemMessage(type, player, NetHost != 0);
+    const LockedRef<NetMailboxes> m = NetShared.Lock();
+    TakeSystemMessage(*m, type, player, NetHost != 0);
     if (type != plat::NET_SYS_DESTROYPLAYER || !NetHost) return;
     if (player == NetPlayerId) NetWindowRequest = 1; // the main thread destroys the window
-    if (plat::WaitForSingleObject(Handshake6, 1) == plat::WAIT_TIMEOUT) CheckAllAcks();
+    if (plat::WaitForSingleObject(Handshake6, 0) == plat::WAIT_TIMEOUT) CheckAllAcks(*m);
 }
 
 void HostExchangePads() {
     Guard g(NetLock);
-    TakeLostRows();
+    const LockedRef<NetMailboxes> m = NetShared.Lock();
+    TakeLostRows(*m);
     plat::SetEvent(Handshake1);
     const int32_t own = OwnSlot(), n = SessionSlots();
-    PadArrived[own] = 1;
+    m->PadArrived[own] = 1;
     for (int32_t s = 0; s < n; ++s)
-        if (!PadArrived[s]) PadArrived[s] = 1, GatheredPads[s] = PadPackage.pads[s];
+        if (!m->PadArrived[s]) m->PadArrived[s] = 1, m->GatheredPads[s] = m->PadPackage.pads[s];
     // A dropped slot keeps its last pad for the rest of the race.
     for (int32_t s = 0; s < n; ++s)
-        if (Players[s].status) PadPackage.pads[s] = GatheredPads[s];
-    for (int32_t s = 0; s < n; ++s) PadArrived[s] = 0;
-    PadPackage.pads[own] = ReadNetPad();
-    PadPackage.frameId = static_cast<uint16_t>(NetFrameNumber);
+        if (Players[s].status) m->PadPackage.pads[s] = m->GatheredPads[s];
+    for (int32_t s = 0; s < n; ++s) m->PadArrived[s] = 0;
+    m->PadPackage.pads[own] = ReadNetPad();
+    m->PadPackage.frameId = static_cast<uint16_t>(NetFrameNumber);
     // A late acknowledgement of the last frame may have released the wait after it ended: this
     // frame waits for its own.
     plat::ResetEvent(Handshake6);
-    RearmAcks();
+    RearmAcks(*m);
     uint8_t bytes[NETMSG_PADPACKAGE_BYTES];
-    EncodePadPackage(PadPackage, bytes);
+    EncodePadPackage(m->PadPackage, bytes);
     Broadcast(NetPlayerId, bytes, NETMSG_PADPACKAGE_BYTES);
-    for (int32_t s = 0; s < n; ++s) RacePads[s] = PadPackage.pads[s];
+    PackageSentAt = plat::TimeGetTime();
+    for (int32_t s = 0; s < n; ++s) RacePads[s] = m->PadPackage.pads[s];
     plat::ResetEvent(Handshake1);
 }
 
@@ -341,7 +363,7 @@ void ClientWaitPads() {
     bool lost;
     {
         Guard g(NetLock);
-        lost = NetSessionLost != 0;
+        lost = NetShared.Lock()->NetSessionLost != 0;
     }
     // Once the session is gone no package comes any more: the frame goes on with the last pads.
     // After the first frame the host waits for the last acknowledgement, which may have been lost.
@@ -350,15 +372,16 @@ void ClientWaitPads() {
              : WaitOnGameClock(Handshake2, NetFirstFrameDone ? CLIENT_WAIT_MS : FIRST_FRAME_WAIT_MS,
                                NetFirstFrameDone ? ACK_REPEAT_MS : 0, [] {
                                    Guard g(NetLock);
-                                   SendAck();
+                                   SendAck(*NetShared.Lock());
                                });
     Guard g(NetLock);
-    if (r == plat::WAIT_TIMEOUT) LoseSession(NETNOTICE_SESSIONLOST); // the host is gone
-    EndRaceOfLostSession();
-    TakeLostRows();
-    AckMessage = {static_cast<uint16_t>(OwnSlot()), LastFrameId};
-    SendAck();
-    for (int32_t s = 0; s < SessionSlots(); ++s) RacePads[s] = PadPackage.pads[s];
+    const LockedRef<NetMailboxes> m = NetShared.Lock();
+    if (r == plat::WAIT_TIMEOUT) LoseSession(*m, NETNOTICE_SESSIONLOST); // the host is gone
+    EndRaceOfLostSession(*m);
+    TakeLostRows(*m);
+    m->AckMessage = {static_cast<uint16_t>(OwnSlot()), m->LastFrameId};
+    SendAck(*m);
+    for (int32_t s = 0; s < SessionSlots(); ++s) RacePads[s] = m->PadPackage.pads[s];
     plat::ResetEvent(Handshake2);
     NetFirstFrameDone = 1;
 }
@@ -366,24 +389,80 @@ void ClientWaitPads() {
 // The frame's package once more, directly to every slot that has not acknowledged it.
 void SendPackageToSilentSlots() {
     Guard g(NetLock);
+    const LockedRef<NetMailboxes> m = NetShared.Lock();
     uint8_t bytes[NETMSG_PADPACKAGE_BYTES];
-    EncodePadPackage(PadPackage, bytes);
+    EncodePadPackage(m->PadPackage, bytes);
     for (int32_t s = 0; s < SessionSlots(); ++s)
-        if (!Acks[s])
+        if (!m->Acks[s])
             SendMessageDirect(NetPlayerId, NetPlayerTable.rows[s].playerId, bytes, NETMSG_PADPACKAGE_BYTES);
+}
+
+// The host destroys the slot's player; the session tells every machine, the dropped one too.
+void DropSlot(NetMailboxes& m, int32_t s) {
+    if (lpDirectPlay3A) lpDirectPlay3A->DestroyPlayer(NetPlayerTable.rows[s].playerId);
+    Players[s].status = 0;
+    Players[s].connected = 0;
+    m.Acks[s] = 1;
 }
 
 void DropSilentPlayers() {
     Guard g(NetLock);
+    const LockedRef<NetMailboxes> m = NetShared.Lock();
     for (int32_t s = 0; s < SessionSlots(); ++s) {
-        if (Acks[s] || Players[s].connected != 1) continue;
-        if (lpDirectPlay3A) lpDirectPlay3A->DestroyPlayer(NetPlayerTable.rows[s].playerId);
-        Players[s].status = 0;
-        Players[s].connected = 0;
-        Acks[s] = 1;
+        if (m->Acks[s] || Players[s].connected != 1) continue;
+        DropSlot(*m, s);
     }
     plat::SetEvent(Handshake6);
-    for (int32_t s = 0; s < SessionSlots(); ++s) Acks[s] = SlotInRace(s) ? 0 : 1;
+    for (int32_t s = 0; s < SessionSlots(); ++s) m->Acks[s] = SlotInRace(*m, s) ? 0 : 1;
+}
+
+// When each slot's acknowledgement of the frame was seen, as far as the host waited for it.
+struct AckTimes {
+    uint32_t lateMs[NETSLOTS] = {}; // from the package; 0 for a slot the host did not wait for
+    bool waiting[NETSLOTS] = {};
+};
+
+// The slots whose acknowledgement is not in when the host starts to wait: none once all are in,
+// which re-arms the acknowledgements.
+void StartAckTimes(const NetMailboxes& m, AckTimes& t) {
+    if (plat::WaitForSingleObject(Handshake6, 0) == plat::WAIT_OBJECT_0) return;
+    for (int32_t s = 0; s < SessionSlots(); ++s) t.waiting[s] = !m.Acks[s] && SlotInRace(m, s);
+}
+
+// Slots acknowledged by now; with all set, every slot still waited for (the wait has ended).
+void NoteAckTimes(AckTimes& t, uint32_t now, bool all) {
+    Guard g(NetLock);
+    const LockedRef<NetMailboxes> m = NetShared.Lock();
+    for (int32_t s = 0; s < SessionSlots(); ++s) {
+        if (!t.waiting[s] || !(all || m->Acks[s])) continue;
+        t.waiting[s] = false;
+        t.lateMs[s] = now - PackageSentAt;
+    }
+}
+
+// Adds the frame to each slot's spell; a slot that has held the race below a frame a second for
+// the limit is dropped.
+void DropSlowPlayers(const AckTimes& t) {
+    Guard g(NetLock);
+    const LockedRef<NetMailboxes> m = NetShared.Lock();
+    bool dropped = false;
+    for (int32_t s = 0; s < SessionSlots(); ++s) {
+        if (s == OwnSlot() || !SlotInRace(*m, s)) {
+            SlowSpellMs[s] = 0, SlowSpellFrames[s] = 0;
+            continue;
+        }
+        if (SlowSpellFrames[s] == 0 && t.lateMs[s] < SLOW_FRAME_MS) continue;
+        SlowSpellMs[s] += t.lateMs[s];
+        SlowSpellFrames[s] += 1;
+        if (SlowSpellMs[s] < SLOW_FRAME_MS * static_cast<uint32_t>(SlowSpellFrames[s])) {
+            SlowSpellMs[s] = 0, SlowSpellFrames[s] = 0; // it kept up on the whole
+        } else if (SlowSpellMs[s] >= SLOW_SPELL_LIMIT_MS) {
+            DropSlot(*m, s);
+            SlowSpellMs[s] = 0, SlowSpellFrames[s] = 0;
+            dropped = true;
+        }
+    }
+    if (dropped) RearmAcks(*m);
 }
 
 void TakeEndGame(const uint8_t* buf, uint32_t size, bool raceRunning) {
@@ -404,18 +483,18 @@ void TakeEndGame(const uint8_t* buf, uint32_t size, bool raceRunning) {
 }
 
 // A player message as the polled receiver takes it; 1 for a racer state.
-int PolledPlayerMessage(uint32_t from, const uint8_t* buf, uint32_t size, bool raceRunning) {
+int PolledPlayerMessage(NetMailboxes& m, uint32_t from, const uint8_t* buf, uint32_t size, bool raceRunning) {
     const uint32_t tag = NetMessageTag(buf, size);
     if (tag == NETMSG_GO) {
-        GoRecord m;
-        if (DecodeGo(buf, size, &m) && SenderOwnsSlot(from, m.slot)) NetGoReceived[m.slot] = 1;
+        GoRecord go;
+        if (DecodeGo(buf, size, &go) && SenderOwnsSlot(from, go.slot)) NetGoReceived[go.slot] = 1;
         return 0;
     }
     if (NetHost) {
-        PadMessageRecord m;
-        if (tag == NETMSG_PAD && DecodePadMessage(buf, size, SessionSlots(), &m) &&
-            SenderOwnsSlot(from, m.slot) && SlotInRace(m.slot))
-            GatheredPads[m.slot] = m.pad;
+        PadMessageRecord pad;
+        if (tag == NETMSG_PAD && DecodePadMessage(buf, size, SessionSlots(), &pad) &&
+            SenderOwnsSlot(from, pad.slot) && SlotInRace(m, pad.slot))
+            m.GatheredPads[pad.slot] = pad.pad;
         return 0;
     }
     if (!SenderIsHost(from)) return 0;
@@ -435,8 +514,8 @@ int PolledPlayerMessage(uint32_t from, const uint8_t* buf, uint32_t size, bool r
     return 0;
 }
 
-void BuildPadMessage() {
-    EncodePadMessage({OwnSlot(), ReadNetPad()}, PadMessage);
+void BuildPadMessage(NetMailboxes& m) {
+    EncodePadMessage({OwnSlot(), ReadNetPad()}, m.PadMessage);
 }
 
 } // namespace
@@ -453,9 +532,10 @@ int TakeNetWindowRequest() {
 
 uint32_t MsgThreadProc(void*) {
     {
-        Guard g(NetLock);
-        for (int32_t s = 0; s < NETSLOTS; ++s) GatheredPads[s] = 0, PadPackage.pads[s] = 0, Acks[s] = 0;
-        std::memset(PadMessage, 0, sizeof PadMessage);
+        const LockedRef<NetMailboxes> m = NetShared.Lock();
+        for (int32_t s = 0; s < NETSLOTS; ++s)
+            m->GatheredPads[s] = 0, m->PadPackage.pads[s] = 0, m->Acks[s] = 0;
+        std::memset(m->PadMessage, 0, sizeof m->PadMessage);
     }
     uint8_t buf[RECEIVE_BUFFER_BYTES];
     for (;;) {
@@ -485,7 +565,7 @@ int ReceiveMessages() {
     Guard g(NetLock);
     const bool raceRunning = RaceEndCode == 0;
     int result = 0;
-    std::memset(PadMessage, 0, sizeof PadMessage);
+    std::memset(NetShared.Lock()->PadMessage, 0, PADMESSAGE_BYTES);
     if (plat::WaitForSingleObject(MsgTrig, 1) == plat::WAIT_TIMEOUT) return 0;
     uint8_t buf[RECEIVE_BUFFER_BYTES];
     for (;;) {
@@ -493,19 +573,21 @@ int ReceiveMessages() {
         const int32_t r = ReceiveOne(buf, &size, &from);
         if (r == plat::NET_ERR_NOMESSAGES) break;
         if (r != plat::NET_OK) continue;
+        const LockedRef<NetMailboxes> m = NetShared.Lock();
         if (from == plat::PLAYERID_ALL) {
             uint32_t type = 0;
             plat::PlayerId player = 0;
             if (!plat::ReadSystemMessage(buf, size, &type, &player)) continue;
-            TakeSystemMessage(type, player, false);
+            TakeSystemMessage(*m, type, player, false);
             if (type == plat::NET_SYS_DESTROYPLAYER && player == NetPlayerId && NetHost)
                 LoseGameWindow(OWN_PLAYER_GONE_TEXT);
-        } else if (PolledPlayerMessage(from, buf, size, raceRunning)) {
+        } else if (PolledPlayerMessage(*m, from, buf, size, raceRunning)) {
             result = 1;
         }
     }
-    TakeLostRows();
-    EndRaceOfLostSession();
+    const LockedRef<NetMailboxes> m = NetShared.Lock();
+    TakeLostRows(*m);
+    EndRaceOfLostSession(*m);
     return result;
 }
 
@@ -515,10 +597,12 @@ void NetExchangePads() {
     } else {
         {
             Guard g(NetLock);
-            SendToHost(NetPlayerId, PadMessage, PADMESSAGE_BYTES);
+            uint8_t pad[PADMESSAGE_BYTES];
+            std::memcpy(pad, NetShared.Lock()->PadMessage, sizeof pad);
+            SendToHost(NetPlayerId, pad, PADMESSAGE_BYTES);
         }
         ClientWaitPads();
-        BuildPadMessage(); // sent at the start of the next frame
+        BuildPadMessage(*NetShared.Lock()); // sent at the start of the next frame
     }
     AnyPad = 0;
 }
@@ -526,47 +610,60 @@ void NetExchangePads() {
 void ResendPadPackage() {
     Guard g(NetLock);
     uint8_t bytes[NETMSG_PADPACKAGE_BYTES];
-    EncodePadPackage(PadPackage, bytes);
+    EncodePadPackage(NetShared.Lock()->PadPackage, bytes);
     Broadcast(NetPlayerId, bytes, NETMSG_PADPACKAGE_BYTES);
 }
 
 void HostWaitAcks() {
+    AckTimes times;
     {
         Guard g(NetLock);
-        Acks[OwnSlot()] = 1;
-        if (AllAcked()) {
+        const LockedRef<NetMailboxes> m = NetShared.Lock();
+        m->Acks[OwnSlot()] = 1;
+        if (AllAcked(*m)) {
             plat::SetEvent(Handshake6);
-            RearmAcks();
+            RearmAcks(*m);
         }
+        if (!NetFirstFrameDone)
+            for (int32_t s = 0; s < NETSLOTS; ++s) SlowSpellMs[s] = 0, SlowSpellFrames[s] = 0;
+        StartAckTimes(*m, times);
     }
-    if (WaitOnGameClock(Handshake6, NetFirstFrameDone ? ACK_WAIT_MS : FIRST_FRAME_WAIT_MS) ==
-        plat::WAIT_TIMEOUT) {
+    auto note = [&times](uint32_t now) { NoteAckTimes(times, now, false); };
+    uint32_t r = WaitOnGameClock(
+        Handshake6, NetFirstFrameDone ? ACK_WAIT_MS : FIRST_FRAME_WAIT_MS, 0, [] {}, note);
+    if (r == plat::WAIT_TIMEOUT) {
         SendPackageToSilentSlots();
-        if (WaitOnGameClock(Handshake6, RESEND_WAIT_MS, RESEND_REPEAT_MS, SendPackageToSilentSlots) ==
-            plat::WAIT_TIMEOUT)
-            DropSilentPlayers();
+        r = WaitOnGameClock(Handshake6, RESEND_WAIT_MS, RESEND_REPEAT_MS, SendPackageToSilentSlots, note);
+        if (r == plat::WAIT_TIMEOUT) DropSilentPlayers();
+    }
+    if (r == plat::WAIT_OBJECT_0 && NetFirstFrameDone) {
+        // The first frame waits for every machine's start and is not held against anyone.
+        NoteAckTimes(times, plat::TimeGetTime(), true);
+        DropSlowPlayers(times);
     }
     NetFirstFrameDone = 1;
     plat::ResetEvent(Handshake6);
-    TakeLostRows();
+    Guard g(NetLock);
+    TakeLostRows(*NetShared.Lock());
 }
 
 void NetSendPad() {
     if (RaceEndCode != 0) return;
     ReceiveMessages();
     Guard g(NetLock);
+    const LockedRef<NetMailboxes> m = NetShared.Lock();
     if (NetHost) {
-        GatheredPads[OwnSlot()] = ReadNetPad();
-        for (int32_t s = 0; s < SessionSlots(); ++s) RacePads[s] = GatheredPads[s];
+        m->GatheredPads[OwnSlot()] = ReadNetPad();
+        for (int32_t s = 0; s < SessionSlots(); ++s) RacePads[s] = m->GatheredPads[s];
     } else {
-        BuildPadMessage();
-        if (Countdown < 3) SendToHost(NetPlayerId, PadMessage, PADMESSAGE_BYTES);
+        BuildPadMessage(*m);
+        if (Countdown < 3) SendToHost(NetPlayerId, m->PadMessage, PADMESSAGE_BYTES);
     }
 }
 
 void NetSyncState() {
     Guard g(NetLock);
-    TakeLostRows();
+    TakeLostRows(*NetShared.Lock());
     if (TotalFrames % GO_INTERVAL == 0 && ((Countdown >= 1 && Countdown <= 3) || StartTimer != 0)) {
         uint8_t go[NETMSG_GO_BYTES];
         EncodeGo({NetPlayerId, OwnSlot()}, go);

@@ -486,7 +486,7 @@ bool DecodeRacerState(const void* bytes, size_t size, NetRacerState* out) {
     s.x = r.I32(), s.y = r.I32(), s.z = r.I32();
     s.vx = r.I32(), s.vy = r.I32(), s.vz = r.I32();
     s.rings = r.I16();
-    s.pitch = r.I16() & 0xFFF, s.heading = r.I16() & 0xFFF, s.roll = r.I16() & 0xFFF;
+    s.pitch = r.I16(), s.heading = r.I16(), s.roll = r.I16();
     s.animRecordFrame = r.I16();
     s.displayHeading = r.I16();
     s.layer = r.I16();

@@ -53,7 +53,6 @@ extern plat::NetGuid SessionTable[SESSIONROWS];
 extern int32_t SessionCount;
 extern int32_t NetFrameNumber;
 extern int32_t NetFirstFrameDone;
-extern uint16_t LastFrameId;
 // The session object, null while there is none.
 extern plat::NetSession* lpDirectPlay3A;
 extern plat::ThreadHandle hMsgThreadHandle;
@@ -71,42 +70,8 @@ extern plat::NetAddressBuilder* lpDirectPlayLobby2A;
 constexpr int PADPACKAGE_BYTES = 16;
 constexpr int PADMESSAGE_BYTES = 16;
 
-// --- the race exchange ---------------------------------------------------------------------------
-// The client's outgoing pad message as sent (all zero until the first pad is read).
-extern uint8_t PadMessage[PADMESSAGE_BYTES];
-// Host: the outgoing package. Client: its pads are the pads last received.
-extern PadPackageRecord PadPackage;
-// Host: the newest pad of each slot, and whether it arrived since the last package.
-extern uint16_t GatheredPads[NETSLOTS];
-extern int32_t PadArrived[NETSLOTS];
-// Client: its outgoing acknowledgement.
-extern AckRecord AckMessage;
-// Host: 1 when a slot acknowledged the current package or takes no part.
-extern int32_t Acks[NETSLOTS];
-
-// --- lobby mailboxes, filled by the message thread -------------------------------------------------
-extern ChatMessage ChatIn;
-extern int32_t ChatArrived;     // 1: a new line is in ChatIn
-extern int32_t GameInfoArrived; // 255: a new set-up is in GameInfoIn
-extern int32_t enumflag;        // 1: a player was created
-extern int32_t SetDataFlag;     // row of a player whose data changed, 255 none
-
-// Every value the message thread shares with the main thread is read and written under this lock.
-extern std::recursive_mutex NetLock;
-// Rows (bit r for row r) of players the session destroyed, marked by the message thread; the main
-// thread takes them out of the race at its next network step, since the racer records are its own.
-extern uint32_t NetLostRows;
-// Raised by the host's message thread when the host's own player was destroyed: the main thread
-// destroys the game window, which only it owns.
-extern std::atomic<int32_t> NetWindowRequest;
-// 1 once the host's game window was destroyed for the network; the game flow then ends the program.
-extern int32_t NetWindowLost;
-// 1 once the session is gone for this client (the host closed it, stopped answering or dropped
-// this machine): a race ends, the lobby goes back to choosing a connection.
-extern int32_t NetSessionLost;
-
-// What the lobby's message line is to tell the player about the session, kept (newest last)
-// until the lobby shows it, also across a race.
+// --- what the message thread shares with the main thread ---------------------------------------
+// What the session said, kept (newest last) until the lobby shows it, also across a race.
 enum NetNoticeKind : int32_t {
     NETNOTICE_NONE = 0,
     NETNOTICE_PLAYERLEFT,    // the player of `name` left or was dropped
@@ -119,10 +84,81 @@ struct NetNoticeRecord {
     int32_t kind = NETNOTICE_NONE;
     int32_t name[NAME_GLYPHS] = {};
 };
-extern NetNoticeRecord NetNotices[NETNOTICES];
-extern int32_t NetNoticeCount;
-// Keeps a notice (under NetLock); the oldest goes when all are taken. name may be null.
-void PostNetNotice(int32_t kind, const int32_t* name);
+
+// The mailboxes the message thread and the main thread hand each other: the race exchange's pads
+// and acknowledgements, the lobby's news and what the session lost. Each start value is here.
+struct NetMailboxes {
+    // The client's outgoing pad message as sent (all zero until the first pad is read).
+    uint8_t PadMessage[PADMESSAGE_BYTES] = {};
+    // Host: the outgoing package. Client: its pads are the pads last received.
+    PadPackageRecord PadPackage{};
+    // Host: the newest pad of each slot, and whether it arrived since the last package.
+    uint16_t GatheredPads[NETSLOTS] = {};
+    int32_t PadArrived[NETSLOTS] = {};
+    // Client: its outgoing acknowledgement, and the frame id of the last package taken.
+    AckRecord AckMessage{};
+    uint16_t LastFrameId = 0;
+    // Host: 1 when a slot acknowledged the current package or takes no part.
+    int32_t Acks[NETSLOTS] = {};
+    ChatMessage ChatIn{};
+    int32_t ChatArrived = 0;     // 1: a new line is in ChatIn
+    int32_t GameInfoArrived = 0; // 255: a new set-up is in GameInfoIn
+    int32_t enumflag = 0;        // 1: a player was created
+    int32_t SetDataFlag = 255;   // row of a player whose data changed, 255 none
+    // Rows (bit r for row r) of players the session destroyed, marked by the message thread; the
+    // main thread takes them out of the race at its next network step, since the racer records are
+    // its own.
+    uint32_t NetLostRows = 0;
+    // 1 once the session is gone for this client (the host closed it, stopped answering or dropped
+    // this machine): a race ends, the lobby goes back to choosing a connection.
+    int32_t NetSessionLost = 0;
+    NetNoticeRecord NetNotices[NETNOTICES];
+    int32_t NetNoticeCount = 0;
+
+    // Keeps a notice; the oldest goes when all are taken. name may be null.
+    void PostNetNotice(int32_t kind, const int32_t* name);
+};
+
+// A reference that holds its lock for as long as it lives.
+template <typename T> class LockedRef {
+  public:
+    LockedRef(std::mutex& m, T& value) : lock_(m), value_(&value) {}
+    T* operator->() const { return value_; }
+    T& operator*() const { return *value_; }
+
+  private:
+    std::unique_lock<std::mutex> lock_;
+    T* value_;
+};
+
+// The mailboxes behind their lock: Lock() is the only way to them. A handle is never held across
+// a wait, and is taken after NetLock, never before it.
+class NetSharedState {
+  public:
+    LockedRef<NetMailboxes> Lock() { return {lock_, mailboxes_}; }
+
+  private:
+    std::mutex lock_;
+    NetMailboxes mailboxes_;
+};
+extern NetSharedState NetShared;
+
+// Host, main thread only: when the frame's package went out (game clock), and per slot the spell of
+// frames it has kept at a second or more each: their time from package to acknowledgement, and
+// their count.
+extern uint32_t PackageSentAt;
+extern uint32_t SlowSpellMs[NETSLOTS];
+extern int32_t SlowSpellFrames[NETSLOTS];
+
+// The session's tables, and what the message thread sets at a client's start of the race, are
+// read and written under this lock (the lobby holds it through its frame and calls the session
+// layer, which takes it again).
+extern std::recursive_mutex NetLock;
+// Raised by the host's message thread when the host's own player was destroyed: the main thread
+// destroys the game window, which only it owns.
+extern std::atomic<int32_t> NetWindowRequest;
+// 1 once the host's game window was destroyed for the network; the game flow then ends the program.
+extern int32_t NetWindowLost;
 
 // --- the lobby ---------------------------------------------------------------------------------
 struct Player;

@@ -259,14 +259,14 @@ int StartNetGame() {
     NetPlayerTable.info = GameInfo;
     for (int r = 0; r < PLAYERS; ++r) Players[r].connected = r < ePlyrCount ? 1 : 0;
     for (int r = 0; r < NETSLOTS; ++r) Players[r].status = r < ePlyrCount ? 1 : 0;
-    NetLostRows = 0; // rows lost in the lobby belong to the old table
+    NetShared.Lock()->NetLostRows = 0; // rows lost in the lobby belong to the old table
     NetPlayerSlot = slot;
     uint8_t table[NETMSG_GAMESTART_BYTES];
     EncodeNetPlayerTable(NetPlayerTable, table);
     // Guaranteed: a client that missed the start would stay in the lobby while the host races.
     SendWith(NetPlayerId, plat::PLAYERID_ALL, table, NETMSG_GAMESTART_BYTES, plat::NET_SEND_GUARANTEED);
     NetworkGame = 1;
-    LastFrameId = 0;
+    NetShared.Lock()->LastFrameId = 0;
     plat::RaiseRunMark("race-started");
     return 1;
 }

@@ -65,6 +65,7 @@ void EncodeNetPacket(const NetPacket& p, std::vector<uint8_t>& out) {
         break;
     case NetPacketKind::JoinAccept: {
         WriteGuid(w, p.instance);
+        w.Write(p.closeKey, sizeof p.closeKey);
         WriteText(w, p.sessionName, sizeof p.sessionName);
         w.U8(p.maxPlayers);
         uint8_t n = p.playerCount <= NET_MAX_PLAYERS ? p.playerCount : NET_MAX_PLAYERS;
@@ -125,6 +126,7 @@ void EncodeNetPacket(const NetPacket& p, std::vector<uint8_t>& out) {
         break;
     case NetPacketKind::SessionClosed:
         WriteGuid(w, p.instance);
+        w.Write(p.closeKey, sizeof p.closeKey);
         break;
     case NetPacketKind::Count:
         break;
@@ -147,6 +149,7 @@ bool DecodeNetPacket(const void* data, size_t size, NetPacket* out) {
         break;
     case NetPacketKind::JoinAccept:
         ReadGuid(r, p.instance);
+        r.Read(p.closeKey, sizeof p.closeKey);
         ReadText(r, p.sessionName, sizeof p.sessionName);
         p.maxPlayers = r.U8();
         p.playerCount = r.U8();
@@ -209,6 +212,7 @@ bool DecodeNetPacket(const void* data, size_t size, NetPacket* out) {
         break;
     case NetPacketKind::SessionClosed:
         ReadGuid(r, p.instance);
+        r.Read(p.closeKey, sizeof p.closeKey);
         break;
     case NetPacketKind::Count:
         return false;

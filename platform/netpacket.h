@@ -14,15 +14,18 @@ namespace plat {
 // four players. Larger packets are refused before they are reassembled.
 constexpr uint32_t NET_MAX_DATAGRAM = 600;
 constexpr uint32_t NET_PACKET_MAGIC = 0x54454E5Au; // "ZNET"
-constexpr uint8_t NET_PACKET_VERSION = 2;
+constexpr uint8_t NET_PACKET_VERSION = 3;
 // A discovery answer's size; a probe is padded with zeros to that size, so that no answer is
 // larger than the probe it answers.
 constexpr uint32_t NET_ANSWER_BYTES = 6 + 16 + 4 + 16 + NET_SESSION_NAME_BYTES + 2;
 constexpr uint32_t NET_PROBE_BYTES = NET_ANSWER_BYTES;
+// The host's secret for one connection: handed over in the join answer, over the connection, and
+// carried by every notice the host sends that connection's machine outside it.
+constexpr uint32_t NET_CLOSE_KEY_BYTES = 16;
 
 enum class NetPacketKind : uint8_t {
     JoinRequest = 1, // client -> host: application and session instance
-    JoinAccept,      // host -> client: the session and its players so far
+    JoinAccept,      // host -> client: the session, the connection's secret and its players so far
     JoinRefuse,      // host -> client: a code
     CreatePlayer,    // client -> host: a request token and the new player
     PlayerAdded,     // host -> all: the player with its id; the requester's token
@@ -35,7 +38,8 @@ enum class NetPacketKind : uint8_t {
     KeepAlive,       // nothing; shows the node is still there
     Probe,           // discovery request: application, a token and zeros to the answer's size
     Answer,          // discovery answer: application, token and the session
-    SessionClosed,   // host -> clients, outside the connection: the session instance ends
+    SessionClosed,   // host -> clients, outside the connection: the session instance ends, with
+                     // the connection's secret
     Count
 };
 
@@ -51,6 +55,7 @@ struct NetPacket {
     NetPacketKind kind = NetPacketKind::KeepAlive;
     NetGuid application;
     NetGuid instance;
+    uint8_t closeKey[NET_CLOSE_KEY_BYTES] = {}; // JoinAccept, SessionClosed
     uint32_t token = 0;
     int32_t code = 0;
     char sessionName[NET_SESSION_NAME_BYTES] = {};

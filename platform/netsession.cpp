@@ -2,6 +2,7 @@
 #include "platform/run_config.h"
 
 #include <enet/enet.h>
+#include <sys/random.h>
 
 #include <algorithm>
 #include <array>
@@ -101,6 +102,63 @@ uint32_t SteadyMilliseconds() {
     return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+// Bytes from the system's random source, for what a stranger must not guess.
+void SystemRandomBytes(uint8_t* out, size_t n) {
+    size_t got = 0;
+    while (got < n) {
+        ssize_t r = getrandom(out + got, n - got, 0);
+        if (r <= 0) break;
+        got += static_cast<size_t>(r);
+    }
+    if (got == n) return;
+    std::random_device rd;
+    for (; got < n; ++got) out[got] = static_cast<uint8_t>(rd());
+}
+
+// True when the two secrets match, in a time that does not depend on where they differ.
+bool SameKey(const uint8_t* a, const uint8_t* b) {
+    uint8_t diff = 0;
+    for (uint32_t i = 0; i < NET_CLOSE_KEY_BYTES; ++i) diff |= a[i] ^ b[i];
+    return diff == 0;
+}
+
+// The word an end of a joined connection gives when it ends it: the library's own notice that a
+// connection ends is easily forged, so each end refuses one that does not carry the connection's
+// secret. Never 0, the word of a connection the library timed out.
+enet_uint32 DisconnectWord(const uint8_t* key) {
+    return (key[0] | key[1] << 8 | key[2] << 16 | static_cast<enet_uint32>(key[3]) << 24) | 1u;
+}
+
+// True when a datagram of the library holds a notice that the connection ends with a word other
+// than `word`. Its header, then its commands, each followed by the payload it names; what does not
+// parse is left to the library, which refuses it.
+bool EndsConnectionWithout(const uint8_t* d, size_t n, enet_uint32 word) {
+    auto u16 = [d](size_t at) { return static_cast<uint32_t>(d[at] << 8 | d[at + 1]); };
+    if (n < 2) return false;
+    const uint32_t peerWord = u16(0);
+    if (peerWord & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) return false; // no compressor here: refused
+    size_t at = (peerWord & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
+    while (at + sizeof(ENetProtocolCommandHeader) <= n) {
+        const uint8_t command = d[at] & ENET_PROTOCOL_COMMAND_MASK;
+        const size_t size = enet_protocol_command_size(d[at]);
+        if (size == 0 || at + size > n) return false;
+        if (command == ENET_PROTOCOL_COMMAND_DISCONNECT) {
+            const enet_uint32 data = u16(at + 4) << 16 | u16(at + 6);
+            if (data != word) return true;
+        }
+        size_t payload = 0;
+        if (command == ENET_PROTOCOL_COMMAND_SEND_RELIABLE)
+            payload = u16(at + 4);
+        else if (command == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE ||
+                 command == ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED ||
+                 command == ENET_PROTOCOL_COMMAND_SEND_FRAGMENT ||
+                 command == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT)
+            payload = u16(at + 6);
+        at += size + payload;
+    }
+    return false;
+}
+
 NetGuid RandomGuid() {
     std::random_device rd;
     NetGuid g;
@@ -117,7 +175,7 @@ NetGuid RandomGuid() {
 // that a link that loses a fifth of its datagrams each way still joins at the first try nearly
 // always.
 constexpr int ANSWER_WAIT_MS = 8000;
-static_assert(2 * ANSWER_WAIT_MS <= NET_JOIN_WAIT_MS, "a host waits for a join and its player");
+static_assert(2 * ANSWER_WAIT_MS <= NET_PLAYER_WAIT_MS, "a host waits for a join and its player");
 // Keep-alive: every node tells its peers it is there this often; a peer silent for longer than the
 // limit is taken as gone (well above the game's own 1.5 s and 5 s waits).
 constexpr uint32_t KEEPALIVE_INTERVAL_MS = 250;
@@ -142,10 +200,10 @@ constexpr int CLOSING_NOTICES = 3;
 // Why the host ends a connection (the disconnect's data).
 constexpr enet_uint32 DISCONNECT_CLOSED = 1;
 constexpr enet_uint32 DISCONNECT_REAPED = 2;
+constexpr enet_uint32 DISCONNECT_REFUSED = 3; // not the game's connection
 constexpr size_t MAX_FOUND_SESSIONS = 16;
 constexpr size_t QUEUE_SLOTS = NET_QUEUE_SLOTS;
 constexpr size_t QUEUE_SYSTEM_RESERVE = 16; // slots only system messages may take
-constexpr uint32_t CONNECT_DATA = 0x5a4e4554u;
 constexpr enet_uint8 CHANNEL_RELIABLE = 0;
 constexpr enet_uint8 CHANNEL_UNRELIABLE = 1;
 // The library's own limits for a connection whose datagrams go unanswered (the session's silence
@@ -195,8 +253,9 @@ struct PeerState {
     uint32_t since = 0;     // when it connected
     uint32_t lastHeard = 0;
     uint32_t lastSent = 0;
-    uint32_t credit = 0;   // packets it may still send now, in thousandths
-    uint32_t creditAt = 0; // when the credit was last topped up
+    uint32_t credit = 0;                        // packets it may still send now, in thousandths
+    uint32_t creditAt = 0;                      // when the credit was last topped up
+    uint8_t closeKey[NET_CLOSE_KEY_BYTES] = {}; // the secret its closing notices carry
 };
 
 struct FaultRule {
@@ -238,6 +297,7 @@ struct NetSession::Impl {
     ENetPeer* hostPeer = nullptr; // client: the connection to the host
     bool clientJoined = false;
     uint32_t hostLastHeard = 0, hostLastSent = 0;
+    uint8_t closeKey[NET_CLOSE_KEY_BYTES] = {}; // client: the secret the host's notices must carry
     PeerState peers[HOST_PEERS];
 
     NetSessionDesc session;
@@ -563,17 +623,20 @@ bool NetSession::Impl::RefusedTag(const uint8_t* data, uint32_t size) const {
 
 // The host's word that the session ends, outside the connections (so that it does not wait behind
 // their traffic), in separate datagrams so that one lost datagram does not lose it.
+// Each carries the secret of the connection it goes to, so that nobody else can end it.
 void NetSession::Impl::SendClosingNotices() {
     NetPacket p;
     p.kind = NetPacketKind::SessionClosed;
     p.instance = session.instance;
-    EncodeNetPacket(p, scratch);
-    for (int copy = 0; copy < CLOSING_NOTICES; ++copy)
-        for (size_t i = 0; i < host->peerCount && i < HOST_PEERS; ++i) {
-            if (!peers[i].joined) continue;
+    for (size_t i = 0; i < host->peerCount && i < HOST_PEERS; ++i) {
+        if (!peers[i].joined) continue;
+        std::memcpy(p.closeKey, peers[i].closeKey, sizeof p.closeKey);
+        EncodeNetPacket(p, scratch);
+        for (int copy = 0; copy < CLOSING_NOTICES; ++copy) {
             ENetBuffer buf{scratch.data(), scratch.size()};
             enet_socket_send(host->socket, &host->peers[i].address, &buf, 1);
         }
+    }
 }
 
 // One probe of the latest search to the target address.
@@ -615,10 +678,12 @@ void NetSession::Impl::Housekeeping() {
     if (role == Role::Host && host) {
         for (size_t i = 0; i < host->peerCount && i < HOST_PEERS; ++i) {
             PeerState& st = peers[i];
-            if (st.connected && !st.hadPlayer && now - st.since > NET_JOIN_WAIT_MS) {
+            const uint32_t wait = st.joined ? NET_PLAYER_WAIT_MS : NET_JOIN_WAIT_MS;
+            if (st.connected && !st.hadPlayer && now - st.since > wait) {
                 ENetPeer* peer = &host->peers[i];
+                const enet_uint32 word = st.joined ? DisconnectWord(st.closeKey) : DISCONNECT_REAPED;
                 st = PeerState{};
-                enet_peer_disconnect_now(peer, DISCONNECT_REAPED);
+                enet_peer_disconnect_now(peer, word);
                 continue;
             }
             if (!st.joined) continue;
@@ -652,7 +717,26 @@ bool NetSession::Impl::Intercept(ENetHost* h) {
         lossState = lossState * 1103515245u + 12345u;
         if (static_cast<int>((lossState >> 16) % 100) < lossPercent) return true;
     }
-    if (size < 6 || std::memcmp(data, "ZNET", 4) != 0) return false;
+    if (size < 6 || std::memcmp(data, "ZNET", 4) != 0) {
+        // The library's datagram: an end of a joined connection it did not send ends nothing.
+        const ENetAddress& from = h->receivedAddress;
+        if (role == Role::Client && clientJoined && hostPeer && from.host == hostPeer->address.host &&
+            from.port == hostPeer->address.port &&
+            EndsConnectionWithout(data, size, DisconnectWord(closeKey))) {
+            ++refused;
+            return true;
+        }
+        for (size_t i = 0; role == Role::Host && i < h->peerCount && i < HOST_PEERS; ++i) {
+            const ENetPeer& peer = h->peers[i];
+            if (!peers[i].joined || from.host != peer.address.host || from.port != peer.address.port)
+                continue;
+            if (EndsConnectionWithout(data, size, DisconnectWord(peers[i].closeKey))) {
+                ++refused;
+                return true;
+            }
+        }
+        return false;
+    }
     NetPacket p;
     if (!DecodeNetPacket(data, size, &p)) {
         ++refused;
@@ -700,10 +784,12 @@ bool NetSession::Impl::Intercept(ENetHost* h) {
         return true;
     }
     if (p.kind == NetPacketKind::SessionClosed) {
-        // Only from the host this client joined, about its session.
+        // Only from the host this client joined, about its session, with the secret the host handed
+        // this machine over the connection: a source address is easily forged.
         const bool fromHost = hostPeer && h->receivedAddress.host == hostPeer->address.host &&
                               h->receivedAddress.port == hostPeer->address.port;
-        if (role == Role::Client && clientJoined && fromHost && p.instance == session.instance)
+        if (role == Role::Client && clientJoined && fromHost && p.instance == session.instance &&
+            SameKey(p.closeKey, closeKey))
             HostLost(NET_SESSIONLOST_CLOSED);
         else
             ++refused;
@@ -716,7 +802,12 @@ void NetSession::Impl::HandleEvent(const ENetEvent& ev) {
     switch (ev.type) {
     case ENET_EVENT_TYPE_CONNECT:
         if (role == Role::Host) {
-            if (PeerState* st = StateOf(ev.peer)) {
+            if (ev.data != NET_CONNECT_DATA) {
+                // Not a machine of this game: its slot is free again at once.
+                ++refused;
+                if (PeerState* st = StateOf(ev.peer)) *st = PeerState{};
+                enet_peer_disconnect_now(ev.peer, DISCONNECT_REFUSED);
+            } else if (PeerState* st = StateOf(ev.peer)) {
                 *st = PeerState{};
                 st->connected = true;
                 st->since = st->lastHeard = st->creditAt = Now();
@@ -744,7 +835,8 @@ void NetSession::Impl::HandleEvent(const ENetEvent& ev) {
         } else if (ev.peer == hostPeer) {
             hostPeer = nullptr; // ENet has let go of it already
             if (clientJoined) {
-                HostLost(ev.data == DISCONNECT_CLOSED ? NET_SESSIONLOST_CLOSED : NET_SESSIONLOST_NOANSWER);
+                const bool closed = ev.data == DisconnectWord(closeKey);
+                HostLost(closed ? NET_SESSIONLOST_CLOSED : NET_SESSIONLOST_NOANSWER);
             } else if (joinAnswer == Answer::Waiting) {
                 joinAnswer = Answer::Refused;
                 joinCode = NET_ERR_NOSESSIONS;
@@ -796,8 +888,10 @@ void NetSession::Impl::HostPacket(ENetPeer* peer, const NetPacket& p) {
         }
         st->joined = true;
         st->lastHeard = Now();
+        SystemRandomBytes(st->closeKey, sizeof st->closeKey);
         a.kind = NetPacketKind::JoinAccept;
         a.instance = session.instance;
+        std::memcpy(a.closeKey, st->closeKey, sizeof a.closeKey);
         std::memcpy(a.sessionName, session.name, sizeof a.sessionName);
         a.maxPlayers = static_cast<uint8_t>(session.maxPlayers);
         a.playerCount = static_cast<uint8_t>(players.size());
@@ -883,6 +977,7 @@ void NetSession::Impl::ClientPacket(const NetPacket& p) {
         }
         if (p.kind == NetPacketKind::JoinAccept) {
             session.instance = p.instance;
+            std::memcpy(closeKey, p.closeKey, sizeof closeKey);
             std::memcpy(session.name, p.sessionName, sizeof session.name);
             session.maxPlayers = p.maxPlayers;
             players.clear();
@@ -995,11 +1090,12 @@ void NetSession::Impl::Shutdown() {
             SendToJoined(p, true, nullptr);
         }
         SendClosingNotices();
-        for (size_t i = 0; i < host->peerCount; ++i)
+        for (size_t i = 0; i < host->peerCount && i < HOST_PEERS; ++i)
             if (host->peers[i].state == ENET_PEER_STATE_CONNECTED)
-                enet_peer_disconnect(&host->peers[i], DISCONNECT_CLOSED);
+                enet_peer_disconnect(&host->peers[i],
+                                     peers[i].joined ? DisconnectWord(peers[i].closeKey) : DISCONNECT_CLOSED);
     } else if (hostPeer) {
-        enet_peer_disconnect(hostPeer, 0);
+        enet_peer_disconnect(hostPeer, clientJoined ? DisconnectWord(closeKey) : 0);
     }
     if (host) {
         enet_host_flush(host);
@@ -1008,6 +1104,7 @@ void NetSession::Impl::Shutdown() {
     host = nullptr;
     hostPeer = nullptr;
     clientJoined = false;
+    std::memset(closeKey, 0, sizeof closeKey);
     role = Role::None;
     for (PeerState& s : peers) s = PeerState{};
     players.clear();
@@ -1059,7 +1156,7 @@ int NetSession::Impl::OpenJoin(NetSessionDesc* desc, std::unique_lock<std::mutex
     session = NetSessionDesc{};
     session.application = target->desc.application;
     session.instance = target->desc.instance;
-    hostPeer = enet_host_connect(host, &to, 2, CONNECT_DATA);
+    hostPeer = enet_host_connect(host, &to, 2, NET_CONNECT_DATA);
     if (!hostPeer) return NET_ERR_GENERIC;
     joinAnswer = Answer::Waiting;
     enet_host_flush(host);

@@ -37,10 +37,14 @@ constexpr int32_t NET_ERR_NOTALLOWED = static_cast<int32_t>(0x8877001Cu);   // c
 // player) may hold at a time, so that one peer cannot starve the others.
 constexpr uint32_t NET_QUEUE_SLOTS = 256;
 constexpr uint32_t NET_SENDER_SHARE = NET_QUEUE_SLOTS / 4;
-// A host lets go of a connection that has not made its player this long (on its clock) after
-// connecting, so that idle connections cannot hold its slots; no sooner than a joining machine
-// gives up waiting for its answers over a lossy link.
-constexpr uint32_t NET_JOIN_WAIT_MS = 16000;
+// A host lets go of a connection that has not asked to join this long (on its clock) after
+// connecting (a joining machine asks at once), so that idle connections cannot hold its slots; and
+// of one that joined but has not made its player after the longer wait, no sooner than a joining
+// machine gives up waiting for its answers over a lossy link.
+constexpr uint32_t NET_JOIN_WAIT_MS = 3000;
+constexpr uint32_t NET_PLAYER_WAIT_MS = 16000;
+// What a machine of this game gives when it connects; a host refuses any other connection at once.
+constexpr uint32_t NET_CONNECT_DATA = 0x5a4e4554u;
 
 // Service providers and address element kinds (ids of this platform).
 extern const NetGuid NETSP_IPX;
@@ -170,8 +174,9 @@ class NetSession {
     // host, or the host's first client); for the malformed-input tests.
     // A stranger's datagram comes from a machine that has not joined the session.
     void InjectDatagram(const void* data, uint32_t size, bool fromStranger = false);
-    // Datagrams and messages refused so far: malformed, from strangers, not allowed in this node's
-    // role, over a peer's rate or over a sender's share of the queue.
+    // Datagrams, messages and connections refused so far: malformed, from strangers, not allowed in
+    // this node's role, over a peer's rate or over a sender's share of the queue; closing notices
+    // without the secret the host handed this machine; connections without the game's connect data.
     uint32_t RefusedDatagrams() const;
     // Discovery answers this node has taken so far.
     uint32_t AnswersTaken() const;

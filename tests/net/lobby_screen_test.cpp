@@ -190,11 +190,8 @@ class LobbyScreen : public ScreenTest {
                   plat::NET_OK);
     }
     // Waits (in real time, the lobby's frames held) until the message thread filled a mailbox.
-    static bool Arrives(const int32_t& flag, int32_t none = 0) {
-        return nettest::WaitUntil([&] {
-            std::lock_guard<std::recursive_mutex> g(NetLock);
-            return flag != none;
-        });
+    static bool Arrives(int32_t NetMailboxes::*flag, int32_t none = 0) {
+        return nettest::WaitUntil([&] { return (*NetShared.Lock()).*flag != none; });
     }
 
     std::unique_ptr<Node> node_;
@@ -221,7 +218,7 @@ TEST_F(LobbyScreen, HostsWithTcpThenF1AndStartsOnlyWithASecondPlayer) {
     AtFrame(FIRST_INPUT + 35, [&] { flagsInSession = GameInfo.flags; });
     AtFrame(FIRST_INPUT + 40, [&] {
         NodeJoins(3, Glyphs("PEER"));
-        EXPECT_TRUE(Arrives(enumflag));
+        EXPECT_TRUE(Arrives(&NetMailboxes::enumflag));
     });
     AtFrame(FIRST_INPUT + 45, [&] {
         EXPECT_EQ(ePlyrCount, 2);
@@ -304,7 +301,7 @@ TEST_F(LobbyScreen, AClientJoinsChatsTakesTheHostsSetUpAndIgnoresTheHostKeys) {
         uint8_t bytes[NETMSG_CHAT_BYTES];
         EncodeChatMessage(line, bytes);
         NodeSends(bytes, sizeof bytes);
-        EXPECT_TRUE(Arrives(ChatArrived));
+        EXPECT_TRUE(Arrives(&NetMailboxes::ChatArrived));
     });
     AtFrame(441, [&] {
         EXPECT_EQ(Text(ChatLines[1].glyphs, CHAT_GLYPHS), hello);
@@ -322,7 +319,7 @@ TEST_F(LobbyScreen, AClientJoinsChatsTakesTheHostsSetUpAndIgnoresTheHostKeys) {
         uint8_t bytes[NETMSG_GAMEINFO_BYTES];
         EncodeNetGameInfo(g, bytes);
         NodeSends(bytes, sizeof bytes);
-        EXPECT_TRUE(Arrives(GameInfoArrived));
+        EXPECT_TRUE(Arrives(&NetMailboxes::GameInfoArrived));
     });
     AtFrame(482, [&] {
         EXPECT_EQ(Weather, 2);
@@ -502,7 +499,7 @@ TEST_F(LobbyScreen, APeersNameWithoutItsEndAndWithBadGlyphsIsShownSafely) {
     const std::vector<int32_t> longName(NAME_GLYPHS, Glyph('W'));
     AtFrame(FIRST_INPUT + 10, [&] {
         NodeJoins(6, longName);
-        EXPECT_TRUE(Arrives(enumflag));
+        EXPECT_TRUE(Arrives(&NetMailboxes::enumflag));
     });
     std::vector<int32_t> shownLong, joinLine;
     AtFrame(FIRST_INPUT + 14, [&] { shownLong = Text(NetPlayerTable.rows[1].name, NAME_GLYPHS); });
@@ -512,7 +509,7 @@ TEST_F(LobbyScreen, APeersNameWithoutItsEndAndWithBadGlyphsIsShownSafely) {
         PeerData(6, {Glyph('A'), Glyph('B'), 0x7FFF, Glyph('C'), 1 | 0x40000}, bytes);
         ASSERT_EQ(node_->session->SetPlayerData(node_->id, bytes, sizeof bytes, plat::NET_SET_GUARANTEED),
                   plat::NET_OK);
-        EXPECT_TRUE(Arrives(SetDataFlag, 255));
+        EXPECT_TRUE(Arrives(&NetMailboxes::SetDataFlag, 255));
     });
     std::vector<int32_t> shownBad;
     AtFrame(FIRST_INPUT + 24, [&] {
@@ -558,7 +555,7 @@ TEST_P(LobbyScreenHostLeaves, AClientIsToldAndChoosesAConnectionAgain) {
             ASSERT_EQ(node_->session->DestroyPlayer(NetPlayerId), plat::NET_OK);
         else
             ASSERT_EQ(node_->session->Close(), plat::NET_OK);
-        EXPECT_TRUE(Arrives(NetSessionLost));
+        EXPECT_TRUE(Arrives(&NetMailboxes::NetSessionLost));
     });
     std::vector<int32_t> line;
     AtFrame(264, [&] { line = Text(ChatLines[1].glyphs, CHAT_GLYPHS); });
@@ -584,7 +581,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A player leaves the host's session: the host's message line names it and the list drops it.
 // A notice kept from a race shows as the lobby opens.
 TEST_F(LobbyScreen, AHostIsToldWhenAPlayerLeavesAndTheListDropsIt) {
-    PostNetNotice(NETNOTICE_SESSIONLOST, nullptr);
+    NetShared.Lock()->PostNetNotice(NETNOTICE_SESSIONLOST, nullptr);
     GameSession(0);
     std::vector<int32_t> first;
     AtFrame(2, [&] { first = Text(ChatLines[1].glyphs, CHAT_GLYPHS); });
@@ -592,13 +589,13 @@ TEST_F(LobbyScreen, AHostIsToldWhenAPlayerLeavesAndTheListDropsIt) {
     Press(DIK_F1, FIRST_INPUT + 4);
     AtFrame(FIRST_INPUT + 10, [&] {
         NodeJoins(3, Glyphs("PEER"));
-        EXPECT_TRUE(Arrives(enumflag));
+        EXPECT_TRUE(Arrives(&NetMailboxes::enumflag));
     });
     int32_t playersIn = 0, playersAfter = 0;
     AtFrame(FIRST_INPUT + 14, [&] {
         playersIn = ePlyrCount;
         ASSERT_EQ(node_->session->Close(), plat::NET_OK);
-        EXPECT_TRUE(Arrives(NetNoticeCount));
+        EXPECT_TRUE(Arrives(&NetMailboxes::NetNoticeCount));
     });
     std::vector<int32_t> left;
     AtFrame(FIRST_INPUT + 18, [&] {

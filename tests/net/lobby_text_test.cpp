@@ -72,8 +72,11 @@ TEST_F(LobbyText, RenameTakesAtMostFifteenLettersAndKeepsTheNameWithoutAny) {
 
 TEST_F(LobbyText, HistoryKeepsTheNewestFiveLines) {
     for (int k = 0; k < 7; ++k) {
-        ChatIn = ChatMessage{};
-        ChatIn.glyphs[0] = 26 + k, ChatIn.glyphs[1] = GLYPH_END;
+        {
+            const LockedRef<NetMailboxes> m = NetShared.Lock();
+            m->ChatIn = ChatMessage{};
+            m->ChatIn.glyphs[0] = 26 + k, m->ChatIn.glyphs[1] = GLYPH_END;
+        }
         ScrollChatHistory();
         AddReceivedChatLine();
     }

@@ -195,6 +195,31 @@ TEST(NetMessages, RacerStateArrivesWithTheHostsValues) {
     EXPECT_EQ(s.frameList, nullptr);
 }
 
+// The angles travel as 16-bit values widened with their sign: a racer turned past zero the other
+// way keeps its negative heading, and no angle is folded into one turn.
+TEST(NetMessages, RacerStateAnglesKeepTheirSign) {
+    struct Case {
+        int32_t pitch, heading, roll;
+    } cases[] = {{0, -300, 0}, {-1, -4096, 4095}, {-32768, 32767, -2048}, {5000, 4096, -4097}};
+    for (const Case& c : cases) {
+        Player host;
+        SampleRacer(host);
+        host.pitch = c.pitch, host.heading = c.heading, host.roll = c.roll;
+        uint8_t b[NETMSG_RACERSTATE_BYTES];
+        EncodeRacerState(2, host, b);
+        Players[2] = Player{};
+        Players[2].type = 2;
+        NetRacerState s{};
+        ASSERT_TRUE(DecodeRacerState(b, sizeof b, &s)) << c.heading;
+        Player client = Players[2];
+        ApplyRacerState(s, client);
+        EXPECT_EQ(client.pitch, c.pitch);
+        EXPECT_EQ(client.heading, c.heading);
+        EXPECT_EQ(client.roll, c.roll);
+    }
+    Players[2] = Player{};
+}
+
 // Each malformed message is refused, and the decoder's output is left as it was.
 TEST(NetMessagesBadInput, MalformedMessagesChangeNothing) {
     struct Case {

@@ -2,7 +2,9 @@
 // loopback; the game's time-outs run on the headless clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -12,6 +14,7 @@
 #include "net/net.h"
 #include "net/net_messages.h"
 #include "platform/netsession.h"
+#include "platform/timer.h"
 #include "race/laps.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
@@ -19,6 +22,7 @@
 #include "shell/shell_state.h"
 #include "tests/support/net_nodes.h"
 #include "tests/support/net_session_fixture.h"
+#include "tests/support/udp_relay.h"
 
 using nettest::Node;
 using nettest::Received;
@@ -30,6 +34,8 @@ constexpr uint16_t OWN_PAD_BITS = 0x0006; // every pad the game reads carries th
 // How long a test waits for what the other side's thread delivers: only a bound for what never
 // comes, a minute, far above the milliseconds the loopback takes even on a loaded machine.
 constexpr int SAFETY_MS = 60000;
+// The host's wait for an acknowledgement before it drops a silent client.
+constexpr uint32_t SILENT_DROP_MS = 1500;
 bool Eventually(const std::function<bool()>& pred) {
     return nettest::WaitUntil(pred, SAFETY_MS);
 }
@@ -172,7 +178,7 @@ class NetSync : public testing_support::NetSessionTest {
     static void Settle(Node& node) {
         {
             std::lock_guard<std::recursive_mutex> g(NetLock);
-            ChatArrived = 0;
+            NetShared.Lock()->ChatArrived = 0;
         }
         ChatMessage m{};
         m.glyphs[0] = GLYPH_END;
@@ -181,7 +187,7 @@ class NetSync : public testing_support::NetSessionTest {
         NodeSend(node, b);
         ASSERT_TRUE(Eventually([] {
             std::lock_guard<std::recursive_mutex> g(NetLock);
-            return ChatArrived == 1;
+            return NetShared.Lock()->ChatArrived == 1;
         }));
     }
     static int CountIds(const std::vector<AckRecord>& acks, uint16_t id) {
@@ -196,7 +202,7 @@ class NetSync : public testing_support::NetSessionTest {
     }
     static uint16_t Gathered(int s) {
         std::lock_guard<std::recursive_mutex> g(NetLock);
-        return GatheredPads[s];
+        return NetShared.Lock()->GatheredPads[s];
     }
 };
 
@@ -221,7 +227,7 @@ TEST_F(NetSync, LockstepHostFirstFrameIgnoresTheZeroPadAndSendsFrameOne) {
     Settle(node);
     {
         std::lock_guard<std::recursive_mutex> g(NetLock);
-        EXPECT_EQ(Acks[1], 0);
+        EXPECT_EQ(NetShared.Lock()->Acks[1], 0);
     }
     NodeSend(node, Ack(1, 1), plat::PLAYERID_SERVER);
     EXPECT_LT(TimedHostWaitAcks(), 500u);
@@ -247,6 +253,116 @@ TEST_F(NetSync, SilentClientIsSentThePackageAgainThenDroppedAndKeepsItsLastPad) 
     // The race goes on with the dropped slot's last pad; its pads are ignored from now on.
     ExchangeFrame();
     EXPECT_EQ(RacePads[1], 0x1234);
+}
+
+namespace {
+// A machine of a lockstep race as a test node: acknowledges every package it receives, repeats
+// too, on a thread of its own.
+struct AcknowledgingNode {
+    AcknowledgingNode(uint16_t port, uint16_t slot) : node(nullptr, port), slot(slot) {}
+    ~AcknowledgingNode() { Stop(); }
+    void Start() {
+        worker = std::thread([this] {
+            while (!stop) {
+                plat::WaitForSingleObject(node.event, 5);
+                node.Drain();
+                for (const Received& m : node.inbox) {
+                    PadPackageRecord p;
+                    if (m.from == 0 || !DecodePadPackage(m.bytes.data(), m.bytes.size(), &p)) continue;
+                    uint8_t ack[NETMSG_ACK_BYTES];
+                    EncodeAck({slot, p.frameId}, ack);
+                    node.session->Send(node.id, plat::PLAYERID_SERVER, 0, ack, sizeof ack);
+                }
+                for (const Received& m : node.inbox)
+                    if (m.IsSystem(plat::NET_SYS_DESTROYPLAYER, node.id)) dropped = true;
+                node.inbox.clear();
+            }
+        });
+    }
+    void Stop() {
+        stop = true;
+        if (worker.joinable()) worker.join();
+    }
+    Node node;
+    uint16_t slot;
+    std::atomic<bool> stop{false}, dropped{false};
+    std::thread worker;
+};
+} // namespace
+
+// A client whose acknowledgements come 1.2 s after each package (under the 1.5 s that drops a
+// silent one) would hold the race below a frame a second for good: it is dropped once it has done so
+// for 10 s, with the notices of a dropped machine, while a client 100 ms away each way races on.
+// The links are relays on the loopback; the game's clock runs with real time here, as the relays'
+// delays do.
+TEST_F(NetSync, AClientThatKeepsTheRaceBelowAFrameASecondIsDroppedAndAFarOneRacesOn) {
+    ASSERT_NO_FATAL_FAILURE(HostGame());
+    const uint16_t port = lpDirectPlay3A->BoundPort();
+    testing_support::RelayLink farLink;
+    farLink.delayMs = 100;
+    // The slow link joins at once and slows down for the race.
+    testing_support::UdpRelay slowRelay(port, testing_support::RelayLink{}), farRelay(port, farLink);
+    ASSERT_NE(slowRelay.Port(), 0);
+    ASSERT_NE(farRelay.Port(), 0);
+    AcknowledgingNode slow(slowRelay.Port(), 1), far(farRelay.Port(), 2);
+    ASSERT_NO_FATAL_FAILURE(JoinAs(slow.node, NetPlayerData{0, 1, {GLYPH_END}}));
+    ASSERT_NO_FATAL_FAILURE(JoinAs(far.node, NetPlayerData{0, 2, {GLYPH_END}}));
+    ASSERT_EQ(CreateMsgThread(), 1);
+    ASSERT_TRUE(WaitForPlayers(3));
+    {
+        std::lock_guard<std::recursive_mutex> g(NetLock);
+        ASSERT_EQ(StartNetGame(), 1);
+        ASSERT_EQ(NetPlayerTable.rows[1].playerId, slow.node.id);
+    }
+    PLAYERCOUNT = RACERCOUNT = 3;
+    slowRelay.SetDelay(600);
+    slow.Start();
+    far.Start();
+    Backend().SetClockStep(20); // held to real time below, the clock keeps up with it also when loaded
+    plat::HoldClockToRealTime(true);
+    struct Release {
+        ~Release() { plat::HoldClockToRealTime(false); }
+    } release;
+
+    // The first frame waits for every machine's start; the race's time counts from its end.
+    ExchangeFrame();
+    HostWaitAcks();
+    const uint32_t raceStart = Backend().PeekClock();
+    int slowFrames = 0;
+    uint32_t longestWait = 0;
+    while (Players[1].connected && slowFrames < 30) {
+        ExchangeFrame();
+        longestWait = std::max(longestWait, TimedHostWaitAcks());
+        ++slowFrames;
+    }
+    const uint32_t heldMs = Backend().PeekClock() - raceStart;
+    RecordProperty("held_ms", std::to_string(heldMs));
+    RecordProperty("slow_frames", std::to_string(slowFrames));
+    EXPECT_EQ(Players[1].connected, 0);
+    EXPECT_EQ(Players[1].status, 0);
+    // About 10 s below a frame a second: each frame took at least one, at most the 1.5 s drop. A
+    // machine loaded enough to hold one acknowledgement past that drops the client as a silent one,
+    // sooner.
+    EXPECT_LE(slowFrames, 10);
+    if (longestWait < SILENT_DROP_MS) {
+        EXPECT_GE(heldMs, 10000u);
+    }
+    EXPECT_LT(heldMs, 10000u + 2 * SILENT_DROP_MS);
+    EXPECT_TRUE(Eventually([&] { return slow.dropped.load(); })) << "the dropped machine hears it";
+    EXPECT_TRUE(Eventually([] {
+        std::lock_guard<std::recursive_mutex> g(NetLock);
+        const LockedRef<NetMailboxes> m = NetShared.Lock();
+        return m->NetNoticeCount == 1 && m->NetNotices[0].kind == NETNOTICE_PLAYERLEFT;
+    }));
+    // The far client races on at its own pace, some five frames a second (far less only on a
+    // loaded machine).
+    for (int f = 0; f < 5; ++f) {
+        ExchangeFrame();
+        EXPECT_LT(TimedHostWaitAcks(), SILENT_DROP_MS) << "frame " << f;
+    }
+    EXPECT_EQ(Players[2].connected, 1);
+    slow.Stop();
+    far.Stop();
 }
 
 TEST_F(NetSync, ALateAcknowledgementOfOneFrameDoesNotReleaseTheNext) {
@@ -276,7 +392,7 @@ TEST_F(NetSync, ClientThatLeavesIsTakenOutOfTheRaceByTheMainThreadAndTheRaceGoes
     ASSERT_EQ(node.session->Close(), plat::NET_OK);
     ASSERT_TRUE(Eventually([] {
         std::lock_guard<std::recursive_mutex> g(NetLock);
-        return NetLostRows != 0;
+        return NetShared.Lock()->NetLostRows != 0;
     }));
     EXPECT_EQ(Players[1].connected, 1);
     EXPECT_LT(TimedHostWaitAcks(), 500u);
@@ -324,9 +440,10 @@ TEST_F(NetSync, HostIgnoresPadsAndAcknowledgementsItCannotTake) {
     Settle(node);
     {
         std::lock_guard<std::recursive_mutex> g(NetLock);
-        for (int s = 0; s < NETSLOTS; ++s) EXPECT_NE(GatheredPads[s] & 0x0fff, 0x0111 & 0x0fff);
-        EXPECT_EQ(GatheredPads[1], 0);
-        EXPECT_EQ(Acks[1], 0);
+        for (int s = 0; s < NETSLOTS; ++s)
+            EXPECT_NE(NetShared.Lock()->GatheredPads[s] & 0x0fff, 0x0111 & 0x0fff);
+        EXPECT_EQ(NetShared.Lock()->GatheredPads[1], 0);
+        EXPECT_EQ(NetShared.Lock()->Acks[1], 0);
     }
     // A slot the session dropped: its pad is ignored.
     {
@@ -364,7 +481,7 @@ TEST_F(NetSync, ClientTakesPackagesAcknowledgesRepeatsAndKeepsItsPads) {
     EXPECT_EQ(acks[1].slot, 1);
     {
         std::lock_guard<std::recursive_mutex> g(NetLock);
-        EXPECT_EQ(PadPackage.pads[0], 0x0101);
+        EXPECT_EQ(NetShared.Lock()->PadPackage.pads[0], 0x0101);
     }
     // The next package and its repeat come before the main thread has taken the package: the
     // repeat is acknowledged with its own frame id all the same.
@@ -387,11 +504,11 @@ TEST_F(NetSync, ClientLosesItsSessionAfterTheLongFirstWaitAndTheShortLaterOne) {
     uint32_t waited = Backend().PeekClock() - before;
     EXPECT_GE(waited, 60000u);
     EXPECT_LT(waited, 61000u);
-    EXPECT_EQ(NetSessionLost, 1);
+    EXPECT_EQ(NetShared.Lock()->NetSessionLost, 1);
     EXPECT_EQ(RaceEndCode, 3); // left before its end: no podium
-    ASSERT_EQ(NetNoticeCount, 1);
-    EXPECT_EQ(NetNotices[0].kind, NETNOTICE_SESSIONLOST);
-    NetSessionLost = 0, RaceEndCode = 0;
+    ASSERT_EQ(NetShared.Lock()->NetNoticeCount, 1);
+    EXPECT_EQ(NetShared.Lock()->NetNotices[0].kind, NETNOTICE_SESSIONLOST);
+    NetShared.Lock()->NetSessionLost = 0, RaceEndCode = 0;
     // Only the later waits repeat the last acknowledgement, every 100 ms, for a host that lost it.
     ASSERT_TRUE(Eventually([&] { return AcksOf(node).size() >= 1; }));
     EXPECT_EQ(AcksOf(node).size(), 1u);
@@ -400,7 +517,7 @@ TEST_F(NetSync, ClientLosesItsSessionAfterTheLongFirstWaitAndTheShortLaterOne) {
     waited = Backend().PeekClock() - before;
     EXPECT_GE(waited, 5000u);
     EXPECT_LT(waited, 6000u);
-    EXPECT_EQ(NetSessionLost, 1);
+    EXPECT_EQ(NetShared.Lock()->NetSessionLost, 1);
     EXPECT_TRUE(Eventually([&] { return AcksOf(node).size() >= 1 + 5000 / 100 / 2; })) << AcksOf(node).size();
     // Once the session is lost no frame waits for the host any more.
     before = Backend().PeekClock();
@@ -416,13 +533,13 @@ TEST_F(NetSync, TheHostDroppingThisMachineLosesItsSessionAndReleasesTheWait) {
     ASSERT_EQ(node.session->DestroyPlayer(NetPlayerId), plat::NET_OK);
     ASSERT_TRUE(Eventually([] {
         std::lock_guard<std::recursive_mutex> g(NetLock);
-        return NetSessionLost == 1;
+        return NetShared.Lock()->NetSessionLost == 1;
     }));
     EXPECT_EQ(plat::WaitForSingleObject(Handshake2, 0), plat::WAIT_OBJECT_0);
     {
         std::lock_guard<std::recursive_mutex> g(NetLock);
-        ASSERT_EQ(NetNoticeCount, 1);
-        EXPECT_EQ(NetNotices[0].kind, NETNOTICE_DROPPED);
+        ASSERT_EQ(NetShared.Lock()->NetNoticeCount, 1);
+        EXPECT_EQ(NetShared.Lock()->NetNotices[0].kind, NETNOTICE_DROPPED);
     }
     EXPECT_EQ(TakeNetWindowRequest(), 0);
     // The frame goes on at once and the race ends; the local racer stays in it.
@@ -461,7 +578,7 @@ TEST_F(NetSync, APackageThatOvertakesTheRaceStartIsNotTakenForTheFirstFrame) {
         return NetworkGame == 1;
     }));
     EXPECT_EQ(plat::WaitForSingleObject(Handshake2, 0), plat::WAIT_TIMEOUT);
-    EXPECT_EQ(LastFrameId, 0);
+    EXPECT_EQ(NetShared.Lock()->LastFrameId, 0);
 }
 
 TEST_F(NetSync, PolledReceiverTakesGoAndTheFirstEndOfGameFades) {

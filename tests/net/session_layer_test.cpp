@@ -260,7 +260,7 @@ TEST_F(SessionLayer, AClosedSessionEndsARunningRaceButNotAPodiumAndKeepsTheWindo
         ASSERT_TRUE(nettest::WaitUntil([&] {
             if (c.receiver == POLLED) ReceiveMessages();
             std::lock_guard<std::recursive_mutex> g(NetLock);
-            return NetSessionLost == 1;
+            return NetShared.Lock()->NetSessionLost == 1;
         }));
         if (c.receiver == THREAD) {
             EXPECT_EQ(plat::WaitForSingleObject(Handshake2, 0), plat::WAIT_OBJECT_0) << "no wait hangs";
@@ -273,8 +273,8 @@ TEST_F(SessionLayer, AClosedSessionEndsARunningRaceButNotAPodiumAndKeepsTheWindo
         EXPECT_EQ(RaceEndCode, c.raceEnd);
         EXPECT_EQ(FadeState, c.raceEnd ? 2 : 0);
         EXPECT_EQ(Players[0].status, 0) << "the host's racer";
-        ASSERT_EQ(NetNoticeCount, 1);
-        EXPECT_EQ(NetNotices[0].kind, NETNOTICE_SESSIONCLOSED);
+        ASSERT_EQ(NetShared.Lock()->NetNoticeCount, 1);
+        EXPECT_EQ(NetShared.Lock()->NetNotices[0].kind, NETNOTICE_SESSIONCLOSED);
         CloseSession();
         ReleaseDirectPlay();
         ResetNetExchange();

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -641,8 +642,8 @@ TEST_F(NetSessionNodes, AFloodingPeerCannotStarveTheOthersAndRefusedMessagesAreN
     EXPECT_FALSE(HasTag(host, CHAT_TAG));
 }
 
-// Connections that never make their player are let go a few seconds after they connect, on the
-// host's clock, so that they cannot lock real players out; and one connection makes one player.
+// Connections that ask to join but never make their player are let go after the player wait, on
+// the host's clock, so that they cannot lock real players out; and one connection makes one player.
 TEST_F(NetSessionNodes, IdleConnectionsAreLetGoAndEachConnectionMakesOnePlayer) {
     // Enough idle connections to take every slot the host has.
     for (int i = 0; i < 8; ++i) {
@@ -651,13 +652,182 @@ TEST_F(NetSessionNodes, IdleConnectionsAreLetGoAndEachConnectionMakesOnePlayer) 
         ASSERT_EQ(idle.Find(&d), NET_OK);
         ASSERT_EQ(idle.session->Open(&d, NET_OPEN_JOIN), NET_OK) << "idle connection " << i;
     }
-    // Past the join wait, short of the silence limit.
-    clock.Advance(NET_JOIN_WAIT_MS + 1000);
+    // Past the player wait, short of the silence limit.
+    clock.Advance(NET_PLAYER_WAIT_MS + 1000);
     Node& real = Machine();
     ASSERT_TRUE(JoinAll({&real}));
     PlayerId second = 0;
     EXPECT_EQ(real.session->CreatePlayer(&second, "Again", real.event, nullptr, 0, 0), NET_ERR_NOTALLOWED);
     EXPECT_EQ(host.Players(), (std::vector<PlayerId>{host.id, real.id}));
+}
+
+namespace {
+// Bare connections to a host that never ask to join, each in a host of its own on the loopback.
+struct BareConnections {
+    explicit BareConnections(uint16_t port) {
+        enet_address_set_host_ip(&to, "127.0.0.1");
+        to.port = port;
+    }
+    ~BareConnections() {
+        for (Link& l : links) {
+            if (l.peer && !l.gone) enet_peer_reset(l.peer);
+            enet_host_destroy(l.host);
+        }
+    }
+    struct Link {
+        ENetHost* host = nullptr;
+        ENetPeer* peer = nullptr;
+        bool connected = false, gone = false;
+    };
+    // Opens one with that connect data; false when the library could not.
+    bool Open(uint32_t data) {
+        Link l;
+        l.host = enet_host_create(nullptr, 1, 2, 0, 0);
+        if (!l.host) return false;
+        l.peer = enet_host_connect(l.host, &to, 2, data);
+        links.push_back(l);
+        return l.peer != nullptr;
+    }
+    // Services every link once; the number of links whose connection has ended so far.
+    size_t Service() {
+        size_t gone = 0;
+        for (Link& l : links) {
+            ENetEvent ev;
+            while (!l.gone && enet_host_service(l.host, &ev, 0) > 0) {
+                if (ev.type == ENET_EVENT_TYPE_CONNECT) l.connected = true;
+                if (ev.type == ENET_EVENT_TYPE_DISCONNECT) l.gone = true;
+                if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+            }
+            gone += l.gone;
+        }
+        return gone;
+    }
+    bool AllConnected() const {
+        for (const Link& l : links)
+            if (!l.connected || l.gone) return false;
+        return true;
+    }
+    ENetAddress to{};
+    std::vector<Link> links;
+};
+} // namespace
+
+// A connection that does not give the game's connect data is refused as soon as it is made; eight
+// that give it but never ask to join take every slot of the host, and are let go after the join
+// wait, so that a real player still joins at its first try. On the real clock: the joiner's own
+// retries are in real time.
+TEST(NetSession, IdleConnectionsDoNotLockARealPlayerOut) {
+    Node host(nullptr, 0);
+    const uint16_t port = host.Host("ZarvoR");
+    ASSERT_NE(port, 0);
+    {
+        BareConnections stranger(port);
+        const uint32_t refused = host.session->RefusedDatagrams();
+        ASSERT_TRUE(stranger.Open(0));
+        // Well inside the join wait on a loaded machine; it is the refusal that ends it.
+        EXPECT_TRUE(nettest::WaitUntil([&] { return stranger.Service() == 1; }, NET_JOIN_WAIT_MS / 2));
+        EXPECT_EQ(host.session->RefusedDatagrams(), refused + 1);
+    }
+    BareConnections idle(port);
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(idle.Open(NET_CONNECT_DATA));
+    ASSERT_TRUE(nettest::WaitUntil([&] {
+        idle.Service();
+        return idle.AllConnected();
+    }));
+    Node real(nullptr, port);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(real.Join(), NET_OK) << "the first try";
+    const auto took = std::chrono::steady_clock::now() - start;
+    RecordProperty("join_ms",
+                   std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    EXPECT_TRUE(host.WaitSystem(NET_SYS_CREATEPLAYER, real.id));
+    // Every idle connection was let go.
+    EXPECT_TRUE(nettest::WaitUntil([&] { return idle.Service() == 8; }));
+}
+
+// The host's notice that its session ends travels outside the connection, so its source address
+// proves nothing (anyone on the network can forge it): only a notice that carries the secret the
+// host handed this machine in its join answer ends the session; forged ones are refused and
+// counted, and so are the library's own notices that the connection ends without the word of that
+// secret, either way. The relay's port is the host's address for the joining machine, so datagrams the test
+// sends from it come from the host as far as that machine can tell.
+TEST(NetSession, AClosingNoticeEndsTheSessionOnlyWithTheHostsSecret) {
+    Node host(nullptr, 0);
+    const uint16_t port = host.Host("ZarvoR");
+    ASSERT_NE(port, 0);
+    std::mutex seenLock;
+    std::vector<uint8_t> accept; // the join answer as the relay saw it
+    auto watch = [&](testing_support::RelayDirection d, const uint8_t* data, size_t size) {
+        if (d != testing_support::RelayDirection::FromHost) return;
+        for (size_t i = 0; i + 6 + 16 + NET_CLOSE_KEY_BYTES <= size; ++i)
+            if (std::memcmp(data + i, "ZNET", 4) == 0 && data[i + 4] == NET_PACKET_VERSION &&
+                data[i + 5] == static_cast<uint8_t>(NetPacketKind::JoinAccept)) {
+                std::lock_guard<std::mutex> g(seenLock);
+                accept.assign(data + i, data + size);
+            }
+    };
+    testing_support::UdpRelay relay(port, testing_support::RelayLink{}, watch);
+    ASSERT_NE(relay.Port(), 0);
+    Node client(nullptr, relay.Port());
+    ASSERT_EQ(client.Join(), NET_OK);
+    NetPacket notice;
+    notice.kind = NetPacketKind::SessionClosed;
+    uint8_t key[NET_CLOSE_KEY_BYTES];
+    {
+        std::lock_guard<std::mutex> g(seenLock);
+        ASSERT_FALSE(accept.empty());
+        std::memcpy(notice.instance.bytes, accept.data() + 6, 16);
+        std::memcpy(key, accept.data() + 6 + 16, sizeof key);
+    }
+    auto forge = [&](const NetPacket& p) {
+        const std::vector<uint8_t> v = Encode(p);
+        for (int copy = 0; copy < 3; ++copy) relay.SendAsHost(v.data(), v.size());
+    };
+    const uint32_t refused = client.session->RefusedDatagrams();
+    const uint32_t hostRefused = host.session->RefusedDatagrams();
+    forge(notice); // the session's instance, as discovery hands it to anyone, without the secret
+    NetPacket guessed = notice;
+    std::memcpy(guessed.closeKey, key, sizeof key);
+    guessed.closeKey[NET_CLOSE_KEY_BYTES - 1] ^= 1; // one bit off
+    forge(guessed);
+    // The library's own notice that the connection ends, for every peer slot and session number it
+    // could name (the word of a closing host is no secret): to the client as if from the host, and to
+    // the host as if from the client.
+    constexpr uint8_t UNSEQUENCED = ENET_PROTOCOL_COMMAND_FLAG_UNSEQUENCED;
+    for (uint16_t slot = 0; slot < 8; ++slot)
+        for (uint16_t session = 0; session < 4; ++session) {
+            const uint16_t peer = static_cast<uint16_t>(slot | session << 12);
+            const uint8_t end[] = {static_cast<uint8_t>(peer >> 8),
+                                   static_cast<uint8_t>(peer),
+                                   ENET_PROTOCOL_COMMAND_DISCONNECT | UNSEQUENCED,
+                                   0xFF,
+                                   0,
+                                   0,
+                                   0,
+                                   0,
+                                   0,
+                                   1};
+            relay.SendAsHost(end, sizeof end);
+            relay.SendAsJoiner(end, sizeof end);
+        }
+    // A mark from the host behind them: once it is in, the client has judged them.
+    ASSERT_EQ(host.session->Send(host.id, client.id, NET_SEND_GUARANTEED, &MARK_TAG, 4), NET_OK);
+    ASSERT_TRUE(client.WaitTag(MARK_TAG));
+    EXPECT_EQ(client.session->RefusedDatagrams(), refused + 6 + 32);
+    // And a mark from the client behind those the host was sent.
+    ASSERT_EQ(client.session->Send(client.id, PLAYERID_SERVER, NET_SEND_GUARANTEED, &MARK_TAG, 4), NET_OK);
+    ASSERT_TRUE(host.WaitTag(MARK_TAG));
+    EXPECT_EQ(host.session->RefusedDatagrams(), hostRefused + 32);
+    EXPECT_EQ(host.Players(), (std::vector<PlayerId>{host.id, client.id}));
+    EXPECT_FALSE(client.Has([](const Received& m) {
+        return m.IsSystem(NET_SYS_SESSIONLOST, NET_SESSIONLOST_CLOSED);
+    })) << "the session goes on";
+    EXPECT_EQ(client.Players(), (std::vector<PlayerId>{host.id, client.id}));
+    // With the secret the notice ends it.
+    NetPacket genuine = notice;
+    std::memcpy(genuine.closeKey, key, sizeof key);
+    forge(genuine);
+    EXPECT_TRUE(client.WaitSystem(NET_SYS_SESSIONLOST, NET_SESSIONLOST_CLOSED));
 }
 
 namespace {

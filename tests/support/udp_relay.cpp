@@ -74,9 +74,11 @@ struct UdpRelay::Impl {
     int listen = -1;
     sockaddr_in host{};
     std::vector<Client> clients;
+    mutable std::mutex clientsLock; // the worker adds clients; a test's forged sends read them
     std::deque<Held> held;
     std::mt19937 drop[2];
     std::atomic<uint32_t> jitterMs{0};
+    std::atomic<uint32_t> delayMs{0}; // the link's delay, which a test may change
     std::mt19937 jitter;
     Clock::time_point lastDue{};
     int taggedDropped = 0;
@@ -111,15 +113,15 @@ void UdpRelay::Impl::Pass(RelayDirection d, int fd, const sockaddr_in& to, const
         ++(dropIt ? totals.dropped[k] : totals.passed[k]);
     }
     if (dropIt) return;
-    const uint32_t jitterMax = jitterMs;
-    if (link.delayMs == 0 && jitterMax == 0) {
+    const uint32_t jitterMax = jitterMs, delay = delayMs;
+    if (delay == 0 && jitterMax == 0) {
         if (watch) watch(d, data, size);
         sendto(fd, data, size, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
         return;
     }
     if (held.size() >= MAX_HELD) return;
     const uint32_t extra = jitterMax ? jitter() % (jitterMax + 1) : 0;
-    lastDue = std::max(lastDue, Clock::now() + std::chrono::milliseconds(link.delayMs + extra));
+    lastDue = std::max(lastDue, Clock::now() + std::chrono::milliseconds(delay + extra));
     held.push_back({lastDue, fd, to, std::vector<uint8_t>(data, data + size), d});
 }
 
@@ -160,7 +162,10 @@ void UdpRelay::Impl::Run() {
                         if (SameAddress(k.address, from)) c = &k;
                     if (!c && clients.size() < MAX_CLIENTS) {
                         const int up = OpenLoopbackSocket(0, nullptr);
-                        if (up >= 0) c = &clients.emplace_back(Client{from, up});
+                        if (up >= 0) {
+                            std::lock_guard<std::mutex> g(clientsLock);
+                            c = &clients.emplace_back(Client{from, up});
+                        }
                     }
                     if (c)
                         Pass(RelayDirection::ToHost, c->upstream, host, buf.data(), static_cast<size_t>(n));
@@ -177,6 +182,7 @@ void UdpRelay::Impl::Run() {
 UdpRelay::UdpRelay(uint16_t hostPort, const RelayLink& link, RelayWatch watch) : impl_(new Impl) {
     Impl& m = *impl_;
     m.link = link;
+    m.delayMs = link.delayMs;
     m.lossy = link.lossFromTag == 0;
     m.watch = std::move(watch);
     m.drop[0].seed(link.seed);
@@ -200,8 +206,25 @@ UdpRelay::~UdpRelay() {
     if (impl_->listen >= 0) close(impl_->listen);
 }
 
+void UdpRelay::SetDelay(uint32_t ms) {
+    impl_->delayMs = ms;
+}
+
 void UdpRelay::SetJitter(uint32_t ms) {
     impl_->jitterMs = ms;
+}
+
+void UdpRelay::SendAsHost(const void* data, size_t size) {
+    std::lock_guard<std::mutex> g(impl_->clientsLock);
+    for (const Impl::Client& c : impl_->clients)
+        sendto(impl_->listen, data, size, 0, reinterpret_cast<const sockaddr*>(&c.address), sizeof c.address);
+}
+
+void UdpRelay::SendAsJoiner(const void* data, size_t size) {
+    std::lock_guard<std::mutex> g(impl_->clientsLock);
+    for (const Impl::Client& c : impl_->clients)
+        sendto(c.upstream, data, size, 0, reinterpret_cast<const sockaddr*>(&impl_->host),
+               sizeof impl_->host);
 }
 
 UdpRelay::Totals UdpRelay::Counted() const {

@@ -52,6 +52,15 @@ class UdpRelay {
     // generator of the seed's own), order still kept: one held longer holds those behind it, as a
     // busy link's queue would.
     void SetJitter(uint32_t ms);
+    // From now on each datagram is held back that long instead of the link's delay.
+    void SetDelay(uint32_t ms);
+
+    // Sends a datagram of the test's own to every joining machine from the relay's port, which is
+    // the host's address as those machines see it: a forged datagram from the host.
+    void SendAsHost(const void* data, size_t size);
+    // The same to the host from each joining machine's socket on the relay: a forged datagram from
+    // that machine, as far as the host can tell.
+    void SendAsJoiner(const void* data, size_t size);
 
     struct Totals {
         uint64_t passed[2] = {0, 0}, dropped[2] = {0, 0}; // by RelayDirection
