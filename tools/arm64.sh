@@ -8,9 +8,10 @@
 #                                      taken in the renderer chooser), played by the native game and by
 #                                      the aarch64 game under qemu: state logs and frames must be the
 #                                      same bytes
-#   bash tools/arm64.sh tests          cross-build the test program and run, under qemu, the tests of
-#                                      the simulation and the renderers (golden images, state hashes,
-#                                      demos and replays)
+#   bash tools/arm64.sh tests [ARG...] cross-build the test program and run, under qemu in one
+#                                      process, the tests of the simulation and the renderers (golden
+#                                      images, state hashes, demos and replays; ARM64_TESTS=FILTER
+#                                      for others), with the test program's further arguments
 #   bash tools/arm64.sh check          build and compare: the test command's step
 # NATIVE=DIR names the native build folder (default build; the game and its data tree must be built
 # there), ARM64=DIR the cross build folder (default build-arm64), JOBS=N the parallel jobs.
@@ -178,6 +179,20 @@ compare() {
     return "$rc"
 }
 
+# The tests that matter for a race computed alike on every processor: golden images of both back
+# ends, state hashes, demos, ghosts and replays, the fillers and the 3D device's arithmetic.
+arm_tests='*Golden*:*StateHash*:FrameHashCompare.*:DemoFileTest.*:AttractDemos.*:TimeAttackGhost.*'
+arm_tests+=':GhostFileReader.*:Raster3D*:RasterMath.*:FillerTest.*:FillArithmetic.*:WideSpanTest.*'
+arm_tests+=':SoftwareRaceFrame.*:DeviceRecordingTest.*:FixedPoint.*:RandomGenerator.*:SineTables.*'
+arm_tests+=':TrackPhysics.*:PadMovement.*:ComputerRace.*:HeadlessRun.*'
+
+# The test program under the emulator, in one process; the programs it starts go through it too.
+run_tests() { # further arguments to the test program
+    local emulator="qemu-aarch64-static -L $(sysroot_path)"
+    (cd "$arm" && env -u DISPLAY -u WAYLAND_DISPLAY ZARVOR_TEST_EMULATOR="$emulator" $emulator ./zarvor_tests \
+        --gtest_filter="${ARM64_TESTS:-$arm_tests}" --gtest_brief=1 "$@")
+}
+
 case "${1:-}" in
 sysroot)
     make_sysroot
@@ -191,7 +206,9 @@ compare)
     compare
     ;;
 tests)
+    shift
     cross_build zarvor zarvor_tests zarvor_netpeer zarvor_demo_maker
+    run_tests "$@"
     ;;
 check)
     cross_build zarvor
