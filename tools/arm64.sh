@@ -187,6 +187,8 @@ arm_tests+=':SoftwareRaceFrame.*:DeviceRecordingTest.*:FixedPoint.*:RandomGenera
 arm_tests+=':TrackPhysics.*:PadMovement.*:ComputerRace.*:HeadlessRun.*'
 
 # The test program under the emulator, in one process; the programs it starts go through it too.
+# Not a step of the test command: the test program's cross build alone costs about three times the
+# game's.
 run_tests() { # further arguments to the test program
     local emulator="qemu-aarch64-static -L $(sysroot_path)"
     (cd "$arm" && env -u DISPLAY -u WAYLAND_DISPLAY ZARVOR_TEST_EMULATOR="$emulator" $emulator ./zarvor_tests \
