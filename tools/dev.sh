@@ -21,7 +21,7 @@ jobs=${JOBS:-$(nproc)}
 
 packages=(cmake ninja-build pkg-config g++ clang libclang-rt-14-dev lld libsdl2-dev libpng-dev libenet-dev
           libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-apps clang-format libgl-dev libgl1-mesa-dri
-          libglx-mesa0 libx11-dev g++-aarch64-linux-gnu
+          libglx-mesa0 libx11-dev g++-aarch64-linux-gnu qemu-user-static
           dpkg-dev desktop-file-utils appstream)
 
 install_missing() {
@@ -69,12 +69,10 @@ check_format() {
     fi
 }
 
-# The game's sources compiled (not linked) for a 64-bit ARM machine, which has none of the x86 vector
-# paths: every file builds with its scalar paths alone. The SDL back end is left out: its headers
-# here are this machine's.
+# The game built for a 64-bit ARM machine (none of the x86 vector paths) plays a short race under
+# qemu-user: its state log and frames must be the gcc build's, byte for byte (tools/arm64.sh).
 check_other_machine() {
-    find core shell data race raster scene frontend net platform -name '*.cpp' -not -path 'platform/sdl/*' |
-        xargs -P "$jobs" -I{} aarch64-linux-gnu-g++ -std=c++20 -Wall -Wextra -Werror -O0 -I. -c {} -o /dev/null
+    JOBS=$jobs NATIVE=build bash tools/arm64.sh check
 }
 
 # A test program in one process, shuffled, with the given seed (0: the clock's; every pass prints
@@ -154,7 +152,7 @@ test)
     # address and undefined-behaviour sanitizers (Debug keeps the assertions; -O1 makes the
     # sanitized tests fast enough to run them all); clang with the thread sanitizer, only the test
     # program and what it runs.
-    step "sanitizer builds, sources for a machine without the vector paths"
+    step "sanitizer builds, a race on a machine without the vector paths"
     side_by_side build/build-logs \
         asan:"build build-asan clang++ ${sanitizer_flags[*]@Q} -DZARVOR_SANITIZE=ON -DZARVOR_FUZZ=ON" \
         tsan:"configure build-tsan clang++ ${sanitizer_flags[*]@Q} -DZARVOR_SANITIZE_THREAD=ON

@@ -19,6 +19,7 @@
 
 #include "platform/netpacket.h"
 #include "platform/netsession.h"
+#include "tests/support/harness.h"
 #include "tests/support/net_nodes.h"
 #include "tests/support/udp_relay.h"
 
@@ -542,11 +543,14 @@ TEST(NetSession, ChildProcessJoinsAndAnswers) {
     Node host(nullptr, 0);
     uint16_t port = host.Host();
     ASSERT_NE(port, 0);
-    std::string exe = std::string(ZARVOR_BUILD_DIR) + "/zarvor_netpeer";
-    std::string portText = std::to_string(port);
-    char* argv[] = {exe.data(), portText.data(), nullptr};
+    std::vector<std::string> command =
+        testing_support::ChildCommand(std::string(ZARVOR_BUILD_DIR) + "/zarvor_netpeer");
+    command.push_back(std::to_string(port));
+    std::vector<char*> argv;
+    for (std::string& w : command) argv.push_back(w.data());
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);
+    ASSERT_EQ(posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
 
     PlayerId child = 0;
     bool joined = host.WaitFor(

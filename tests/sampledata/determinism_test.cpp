@@ -74,8 +74,9 @@ TEST(SampleDataDeterminism, AFilteredRunWritesOnlyItsFilesWithTheSameBytes) {
 // by name.
 std::map<std::string, uint64_t> RecordDemos(const TempFolder& folder) {
     testing_support::LinkProgramInto(folder.Path());
-    const std::string command = "'" + testing_support::BuildDir() + "/tools/zarvor_demo_maker' --out '" +
-                                folder.Path() + "' > '" + folder.Path() + "/demos.out' 2>&1";
+    const std::string command =
+        testing_support::ChildShellCommand(testing_support::BuildDir() + "/tools/zarvor_demo_maker") +
+        " --out '" + folder.Path() + "' > '" + folder.Path() + "/demos.out' 2>&1";
     if (std::system(command.c_str()) != 0) {
         const std::vector<uint8_t> out = testing_support::ReadBytes(folder / "demos.out");
         ADD_FAILURE() << "the demo maker failed:\n" << std::string(out.begin(), out.end());

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,10 +70,35 @@ void LinkProgramInto(const std::string& folder) {
     }
 }
 
+std::vector<std::string> ChildCommand(const std::string& exe) {
+    std::vector<std::string> words;
+    if (const char* emulator = std::getenv("ZARVOR_TEST_EMULATOR")) {
+        std::istringstream in(emulator);
+        for (std::string w; in >> w;) words.push_back(w);
+    }
+    words.push_back(exe);
+    return words;
+}
+
+std::string ChildShellCommand(const std::string& exe) {
+    std::string line;
+    for (const std::string& w : ChildCommand(exe)) {
+        if (!line.empty()) line += ' ';
+        line += '\'';
+        for (char c : w) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        line += '\'';
+    }
+    return line;
+}
+
 RunningProgram StartProgram(const std::string& folder, const std::map<std::string, std::string>& env,
                             int timeoutSeconds) {
     RunningProgram run;
     run.outPath = folder + "/../" + fs::path(folder).filename().string() + ".out";
+    const std::vector<std::string> command = ChildCommand(folder + "/zarvor");
+    std::vector<char*> argv;
+    for (const std::string& w : command) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(nullptr);
     const pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
@@ -88,9 +114,8 @@ RunningProgram StartProgram(const std::string& folder, const std::map<std::strin
                               "ZARVOR_MAX_FRAMES"})
             unsetenv(v);
         for (auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-        std::string exe = folder + "/zarvor";
         alarm(static_cast<unsigned>(timeoutSeconds));
-        execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     run.pid = pid;

@@ -36,6 +36,13 @@ std::string SourceDir();
 // Links the built executable and every entry of the sample data tree into folder.
 void LinkProgramInto(const std::string& folder);
 
+// The words that start one of the build's own programs as a child process: the program alone, or,
+// where ZARVOR_TEST_EMULATOR names an emulator command (qemu-user running a cross-built test program
+// on a machine that has no binfmt entry for the build's processor), that command's words before it.
+std::vector<std::string> ChildCommand(const std::string& exe);
+// The same as one line for the shell, every word quoted.
+std::string ChildShellCommand(const std::string& exe);
+
 struct RunResult {
     int exitCode = -1;  // -1 when it did not exit normally (signal or time-out)
     std::string output; // standard output and error together
