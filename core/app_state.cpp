@@ -9,21 +9,17 @@
 #include "core/screen_state.h"
 #include "core/settings_state.h"
 #include "core/sound_state.h"
+#include "core/start_values.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 
+ScreenState screenState;
+
 GameSettingsBlock GameSettings;
 uint32_t SavedAutoRun = AUTORUN_DEFAULT;
 int32_t AutoRunSwitchedOff = 0;
-
-int RenderMode = RENDER_SOFT;
-int SWIDTH = 640;
-int SHEIGHT = 480;
-int SBPP = 16;
-int TWIDTH = 640;
-int TWIDTH2 = 1280;
 
 plat::WindowHandle GameWindow = nullptr;
 plat::WindowHandle hWndMain = nullptr;
@@ -68,23 +64,7 @@ int32_t JoystickCount = 0;
 int32_t JoystickEnumCount = 0;
 
 uint16_t RacePads[4];
-int32_t Paused = 0;
-int32_t PauseLatch = 0;
-int32_t PauseSelection = 0;
-int32_t PauseChosen = 0;
-int32_t PauseNavLatch = 0;
-int32_t PauseFrames = 0;
-int32_t SkipDraw = 0;
-int32_t LastResult = 0;
-
-void (*QuitProgram)() = nullptr;
-
-int32_t FunctionKeyLatch = 1;
-int32_t GrabLatch = 1;
-int32_t GrabNumber = 1;
-int32_t FrameSkip = 0;
-uint16_t TrackLightFlag = 0;
-int32_t ShowMiniMap = 1;
+PauseState pauseState;
 
 plat::SoundDevice* SoundDevice = nullptr;
 plat::SoundBuffer* SfxBuffers[SFX_SLOTS];
@@ -92,13 +72,7 @@ int32_t SfxLoaded[SFX_SLOTS];
 int32_t SfxMasterVolume = 0;
 int32_t LastReplayVoice = 0;
 
-uint16_t MciDeviceId = 0;
-int32_t CDAudioAvailable = 0;
-int32_t CDTrack = 0;
-int32_t CDStartTime = 0;
-int32_t CDPlaying = 0;
-int32_t RaceTrack = 0;
-int32_t RaceMusicState = 0;
+CDState cdState;
 
 char LastErrorText[LASTERRORTEXT_SIZE];
 int32_t QuitAppDone = 0;
@@ -117,12 +91,12 @@ uint8_t* TPageArea8 = nullptr;
 int32_t TPageRoles[TPAGEROLES_END];
 
 void ResetAppState() {
+    ResetToStart(screenState);
+    ResetToStart(pauseState);
+    ResetToStart(cdState);
     GameSettings = {};
     SavedAutoRun = AUTORUN_DEFAULT;
     AutoRunSwitchedOff = 0;
-    RenderMode = RENDER_SOFT;
-    SWIDTH = 640, SHEIGHT = 480, SBPP = 16;
-    TWIDTH = 640, TWIDTH2 = 1280;
     TickRate = 30;
     TextureMemoryClass = 8;
     MirrorMode = 0;
@@ -131,10 +105,6 @@ void ResetAppState() {
     std::memset(PadWords, 0, sizeof PadWords);
     AnyPad = 0;
     std::memset(RacePads, 0, sizeof RacePads);
-    Paused = PauseLatch = PauseSelection = PauseChosen = PauseNavLatch = PauseFrames = 0;
-    SkipDraw = LastResult = 0;
-    TrackLightFlag = 0;
-    ShowMiniMap = 1;
     SfxMasterVolume = 0;
     GameWindow = nullptr;
     hWndMain = nullptr;
@@ -145,22 +115,10 @@ void ResetAppState() {
     NetworkResults = 0;
     ReplayResultSave = {};
     TotalFrames = 0;
-    QuitProgram = nullptr;
     std::memset(FrontEndState, 0, sizeof FrontEndState);
     // Cleared whole, its padding too, as a process starts it.
     std::memset(static_cast<void*>(&AppMsg), 0, sizeof AppMsg);
-    FunctionKeyLatch = 1;
-    GrabLatch = 1;
-    GrabNumber = 1;
-    FrameSkip = 0;
     LastReplayVoice = 0;
-    MciDeviceId = 0;
-    CDAudioAvailable = 0;
-    CDTrack = 0;
-    CDStartTime = 0;
-    CDPlaying = 0;
-    RaceTrack = 0;
-    RaceMusicState = 0;
     std::memset(KeyState, 0, sizeof KeyState);
     std::memset(KeyMaps, 0, sizeof KeyMaps);
     std::fill(std::begin(PadTypes), std::end(PadTypes), PadType{});

@@ -3,10 +3,23 @@
 #include <cstdint>
 
 constexpr int CDTRACK_COUNT = 22; // tracks 0..21 of the track-length table
-extern uint16_t MciDeviceId;
-extern int32_t CDAudioAvailable;
-extern int32_t CDTrack;     // track last started, advanced as the table says it ended
-extern int32_t CDStartTime; // clock of the last successful start
-extern int32_t CDPlaying;
-extern int32_t RaceTrack;
-extern int32_t RaceMusicState; // 0 wait for the countdown, 1 jingle, 2 start the track, 3 playing
+
+// From process start, put back by a reset once the device is closed.
+struct CDState {
+    uint16_t MciDeviceId = 0;
+    int32_t CDAudioAvailable = 0;
+    int32_t CDTrack = 0;     // track last started, advanced as the table says it ended
+    int32_t CDStartTime = 0; // clock of the last successful start
+    int32_t CDPlaying = 0;
+    int32_t RaceTrack = 0;
+    int32_t RaceMusicState = 0; // 0 wait for the countdown, 1 jingle, 2 start the track, 3 playing
+};
+extern CDState cdState;
+
+inline constexpr auto& MciDeviceId = cdState.MciDeviceId;
+inline constexpr auto& CDAudioAvailable = cdState.CDAudioAvailable;
+inline constexpr auto& CDTrack = cdState.CDTrack;
+inline constexpr auto& CDStartTime = cdState.CDStartTime;
+inline constexpr auto& CDPlaying = cdState.CDPlaying;
+inline constexpr auto& RaceTrack = cdState.RaceTrack;
+inline constexpr auto& RaceMusicState = cdState.RaceMusicState;

@@ -7,15 +7,28 @@ constexpr int SINTABLE_SIZE = 5120;
 constexpr int RANDOMTABLE_SIZE = 2048;
 constexpr int RANDOMBYTES_SIZE = 256;
 
-extern int32_t SinTable[SINTABLE_SIZE];
+// The tables as the process starts them (empty until start-up fills them), and the generator and
+// its cursors, put back by a reset.
+struct CoreState {
+    int32_t SinTable[SINTABLE_SIZE] = {};
+    float SinTableF[SINTABLE_SIZE] = {};
+    uint8_t RandomTable[RANDOMTABLE_SIZE] = {};
+    uint8_t RandomBytes[RANDOMBYTES_SIZE] = {};
+    const uint8_t* RandomWordCursor = RandomTable;
+    int32_t RandomByteCursor = 0;
+    uint32_t RandomState = 1; // the generator's state
+};
+extern CoreState coreState;
+
+inline constexpr auto& SinTable = coreState.SinTable;
 // The cosine of angle a is CosTable[a] for a in 0..4095.
-extern const int32_t* const CosTable;
-extern float SinTableF[SINTABLE_SIZE];
-extern uint8_t RandomTable[RANDOMTABLE_SIZE];
-extern uint8_t RandomBytes[RANDOMBYTES_SIZE];
-extern const uint8_t* RandomWordCursor;
-extern int32_t RandomByteCursor;
-extern uint32_t RandomState; // the generator's state
+inline constexpr const int32_t* CosTable = coreState.SinTable + 1024;
+inline constexpr auto& SinTableF = coreState.SinTableF;
+inline constexpr auto& RandomTable = coreState.RandomTable;
+inline constexpr auto& RandomBytes = coreState.RandomBytes;
+inline constexpr auto& RandomWordCursor = coreState.RandomWordCursor;
+inline constexpr auto& RandomByteCursor = coreState.RandomByteCursor;
+inline constexpr auto& RandomState = coreState.RandomState;
 
 // The tables back to zero and the generator and its cursors to their values at process start.
 void ResetCoreState();

@@ -248,7 +248,7 @@ void LogFailedCall(const char* call, int32_t result) {
 
 void ReportWriteFailure(const char* what, const char* gamePath, const std::string& why,
                         const char* consequence) {
-    const std::string text = std::string("cannot write ") + what + " to " + plat::MapGamePath(gamePath) +
+    const std::string text = std::string("cannot write ") + what + " to " + plat::MapWritePath(gamePath) +
                              " (" + (why.empty() ? "unknown reason" : why) + "); " + consequence;
     plat::ReportProblem(text.c_str());
 }

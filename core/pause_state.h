@@ -2,24 +2,44 @@
 #pragma once
 #include <cstdint>
 
-// The pause menu.
-extern int32_t Paused;
-extern int32_t PauseLatch;
-extern int32_t PauseSelection; // 0 continue, 1 restart, 2 quit, -1 leave a demo or replay
-extern int32_t PauseChosen;
-extern int32_t PauseNavLatch;
-extern int32_t PauseFrames;
-extern int32_t SkipDraw;
-extern int32_t LastResult;
+// From process start, put back by a reset.
+struct PauseState {
+    // The pause menu.
+    int32_t Paused = 0;
+    int32_t PauseLatch = 0;
+    int32_t PauseSelection = 0; // 0 continue, 1 restart, 2 quit, -1 leave a demo or replay
+    int32_t PauseChosen = 0;
+    int32_t PauseNavLatch = 0;
+    int32_t PauseFrames = 0;
+    int32_t SkipDraw = 0;
+    int32_t LastResult = 0;
 
-// The program's exit that Alt+F4 asks for while the pads are read: set by start-up to the shell's
-// shutdown; null (the keys do nothing) until then.
-extern void (*QuitProgram)();
+    // The program's exit that Alt+F4 asks for while the pads are read: set by start-up to the
+    // shell's shutdown; null (the keys do nothing) until then.
+    void (*QuitProgram)() = nullptr;
 
-// Function keys.
-extern int32_t FunctionKeyLatch;
-extern int32_t GrabLatch;
-extern int32_t GrabNumber; // number of the next "grab%i.raw"
-extern int32_t FrameSkip;  // 1 while every other race frame is left undrawn; not saved
-extern uint16_t TrackLightFlag;
-extern int32_t ShowMiniMap;
+    // Function keys.
+    int32_t FunctionKeyLatch = 1;
+    int32_t GrabLatch = 1;
+    int32_t GrabNumber = 1; // number of the next "grab%i.raw"
+    int32_t FrameSkip = 0;  // 1 while every other race frame is left undrawn; not saved
+    uint16_t TrackLightFlag = 0;
+    int32_t ShowMiniMap = 1;
+};
+extern PauseState pauseState;
+
+inline constexpr auto& Paused = pauseState.Paused;
+inline constexpr auto& PauseLatch = pauseState.PauseLatch;
+inline constexpr auto& PauseSelection = pauseState.PauseSelection;
+inline constexpr auto& PauseChosen = pauseState.PauseChosen;
+inline constexpr auto& PauseNavLatch = pauseState.PauseNavLatch;
+inline constexpr auto& PauseFrames = pauseState.PauseFrames;
+inline constexpr auto& SkipDraw = pauseState.SkipDraw;
+inline constexpr auto& LastResult = pauseState.LastResult;
+inline constexpr auto& QuitProgram = pauseState.QuitProgram;
+inline constexpr auto& FunctionKeyLatch = pauseState.FunctionKeyLatch;
+inline constexpr auto& GrabLatch = pauseState.GrabLatch;
+inline constexpr auto& GrabNumber = pauseState.GrabNumber;
+inline constexpr auto& FrameSkip = pauseState.FrameSkip;
+inline constexpr auto& TrackLightFlag = pauseState.TrackLightFlag;
+inline constexpr auto& ShowMiniMap = pauseState.ShowMiniMap;

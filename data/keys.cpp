@@ -1,24 +1,56 @@
 #include "data/keys.h"
 
+#include <algorithm>
+#include <string>
+
 #include "core/errors.h"
 #include "core/pad_state.h"
 #include "platform/calllog.h"
 #include "platform/files.h"
+#include "platform/window.h"
 
 namespace {
 constexpr const char* kKeysFile = "keys.bin";
+
+// Says why a key set read from the file is refused: which set, which file, which code.
+void ReportRefusedKeySet(int set, int32_t code, bool twice) {
+    const std::string text = "key set " + std::to_string(set + 1) + " in " + plat::MapGamePath(kKeysFile) +
+                             (twice ? " holds key code " + std::to_string(code) + " twice"
+                                    : " holds key code " + std::to_string(code) + ", which cannot be bound") +
+                             "; the set takes its default keys";
+    plat::ReportProblem(text.c_str());
+}
+} // namespace
+
+int KeyNameRow(int32_t code) {
+    for (int n = 0; n < KEY_NAME_ROWS; ++n)
+        if (KEY_NAME_CODES[n] == code) return n;
+    return -1;
+}
+
+bool KeyTaken(const int32_t* keys, int count, int32_t code) {
+    return std::find(keys, keys + count, code) != keys + count;
+}
+
+bool KeyFreeFor(const int32_t* set, int entry, int32_t code) {
+    return KeyNameRow(code) >= 0 && !KeyTaken(set, entry, code);
 }
 
 int ReadKeyMaps(plat::ByteReader& r) {
     int words = 0;
-    for (int k = 0; k < 2; ++k)
-        for (int e = 0; e < KEYMAP_KEYS; ++e) {
-            if (r.Remaining() < 4) return words;
-            const int32_t code = r.I32();
-            words += 1;
-            // A key code is a keyboard scan code: anything else would index past the key state.
-            if (code >= 0 && code < 256) KeyMaps[k][e] = code;
+    for (int k = 0; k < 2 && r.Remaining() >= 4; ++k) {
+        int32_t set[KEYMAP_KEYS];
+        std::copy(std::begin(KeyMaps[k]), std::end(KeyMaps[k]), set);
+        for (int e = 0; e < KEYMAP_KEYS && r.Remaining() >= 4; ++e, ++words) set[e] = r.I32();
+        int bad = 0;
+        while (bad < KEYMAP_KEYS && KeyFreeFor(set, bad, set[bad])) ++bad;
+        if (bad == KEYMAP_KEYS) {
+            std::copy(std::begin(set), std::end(set), KeyMaps[k]);
+        } else {
+            ReportRefusedKeySet(k, set[bad], KeyNameRow(set[bad]) >= 0);
+            std::copy(std::begin(DEFAULT_KEYS[k]), std::end(DEFAULT_KEYS[k]), KeyMaps[k]);
         }
+    }
     return words;
 }
 

@@ -20,9 +20,6 @@ void SetFrontEndDefaults();
 // Every front-end global back to its value at program start (FrontEndState is ResetAppState's).
 void ResetFrontEndState();
 
-// The code the current screen returns once its fade-out has reached black.
-extern int32_t PendingResult;
-
 // The working state of one screen visit: the cursor, where it is drawn and where it slides to (in
 // 320-wide units), the spinning model's angle, the millisecond the idle time started and the
 // whole seconds counted since, and words each screen uses in its own way.
@@ -35,7 +32,6 @@ struct ScreenWorkState {
     int32_t idleSeconds;
     int32_t extra[SCREENWORK_EXTRA_WORDS];
 };
-extern ScreenWorkState ScreenWork;
 
 // Character select: per player the cursor slot, its x, the x it slides to and the x the marker
 // is drawn at (320-wide units); the slot-0 switch between the first character and its super form
@@ -48,19 +44,9 @@ struct CharacterSelectState {
     int32_t switchValue, switchTarget;
     int32_t typeAtStart[CHARSELECT_PLAYERS];
 };
-extern CharacterSelectState CharacterSelect;
-
-// Course select: the tilt of the course preview, 1..672.
-extern int32_t CoursePreviewTilt;
-
-// Angle of the title logo, 0..4095; 2048 at start-up.
-extern int32_t TitleLogoAngle;
 
 // --- The title screen ----------------------------------------------------------------------------
 
-// The facing the logo card turns to (TitleLogoAngle follows it) and the card's wobble phase.
-extern int32_t TitleLogoTarget;
-extern int32_t TitleLogoWobble;
 // The logo card's four corner colours and the colour each channel moves to; they carry on from one
 // title visit to the next.
 struct LogoCornerColour {
@@ -68,10 +54,8 @@ struct LogoCornerColour {
     int32_t target[3];
 };
 constexpr int LOGO_CORNERS = 4;
-extern LogoCornerColour LogoCornerColours[LOGO_CORNERS];
 // The emblem's colour pair, cycled by the camera button; kept for the whole run.
 constexpr int EMBLEM_PRESETS = 7;
-extern int32_t EmblemColourPreset;
 // One title visit: the objects' wave phase, the emblem's three angles, their speeds and its push
 // counter, and the latches of the camera and accept buttons.
 struct TitleWorkState {
@@ -81,7 +65,6 @@ struct TitleWorkState {
     int32_t emblemPush;
     int32_t cameraLatch, acceptLatch;
 };
-extern TitleWorkState TitleWork;
 
 // --- The ending and the credits ------------------------------------------------------------------
 
@@ -91,15 +74,6 @@ struct CreditsGlyph {
 };
 constexpr int CREDITS_FONTS = 3;
 constexpr int CREDITS_GLYPHS = 256;
-extern CreditsGlyph CreditsGlyphs[CREDITS_FONTS][CREDITS_GLYPHS];
-// The next course view of a credits page, 0..9, and whether the ending track has been started.
-extern int32_t CreditsViewIndex;
-extern int32_t EndingMusicOn;
-
-// The emerald status after the emerald results screen (0 not owned, 2 owned), and whether that
-// screen was shown since the results screen last ran.
-extern int32_t EmeraldWork[7];
-extern int32_t EmeraldResultsShown;
 
 // The results screen: the row of entries it offers (row r offers entries r..2), the place
 // emblem's three angles and their speeds, and whether its CD track still plays.
@@ -109,34 +83,13 @@ struct ResultsScreenState {
     int32_t emblemSpeed[3];
     int32_t cdPlaying;
 };
-extern ResultsScreenState ResultsWork;
 
-// The emerald results screen: 1 once it has installed its own palette (the results screen puts
-// the course palette back), its two sheet pages, the two emeralds of the race (-1 none) and the
-// fall of those that drop off the screen (1/256 units).
-extern int32_t EmeraldPaletteSet;
-extern int32_t EmeraldSheetPages[2];
 struct EmeraldScreenState {
     int32_t first, second;
     int32_t y1, y2, speed1, speed2;
     int32_t track;
     int32_t cdPlaying;
 };
-extern EmeraldScreenState EmeraldFall;
-
-// The current screen's backdrop tint.
-extern int32_t BackdropTint[3];
-
-// Per human player: the three lap times and their sum, as the results screens show them.
-extern int32_t LapTimes[4][3];
-extern int32_t RaceTotals[4];
-// What the last records update found: per human player whether one of its times replaced a course
-// record or a record of its character; in the grand prix whether player 0 reached the podium and
-// whether every character and emerald is now open.
-extern int32_t NewCourseRecord[4];
-extern int32_t NewCharacterRecord[4];
-extern int32_t PodiumFinish;
-extern int32_t AllUnlocked;
 
 // The ten save slots as the load and save screen read them when it opened: a copy of each slot
 // file's record, or null for an empty slot. They exist only while that screen runs.
@@ -160,7 +113,6 @@ struct OptionsScreenState {
     uint16_t newPadWords[OPTIONS_BUTTONS];
     int32_t padType; // the PadTypes record being edited
 };
-extern OptionsScreenState OptionsWork;
 
 // The load and save screen: action (0 save, 1 load, 2 reset), slot, the list scroll and its target
 // (virtual units), the question (0 none, 1 asked, 2 answered yes), the yes/no cursor (0 yes, 1 no),
@@ -173,15 +125,97 @@ struct LoadSaveScreenState {
     int32_t acceptLatch;
     int32_t dim;
 };
-extern LoadSaveScreenState LoadSaveWork;
 
 // The time ranking: character, course row and the two direction latches.
 struct TimeRankingScreenState {
     int32_t character, row;
     int32_t sideLatch, upDownLatch;
 };
-extern TimeRankingScreenState RankingWork;
 
-// The multiplayer join screen: the controller of each joined player in join order (0 keyboard set 1,
-// 1 keyboard set 2, 0x10000 + j joystick j).
-extern int32_t JoinPadCodes[4];
+// The front end's state from process start, put back by a reset: the screens' work, the title
+// logo, the results and records the screens show.
+struct FrontEndScreensState {
+    // The code the current screen returns once its fade-out has reached black.
+    int32_t PendingResult = 0;
+    ScreenWorkState ScreenWork = {};
+    CharacterSelectState CharacterSelect = {};
+    // Course select: the tilt of the course preview, 1..672.
+    int32_t CoursePreviewTilt = 0;
+    // Angle of the title logo, 0..4095; 2048 at start-up.
+    int32_t TitleLogoAngle = 2048;
+    // The facing the logo card turns to (TitleLogoAngle follows it) and the card's wobble phase.
+    int32_t TitleLogoTarget = 2048;
+    int32_t TitleLogoWobble = 0;
+    // Red, green, blue and magenta until the first title visit moves them.
+    LogoCornerColour LogoCornerColours[LOGO_CORNERS] = {{{255, 0, 0}, {255, 0, 0}},
+                                                        {{0, 255, 0}, {0, 255, 0}},
+                                                        {{0, 0, 255}, {0, 0, 255}},
+                                                        {{255, 0, 255}, {255, 0, 255}}};
+    int32_t EmblemColourPreset = 0;
+    TitleWorkState TitleWork = {};
+    CreditsGlyph CreditsGlyphs[CREDITS_FONTS][CREDITS_GLYPHS] = {};
+    // The next course view of a credits page, 0..9, and whether the ending track has been started.
+    int32_t CreditsViewIndex = 0;
+    int32_t EndingMusicOn = 0;
+    // The emerald status after the emerald results screen (0 not owned, 2 owned), and whether that
+    // screen was shown since the results screen last ran.
+    int32_t EmeraldWork[7] = {};
+    int32_t EmeraldResultsShown = 0;
+    ResultsScreenState ResultsWork = {};
+    // The emerald results screen: 1 once it has installed its own palette (the results screen puts
+    // the course palette back), its two sheet pages, the two emeralds of the race (-1 none) and the
+    // fall of those that drop off the screen (1/256 units).
+    int32_t EmeraldPaletteSet = 0;
+    int32_t EmeraldSheetPages[2] = {};
+    EmeraldScreenState EmeraldFall = {};
+    // The current screen's backdrop tint.
+    int32_t BackdropTint[3] = {};
+    // Per human player: the three lap times and their sum, as the results screens show them.
+    int32_t LapTimes[4][3] = {};
+    int32_t RaceTotals[4] = {};
+    // What the last records update found: per human player whether one of its times replaced a course
+    // record or a record of its character; in the grand prix whether player 0 reached the podium and
+    // whether every character and emerald is now open.
+    int32_t NewCourseRecord[4] = {};
+    int32_t NewCharacterRecord[4] = {};
+    int32_t PodiumFinish = 0;
+    int32_t AllUnlocked = 0;
+    OptionsScreenState OptionsWork = {};
+    LoadSaveScreenState LoadSaveWork = {};
+    TimeRankingScreenState RankingWork = {};
+    // The multiplayer join screen: the controller of each joined player in join order (0 keyboard set 1,
+    // 1 keyboard set 2, 0x10000 + j joystick j).
+    int32_t JoinPadCodes[4] = {};
+};
+extern FrontEndScreensState screensState;
+
+inline constexpr auto& PendingResult = screensState.PendingResult;
+inline constexpr auto& ScreenWork = screensState.ScreenWork;
+inline constexpr auto& CharacterSelect = screensState.CharacterSelect;
+inline constexpr auto& CoursePreviewTilt = screensState.CoursePreviewTilt;
+inline constexpr auto& TitleLogoAngle = screensState.TitleLogoAngle;
+inline constexpr auto& TitleLogoTarget = screensState.TitleLogoTarget;
+inline constexpr auto& TitleLogoWobble = screensState.TitleLogoWobble;
+inline constexpr auto& LogoCornerColours = screensState.LogoCornerColours;
+inline constexpr auto& EmblemColourPreset = screensState.EmblemColourPreset;
+inline constexpr auto& TitleWork = screensState.TitleWork;
+inline constexpr auto& CreditsGlyphs = screensState.CreditsGlyphs;
+inline constexpr auto& CreditsViewIndex = screensState.CreditsViewIndex;
+inline constexpr auto& EndingMusicOn = screensState.EndingMusicOn;
+inline constexpr auto& EmeraldWork = screensState.EmeraldWork;
+inline constexpr auto& EmeraldResultsShown = screensState.EmeraldResultsShown;
+inline constexpr auto& ResultsWork = screensState.ResultsWork;
+inline constexpr auto& EmeraldPaletteSet = screensState.EmeraldPaletteSet;
+inline constexpr auto& EmeraldSheetPages = screensState.EmeraldSheetPages;
+inline constexpr auto& EmeraldFall = screensState.EmeraldFall;
+inline constexpr auto& BackdropTint = screensState.BackdropTint;
+inline constexpr auto& LapTimes = screensState.LapTimes;
+inline constexpr auto& RaceTotals = screensState.RaceTotals;
+inline constexpr auto& NewCourseRecord = screensState.NewCourseRecord;
+inline constexpr auto& NewCharacterRecord = screensState.NewCharacterRecord;
+inline constexpr auto& PodiumFinish = screensState.PodiumFinish;
+inline constexpr auto& AllUnlocked = screensState.AllUnlocked;
+inline constexpr auto& OptionsWork = screensState.OptionsWork;
+inline constexpr auto& LoadSaveWork = screensState.LoadSaveWork;
+inline constexpr auto& RankingWork = screensState.RankingWork;
+inline constexpr auto& JoinPadCodes = screensState.JoinPadCodes;

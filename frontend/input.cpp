@@ -6,6 +6,7 @@
 #include "core/frontend_words.h"
 #include "core/pause_state.h"
 #include "data/data_state.h"
+#include "data/keys.h"
 #include "frontend/frontend_state.h"
 #include "platform/calllog.h"
 #include "platform/run_config.h"
@@ -20,10 +21,6 @@ namespace {
 // The pad bit of each key-map entry, in key-map order.
 constexpr uint16_t kKeyBits[KEYMAP_KEYS] = {0x0800, 0x4000, 0x8000, 0x1000, 0x2000,
                                             0x0400, 0x0100, 0x0008, 0x0080, 0x0040};
-constexpr int32_t kDefaultKeys[2][KEYMAP_KEYS] = {
-    {0x1C, 0xCB, 0xCD, 0xC8, 0xD0, 0x39, 0x1E, 0x2C, 0x2D, 0x02},
-    {0x0F, 0x4F, 0x51, 0x4C, 0x50, 0x52, 0x4E, 0x31, 0x32, 0x03},
-};
 
 // The join sound of the first to fourth player.
 constexpr int32_t kJoinSfx[4] = {28, 27, 35, 34};
@@ -58,7 +55,7 @@ uint16_t AutoDrivePad() {
 
 void DefaultKeys() {
     plat::LogCall("DefaultKeys");
-    std::memcpy(KeyMaps, kDefaultKeys, sizeof KeyMaps);
+    std::memcpy(KeyMaps, DEFAULT_KEYS, sizeof KeyMaps);
 }
 
 void ReadKeyboard() {

@@ -165,12 +165,6 @@ constexpr StepCells CELLS5[] = {
 constexpr StepCells CELLS6[] = {{0, 72, 64, 72}, {0, 12, 64, 12},   {0, 84, 64, 84},
                                 {0, 96, 64, 96}, {0, 108, 64, 108}, {0, 120, 64, 120}};
 
-// The DIK codes that have a name picture, in table order.
-constexpr int16_t KEY_NAME_CODES[KEY_NAME_ROWS] = {
-    2,   3,   4,   5,   6,   7,  8,  9,  10, 11, 12, 13, 14, 15,  16,  17,  18,  19,  20,  21,  22,
-    23,  24,  25,  26,  27,  28, 30, 31, 32, 33, 34, 35, 36, 37,  38,  39,  40,  41,  42,  43,  44,
-    45,  46,  47,  48,  49,  50, 51, 52, 53, 54, 29, 56, 57, 184, 157, 210, 211, 199, 207, 201, 209,
-    200, 208, 203, 205, 181, 55, 74, 78, 71, 72, 73, 75, 76, 77,  79,  80,  81,  82,  83,  156};
 constexpr int KEY_NAME_GRID_ROWS = 80; // rows laid out eight to a line; the last three stand apart
 constexpr int16_t KEY_NAME_LAST_U[KEY_NAME_ROWS - KEY_NAME_GRID_ROWS] = {160, 192, 224};
 constexpr int16_t KEY_NAME_LAST_V = 120;
@@ -689,16 +683,14 @@ void SkipUnavailableItemDown() {
 }
 
 bool FindKeyName(int dik, int& u, int& v) {
-    for (int n = 0; n < KEY_NAME_ROWS; ++n) {
-        if (KEY_NAME_CODES[n] != dik) continue;
-        if (n < KEY_NAME_GRID_ROWS) {
-            u = 32 * (n % 8), v = 132 + 12 * (n / 8);
-        } else {
-            u = KEY_NAME_LAST_U[n - KEY_NAME_GRID_ROWS], v = KEY_NAME_LAST_V;
-        }
-        return true;
+    const int n = KeyNameRow(dik);
+    if (n < 0) return false;
+    if (n < KEY_NAME_GRID_ROWS) {
+        u = 32 * (n % 8), v = 132 + 12 * (n / 8);
+    } else {
+        u = KEY_NAME_LAST_U[n - KEY_NAME_GRID_ROWS], v = KEY_NAME_LAST_V;
     }
-    return false;
+    return true;
 }
 
 int WaitForNewKey() {
@@ -709,11 +701,7 @@ int WaitForNewKey() {
     for (int dik = 0; dik < 256; ++dik) {
         if (!KeyState[dik]) continue;
         anyDown = true;
-        bool refused = false;
-        for (int k = 0; k < taken; ++k) refused = refused || KeyMaps[set][k] == dik;
-        for (int k = 0; k < KEYMAP_KEYS; ++k) refused = refused || KeyMaps[1 - set][k] == dik;
-        int u = 0, v = 0;
-        if (refused || !FindKeyName(dik, u, v)) continue;
+        if (!KeyFreeFor(KeyMaps[set], taken, dik) || KeyTaken(KeyMaps[1 - set], KEYMAP_KEYS, dik)) continue;
         if (w.sideLatch != 0) break;
         w.sideLatch = 1;
         return dik;

@@ -26,9 +26,6 @@ enum KeyMapMode : int32_t { KEYMODE_OFF, KEYMODE_SET1, KEYMODE_SET2, KEYMODE_SHO
 // PadWords entry of joystick 0; joysticks 1..3 follow it.
 constexpr int PADWORD_FIRST_JOYSTICK = 2;
 
-// Rows of the key-name table: the keys that can be bound.
-constexpr int KEY_NAME_ROWS = 83;
-
 // Shows a page with its item `index` under the cursor; both latches are set so that the press that
 // led here does nothing more.
 void SetOptionsPage(int32_t page, int32_t index);

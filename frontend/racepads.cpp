@@ -5,6 +5,7 @@
 #include "core/settings_state.h"
 #include "data/data_state.h"
 #include "frontend/input.h"
+#include "frontend/screen_frame.h"
 #include "race/race_state.h"
 #include "race/sound.h"
 #include "raster/raster_state.h"
@@ -13,7 +14,7 @@ int PauseMenuInput() {
     if (PauseChosen) return 0;
     if (AnyPad & PAD_START) {
         if (!PauseLatch) {
-            PlaySfx(2, 0, 0, 0);
+            PlaySfx(SFX_MENU_ACCEPT, 0, 0, 0);
             return PauseSelection + 1;
         }
     } else {
@@ -25,14 +26,14 @@ int PauseMenuInput() {
     if (up && !down) {
         if (!PauseNavLatch && PauseSelection > 0) {
             PauseSelection -= 1;
-            PlaySfx(1, 0, 0, 0);
+            PlaySfx(SFX_MENU_MOVE, 0, 0, 0);
             if (hidden && PauseSelection == 1) PauseSelection = 0;
         }
         PauseNavLatch = 1;
     } else if (down && !up) {
         if (!PauseNavLatch && PauseSelection < 2) {
             PauseSelection += 1;
-            PlaySfx(1, 0, 0, 0);
+            PlaySfx(SFX_MENU_MOVE, 0, 0, 0);
             if (hidden && PauseSelection == 1) PauseSelection = 2;
         }
         PauseNavLatch = 1;
@@ -54,7 +55,7 @@ uint16_t PadOf(int player) {
 void PauseStep() {
     if ((AnyPad & PAD_START) && !Paused && !PauseLatch && !FadeState && !Countdown && !PlaybackKind &&
         !PodiumCounter) {
-        PlaySfx(0, 0, 0, 0);
+        PlaySfx(SFX_MENU_BACK, 0, 0, 0);
         StopLoopingSfx();
         Paused = 1;
         PauseLatch = 1;

@@ -530,37 +530,6 @@ void S3D_DrawResultTimes(int kind) {
 void D3D_DrawResultTimes(int kind) {
     DrawResultTimes(false, kind);
 }
-void S3D_DrawLapLine(int x, int y, int racer, int lap, int selector) {
-    LapLine(true, x, y, racer, lap, selector);
-}
-void D3D_DrawLapLine(int x, int y, int racer, int lap, int selector) {
-    LapLine(false, x, y, racer, lap, selector);
-}
-void S3D_DrawTotalLine(int x, int y, int racer, int selector) {
-    TotalLine(true, x, y, racer, selector);
-}
-void D3D_DrawTotalLine(int x, int y, int racer, int selector) {
-    TotalLine(false, x, y, racer, selector);
-}
-void S3D_DrawBestLapLine(int x, int y, int racer, int selector) {
-    BestLapLine(true, x, y, racer, selector);
-}
-void D3D_DrawBestLapLine(int x, int y, int racer, int selector) {
-    BestLapLine(false, x, y, racer, selector);
-}
-void S3D_DrawBestTotalLine(int x, int y, int racer, int selector) {
-    BestTotalLine(true, x, y, racer, selector);
-}
-void D3D_DrawBestTotalLine(int x, int y, int racer, int selector) {
-    BestTotalLine(false, x, y, racer, selector);
-}
-void S3D_DrawBalloonWinnerLine(int x, int y, int selector) {
-    BalloonWinnerLine(true, x, y, selector);
-}
-void D3D_DrawBalloonWinnerLine(int x, int y, int selector) {
-    BalloonWinnerLine(false, x, y, selector);
-}
-
 void DrawItemRing(int x, int y, int z, int racer) {
     if (racer < 0 || racer >= HUMANS_MAX || !CharacterKnown(Players[racer].type)) return;
     int32_t n = Players[racer].balloons;
@@ -586,13 +555,7 @@ void DrawItemRing(int x, int y, int z, int racer) {
 int FinishResultsDrawing() {
     if (!Soft()) return FinishMenuDrawing();
     S3D_RenderResultsFrame();
-    if (!d3dappi.lpFrontBuffer) return 0;
-    if (d3dappi.lpFrontBuffer->Flip(nullptr, plat::DDFLIP_WAIT) != 0) {
-        plat::DestroyGameWindow(GameWindow);
-        GameWindow = nullptr;
-        return SCREEN_LOST;
-    }
-    return 0;
+    return FlipSoftwareFrame();
 }
 
 int32_t ResultsElapsedSeconds() {

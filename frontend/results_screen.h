@@ -37,19 +37,6 @@ constexpr int POSE_SULK = 7;
 void S3D_DrawResultTimes(int kind);
 void D3D_DrawResultTimes(int kind);
 
-// One line each: a label from the results sheet and a time, at (x, y) in 320 x 240 units, for
-// human player `racer` (0..3).
-void S3D_DrawLapLine(int x, int y, int racer, int lap, int selector);
-void D3D_DrawLapLine(int x, int y, int racer, int lap, int selector);
-void S3D_DrawTotalLine(int x, int y, int racer, int selector);
-void D3D_DrawTotalLine(int x, int y, int racer, int selector);
-void S3D_DrawBestLapLine(int x, int y, int racer, int selector);
-void D3D_DrawBestLapLine(int x, int y, int racer, int selector);
-void S3D_DrawBestTotalLine(int x, int y, int racer, int selector);
-void D3D_DrawBestTotalLine(int x, int y, int racer, int selector);
-void S3D_DrawBalloonWinnerLine(int x, int y, int selector);
-void D3D_DrawBalloonWinnerLine(int x, int y, int selector);
-
 // The balloons racer collected, circling its character at view point (x, y, z).
 void DrawItemRing(int x, int y, int z, int racer);
 

@@ -103,7 +103,8 @@ void AddSheetSprite(const SheetCell& c, int32_t v, int32_t u, int bucket, float 
         D3D_AddSprite(c.x, c.y, z, c.w, c.h, SheetPage(0), u, v, c.tw, c.th, MENU_SPRITE_COLOUR);
 }
 
-// The software frame is flipped; a flip that fails has lost the screen for good.
+} // namespace
+
 int FlipSoftwareFrame() {
     if (!d3dappi.lpFrontBuffer) return 0;
     if (d3dappi.lpFrontBuffer->Flip(nullptr, plat::DDFLIP_WAIT) != 0) {
@@ -113,8 +114,6 @@ int FlipSoftwareFrame() {
     }
     return 0;
 }
-
-} // namespace
 
 int32_t WholeSecondsBetween(uint32_t startMs, uint32_t nowMs) {
     // The clock is unwrapped from the start: the milliseconds passed are the unsigned difference.

@@ -148,6 +148,8 @@ int FinishMenuDrawing();
 // The same without the backdrop, for screens that draw a picture of their own.
 void BeginScreenDrawing();
 int FinishScreenDrawing();
+// The software frame's flip: SCREEN_LOST (the game window destroyed) when it fails, else 0.
+int FlipSoftwareFrame();
 
 // Frame counters, then the wait until the frame has lasted at least 32 ms.
 void EndScreenFrame();

@@ -12,17 +12,36 @@
 #include "platform/files.h"
 #include "shell/shell_state.h"
 
+namespace {
+
+// The program folder of this process alone, made once and removed at exit: concurrent runs share
+// nothing, and nothing of a run is left on the disk.
+std::string ProcessFolder() {
+    std::error_code ec;
+    std::string pattern =
+        (std::filesystem::temp_directory_path(ec) / "zarvor-game-state-fuzz-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    static std::string made;
+    made = pattern;
+    std::atexit([] {
+        std::error_code rm;
+        std::filesystem::remove_all(made, rm);
+    });
+    return made;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string folder = [] {
-        std::error_code ec;
-        const auto dir = std::filesystem::temp_directory_path(ec) / "zarvor-game-state-fuzz";
-        std::filesystem::create_directories(dir, ec);
-        return dir.string();
-    }();
+    static const std::string folder = ProcessFolder();
     plat::SetProgramFolder(folder);
-    if (!plat::WriteWholeFile("zarvor.inf", data, size)) return 0;
+    // The input is the settings file, held in memory: read as the disk's bytes would be, with no
+    // write to the disk per run.
+    plat::SetMemoryFileView("zarvor.inf", data, size);
     DefaultGameSettings();
-    if (LoadGameState() != 1) std::abort();
+    const int loaded = LoadGameState();
+    plat::ClearMemoryFiles();
+    if (loaded != 1) std::abort();
     const GameSettingsBlock& s = GameSettings;
     if (s.ViewSize < 0 || s.ViewSize > 4 || s.DrawDistance < 0 || s.DrawDistance > 4 || s.SfxVolume < 0 ||
         s.SfxVolume > 8 || (s.SoftBpp != 8 && s.SoftBpp != 16))

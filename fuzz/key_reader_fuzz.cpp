@@ -1,4 +1,5 @@
-// The key-binding file: any bytes leave every key code a keyboard scan code.
+// The key-binding file: any bytes leave every key set one the key page could have made, every key
+// bindable and none twice.
 #include <cstdint>
 #include <cstdlib>
 
@@ -12,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plat::ByteReader r(data, size);
     ReadKeyMaps(r);
     for (const auto& set : KeyMaps)
-        for (int32_t code : set)
-            if (code < 0 || code > 255) std::abort();
+        for (int e = 0; e < KEYMAP_KEYS; ++e)
+            if (!KeyFreeFor(set, e, set[e])) std::abort();
     return 0;
 }

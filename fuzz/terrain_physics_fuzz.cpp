@@ -1,6 +1,8 @@
 // Terrain files: whatever the header and records hold, the collision step and the floor queries
-// never read outside TerrainData, divide by zero or overflow. The input is a terrain image; its
-// last bytes also serve as the pad words of the frames.
+// never read outside TerrainData, divide by zero or overflow, and each racer stands where the step
+// puts it: off a track section never below the ground plane, on one on its strip row (a tube or a
+// loop may run below the ground), and on entering one at the height of the floor it entered from.
+// The input is a terrain image; its last bytes also serve as the pad words of the frames.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -17,7 +19,30 @@
 #include "race/physics.h"
 #include "race/race_state.h"
 #include "race/racer.h"
+#include "race/terrain.h"
 #include "shell/shell_state.h"
+
+namespace {
+
+// Where the collision step may leave racer r, which was bound to a track section before it when
+// `wasBound`.
+bool StandsWhereTheStepPutsIt(const Player& r, bool wasBound) {
+    if (!r.stripMode) return r.y <= 0;
+    if (!wasBound) return r.y == FloorQuadHeight(r.x, r.z, LastFloor, LastFloorQuad);
+    // Still bound: a blend of the corners of its row, within their box.
+    const SectionRecord sec = ReadSection(r.stripSection);
+    const StripRow row = ReadStripRow(sec.firstRow + r.stripRow);
+    auto within = [&](int32_t v, auto corner) {
+        int32_t lo = corner(row.p[0]), hi = lo;
+        for (const TerrainPoint& p : row.p) lo = std::min(lo, corner(p)), hi = std::max(hi, corner(p));
+        return v >= lo * 4096 && v <= hi * 4096;
+    };
+    return within(r.x, [](const TerrainPoint& p) { return p.x; }) &&
+           within(r.y, [](const TerrainPoint& p) { return p.y; }) &&
+           within(r.z, [](const TerrainPoint& p) { return p.z; });
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool tables = false;
@@ -64,9 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int i = 0; i < 2; ++i) {
             size_t at = size >= 2 ? size - 2 - ((frame * 2 + i) % std::max<size_t>(1, size / 2)) : 0;
             uint16_t pad = size >= 2 ? static_cast<uint16_t>(data[at] | data[at + 1] << 8) : 0;
+            const bool wasBound = Players[i].stripMode != 0;
             MovePlayerRacer(&Players[i], pad);
             StepRacerPhysics(&Players[i]);
-            if (Players[i].y > 0) std::abort();
+            if (!StandsWhereTheStepPutsIt(Players[i], wasBound)) std::abort();
         }
     }
     int32_t cam[3] = {-(Players[0].x >> 12), 0, -(Players[0].z >> 12)};

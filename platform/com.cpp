@@ -19,7 +19,4 @@ void CoUninitialize() {
     if (initCount > 0) --initCount;
 }
 
-int ComInitCount() {
-    return initCount;
-}
 } // namespace plat

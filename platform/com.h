@@ -5,5 +5,4 @@ namespace plat {
 // 0 (S_OK) for the first call, 1 (S_FALSE) when already initialised.
 long CoInitialize(void* reserved);
 void CoUninitialize();
-int ComInitCount();
 } // namespace plat

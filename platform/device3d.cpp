@@ -110,7 +110,7 @@ bool SameFormat(const PixelFormat& a, const PixelFormat& b) {
 void FillRect(SurfaceImpl& s, const Rect& r, uint32_t value) {
     int bytes = s.format.rgbBitCount == 16 ? 2 : 4;
     for (int32_t y = r.top; y < r.bottom; ++y) {
-        uint8_t* row = s.memory.data() + static_cast<size_t>(y) * s.pitch;
+        uint8_t* row = s.Pixels() + static_cast<size_t>(y) * s.pitch;
         if (bytes == 2) {
             std::fill_n(reinterpret_cast<uint16_t*>(row) + r.left, r.right - r.left,
                         static_cast<uint16_t>(value));
@@ -135,7 +135,7 @@ int32_t PushToGpu(SurfaceImpl& t, bool wholeCleared) {
     Gpu3D* gpu = t.gpu;
     if (!gpu->BindTarget(&t, t.width, t.height, Is565(t.format))) return DDERR_OUTOFVIDEOMEMORY;
     if (!t.gpuNewer && t.version != t.gpuVersion && !wholeCleared) {
-        if (int32_t r = gpu->UploadTarget(t.memory.data(), t.pitch)) return r;
+        if (int32_t r = gpu->UploadTarget(t.Pixels(), t.pitch)) return r;
     }
     t.gpuVersion = t.version;
     if (t.zbuffer && t.zbuffer->version != t.gpuDepthVersion) {
@@ -638,7 +638,7 @@ void PullFromGpu(SurfaceImpl& t) {
     if (!t.gpu || !t.gpuNewer) return;
     t.gpuNewer = false;
     if (t.gpu->BindTarget(&t, t.width, t.height, Is565(t.format)) &&
-        t.gpu->ReadTarget(t.memory.data(), t.pitch) == DD_OK) {
+        t.gpu->ReadTarget(t.Pixels(), t.pitch) == DD_OK) {
         t.gpuVersion = t.version;
     }
 }
@@ -657,8 +657,9 @@ static Texture3D* CreateTexture(SurfaceImpl* surface) {
     return new (std::nothrow) Texture3DImpl(surface);
 }
 
-constexpr Device3DHooks HOOKS = {raster::FinishTriangles, raster::Widen16Row, PullFromGpu,
-                                 ForgetGpuTexture,        CreateGraphics3D,   CreateTexture};
+constexpr Device3DHooks HOOKS = {
+    raster::FinishTriangles, raster::SceneInFlight, raster::Widen16Row, PullFromGpu,
+    ForgetGpuTexture,        CreateGraphics3D,      CreateTexture};
 [[maybe_unused]] const bool HOOKS_SET = (SetDevice3DHooks(&HOOKS), true);
 
 } // namespace detail

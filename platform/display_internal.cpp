@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -140,6 +141,24 @@ void SetDevice3DHooks(const Device3DHooks* hooks) {
     device3d = hooks;
 }
 
+void CheckSceneLanded([[maybe_unused]] const char* what) {
+#ifndef NDEBUG
+    if (device3d && device3d->sceneInFlight()) {
+        std::fprintf(stderr, "%s while a 3D scene is in flight: FinishTriangles first\n", what);
+        std::abort();
+    }
+#endif
+}
+
+uint8_t* SurfaceImpl::Pixels() {
+    CheckSceneLanded("surface memory touched");
+    return memory.data();
+}
+const uint8_t* SurfaceImpl::Pixels() const {
+    CheckSceneLanded("surface memory read");
+    return memory.data();
+}
+
 // --- Conversion to the screen ----------------------------------------------------------------------
 
 namespace {
@@ -175,7 +194,7 @@ static uint32_t PixelToXrgb(uint32_t pixel, const PixelFormat& f) {
 
 void ConvertToXrgb(const SurfaceImpl& s, uint32_t* out) {
     FinishTriangles();
-    const uint8_t* row = s.memory.data();
+    const uint8_t* row = s.Pixels();
     if (s.format.flags & (DDPF_PALETTEINDEXED8 | DDPF_PALETTEINDEXED4)) {
         PALETTEENTRY sys[256];
         const PALETTEENTRY* e = s.palette ? s.palette->Entries() : sys;
@@ -331,7 +350,7 @@ int32_t SurfaceImpl::Lock(const Rect* rect, SurfaceDesc* desc, uint32_t, void*) 
     int32_t bytesAt = (format.flags & DDPF_PALETTEINDEXED4)
                           ? x / 2
                           : x * static_cast<int32_t>((format.rgbBitCount + 7) / 8);
-    desc->pixels = memory.data() + static_cast<size_t>(y) * pitch + bytesAt;
+    desc->pixels = Pixels() + static_cast<size_t>(y) * pitch + bytesAt;
     if (rect) {
         desc->width = rect->right - rect->left;
         desc->height = rect->bottom - rect->top;
@@ -353,6 +372,7 @@ int32_t SurfaceImpl::Flip(Surface* override, uint32_t) {
     if (lost || back->lost) return DDERR_SURFACELOST;
     if (locked || back->locked) return DDERR_SURFACEBUSY;
     if (device3d) device3d->pullFromGpu(*back);
+    CheckSceneLanded("Flip");
     std::swap(memory, back->memory);
     ++version;
     ++back->version;
@@ -441,6 +461,7 @@ int32_t SurfaceImpl::IsLost() {
 int32_t SurfaceImpl::Restore() {
     if (int32_t r = TakeFault(DisplayCall::Restore, caps)) return r;
     FinishTriangles();
+    CheckSceneLanded("Restore");
     for (SurfaceImpl* s : {this, back}) {
         if (!s || !s->lost) continue;
         s->lost = false;
@@ -471,6 +492,7 @@ const TextureImage* SurfaceImpl::Image() {
     }
     TextureImage& t = *image;
     FinishTriangles(); // queued triangles read the texels as they were
+    CheckSceneLanded("a texture rebuilt");
     ++t.builds;
     t.width = width;
     t.height = height;

@@ -122,6 +122,9 @@ class SurfaceImpl final : public Surface {
     void Describe(SurfaceDesc* desc) const;
     // The decoded texture, rebuilt when the pixels, key or palette changed since.
     const TextureImage* Image();
+    // The pixel memory, for the processor to read or write: checked like CheckSceneLanded.
+    uint8_t* Pixels();
+    const uint8_t* Pixels() const;
 
     int driver;
     int32_t width, height, pitch = 0;
@@ -154,6 +157,11 @@ class SurfaceImpl final : public Surface {
 // Reads the card's copy of a render target into its memory when the card drew since.
 void PullFromGpu(SurfaceImpl& surface);
 
+// A scene handed to the 3D device's row threads may draw into any target and depth buffer and read
+// any decoded texture until FinishTriangles: in Debug and sanitized builds touching that memory
+// before then stops the program here, naming what touched it.
+void CheckSceneLanded(const char* what);
+
 // Converts a surface's pixels to 0x00RRGGBB (8-bit through its palette, else the system palette).
 void ConvertToXrgb(const SurfaceImpl& surface, uint32_t* out);
 // Puts the shown front buffer on the screen again after its palette changed.
@@ -171,6 +179,7 @@ void UnregisterTexture(SurfaceImpl* surface);
 // card, and GetGraphics3D and GetTexture fail.
 struct Device3DHooks {
     void (*finishTriangles)();
+    bool (*sceneInFlight)();
     void (*widen16Row)(const uint16_t* pixels, int32_t count, bool is565, uint32_t* out);
     void (*pullFromGpu)(SurfaceImpl& surface);
     void (*forgetGpuTexture)(SurfaceImpl& surface); // the texture surface is going away

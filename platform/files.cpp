@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/calllog.h"
+#include "platform/run_config.h"
 
 namespace fs = std::filesystem;
 
@@ -24,6 +25,10 @@ namespace {
 struct FileState {
     std::mutex lock;
     std::string programFolder = ".";
+    // Where the game's own files go: the program folder unless it is an installed tree.
+    std::string dataFolder = ".";
+    bool installed = false;
+    bool separateData = false; // installed, with a data folder apart from the program folder
     // The game paths opened, each ended by a zero byte: one buffer that keeps its room when
     // cleared, so that opening a file allocates nothing for the record.
     std::string opened;
@@ -80,7 +85,22 @@ const std::string& ProgramFolder() {
 
 void SetProgramFolder(const std::string& folder) {
     LogCall("SetCurrentDirectory");
-    State().programFolder = folder.empty() ? std::string(".") : folder;
+    FileState& s = State();
+    s.programFolder = folder.empty() ? std::string(".") : folder;
+    std::error_code ec;
+    s.installed = fs::is_regular_file(fs::path(s.programFolder) / kInstalledMark, ec);
+    // Without a home the writes stay in the program folder, which an installed tree refuses as
+    // any read-only folder does.
+    s.separateData = s.installed && !Config().dataHome.empty();
+    s.dataFolder = s.separateData ? Config().dataHome + "/zarvor" : s.programFolder;
+}
+
+const std::string& DataFolder() {
+    return State().dataFolder;
+}
+
+bool ProgramInstalled() {
+    return State().installed;
 }
 
 void SetExecutablePath(const char* path) {
@@ -104,10 +124,25 @@ std::string ExecutableFolder() {
     return exe.parent_path().string();
 }
 
-std::string MapGamePath(const char* gamePath) {
+namespace {
+
+// The game path with slashes.
+std::string HostSlashes(const char* gamePath) {
     std::string p(gamePath ? gamePath : "");
     std::replace(p.begin(), p.end(), '\\', '/');
-    fs::path cur = (!p.empty() && p[0] == '/') ? fs::path("/") : fs::path(ProgramFolder());
+    return p;
+}
+
+// A path from the root names a place of its own, outside the program and data folders.
+bool Absolute(const std::string& slashed) {
+    return !slashed.empty() && slashed[0] == '/';
+}
+
+// The path below root, each component that is missing under its exact name taking the first
+// case-insensitive match. *found tells whether every component exists.
+std::string ResolveUnder(const fs::path& root, const std::string& p, bool* found = nullptr) {
+    fs::path cur = root;
+    bool all = true;
     size_t start = 0;
     while (start <= p.size()) {
         size_t end = p.find('/', start);
@@ -123,19 +158,63 @@ std::string MapGamePath(const char* gamePath) {
         if (comp != ".." && !fs::exists(exact, ec)) {
             // Missing under its own case: take the first entry that matches regardless of case.
             std::vector<std::string> names;
-            for (fs::directory_iterator it(cur, ec), last; !ec && it != last; it.increment(ec))
-                names.push_back(it->path().filename().string());
+            if (all)
+                for (fs::directory_iterator it(cur, ec), last; !ec && it != last; it.increment(ec))
+                    names.push_back(it->path().filename().string());
             std::sort(names.begin(), names.end());
+            bool matched = false;
             for (const std::string& n : names)
                 if (EqualNoCase(n, comp)) {
                     exact = cur / n;
+                    matched = true;
                     break;
                 }
+            all = all && matched;
         }
         cur = exact;
         if (end == p.size()) break;
     }
+    if (found) *found = all;
     return cur.string();
+}
+
+// Installed, the data folder mirrors the program folder's folders as the game writes into them:
+// the folder of a file about to be written is made there when the shipped tree has it.
+void MakeWriteFolderFor(const char* gamePath) {
+    const FileState& s = State();
+    const std::string p = HostSlashes(gamePath);
+    if (!s.separateData || Absolute(p)) return;
+    const size_t cut = p.find_last_of('/');
+    const std::string folder = cut == std::string::npos ? std::string() : p.substr(0, cut);
+    bool shipped = true;
+    if (!folder.empty()) {
+        std::error_code ec;
+        shipped = fs::is_directory(ResolveUnder(s.programFolder, folder), ec);
+    }
+    if (!shipped) return;
+    std::error_code ec;
+    fs::create_directories(ResolveUnder(s.dataFolder, folder), ec);
+}
+
+} // namespace
+
+std::string MapGamePath(const char* gamePath) {
+    const FileState& s = State();
+    const std::string p = HostSlashes(gamePath);
+    if (Absolute(p)) return ResolveUnder("/", p);
+    if (s.separateData) {
+        bool found = false;
+        std::string mine = ResolveUnder(s.dataFolder, p, &found);
+        if (found) return mine;
+    }
+    return ResolveUnder(s.programFolder, p);
+}
+
+std::string MapWritePath(const char* gamePath) {
+    const FileState& s = State();
+    const std::string p = HostSlashes(gamePath);
+    if (!s.separateData || Absolute(p)) return MapGamePath(gamePath);
+    return ResolveUnder(s.dataFolder, p);
 }
 
 bool FileExists(const char* gamePath) {
@@ -149,21 +228,29 @@ bool FileExists(const char* gamePath) {
 
 bool MakeFolder(const char* gamePath) {
     std::error_code ec;
-    fs::create_directories(MapGamePath(gamePath), ec);
+    fs::create_directories(MapWritePath(gamePath), ec);
     return !ec;
 }
 
 bool RemoveFile(const char* gamePath) {
     std::error_code ec;
-    return fs::remove(MapGamePath(gamePath), ec);
+    return fs::remove(MapWritePath(gamePath), ec);
 }
 
 std::vector<std::string> ListFolder(const char* gamePath) {
     std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(MapGamePath(gamePath), ec), last; !ec && it != last; it.increment(ec))
-        names.push_back(it->path().filename().string());
+    const FileState& s = State();
+    const std::string p = HostSlashes(gamePath);
+    std::vector<std::string> folders;
+    if (s.separateData && !Absolute(p)) folders.push_back(ResolveUnder(s.dataFolder, p));
+    folders.push_back(Absolute(p) ? ResolveUnder("/", p) : ResolveUnder(s.programFolder, p));
+    for (const std::string& folder : folders) {
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), last; !ec && it != last; it.increment(ec))
+            names.push_back(it->path().filename().string());
+    }
     std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
     return names;
 }
 
@@ -214,6 +301,19 @@ void SyncFolderOf(const std::string& hostPath) {
     close(fd);
 }
 
+// Why an existing file may not be replaced, or 0. The rename that replaces it would go ahead
+// whatever the file's own mode, but a file its user may not write is kept, as the original platform
+// refused to replace a read-only file: one without write permission for anyone is read-only for the
+// administrator too.
+int ReplaceRefusal(const std::string& hostPath) {
+    struct stat st;
+    if (stat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return EACCES;
+    if (faccessat(AT_FDCWD, hostPath.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM))
+        return errno;
+    return 0;
+}
+
 } // namespace
 
 int RemoveStaleTempFiles() {
@@ -221,7 +321,7 @@ int RemoveStaleTempFiles() {
     std::error_code ec;
     const fs::directory_options follow =
         fs::directory_options::follow_directory_symlink | fs::directory_options::skip_permission_denied;
-    for (fs::recursive_directory_iterator it(ProgramFolder(), follow, ec), end; !ec && it != end;
+    for (fs::recursive_directory_iterator it(DataFolder(), follow, ec), end; !ec && it != end;
          it.increment(ec)) {
         // The game writes no deeper than ghost\<direction>\<course>\.
         if (it.depth() >= 3) it.disable_recursion_pending();
@@ -267,7 +367,8 @@ bool File::Open(const char* gamePath, const char* mode) {
             return true;
         }
     }
-    std::string host = MapGamePath(gamePath);
+    if (write) MakeWriteFolderFor(gamePath);
+    std::string host = write ? MapWritePath(gamePath) : MapGamePath(gamePath);
     if (write) {
         unsigned n;
         long fault;
@@ -279,6 +380,7 @@ bool File::Open(const char* gamePath, const char* mode) {
             State().writeFaultAfter = -1;
             refused = State().openForWriteError;
         }
+        if (!refused) refused = ReplaceRefusal(host);
         if (refused) {
             error_ = std::strerror(refused);
             return false;

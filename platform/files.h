@@ -1,7 +1,8 @@
 // Files as the game sees them: paths written with backslashes relative to the program folder.
 // Each component is matched case-insensitively when the exact name is missing. Files opened for
 // writing go to a temporary file in the same folder and replace the old file only when closed
-// successfully, so a failed write never destroys what was there.
+// successfully, so a failed write never destroys what was there. An existing file its user may not
+// write (a read-only one) is not replaced: opening it for writing fails.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -13,16 +14,29 @@ namespace plat {
 
 // The folder the executable lives in; the game makes it the working directory.
 const std::string& ProgramFolder();
+// Also decides where the game's own files go: a program folder that holds kInstalledMark is an
+// installed, read-only tree, whose writes go to the player's data folder instead.
 void SetProgramFolder(const std::string& folder);
+// The file the install step writes beside the executable.
+inline constexpr const char* kInstalledMark = "zarvor.installed";
+// Installed: the folder the game's writes go to and its reads look in first, "zarvor" under the
+// run settings' data home. From a build tree, or without a home: the program folder.
+const std::string& DataFolder();
+bool ProgramInstalled();
 // Folder of the running executable: the folder of the path it was started by (a link to the
 // executable keeps its own folder), else what the system reports.
 std::string ExecutableFolder();
 void SetExecutablePath(const char* path);
 
 // Host path of a game path: "\" becomes "/", relative paths start at the program folder, and each
-// component that is missing under its exact name takes the first case-insensitive match.
+// component that is missing under its exact name takes the first case-insensitive match. Installed,
+// a file that exists in the data folder is taken from there, any other from the program folder.
 std::string MapGamePath(const char* gamePath);
+// Host path that writing a game path goes to: the same as MapGamePath from a build tree, in the
+// data folder when installed.
+std::string MapWritePath(const char* gamePath);
 bool FileExists(const char* gamePath);
+// Both act on the folder the game writes to (installed: the data folder).
 bool MakeFolder(const char* gamePath);
 bool RemoveFile(const char* gamePath);
 // Removes the temporary files that a writer killed between its write and its rename left in the
@@ -30,7 +44,8 @@ bool RemoveFile(const char* gamePath);
 // whose process no longer runs. Returns how many were removed. Opening a file for writing does the
 // same for that file's own temporary files.
 int RemoveStaleTempFiles();
-// Names of the entries of a folder, sorted; empty when it does not exist.
+// Names of the entries of a folder, sorted; empty when it does not exist. Installed, the entries of
+// the folder in the data folder and in the program folder together.
 std::vector<std::string> ListFolder(const char* gamePath);
 
 // A buffered binary stream like the C library's, opened with "rb" or "wb". A file held in memory

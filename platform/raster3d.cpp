@@ -1157,9 +1157,9 @@ class RowScene {
         Queue(t, area * FILL_SHARE);
     }
 
-    bool Empty() {
+    bool InFlight() {
         std::lock_guard<std::mutex> g(queue_);
-        return triangles_.empty() && !inFlight_;
+        return inFlight_;
     }
 
     // Draws the queue and waits for everything handed out before it.
@@ -1355,8 +1355,8 @@ void QueueFill(const Target& target, const Depth& depth, const Rect& rect, bool 
     Scene().AddFill(target, depth, rect, colour, pixel, depthToo, depthValue);
 }
 
-bool TrianglesQueued() {
-    return !Scene().Empty();
+bool SceneInFlight() {
+    return Scene().InFlight();
 }
 
 void FinishTriangles() {

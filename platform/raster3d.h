@@ -65,10 +65,11 @@ void QueueTriangles(const Target& target, const Depth& depth, const State& state
 // 16-bit depth buffer, else 32) in every pixel.
 void QueueFill(const Target& target, const Depth& depth, const Rect& rect, bool colour, uint16_t pixel,
                bool depthToo, uint32_t depthValue);
-// Whether anything queued is not yet drawn (queued, or handed to the row threads).
-bool TrianglesQueued();
 // Draws what was queued, in order, and waits for what is being drawn.
 void FinishTriangles();
+// Whether a scene handed to the row threads at its end may still be drawn: until the next
+// FinishTriangles, nothing may touch the memory it draws into or reads.
+bool SceneInFlight();
 // The end of a scene: a queue worth sharing out is handed to the row threads, which draw it while
 // the caller goes on; the next FinishTriangles (or the next scene end that hands one out) waits
 // for it. A smaller queue stays queued, to be drawn with what follows.

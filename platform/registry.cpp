@@ -170,16 +170,6 @@ long RegSetValueEx(RegKey key, const char* name, uint32_t type, const uint8_t* d
     return REG_OK;
 }
 
-long RegDeleteValue(RegKey key, const char* name) {
-    Store& s = S();
-    std::lock_guard<std::mutex> g(s.lock);
-    auto h = s.handles.find(key);
-    if (h == s.handles.end()) return REG_BAD_HANDLE;
-    if (!s.keys[h->second].erase(Lower(name ? name : ""))) return REG_NOT_FOUND;
-    s.dirty = true;
-    return REG_OK;
-}
-
 long RegFlushKey(RegKey key) {
     Store& s = S();
     std::lock_guard<std::mutex> g(s.lock);

@@ -26,7 +26,6 @@ long RegCreateKey(RegKey root, const char* subKey, RegKey* result);
 // type may be null. On input *size is the room at data; on output the value's size.
 long RegQueryValueEx(RegKey key, const char* name, uint32_t* type, uint8_t* data, uint32_t* size);
 long RegSetValueEx(RegKey key, const char* name, uint32_t type, const uint8_t* data, uint32_t size);
-long RegDeleteValue(RegKey key, const char* name);
 // Writes the store to disk.
 long RegFlushKey(RegKey key);
 // Writes what is still pending and closes the handle; REG_WRITE_FAILED (the handle closed all the

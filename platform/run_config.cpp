@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace plat {
 
@@ -11,6 +13,24 @@ namespace {
 std::string Text(const char* name) {
     const char* v = std::getenv(name);
     return v ? v : "";
+}
+
+// The data home by the desktop's base directory rules: a relative XDG_DATA_HOME is ignored.
+std::string DataHome() {
+    const std::string xdg = Text("XDG_DATA_HOME");
+    if (!xdg.empty() && xdg[0] == '/') return xdg;
+    std::string home = Text("HOME");
+    if (home.empty() || home[0] != '/') {
+        home.clear();
+        passwd entry{}, *found = nullptr;
+        char buffer[4096];
+        if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir &&
+            found->pw_dir[0] == '/')
+            home = found->pw_dir;
+    }
+    if (home.empty()) return {};
+    if (home.size() > 1 && home.back() == '/') home.pop_back();
+    return (home == "/" ? "" : home) + "/.local/share";
 }
 
 struct ConfigState {
@@ -56,6 +76,7 @@ RunConfig ReadRunConfig() {
     c.stateLog = Text("ZARVOR_STATE_LOG");
     c.autoDrive = Text("ZARVOR_AUTODRIVE") == "1";
     c.haveDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    c.dataHome = DataHome();
     return c;
 }
 

@@ -26,6 +26,10 @@ struct RunConfig {
     std::string stateLog;     // ZARVOR_STATE_LOG: one line per race frame (frame, pads, racer hash)
     bool autoDrive = false;   // ZARVOR_AUTODRIVE=1: a network race's local racer drives along the course
     bool haveDisplay = false; // DISPLAY or WAYLAND_DISPLAY is set
+    // The player's data home, where an installed game keeps what it writes: XDG_DATA_HOME when it
+    // is an absolute path, else HOME's (or the user database's home folder's) .local/share; ""
+    // when there is none.
+    std::string dataHome;
 };
 
 // The settings from the environment as it is now.

@@ -2,13 +2,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "platform/calllog.h"
+#include "platform/message_queue.h"
 #include "platform/png_writer.h"
 #include "platform/run_config.h"
 
@@ -28,7 +28,7 @@ struct WindowState {
     WindowProc hiddenProc = nullptr;
     WindowProc windowProc = nullptr; // the procedure of the open window
     bool closeSent = false;
-    std::deque<WindowMessage> posted;
+    MessageQueue posted;
     int cursorCount = 0;
     uint64_t presented = 0;
     bool envRead = false;
@@ -136,10 +136,6 @@ bool SetWindowTitle(WindowHandle window, const char* title) {
     return true;
 }
 
-void ScreenSize(int& width, int& height) {
-    CurrentBackend().DesktopSize(width, height);
-}
-
 bool PeekMessageRemove(WindowMessage* msg) {
     WindowState& s = State();
     Backend& b = CurrentBackend();
@@ -149,10 +145,7 @@ bool PeekMessageRemove(WindowMessage* msg) {
         Send(MSG_CLOSE, 0);
     }
     WindowMessage m;
-    if (!s.posted.empty()) {
-        m = s.posted.front();
-        s.posted.pop_front();
-    } else if (!b.PopMessage(m)) {
+    if (!s.posted.Take(m) && !b.PopMessage(m)) {
         return false;
     }
     if (msg) *msg = m;
@@ -161,18 +154,13 @@ bool PeekMessageRemove(WindowMessage* msg) {
 
 void PostQuitMessage(int exitCode) {
     LogCall("PostQuitMessage", static_cast<long>(exitCode));
-    State().posted.push_back({MSG_QUIT, static_cast<uintptr_t>(exitCode), 0});
+    State().posted.Post({MSG_QUIT, static_cast<uintptr_t>(exitCode), 0});
 }
 
 int GetMessage(WindowMessage* msg) {
     WindowState& s = State();
     WindowMessage m;
-    if (!s.posted.empty()) {
-        m = s.posted.front();
-        s.posted.pop_front();
-    } else if (!CurrentBackend().PopMessage(m)) {
-        return -1;
-    }
+    if (!s.posted.Take(m) && !CurrentBackend().PopMessage(m)) return -1;
     if (msg) *msg = m;
     return m.message == MSG_QUIT ? 0 : 1;
 }

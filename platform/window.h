@@ -30,7 +30,6 @@ WindowHandle CreateHiddenWindow(const char* className, const char* title);
 // Destroys the game window or the hidden window; the procedure receives the destruction message.
 void DestroyGameWindow(WindowHandle window);
 bool SetWindowTitle(WindowHandle window, const char* title);
-void ScreenSize(int& width, int& height);
 
 // Removes one message from the queue without dispatching it; false when the queue is empty.
 // The player's request to close the window is sent to the window procedure instead, once; without

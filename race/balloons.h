@@ -3,10 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "race/balloon_table.h"
 #include "race/object_state.h"
-
-// Colours (set 0) and the 17 places of each course (sets 1..5): red, green, blue or x, height, z.
-extern const int16_t BalloonTable[6][BALLOONS][3];
 
 void PlaceBalloons();
 void ShuffleItemColours();

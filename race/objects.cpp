@@ -70,7 +70,7 @@ void TakeToken(Player* r, const VisObjRecord& o, int32_t kind) {
     int32_t& count = kind == TRIGGER_PLAYER ? TokenCount : OtherTokenCount;
     count += 1;
     if (count == 5)
-        PlaySfx(35, 0, 0, 0);
+        PlaySfx(SFX_GOT_ALL, 0, 0, 0);
     else
         r->sound = 27;
     RequestSparkle(3, o.pivotX, o.pivotY, o.pivotZ);

@@ -296,7 +296,7 @@ void StepEmeraldLaunch(int32_t k) {
     if (count < 50) {
         count += 1;
         if (count == 49) {
-            PlaySfx(14, 0, 0, 0);
+            PlaySfx(SFX_FIRE, 0, 0, 0);
             if (k == 0)
                 for (int32_t poly : {99, 100, 103, 104})
                     if (ScenePolygon* p = ObjectPolygon(783, poly)) {
@@ -382,7 +382,7 @@ void StepBarrier(int32_t g) {
     if (count == 0 && RingGateOpen(g)) count = 1;
     if (count < 1 || count >= 150) return;
     count += 1;
-    if (count == 50) PlaySfx(36, 0, 0, 0);
+    if (count == 50) PlaySfx(SFX_BONUS_BARRIER, 0, 0, 0);
     if (count >= 51 && count <= 119) {
         const int32_t s = kBarrierStep[g];
         VisObjRecord* p[4];

@@ -7,6 +7,13 @@ using SfxSlot = int;
 // PlaySfx ids from this value on loop the slot id & 0xFFFF.
 constexpr int SFX_LOOP = 0x10000;
 
+// Effects the race plays by slot, named after the file loaded into it.
+constexpr SfxSlot SFX_FIRE = 14;          // fire.wav: an emerald flies out of its gate
+constexpr SfxSlot SFX_BONUS = 26;         // bonus.wav
+constexpr SfxSlot SFX_DOOR = 33;          // door.wav: a ring gate's door opens
+constexpr SfxSlot SFX_GOT_ALL = 35;       // gotall.wav: the fifth token taken
+constexpr SfxSlot SFX_BONUS_BARRIER = 36; // bonus.wav again: a ruin barrier lifts
+
 // Opens the sound device and loads every effect; without a device the game runs silent.
 void InitDirectSound();
 void CloseDirectSound();

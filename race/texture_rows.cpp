@@ -178,8 +178,8 @@ void AnimateGateDoor(int32_t gate, int32_t& state) {
     if (gate < 0 || gate >= GATEDOORS || !RingGateOpen(gate)) return;
     const GateDoorRecord& g = GateDoorRecords[gate];
     if (state == 0) {
-        PlaySfx(33, 0, 50, 0);
-        PlaySfx(26, 0, 50, 0);
+        PlaySfx(SFX_DOOR, 0, 50, 0);
+        PlaySfx(SFX_BONUS, 0, 50, 0);
     }
     if (RaceCounters[CYCLE8] % 4 == 0)
         SetRecordsFrame(g.firstPanel, g.panelCount, kGateBlinkFrames[(RaceCounters[CYCLE8] / 4) & 1]);

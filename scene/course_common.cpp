@@ -3,7 +3,9 @@
 #include "core/app_state.h"
 #include "race/fixed.h"
 #include "race/race_state.h"
+#include "scene/clip.h"
 #include "scene/course_draw.h"
+#include "scene/scene.h"
 
 namespace {
 
@@ -141,4 +143,33 @@ bool OutsideView(const SceneVertex* const* c, int count) {
         below = below && c[k]->sy > ViewClipBottom;
     }
     return left || right || above || below;
+}
+
+void FillPrimCorners(DrawListPrim* prim, const ScenePolygon& p, const SceneVertex* const* c, int count) {
+    for (int k = 0; k < count; ++k) {
+        DrawListVertex& out = prim->v[k];
+        out.x = c[k]->sx;
+        out.y = c[k]->sy;
+        out.R = c[k]->r;
+        out.G = c[k]->g;
+        out.B = c[k]->b;
+        out.U = p.texCoords[k][0];
+        out.V = p.texCoords[k][1];
+    }
+}
+
+void FillBatchCorners(plat::TLVertex* batch, const ScenePolygon& p, const SceneVertex* const* c, int count,
+                      float farDepth) {
+    for (int k = 0; k < count; ++k) {
+        plat::TLVertex& out = batch[k];
+        const float d = float(c[k]->vz);
+        out.sx = float(c[k]->sx);
+        out.sy = float(c[k]->sy);
+        out.sz = d / farDepth;
+        out.rhw = 1.0f / d;
+        out.tu = TexelCoord(p.texCoords[k][0]);
+        out.tv = TexelCoord(p.texCoords[k][1]);
+        out.color = D3D_FadeAlpha(out.sz, 255) << 24 | LightByte(c[k]->r) << 16 | LightByte(c[k]->g) << 8 |
+                    LightByte(c[k]->b);
+    }
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "data/data_state.h"
+#include "platform/device3d_values.h"
 #include "scene/scene_state.h"
 
 // The object matrix of a movable section in 4.12, rows the output axes x, y, z and columns the
@@ -48,6 +49,11 @@ bool TriangleFaces(const SceneVertex& p, const SceneVertex& q, const SceneVertex
 bool PolygonFaces(uint16_t flags, const SceneVertex* const* corners, int count);
 // True when every corner lies beyond the same edge of the current clip rectangle.
 bool OutsideView(const SceneVertex* const* corners, int count);
+// A model polygon's corners into a software draw-list primitive: screen position, light, texels.
+void FillPrimCorners(DrawListPrim* prim, const ScenePolygon& p, const SceneVertex* const* corners, int count);
+// A model polygon's corners into a 3D device batch, depth scaled by farDepth, faded by distance.
+void FillBatchCorners(plat::TLVertex* batch, const ScenePolygon& p, const SceneVertex* const* corners,
+                      int count, float farDepth);
 
 // Polygon flag bits of the course and model records.
 constexpr uint16_t POLY_QUAD = 0x0001;

@@ -102,16 +102,7 @@ struct MenuDraw {
         if (faceTest && !PolygonFacesUnmirrored(p.flags, c, count)) return true;
         const int64_t bucket = int64_t(bias) + ((int64_t(c[0]->vz) + c[2]->vz) >> 4);
         if (bucket > FarBucket || bucket < 0 || OutsideView(c, count)) return true;
-        for (int k = 0; k < count; ++k) {
-            DrawListVertex& out = prim->v[k];
-            out.x = c[k]->sx;
-            out.y = c[k]->sy;
-            out.R = c[k]->r;
-            out.G = c[k]->g;
-            out.B = c[k]->b;
-            out.U = p.texCoords[k][0];
-            out.V = p.texCoords[k][1];
-        }
+        FillPrimCorners(prim, p, c, count);
         prim->flags = flags;
         prim->page = p.tpage;
         S3D_LinkPrim(prim, int32_t(bucket));
@@ -130,18 +121,7 @@ struct MenuDraw {
         if (OutsideView(c, count)) return;
         plat::TLVertex* batch = count == 4 ? D3D_AppendQuad(page) : D3D_AppendTriangle(page);
         if (!batch) return;
-        for (int k = 0; k < count; ++k) {
-            plat::TLVertex& out = batch[k];
-            const float d = float(c[k]->vz);
-            out.sx = float(c[k]->sx);
-            out.sy = float(c[k]->sy);
-            out.sz = d / FarZFloat;
-            out.rhw = 1.0f / d;
-            out.tu = TexelCoord(p.texCoords[k][0]);
-            out.tv = TexelCoord(p.texCoords[k][1]);
-            out.color = D3D_FadeAlpha(out.sz, 255) << 24 | LightByte(c[k]->r) << 16 |
-                        LightByte(c[k]->g) << 8 | LightByte(c[k]->b);
-        }
+        FillBatchCorners(batch, p, c, count, FarZFloat);
     }
 };
 

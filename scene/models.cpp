@@ -95,16 +95,7 @@ bool EmitS3D(const ScenePolygon& p, bool faceTest, uint16_t extraFlags) {
     if (faceTest && !PolygonFaces(p.flags, c, count)) return true;
     const int32_t bucket = ((c[0]->vz + c[2]->vz) >> 4) + 10;
     if (bucket > FarBucket || OutsideView(c, count)) return true;
-    for (int k = 0; k < count; ++k) {
-        DrawListVertex& out = prim->v[k];
-        out.x = c[k]->sx;
-        out.y = c[k]->sy;
-        out.R = c[k]->r;
-        out.G = c[k]->g;
-        out.B = c[k]->b;
-        out.U = p.texCoords[k][0];
-        out.V = p.texCoords[k][1];
-    }
+    FillPrimCorners(prim, p, c, count);
     prim->flags = uint16_t(p.flags | extraFlags | CharacterDistanceLevel(bucket));
     prim->page = p.tpage;
     S3D_LinkPrim(prim, bucket);
@@ -124,19 +115,7 @@ void EmitD3D(const ScenePolygon& p, bool faceTest, bool pageTest) {
     if (faceTest && !PolygonFaces(p.flags, c, count)) return;
     if (OutsideView(c, count)) return;
     plat::TLVertex* batch = count == 4 ? D3D_AppendQuad(page) : D3D_AppendTriangle(page);
-    for (int k = 0; k < count; ++k) {
-        plat::TLVertex& out = batch[k];
-        const float d = float(c[k]->vz);
-        out.sx = float(c[k]->sx);
-        out.sy = float(c[k]->sy);
-        out.sz = d / farDepth;
-        out.rhw = 1.0f / d;
-        out.tu = TexelCoord(p.texCoords[k][0]);
-        out.tv = TexelCoord(p.texCoords[k][1]);
-        // The shade copy already carries the flash.
-        out.color = D3D_FadeAlpha(out.sz, 255) << 24 | LightByte(c[k]->r) << 16 | LightByte(c[k]->g) << 8 |
-                    LightByte(c[k]->b);
-    }
+    FillBatchCorners(batch, p, c, count, farDepth); // the shade copy already carries the flash
 }
 
 // Character 1's tubes between pairs of vertex rings; false when the draw list filled up.

@@ -8,6 +8,7 @@
 #include "core/pause_state.h"
 #include "core/screen_state.h"
 #include "core/settings_state.h"
+#include "core/sound_state.h"
 #include "data/data_state.h"
 #include "frontend/fkeys.h"
 #include "frontend/frames.h"
@@ -186,7 +187,7 @@ int RunRaceFrameLoop() {
             BuildScene();
             paused = true;
         } else {
-            if (PlaybackKind == PLAYBACK_REPLAY && StartTimer == 30) PlaySfx(56, 0, 0, 0);
+            if (PlaybackKind == PLAYBACK_REPLAY && StartTimer == 30) PlaySfx(SFX_REPLAY_VOICE_SLOT, 0, 0, 0);
             for (Player& p : Players) p.visible = 1;
             CheckRaceEnd();
             if (Course != COURSE_EMERALD) UpdateWeather();

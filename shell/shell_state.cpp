@@ -5,6 +5,7 @@
 #include "core/cdaudio.h"
 #include "core/core_state.h"
 #include "core/input_devices.h"
+#include "core/start_values.h"
 #include "data/data_state.h"
 #include "frontend/frontend_state.h"
 #include "net/net_state.h"
@@ -17,48 +18,11 @@
 #include "raster/texture_pages.h"
 #include "scene/scene_state.h"
 
-int32_t CPUSPEED = 0;
-int32_t AppActive = 0;
-const char* AppCommandLine = "";
-int32_t AppShowCommand = 0;
-
-int32_t EarlyExit = 0;
-int32_t ShutDownDone = 0;
-
-int32_t LobbyOpenedFirst = 0;
-int32_t HiddenRacePlace = 0;
-int32_t SavedViewCount = 1;
-int32_t FlowPlayerCount = 0;
-
-int32_t SavedSfxVolume = 8;
-
-int32_t SavedViewSize = 4;
-plat::Display* ChooserDD = nullptr;
-plat::Surface* ChooserFront = nullptr;
-plat::Surface* ChooserBack = nullptr;
-int32_t ChooserChoice = 1;
-int32_t ChooserCursorY = 368;
-int32_t ChooserTargetY = 368;
+ShellState shellState;
 
 void ResetShellState() {
     ResetAppState();
-    CPUSPEED = 0;
-    AppActive = 0;
-    AppCommandLine = "";
-    AppShowCommand = 0;
-    EarlyExit = 0;
-    ShutDownDone = 0;
-    LobbyOpenedFirst = 0;
-    HiddenRacePlace = 0;
-    SavedViewCount = 1;
-    FlowPlayerCount = 0;
-    SavedSfxVolume = 8;
-    SavedViewSize = 4;
-    ChooserDD = nullptr;
-    ChooserFront = nullptr;
-    ChooserBack = nullptr;
-    ChooserChoice = 1;
-    ChooserCursorY = ChooserTargetY = 368;
+    ResetToStart(shellState);
 }
 
 void ResetGameState() {

@@ -27,7 +27,8 @@ jobs=${JOBS:-$(nproc)}
 
 packages=(cmake ninja-build pkg-config g++ clang libclang-rt-14-dev lld libsdl2-dev libpng-dev libenet-dev
           libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-apps clang-format libgl-dev libgl1-mesa-dri
-          libglx-mesa0 libx11-dev g++-aarch64-linux-gnu)
+          libglx-mesa0 libx11-dev g++-aarch64-linux-gnu
+          dpkg-dev desktop-file-utils appstream)
 
 install_missing() {
     local missing=()
@@ -210,6 +211,9 @@ test)
     # Every gcc test, one process each; tests that open a real window get a virtual display.
     step "gcc tests"
     xvfb-run -a -s "-screen 0 1280x960x24" ctest --test-dir build --output-on-failure -j "$jobs"
+    # The game installed into a read-only prefix, run as an ordinary user, and its Debian package.
+    step "installed game and package"
+    bash tools/install_check.sh build
     export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
     # The readers, bad input, state hashes and fuzz corpus replays under the sanitizers, one process each.

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Lists the game's globals for the subsystem state hashes of the tests.
 
-Reads every extern variable declared in the game folders' headers and writes
-tests/support/state_globals.inc: the headers' includes and one row of the table kStateGlobals
-(subsystem folder, name, address, size) a global, which tests/support/state_hash.cpp hashes per
-subsystem. With --check it writes nothing and fails when the
-file is not what the headers give (a global added without its entry). Run from anywhere:
-python3 tools/state_globals.py [--check] [SOURCE_DIR]
+Reads the game folders' headers for every global: the names of the members of a subsystem's state
+objects (inline constexpr auto& Name = object.Name;) and the extern variables not yet gathered into
+one. Writes tests/support/state_globals.inc: the headers' includes and one row of the table
+kStateGlobals (subsystem folder, name, address, size) a global, which tests/support/state_hash.cpp
+hashes per subsystem. With --check it writes nothing and fails when the file is not what the
+headers give (a global added without its entry), or when a folder whose state lives in state
+objects declares a variable outside them (a global whose start value a reset would not know).
+Run from anywhere: python3 tools/state_globals.py [--check] [SOURCE_DIR]
 """
 import os
 import re
@@ -15,6 +17,20 @@ import sys
 FOLDERS = ("core", "shell", "data", "race", "raster", "scene", "frontend", "net")
 OUTPUT = "tests/support/state_globals.inc"
 EXTERN = re.compile(r"^\s*extern\s+(?!\"C\")(.*)$")
+# A name the game gives a member of a state object.
+MEMBER = re.compile(r"^\s*inline\s+constexpr\s+auto\s*&\s*(\w+)\s*=\s*\w+\.")
+# A state object: a struct of one lifetime, its members named by the references above.
+STATE_OBJECT = re.compile(r"^\s*extern\s+\w+\s+[a-z]\w*State\s*;")
+# Folders whose every global lives in state objects.
+GATHERED = ("shell",)
+KEPT = ("SaveSlotBuffers",)  # kept across resets on purpose
+GATHERED_FILES = (
+    "core/cd_state.h",
+    "core/core_state.h",
+    "core/pause_state.h",
+    "core/screen_state.h",
+    "frontend/frontend_state.h",
+)
 
 
 def split_top(text):
@@ -50,7 +66,7 @@ def declared_names(decl):
     return names
 
 
-def entries(root):
+def entries(root, strays=None):
     out = []
     for folder in FOLDERS:
         for base, _, files in sorted(os.walk(os.path.join(root, folder))):
@@ -59,8 +75,20 @@ def entries(root):
                     continue
                 path = os.path.relpath(os.path.join(base, n), root).replace(os.sep, "/")
                 with open(os.path.join(root, path), encoding="utf-8") as text:
+                    gathered = folder in GATHERED or path in GATHERED_FILES
                     for line in text:
+                        m = MEMBER.match(line)
+                        if m:
+                            out.append((folder, path, m.group(1)))
+                            continue
+                        if STATE_OBJECT.match(line):
+                            continue
                         m = EXTERN.match(line)
+                        decl = m.group(1).split("//")[0] if m else ""
+                        constant = (decl.startswith("const ") and "*" not in decl) or "* const" in decl
+                        kept = any(k in decl for k in KEPT)
+                        if m and gathered and strays is not None and not constant and not kept:
+                            strays.append(path + ": " + line.strip())
                         if m and "(" not in m.group(1).split("//")[0].replace("(*", ""):
                             for name in declared_names(m.group(1)):
                                 out.append((folder, path, name))
@@ -84,9 +112,14 @@ def render(items):
 def main():
     args = [a for a in sys.argv[1:] if a != "--check"]
     root = args[0] if args else os.path.join(os.path.dirname(__file__), "..")
-    text = render(entries(root))
+    strays = []
+    text = render(entries(root, strays))
     path = os.path.join(root, OUTPUT)
     if "--check" in sys.argv:
+        for stray in strays:
+            print("a global outside its subsystem's state objects:", stray)
+        if strays:
+            return 1
         old = open(path, encoding="utf-8").read() if os.path.exists(path) else ""
         if old != text:
             print(OUTPUT, "does not list the globals the headers declare: run tools/state_globals.py")

@@ -201,7 +201,7 @@ void HeadlessBackend::ApplyEvent(const ScriptEvent& e) {
     switch (e.kind) {
     case ScriptEvent::Kind::Key:
         SetKey(e.code, e.down);
-        queue_.push_back({e.down ? MSG_KEYDOWN : MSG_KEYUP, e.code, 0});
+        queue_.Post({e.down ? MSG_KEYDOWN : MSG_KEYUP, e.code, 0});
         break;
     case ScriptEvent::Kind::JoystickAttach:
         AttachJoystick(e.joystick, e.name, e.index);
@@ -224,7 +224,7 @@ void HeadlessBackend::ApplyEvent(const ScriptEvent& e) {
 }
 
 void HeadlessBackend::FocusChanged(bool focused) {
-    queue_.push_back({MSG_ACTIVATEAPP, focused ? 1u : 0u, 0});
+    queue_.Post({MSG_ACTIVATEAPP, focused ? 1u : 0u, 0});
 }
 
 void HeadlessBackend::AdvanceClock(uint32_t ms) {
@@ -285,10 +285,7 @@ bool HeadlessBackend::PumpEvents() {
 }
 
 bool HeadlessBackend::PopMessage(WindowMessage& msg) {
-    if (queue_.empty()) return false;
-    msg = queue_.front();
-    queue_.pop_front();
-    return true;
+    return queue_.Take(msg);
 }
 
 void HeadlessBackend::ShowFrame(const uint32_t* xrgb, int width, int height) {

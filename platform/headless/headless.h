@@ -3,7 +3,6 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -14,6 +13,7 @@
 #include "platform/backend.h"
 #include "platform/headless/headless_audio.h"
 #include "platform/headless/headless_input.h"
+#include "platform/message_queue.h"
 #include "platform/peripheral_faults.h"
 
 namespace plat::headless {
@@ -103,7 +103,8 @@ class HeadlessBackend : public Backend, public HeadlessAudio, public HeadlessInp
     void SetDesktopSize(int width, int height) { desktopW_ = width, desktopH_ = height; }
     void SetKey(uint8_t code, bool down) { keys_[code] = down ? 0x80 : 0; }
     void SetScript(std::vector<ScriptEvent> events);
-    void PostMessage(const WindowMessage& msg) { queue_.push_back(msg); }
+    // False when the queue is full (the message is dropped).
+    bool PostMessage(const WindowMessage& msg) { return queue_.Post(msg); }
     void RequestClose() { closeRequested_ = true; }
     // Window creation fails while set.
     void SetWindowFails(bool fails) { windowFails_ = fails; }
@@ -153,7 +154,7 @@ class HeadlessBackend : public Backend, public HeadlessAudio, public HeadlessInp
     uint64_t scriptBase_ = 0; // the frame the script's last wait ended
     mutable std::mutex marksLock_;
     std::set<std::string> marks_;
-    std::deque<WindowMessage> queue_;
+    MessageQueue queue_;
     std::vector<MessageBoxRecord> boxes_;
     std::vector<uint32_t> lastFrame_;
     int lastW_ = 0, lastH_ = 0;

@@ -25,10 +25,6 @@ void ConfigureDisplayMachine(const DisplayMachineConfig& machine) {
     s.videoMemoryUsed.assign(machine.drivers.size(), 0);
 }
 
-const DisplayMachineConfig& DisplayMachine() {
-    return detail::Machine();
-}
-
 void InjectDisplayFault(DisplayCall call, int32_t result, int count, uint32_t capsFilter) {
     System().faults[static_cast<int>(call)] = detail::Fault{result, count, capsFilter};
 }

@@ -18,7 +18,6 @@ using plat::DisplayCall;
 void ResetDisplay();
 // Replaces the machine description; display objects opened afterwards see it.
 void ConfigureDisplayMachine(const DisplayMachineConfig& machine);
-const DisplayMachineConfig& DisplayMachine();
 
 // The next count calls of that kind return result instead of doing their work. With capsFilter
 // set, only surface calls on (or creating) surfaces having all those caps count. Later

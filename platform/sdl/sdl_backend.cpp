@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <thread>
 
 #include "platform/display_host.h"
+#include "platform/message_queue.h"
 #include "platform/run_config.h"
 #include "platform/sdl/gl_device.h"
 #include "platform/sdl/sdl_audio.h"
@@ -171,11 +171,11 @@ class SdlBackend : public Backend, public DisplayHost, public SdlAudio, public S
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested_ = true;
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
                     SetInputFocus(true);
-                    queue_.push_back({MSG_ACTIVATEAPP, 1, 0});
+                    queue_.Post({MSG_ACTIVATEAPP, 1, 0});
                 }
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                     SetInputFocus(false);
-                    queue_.push_back({MSG_ACTIVATEAPP, 0, 0});
+                    queue_.Post({MSG_ACTIVATEAPP, 0, 0});
                 }
                 break;
             case SDL_KEYDOWN:
@@ -185,7 +185,7 @@ class SdlBackend : public Backend, public DisplayHost, public SdlAudio, public S
                     bool down = e.type == SDL_KEYDOWN;
                     held_[code] = down ? 0x80 : 0;
                     if (down) pressedSinceRead_[code] = 0x80;
-                    queue_.push_back({down ? MSG_KEYDOWN : MSG_KEYUP, code, 0});
+                    queue_.Post({down ? MSG_KEYDOWN : MSG_KEYUP, code, 0});
                 }
                 break;
             }
@@ -196,12 +196,7 @@ class SdlBackend : public Backend, public DisplayHost, public SdlAudio, public S
         return !closeRequested_;
     }
 
-    bool PopMessage(WindowMessage& msg) override {
-        if (queue_.empty()) return false;
-        msg = queue_.front();
-        queue_.pop_front();
-        return true;
-    }
+    bool PopMessage(WindowMessage& msg) override { return queue_.Take(msg); }
 
     void ShowFrame(const uint32_t* xrgb, int width, int height) override {
         if (displayLost) return;
@@ -354,7 +349,7 @@ class SdlBackend : public Backend, public DisplayHost, public SdlAudio, public S
     uint8_t held_[256] = {};             // keys down now
     uint8_t pressedSinceRead_[256] = {}; // keys that went down since the last read
     uint8_t keys_[256] = {};             // what the last read returned
-    std::deque<WindowMessage> queue_;
+    MessageQueue queue_;
     uint32_t lastRead_ = 0;
     int sameReads_ = 0;
     bool refreshPending_ = false;

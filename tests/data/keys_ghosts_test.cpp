@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "core/app_state.h"
 #include "data/data_state.h"
@@ -10,6 +14,7 @@
 #include "data/progress.h"
 #include "frontend/input.h"
 #include "platform/bytes.h"
+#include "platform/calllog.h"
 #include "platform/files.h"
 #include "race/race_ghost.h"
 #include "race/racer_state.h"
@@ -54,7 +59,7 @@ class GhostFileReader : public testing_support::HeadlessTest {
 
 TEST_F(KeyFileReader, KeysRoundTripByteForByte) {
     KeyMaps[0][5] = 0x1D;
-    KeyMaps[1][9] = 0xFF;
+    KeyMaps[1][9] = 0x9C;
     EXPECT_EQ(SaveKeys(), 0);
     const std::vector<uint8_t> bytes = ReadBytes(HostPath("keys.bin"));
     ASSERT_EQ(bytes.size(), 80u);
@@ -64,25 +69,97 @@ TEST_F(KeyFileReader, KeysRoundTripByteForByte) {
     DefaultKeys();
     EXPECT_EQ(LoadKeys(), 0);
     EXPECT_EQ(KeyMaps[0][5], 0x1D);
-    EXPECT_EQ(KeyMaps[1][9], 0xFF);
+    EXPECT_EQ(KeyMaps[1][9], 0x9C);
     EXPECT_EQ(SaveKeys(), 0);
     EXPECT_EQ(ReadBytes(HostPath("keys.bin")), bytes);
 }
 
-TEST_F(KeyFileReader, MissingShortAndOutOfRangeKeyFilesKeepTheDefaults) {
-    EXPECT_EQ(LoadKeys(), 0);
-    EXPECT_EQ(KeyMaps[0][0], 0x1C);
-    plat::ByteWriter w;
-    w.I32(0x1E);   // set 1 START := A
-    w.I32(256);    // outside the keyboard: kept
-    w.I32(-5);     // likewise
-    w.U16(0x0039); // half a word: ignored
-    WriteBytes(HostPath("keys.bin"), w.Bytes());
-    LoadKeys();
-    EXPECT_EQ(KeyMaps[0][0], 0x1E);
-    EXPECT_EQ(KeyMaps[0][1], 0xCB);
-    EXPECT_EQ(KeyMaps[0][2], 0xCD);
-    EXPECT_EQ(KeyMaps[0][3], 0xC8);
+// What a key file leaves in each set: a set the key page could have made is taken, one holding a
+// key that cannot be bound or one key twice is refused with one line and takes its default keys.
+TEST_F(KeyFileReader, ASetWithAnUnboundKeyOrAKeyTwiceIsRefusedAndDefaulted) {
+    using Set = std::array<int32_t, KEYMAP_KEYS>;
+    const Set def1 = std::to_array(DEFAULT_KEYS[0]), def2 = std::to_array(DEFAULT_KEYS[1]);
+    // Set 1 moved to the letters; a set of the keys the key page names.
+    const Set letters = {0x10, 0x1E, 0x20, 0x11, 0x1F, 0x39, 0x24, 0x25, 0x26, 0x1C};
+    const auto words = [](std::initializer_list<int32_t> codes) {
+        plat::ByteWriter w;
+        for (int32_t c : codes) w.I32(c);
+        return w.Bytes();
+    };
+    const auto both = [&](const Set& a, const Set& b) {
+        plat::ByteWriter w;
+        for (int32_t c : a) w.I32(c);
+        for (int32_t c : b) w.I32(c);
+        return w.Bytes();
+    };
+    const std::string file = HostPath("keys.bin");
+    const auto unbound = [&](int set, int code) {
+        return "ReportProblem(key set " + std::to_string(set) + " in " + file + " holds key code " +
+               std::to_string(code) + ", which cannot be bound; the set takes its default keys)";
+    };
+    const auto twice = [&](int set, int code) {
+        return "ReportProblem(key set " + std::to_string(set) + " in " + file + " holds key code " +
+               std::to_string(code) + " twice; the set takes its default keys)";
+    };
+    Set allEnter;
+    allEnter.fill(0x1C);
+    struct Case {
+        const char* what;
+        std::optional<std::vector<uint8_t>> bytes; // none: no file
+        Set set1, set2;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"no file", std::nullopt, def1, def2, {}},
+        {"all 0", std::vector<uint8_t>(80, 0x00), def1, def2, {unbound(1, 0), unbound(2, 0)}},
+        {"all 0xFF", std::vector<uint8_t>(80, 0xFF), def1, def2, {unbound(1, -1), unbound(2, -1)}},
+        {"one key for every action", both(allEnter, allEnter), def1, def2, {twice(1, 0x1C), twice(2, 0x1C)}},
+        {"a sound set beside one outside the keyboard",
+         both(letters,
+              [] {
+                  Set s = std::to_array(DEFAULT_KEYS[1]);
+                  s[4] = 256;
+                  return s;
+              }()),
+         letters,
+         def2,
+         {unbound(2, 256)}},
+        {"the defaults", both(def1, def2), def1, def2, {}},
+        {"ends inside set 1 over the defaults",
+         words({0x1F, 0x9C}),
+         Set{0x1F, 0x9C, 0xCD, 0xC8, 0xD0, 0x39, 0x1E, 0x2C, 0x2D, 0x02},
+         def2,
+         {}},
+        {"ends inside set 1, twice with the defaults", words({0xCD}), def1, def2, {twice(1, 0xCD)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file);
+        if (c.bytes) WriteBytes(file, *c.bytes);
+        DefaultKeys();
+        plat::StartCallLog();
+        EXPECT_EQ(LoadKeys(), 0);
+        std::vector<std::string> said;
+        for (const std::string& e : plat::CallLog())
+            if (e.starts_with("ReportProblem(")) said.push_back(e);
+        plat::StopCallLog();
+        EXPECT_EQ(std::to_array(KeyMaps[0]), c.set1);
+        EXPECT_EQ(std::to_array(KeyMaps[1]), c.set2);
+        EXPECT_EQ(said, c.said);
+    }
+}
+
+// The key page binds a key only where the reader would take it: it has a name and is not taken
+// earlier in the set, and no key of the other set is offered either.
+TEST_F(KeyFileReader, TheKeyPageAndTheReaderAgreeOnWhichKeysASetMayHold) {
+    EXPECT_GE(KeyNameRow(0x1C), 0);
+    for (int32_t code : {0, -1, 0xFF, 256, 0x01 /* Escape */, 0x3B /* F1 */})
+        EXPECT_EQ(KeyNameRow(code), -1) << code;
+    const int32_t* set = DEFAULT_KEYS[0];
+    EXPECT_TRUE(KeyFreeFor(set, 1, 0xCB)) << "entry 1's own key, nothing before it holds it";
+    EXPECT_FALSE(KeyFreeFor(set, 2, 0xCB)) << "taken by entry 1";
+    EXPECT_FALSE(KeyFreeFor(set, 0, 0x01));
+    for (const auto& s : DEFAULT_KEYS)
+        for (int e = 0; e < KEYMAP_KEYS; ++e) EXPECT_TRUE(KeyFreeFor(s, e, s[e])) << e;
 }
 
 TEST(GhostFileName, FollowsDirectionCourseAndCharacter) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "net/package.h"
@@ -112,6 +113,25 @@ TEST(Package, ItemsStringsAndPointers) {
     buf[35] = 'x'; // the NUL of "abc"
     EXPECT_EQ(r.restore(buf.data(), 36), 0);
     EXPECT_EQ(gotText, nullptr);
+}
+
+// An array is one item of elementSize * count bytes, packed and restored whole; a size that is not
+// positive or would pass a megabyte is refused.
+TEST(Package, ArraysTravelWhole) {
+    int16_t from[5] = {1, -2, 3, -4, 5}, to[5] = {};
+    Package out, in;
+    out.SetId("Arr");
+    in.SetId("Arr");
+    ASSERT_EQ(out.AddArray("a", from, 2, 5), 1);
+    ASSERT_EQ(in.AddArray("a", to, 2, 5), 1);
+    EXPECT_EQ(out.FixedSize(), in.FixedSize());
+    std::vector<uint8_t> buf = Packed(out);
+    ASSERT_GT(in.restore(buf.data(), buf.size()), 0);
+    EXPECT_EQ(std::memcmp(from, to, sizeof to), 0);
+    const std::pair<int32_t, int32_t> refused[] = {{0, 5}, {2, 0}, {-2, 5}, {1 << 11, 1 << 10}};
+    for (const auto& [elementSize, count] : refused)
+        EXPECT_EQ(out.AddArray("bad", from, elementSize, count), 0) << elementSize << " x " << count;
+    EXPECT_EQ(out.AddArray("none", nullptr, 2, 5), 0);
 }
 
 TEST(Package, PlayerPackagesBindTheRacerPositions) {

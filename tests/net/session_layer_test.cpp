@@ -314,3 +314,16 @@ TEST_F(SessionLayer, TheRaceStartClosesTheSessionToNewcomersAndToChat) {
     }));
     for (const Received& m : got) EXPECT_NE(m.Word(0), NETMSG_CHAT);
 }
+
+// The session object is made once: asked for again it stays the one there, and its release clears
+// the handle.
+TEST_F(SessionLayer, TheSessionObjectIsMadeOnceAndReleased) {
+    ReleaseDirectPlay();
+    ASSERT_EQ(CreateDirectPlay(), 1);
+    auto* const made = lpDirectPlay3A;
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(CreateDirectPlay(), 1);
+    EXPECT_EQ(lpDirectPlay3A, made);
+    ReleaseDirectPlay();
+    EXPECT_EQ(lpDirectPlay3A, nullptr);
+}

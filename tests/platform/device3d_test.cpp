@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "platform/display_host.h"
+#include "platform/display_internal.h"
 #include "platform/raster3d.h"
 #include "tests/support/display_fixture.h"
 
@@ -417,6 +420,57 @@ TEST_F(Device3DTest, AScenesDrawsAndClearsLandInOrderWithTheTexelsTheyWereGiven)
         tex->Release();
         surf->Release();
     }
+    raster::SetRowThreads(0);
+    raster::SetSplitPixels(-1);
+}
+
+// A scene handed to the row threads at its end is drawn until the next finish: every entry point
+// that touches target, depth or texel memory lands it first, and touching that memory while it is
+// in flight stops a checked build.
+TEST_F(Device3DTest, MemoryIsTouchedOnlyAfterTheSceneInFlightLanded) {
+    raster::SetRowThreads(4);
+    raster::SetSplitPixels(0); // small as it is, the scene is shared out
+    headless::ResetDisplay();
+    Scene3D s(64, 64);
+    s.device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    const uint32_t white = 0xFFFFFFFF;
+    auto handOut = [&] { // within the scene Scene3D began: its end hands it out, and the next begins
+        ASSERT_EQ(s.DrawQuad(Vertex(0, 0, 0.5f, white), Vertex(64, 0, 0.5f, white),
+                             Vertex(64, 64, 0.5f, white), Vertex(0, 64, 0.5f, white)),
+                  DD_OK);
+        ASSERT_EQ(s.device->EndScene(), DD_OK);
+        ASSERT_EQ(s.device->BeginScene(), DD_OK);
+        ASSERT_TRUE(raster::SceneInFlight());
+    };
+    const struct {
+        const char* entry;
+        std::function<void()> call;
+    } entries[] = {
+        {"Lock",
+         [&] {
+             SurfaceDesc lock;
+             ASSERT_EQ(s.target->Lock(nullptr, &lock, 0, nullptr), DD_OK);
+             s.target->Unlock(nullptr);
+         }},
+        {"Restore", [&] { EXPECT_EQ(s.zbuffer->Restore(), DD_OK); }},
+        {"a texture made",
+         [&] { EXPECT_NE(s.MakeTexture(4, 4, Format565(), [](int, int) { return 0u; }), 0u); }},
+    };
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.entry);
+        handOut();
+        e.call();
+        EXPECT_FALSE(raster::SceneInFlight());
+    }
+#ifdef NDEBUG
+    std::printf("The touch of memory in flight is checked in Debug and sanitized builds only.\n");
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    handOut();
+    auto* target = static_cast<detail::SurfaceImpl*>(s.target);
+    EXPECT_DEATH(target->Pixels()[0] = 0, "surface memory touched while a 3D scene is in flight");
+#endif
+    raster::FinishTriangles();
     raster::SetRowThreads(0);
     raster::SetSplitPixels(-1);
 }

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "platform/message_queue.h"
 #include "platform/window.h"
 #include "tests/support/harness.h"
 
@@ -63,4 +64,25 @@ TEST_F(WindowClasses, DispatchReachesTheGameWindowsProcedure) {
     EXPECT_EQ(plat::DispatchMessage(&m), 7);
     EXPECT_EQ(seen.back(), plat::MSG_KEYDOWN);
     plat::DestroyGameWindow(w);
+}
+
+// The message queue keeps its fixed room: past it a message is turned away, and the messages
+// come out in the order they went in, also once the ring has wrapped.
+TEST(MessageQueue, TurnsAwayWhatFindsItFullAndKeepsTheOrderAcrossTheWrap) {
+    plat::MessageQueue q;
+    uintptr_t posted = 0, expected = 0;
+    auto post = [&] { return q.Post({plat::MSG_KEYDOWN, posted++, 0}); };
+    for (size_t i = 0; i < plat::MESSAGEQUEUE_SLOTS; ++i) ASSERT_TRUE(post());
+    EXPECT_FALSE(post()); // refused, and not taken later
+    --posted;
+    plat::WindowMessage m;
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(q.Take(m));
+        EXPECT_EQ(m.wParam, expected++);
+    }
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(post());
+    EXPECT_FALSE(q.Post({plat::MSG_KEYUP, 0, 0}));
+    while (q.Take(m)) EXPECT_EQ(m.wParam, expected++);
+    EXPECT_EQ(expected, posted);
+    EXPECT_TRUE(q.Empty());
 }

@@ -67,6 +67,14 @@ TEST_P(CourseFilesTest, RacersDrivenIntoTheWallsGetFree) {
     EXPECT_EQ(FindWallPockets(spec, CourseNumber(GetParam()).files), std::vector<std::string>{});
 }
 
+// Every character driven along each course's centre line at racing speed makes headway: none
+// stands for more than two seconds. Off until the courses whose bends still hold such a driver
+// (city, factory and the emerald's last S-bend) are reshaped.
+TEST_P(CourseFilesTest, DISABLED_DrivenAlongTheCentreLineNothingStopsForLong) {
+    const CourseSpec& spec = CourseSpecs()[GetParam() - 1];
+    EXPECT_EQ(FindCentreLineStops(spec, CourseNumber(GetParam()).files), std::vector<std::string>{});
+}
+
 INSTANTIATE_TEST_SUITE_P(AllCourses, CourseFilesTest, ::testing::Values(1, 2, 3, 4, 5));
 
 // A closed road round a triangle of 4800-unit sides, run anticlockwise (left turns), every corner
@@ -122,6 +130,14 @@ TEST(CourseSelfCheck, FindsTheWallPocketsOfSharpCorners) {
     const CourseSpec& spec = CourseSpecs()[0];
     EXPECT_FALSE(FindWallPockets(spec, BuildCourse(spec, TriangleLine(0))).empty());
     EXPECT_EQ(FindWallPockets(spec, BuildCourse(spec, TriangleLine(800))), std::vector<std::string>{});
+}
+
+// A racer driven along the centre line stands for good in the folds of sharp corners, and drives
+// on round wide ones.
+TEST(CourseSelfCheck, FindsTheCentreLineStopsOfSharpCorners) {
+    const CourseSpec& spec = CourseSpecs()[0];
+    EXPECT_FALSE(FindCentreLineStops(spec, BuildCourse(spec, TriangleLine(0))).empty());
+    EXPECT_EQ(FindCentreLineStops(spec, BuildCourse(spec, TriangleLine(800))), std::vector<std::string>{});
 }
 
 // Damage one file in a way the race code would trip over; the self-check must say so.

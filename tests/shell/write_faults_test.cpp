@@ -1,12 +1,17 @@
-// Files the game writes, on a disk that refuses them: every failed write of a save slot, a ghost,
-// a demo, the settings, the key map or the joystick map says once which file and why, and the file
-// that was there stays as it was.
+// Files the game writes, on a disk that refuses them or over a file its user may not write: every
+// failed write of a save slot, a ghost, a demo, the settings, the key map or the joystick map says
+// once which file and why, and the file that was there stays as it was.
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <grp.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "core/app_state.h"
@@ -31,9 +36,9 @@ using testing_support::WriteBytes;
 
 namespace {
 
-// The faults a disk or folder gives a writer: a folder the user cannot write fails the open the
-// way an unwritable file in it would.
-enum class WriteFault { DiskFull, ReadOnlyFolder, UnwritableFile };
+// The faults a disk or folder gives a writer: a read-only file system, or a folder the user may not
+// write, fails the open of the writer's temporary file.
+enum class WriteFault { DiskFull, ReadOnlyFolder, UnwritableFolder };
 
 struct FaultCase {
     const char* what;
@@ -43,7 +48,7 @@ struct FaultCase {
 const FaultCase kFaults[] = {
     {"full disk", WriteFault::DiskFull, "No space left on device"},
     {"read-only folder", WriteFault::ReadOnlyFolder, "Read-only file system"},
-    {"unwritable file", WriteFault::UnwritableFile, "Permission denied"},
+    {"unwritable folder", WriteFault::UnwritableFolder, "Permission denied"},
 };
 
 void Inject(WriteFault fault) {
@@ -54,7 +59,7 @@ void Inject(WriteFault fault) {
     case WriteFault::ReadOnlyFolder:
         plat::InjectOpenForWriteError(EROFS);
         break;
-    case WriteFault::UnwritableFile:
+    case WriteFault::UnwritableFolder:
         plat::InjectOpenForWriteError(EACCES);
         break;
     }
@@ -104,17 +109,17 @@ class WriteFaults : public testing_support::ProgramTest {
     }
 };
 
-} // namespace
+// Each file the game writes, how it is written, and what a failed write of it says.
+struct Writer {
+    const char* what;
+    const char* file; // in the program folder
+    const char* said; // the report up to the file's place
+    const char* then; // the report after the reason
+    std::function<void()> write;
+};
 
-TEST_F(WriteFaults, EachFailedWriteSaysWhichFileAndWhyAndKeepsTheOldFile) {
-    const std::vector<uint8_t> old = {'o', 'l', 'd', 0, 1, 2, 3, 4, 5, 6, 7, 8};
-    struct Writer {
-        const char* what;
-        const char* file; // in the program folder
-        const char* said; // the report up to the file's place
-        const char* then; // the report after the reason
-        std::function<void()> write;
-    } writers[] = {
+const std::vector<Writer>& Writers() {
+    static const std::vector<Writer> writers = {
         {"save slot", "save/r02.sav", "cannot write save slot 2 to ", "; the slot keeps its last save",
          [] {
              ReadSaveSlots();
@@ -149,7 +154,18 @@ TEST_F(WriteFaults, EachFailedWriteSaysWhichFileAndWhyAndKeepsTheOldFile) {
              SavePadTypes();
          }},
     };
-    for (const Writer& w : writers)
+    return writers;
+}
+
+std::string ReportOf(const Writer& w, const std::string& hostPath, const char* reason) {
+    return "ReportProblem(" + std::string(w.said) + hostPath + " (" + reason + ")" + w.then + ")";
+}
+
+} // namespace
+
+TEST_F(WriteFaults, EachFailedWriteSaysWhichFileAndWhyAndKeepsTheOldFile) {
+    const std::vector<uint8_t> old = {'o', 'l', 'd', 0, 1, 2, 3, 4, 5, 6, 7, 8};
+    for (const Writer& w : Writers())
         for (const FaultCase& f : kFaults) {
             SCOPED_TRACE(std::string(w.what) + ", " + f.what);
             TearDown();
@@ -162,9 +178,78 @@ TEST_F(WriteFaults, EachFailedWriteSaysWhichFileAndWhyAndKeepsTheOldFile) {
             ClearFaults();
             EXPECT_EQ(ReadBytes(HostPath(w.file)), old);
             EXPECT_EQ(ListFiles(folder_.Path()), before) << "no temporary file is left";
-            EXPECT_EQ(Problems(),
-                      std::vector<std::string>{"ReportProblem(" + std::string(w.said) + HostPath(w.file) +
-                                               " (" + f.reason + ")" + w.then + ")"});
+            EXPECT_EQ(Problems(), std::vector<std::string>{ReportOf(w, HostPath(w.file), f.reason)});
+        }
+}
+
+// A file the player protected in a folder the game may write: its own mode, not the folder's, says
+// it is not to be replaced. The administrator is held to a file without write permission for anyone;
+// an ordinary user also to a file of someone else that only its owner may write.
+TEST_F(WriteFaults, AFileItsUserMayNotWriteIsKeptAsItWas) {
+    const uid_t user = 65534; // an unprivileged user
+    const bool administrator = geteuid() == 0;
+    const std::vector<uint8_t> old = {'o', 'l', 'd', 0, 1, 2, 3, 4, 5, 6, 7, 8};
+    struct ModeCase {
+        const char* what;
+        bool asUser;    // written by the ordinary user (the folders are theirs), else by the one running
+        bool userOwned; // the file belongs to the one writing it, else to the administrator
+        mode_t mode;
+    } cases[] = {
+        {"read-only file, the one running the tests", false, true, 0444},
+        {"read-only file, ordinary user", true, true, 0444},
+        {"the administrator's file, ordinary user", true, false, 0644},
+    };
+    if (!administrator)
+        std::printf("only the read-only file is tried: becoming another user needs the administrator\n");
+    for (const Writer& w : Writers())
+        for (const ModeCase& c : cases) {
+            if (!administrator && (c.asUser || !c.userOwned)) continue;
+            SCOPED_TRACE(std::string(w.what) + ", " + c.what);
+            TearDown();
+            SetUp();
+            WriteBytes(HostPath(w.file), old);
+            if (c.asUser) {
+                // The whole program folder is the user's, so only the file's own mode can refuse.
+                ASSERT_EQ(chown(folder_.Path().c_str(), user, user), 0);
+                for (const auto& e : std::filesystem::recursive_directory_iterator(folder_.Path()))
+                    ASSERT_EQ(lchown(e.path().c_str(), user, user), 0);
+            }
+            if (!c.userOwned) {
+                ASSERT_EQ(chown(HostPath(w.file).c_str(), 0, 0), 0);
+            }
+            ASSERT_EQ(chmod(HostPath(w.file).c_str(), c.mode), 0);
+            struct stat was {};
+            ASSERT_EQ(stat(HostPath(w.file).c_str(), &was), 0);
+            const std::vector<std::string> before = ListFiles(folder_.Path());
+            plat::StartCallLog();
+            const auto writeAndCheck = [&] {
+                w.write();
+                EXPECT_EQ(Problems(),
+                          std::vector<std::string>{ReportOf(w, HostPath(w.file), "Permission denied")});
+            };
+            if (!c.asUser) {
+                writeAndCheck();
+            } else {
+                std::fflush(nullptr);
+                const pid_t child = fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    // The child's failures are its exit code; the parent looks at the folder.
+                    if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0) _exit(2);
+                    writeAndCheck();
+                    std::fflush(nullptr);
+                    _exit(testing::Test::HasFailure() ? 1 : 0);
+                }
+                int status = 0;
+                ASSERT_EQ(waitpid(child, &status, 0), child);
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's own checks failed";
+            }
+            struct stat is {};
+            ASSERT_EQ(stat(HostPath(w.file).c_str(), &is), 0);
+            EXPECT_EQ(is.st_ino, was.st_ino) << "the file was replaced";
+            EXPECT_EQ(is.st_mode, was.st_mode);
+            EXPECT_EQ(ReadBytes(HostPath(w.file)), old);
+            EXPECT_EQ(ListFiles(folder_.Path()), before) << "no temporary file is left";
         }
 }
 

@@ -75,6 +75,14 @@ int32_t NearestPoint(const Player& r) {
     return FindNearest3D(PositionPoints, r.x >> 12, -r.y >> 12, r.z >> 12, positionnum);
 }
 
+// The centre-line drives: flat out, briskly (slowing in the bends), and at the steady pace of
+// the network races' own driver; two laps each, no stop longer than two seconds.
+constexpr DrivingStyle kCentreLineStyles[] = {
+    {4, kFlatOut, kNoBend, kFlatOut}, kBrisk, {4, 0x20000, kNoBend, 0x20000}};
+constexpr int32_t kCentreLineLaps = 2;
+constexpr int32_t kLongestStop = 60;
+constexpr int32_t kGiveUp = 600; // a stop this long ends the drive
+
 } // namespace
 
 uint16_t SteerAlongCourse(const Player& r, const DrivingStyle& style) {
@@ -159,6 +167,64 @@ std::vector<std::string> FindWallPockets(const CourseSpec& spec, const CourseFil
             if (!problem.empty()) bad.push_back(problem);
         }
     }
+    return bad;
+}
+
+CentreLineDrive DriveCentreLine(const CourseSpec& spec, int32_t character, const DrivingStyle& style,
+                                int32_t laps, int32_t giveUp) {
+    CentreLineDrive drive;
+    const int32_t n = positionnum;
+    if (n < 2 || PositionPoints == nullptr) return drive;
+    Player& r = Players[0];
+    r = Player{};
+    const TrackPoint& p0 = PositionPoints[0];
+    const TrackPoint& p1 = PositionPoints[1];
+    r.x = p0.x * 4096, r.y = -p0.y * 4096, r.z = p0.z * 4096;
+    r.heading = AngleOf(int64_t{p1.x} - p0.x, int64_t{p1.z} - p0.z);
+    r.layer = spec.layer;
+    ResetRacer(&r, character);
+    // Headway: position points passed, counted on from the finish line (back across it counts
+    // back). A stop lasts from the last time the racer got further than ever before.
+    int32_t last = 0, along = 0, furthest = 0, since = 0;
+    while (along < laps * n && since < giveUp) {
+        StepDrivenRacer(SteerAlongCourse(r, style));
+        const int32_t now = NearestPoint(r);
+        along += ((now - last) % n + n + n / 2) % n - n / 2;
+        last = now;
+        if (along > furthest) {
+            furthest = along;
+            since = 0;
+        } else if (++since > drive.longestStop) {
+            drive.longestStop = since;
+            drive.stopX = r.x >> 12, drive.stopZ = r.z >> 12;
+        }
+    }
+    drive.laps = furthest / n;
+    return drive;
+}
+
+std::vector<std::string> FindCentreLineStops(const CourseSpec& spec, const CourseFiles& files) {
+    if (!LoadCourseForDriving(spec, files)) return {spec.name + ": the game does not take the course files"};
+    std::vector<std::string> bad;
+    for (const DrivingStyle& style : kCentreLineStyles)
+        for (int32_t character = 0; character < CHARACTERS; ++character) {
+            const CentreLineDrive d = DriveCentreLine(spec, character, style, kCentreLineLaps, kGiveUp);
+            if (d.longestStop <= kLongestStop && d.laps >= kCentreLineLaps) continue;
+            char speed[32];
+            if (style.speed == kFlatOut)
+                std::snprintf(speed, sizeof speed, "flat out");
+            else
+                std::snprintf(speed, sizeof speed, "up to %d", style.speed);
+            char text[300];
+            std::snprintf(
+                text, sizeof text,
+                "%s: character %d driven along the centre line (aiming %d points ahead, %s%s) stands "
+                "at (%d, %d) for %d frames%s",
+                spec.name.c_str(), character, style.lookAhead, speed,
+                style.bendAngle < kNoBend ? ", slowing in the bends" : "", d.stopX, d.stopZ, d.longestStop,
+                d.laps < kCentreLineLaps ? " and does not finish its laps" : "");
+            bad.push_back(text);
+        }
     return bad;
 }
 

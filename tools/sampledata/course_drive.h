@@ -41,4 +41,22 @@ void StepDrivenRacer(uint16_t pad);
 // Loads the course into the race tables (see LoadCourseForDriving).
 std::vector<std::string> FindWallPockets(const CourseSpec& spec, const CourseFiles& files);
 
+// How a racer driven along the centre line from the finish line fared: the laps it drove and the
+// longest time it made no headway along the course (frames), with where it stood then (units).
+struct CentreLineDrive {
+    int32_t laps = 0;
+    int32_t longestStop = 0;
+    int32_t stopX = 0, stopZ = 0;
+};
+// Drives racer 0 (character `character`) from the finish line along the centre line in `style`
+// for `laps` laps, or until it has made no headway for `giveUp` frames. Needs the course loaded
+// (LoadCourseForDriving).
+CentreLineDrive DriveCentreLine(const CourseSpec& spec, int32_t character, const DrivingStyle& style,
+                                int32_t laps, int32_t giveUp);
+
+// Every character driven along the centre line at racing speed, briskly and steadily, for two
+// laps: none may make no headway for longer than two seconds. The problems found, one per drive
+// (none on a sound course). Loads the course into the race tables (see LoadCourseForDriving).
+std::vector<std::string> FindCentreLineStops(const CourseSpec& spec, const CourseFiles& files);
+
 } // namespace sampledata

@@ -3,103 +3,11 @@
 // automatic door), so every mode can be played on it.
 #include <cmath>
 
+#include "race/balloon_table.h"
 #include "tools/sampledata/course_layout.h"
 
 namespace sampledata {
 namespace {
-
-struct Place3 {
-    int x, height, z;
-};
-
-// Balloon places per course (x, height, z), as the balloon-hunt code places them.
-const Place3 kBalloonPlaces[5][17] = {
-    {{357, 75, -5580},
-     {-8403, 75, -3111},
-     {-8985, 740, 1261},
-     {-7153, 75, 5042},
-     {-5193, 216, 391},
-     {1087, 75, 2350},
-     {-591, 75, 5088},
-     {6966, 228, 9447},
-     {8556, 75, 1856},
-     {3211, 75, -515},
-     {6598, 75, -2861},
-     {3429, 1072, -5158},
-     {-3219, 75, -1436},
-     {4226, 75, 2109},
-     {8188, 212, 6683},
-     {-4602, 75, -4131},
-     {-1270, 93, 247}},
-    {{-5654, 75, 1989},
-     {-8551, 75, 2416},
-     {-4033, 75, -1974},
-     {-3895, 1076, -3388},
-     {-2295, 499, -1990},
-     {3437, 1403, 5050},
-     {3707, 768, 3828},
-     {6357, 75, 406},
-     {7576, 1014, 4507},
-     {8479, 1078, -1555},
-     {4245, 75, -4686},
-     {-7706, 1204, 6295},
-     {-4153, 75, -5228},
-     {-4342, 409, -2770},
-     {1549, 719, -4549},
-     {-3893, 75, 2749},
-     {3871, 75, 2242}},
-    {{-10693, 75, -5082},
-     {-5849, 75, -3310},
-     {-6131, 75, 2644},
-     {-5944, 837, 3185},
-     {-5007, 75, 1016},
-     {-2057, 75, 1671},
-     {160, 218, 6132},
-     {4843, 75, 4002},
-     {9645, 75, 3728},
-     {7319, 75, 239},
-     {3712, 75, -3901},
-     {5208, 255, -5740},
-     {10245, 662, -3780},
-     {6951, 865, -1730},
-     {4067, 957, -4418},
-     {-1202, 75, -6016},
-     {-5616, 75, 347}},
-    {{-10353, 75, -477},
-     {-7416, 273, 4120},
-     {-4765, 75, -2775},
-     {1653, 75, 3620},
-     {2958, 75, 2466},
-     {-2109, 75, -1445},
-     {3007, 75, -5381},
-     {4723, 1243, 1078},
-     {3150, 735, 3001},
-     {-4122, 272, 793},
-     {-1807, 735, 7092},
-     {5611, 1071, -334},
-     {-9121, 75, 759},
-     {-8436, 75, 7090},
-     {3696, 1395, 5774},
-     {-76, 75, 5256},
-     {-2479, 1065, -152}},
-    {{-3197, 1643, -3186},
-     {2020, 1950, 4477},
-     {-7627, 922, 571},
-     {-12865, 1616, 4653},
-     {-5092, 2633, 5821},
-     {-5772, 1893, 2151},
-     {1368, 147, 3540},
-     {4335, 266, -1068},
-     {1199, 1065, 812},
-     {3377, 1200, 781},
-     {4141, 1200, 6552},
-     {6253, 1950, 9915},
-     {2800, 1950, 7942},
-     {117, 1950, 4525},
-     {-4896, 1575, -5213},
-     {-11871, 215, 1870},
-     {-9106, 2313, 6979}},
-};
 
 // A balloon stands 75 units above the road that reaches it.
 constexpr double kBalloonLift = 75.0;
@@ -117,19 +25,19 @@ Way W(double x, double z, double h = kNoHeight) {
 }
 
 void AddRoute(CourseSpec& spec, const std::vector<Way>& ways) {
-    const Place3* places = kBalloonPlaces[spec.course - 1];
+    const auto& places = BalloonTable[spec.course]; // x, height, z
     for (const Way& w : ways) {
         if (w.place >= 0) {
-            const Place3& p = places[w.place];
-            spec.points.push_back({double(p.x), double(p.z), p.height - kBalloonLift});
+            const int16_t* p = places[w.place];
+            spec.points.push_back({double(p[0]), double(p[2]), p[1] - kBalloonLift});
         } else {
             spec.points.push_back({w.x, w.z, w.height});
         }
     }
-    for (int i = 0; i < 17; ++i) {
-        const Place3& p = places[i];
+    for (int i = 0; i < BALLOONS; ++i) {
+        const int16_t* p = places[i];
         spec.places.push_back(
-            {double(p.x), double(p.height), double(p.z), 128.0, false, "balloon place " + std::to_string(i)});
+            {double(p[0]), double(p[1]), double(p[2]), 128.0, false, "balloon place " + std::to_string(i)});
     }
 }
 
