@@ -165,8 +165,8 @@ int ExamineDDEnumCallback(const plat::Guid* guid, const char* description, const
     // Without the 3D side the driver still counts, with no devices.
     if (int32_t r = dd.DDDevice->GetGraphics3D(&dd.D3DDevice))
         LogFailedCall("QueryInterface IDirect3D2", r);
-    else if (int32_t r = dd.D3DDevice->EnumDevices(ExamineD3DEnumCallback, &dd))
-        LogFailedCall("EnumDevices", r);
+    else if (int32_t enumResult = dd.D3DDevice->EnumDevices(ExamineD3DEnumCallback, &dd))
+        LogFailedCall("EnumDevices", enumResult);
 
     PC.DDCount += 1;
     ReleaseObject(dd.DDDevice);

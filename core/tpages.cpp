@@ -123,7 +123,7 @@ bool FillPalettized(plat::Display* dd, plat::Surface* surface, const plat::Surfa
     if (int32_t r = dd->CreatePalette(caps, colours, &palette)) {
         LogFailedCall("CreatePalette for texture", r);
     } else {
-        if (int32_t r = surface->SetPalette(palette)) LogFailedCall("SetPalette for texture", r);
+        if (int32_t set = surface->SetPalette(palette)) LogFailedCall("SetPalette for texture", set);
         palette->Release();
     }
     // With no key texel the key is all ones and matches no index.
@@ -286,7 +286,7 @@ int LoadTPageTexture(int i, bool* inVideoMemory) {
         if (int32_t r = d3dappi.lpDD->CreatePalette(caps, nullptr, &palette)) {
             LogFailedCall("CreatePalette for texture", r);
         } else {
-            if (int32_t r = d3dappi.lpTextureSurf[i]->SetPalette(palette)) LogFailedCall("SetPalette", r);
+            if (int32_t set = d3dappi.lpTextureSurf[i]->SetPalette(palette)) LogFailedCall("SetPalette", set);
             palette->Release();
         }
     }

@@ -67,13 +67,13 @@ bool OpenSoftwareDisplay(int bpp) {
     const uint32_t level = plat::DDSCL_EXCLUSIVE | plat::DDSCL_FULLSCREEN | plat::DDSCL_ALLOWMODEX;
     if (int32_t r = d3dappi.lpDD->SetCooperativeLevel(d3dappi.hwnd, level))
         LogFailedCall("SetCooperativeLevel", r);
-    else if (int32_t r = d3dappi.lpDD->SetDisplayMode(SWIDTH, SHEIGHT, bpp, 0, 0))
-        LogFailedCall("SetDisplayMode", r);
-    else if (int32_t r = D3DAppICreateSurface(&desc, &d3dappi.lpFrontBuffer))
-        LogFailedCall("CreateSurface for front/back buffer", r);
-    else if (int32_t r =
+    else if (int32_t mode = d3dappi.lpDD->SetDisplayMode(SWIDTH, SHEIGHT, bpp, 0, 0))
+        LogFailedCall("SetDisplayMode", mode);
+    else if (int32_t made = D3DAppICreateSurface(&desc, &d3dappi.lpFrontBuffer))
+        LogFailedCall("CreateSurface for front/back buffer", made);
+    else if (int32_t attached =
                  d3dappi.lpFrontBuffer->GetAttachedSurface(plat::DDSCAPS_BACKBUFFER, &d3dappi.lpBackBuffer))
-        LogFailedCall("GetAttachedSurface for back buffer", r);
+        LogFailedCall("GetAttachedSurface for back buffer", attached);
     else
         ok = InitSoftwareRenderer() != 0;
     if (!ok) {

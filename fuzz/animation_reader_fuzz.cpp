@@ -6,6 +6,7 @@
 
 #include "data/characters.h"
 #include "data/data_state.h"
+#include "fuzz/fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4) return 0;

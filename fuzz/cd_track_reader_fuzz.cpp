@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz/fuzz_target.h"
 #include "platform/wave_track.h"
 
 namespace {

@@ -24,6 +24,7 @@
 #include "data/course_setup.h"
 #include "data/data_state.h"
 #include "data/track.h"
+#include "fuzz/fuzz_target.h"
 #include "fuzz/track_geometry.h"
 #include "platform/files.h"
 #include "race/physics.h"

@@ -5,6 +5,7 @@
 
 #include "data/data_state.h"
 #include "data/track.h"
+#include "fuzz/fuzz_target.h"
 #include "fuzz/track_geometry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

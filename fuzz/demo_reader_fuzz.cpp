@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/pad_state.h"
+#include "fuzz/fuzz_target.h"
 #include "race/camera_state.h"
 #include "race/demo.h"
 #include "race/race_state.h"

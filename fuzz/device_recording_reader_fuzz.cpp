@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/fuzz_target.h"
 #include "platform/backend.h"
 #include "platform/device_recording.h"
 #include "platform/display_host.h"

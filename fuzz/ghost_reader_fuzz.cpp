@@ -4,6 +4,7 @@
 
 #include "data/data_state.h"
 #include "data/ghosts.h"
+#include "fuzz/fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plat::ByteReader r(data, size);

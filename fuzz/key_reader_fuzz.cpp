@@ -5,6 +5,7 @@
 
 #include "data/keys.h"
 #include "frontend/input.h"
+#include "fuzz/fuzz_target.h"
 #include "shell/shell_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

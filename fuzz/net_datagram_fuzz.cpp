@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz/fuzz_target.h"
 #include "platform/netpacket.h"
 #include "platform/netsession.h"
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "fuzz/fuzz_target.h"
 #include "net/net_messages.h"
 #include "net/package.h"
 #include "race/racer_state.h"

@@ -19,6 +19,7 @@
 #include "data/sky.h"
 #include "data/texture_readers.h"
 #include "data/wallpaper.h"
+#include "fuzz/fuzz_target.h"
 #include "platform/files.h"
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"

@@ -7,6 +7,7 @@
 #include "core/screen_state.h"
 #include "core/settings_state.h"
 #include "core/tpage_state.h"
+#include "fuzz/fuzz_target.h"
 #include "platform/bytes.h"
 #include "raster/fillers.h"
 #include "raster/palette.h"

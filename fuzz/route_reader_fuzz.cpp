@@ -6,6 +6,7 @@
 
 #include "data/data_state.h"
 #include "data/terrain.h"
+#include "fuzz/fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Course = 1 + static_cast<int>(size % 5);

@@ -6,6 +6,7 @@
 
 #include "data/data_state.h"
 #include "data/progress.h"
+#include "fuzz/fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ProgressRecordBlock record{};

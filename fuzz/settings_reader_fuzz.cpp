@@ -4,6 +4,7 @@
 
 #include "core/settings.h"
 #include "core/settings_state.h"
+#include "fuzz/fuzz_target.h"
 #include "shell/shell_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

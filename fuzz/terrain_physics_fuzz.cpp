@@ -13,6 +13,7 @@
 #include "core/tables.h"
 #include "data/data_state.h"
 #include "data/terrain.h"
+#include "fuzz/fuzz_target.h"
 #include "race/collision_state.h"
 #include "race/movement.h"
 #include "race/physics.h"

@@ -5,6 +5,7 @@
 
 #include "data/data_state.h"
 #include "data/terrain.h"
+#include "fuzz/fuzz_target.h"
 #include "race/physics.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -16,7 +16,7 @@
 #if !defined(ZARVOR_LEAK_CHECK_AT_EXIT) && defined(__SANITIZE_ADDRESS__)
 #define ZARVOR_LEAK_CHECK_AT_EXIT 1
 #endif
-#if ZARVOR_LEAK_CHECK_AT_EXIT
+#ifdef ZARVOR_LEAK_CHECK_AT_EXIT
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -41,7 +41,7 @@ void ExitProcess(int code) {
     if (Hook()) Hook()(code);
     WriteCallLogFile();
     std::fflush(nullptr);
-#if ZARVOR_LEAK_CHECK_AT_EXIT
+#ifdef ZARVOR_LEAK_CHECK_AT_EXIT
     // _exit skips the leak sanitizer's own check at exit: run it here (it ends the process with
     // its own code when anything leaked and leak detection is on).
     __lsan_do_leak_check();

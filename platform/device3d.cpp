@@ -643,17 +643,17 @@ void PullFromGpu(SurfaceImpl& t) {
     }
 }
 
-Graphics3D* CreateGraphics3D(int driver) {
+static Graphics3D* CreateGraphics3D(int driver) {
     return new (std::nothrow) Graphics3DImpl(driver);
 }
 
 // What the display calls in the device, handed over while the program starts.
-void ForgetGpuTexture(SurfaceImpl& surface) {
+static void ForgetGpuTexture(SurfaceImpl& surface) {
     if (HasBackend())
         if (Gpu3D* card = CurrentBackend().Gpu()) card->ForgetTexture(&surface);
 }
 
-Texture3D* CreateTexture(SurfaceImpl* surface) {
+static Texture3D* CreateTexture(SurfaceImpl* surface) {
     return new (std::nothrow) Texture3DImpl(surface);
 }
 

@@ -188,7 +188,7 @@ uint32_t Channel(uint32_t pixel, uint32_t mask) {
 
 } // namespace
 
-uint32_t PixelToXrgb(uint32_t pixel, const PixelFormat& f) {
+static uint32_t PixelToXrgb(uint32_t pixel, const PixelFormat& f) {
     return Channel(pixel, f.redMask) << 16 | Channel(pixel, f.greenMask) << 8 | Channel(pixel, f.blueMask);
 }
 

@@ -69,10 +69,10 @@ void LoadBytes(Store& s, const uint8_t* data, size_t size) {
             std::string name = readString();
             Value val;
             val.type = r.U32();
-            uint32_t size = r.U32();
-            if (size > r.Remaining()) return; // damaged store: keep what was read before
-            val.data.resize(size);
-            r.Read(val.data.data(), size);
+            uint32_t valueSize = r.U32();
+            if (valueSize > r.Remaining()) return; // damaged store: keep what was read before
+            val.data.resize(valueSize);
+            r.Read(val.data.data(), valueSize);
             if (!r.Short()) values[name] = std::move(val);
         }
     }

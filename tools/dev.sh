@@ -1,20 +1,29 @@
 #!/usr/bin/env bash
 # Set-up, build and run, or set-up, build and test. Installs only what is missing.
 #   bash tools/dev.sh run    build the game and its sample data, start the game
-#   bash tools/dev.sh test   check the formatting of every source file; build with gcc; then, while
-#                            the gcc test program runs in one process in shuffled order (twice over
-#                            with a fixed seed, in shards, and once whole with the clock's seed),
-#                            build with clang and the address and undefined-behaviour sanitizers and
-#                            with clang and the thread sanitizer (its network and thread tests only),
-#                            and compile the game's sources for a 64-bit ARM machine (no x86 vector
-#                            paths); run every gcc test, one process per test; under the address
-#                            sanitizers run the reader, bad-input and state-hash tests, replay every
-#                            fuzz corpus once and run the game headless with leak detection (whose
-#                            check at exit must report a block lost on purpose); then, side by side,
-#                            the sanitized test program in shards, each one shuffled process, and the
-#                            thread-sanitized one in one shuffled process
-#   bash tools/dev.sh one-process [folder]  the fixed-seed shuffled pass on a build folder (default build)
+#   bash tools/dev.sh check  the inner loop: check the formatting, the include graph, the list of the
+#                            game's globals and that game code reaches the system only through
+#                            platform/; build with gcc, tests included
+#   bash tools/dev.sh fast   check, then every gcc test not labelled slow, one process per test
+#   bash tools/dev.sh test   the whole test command (CI's): check the formatting of every source file;
+#                            build with gcc; then, while the gcc test program runs in one process in
+#                            shuffled order (each test twice, in two orders, in shards), build with
+#                            clang and the address and undefined-behaviour sanitizers (its sample data
+#                            tree copied from the gcc build) and with clang and the thread sanitizer
+#                            (its thread tests only), and build the game for a 64-bit ARM machine (no
+#                            x86 vector paths), whose short races under qemu-user must give the gcc
+#                            build's state log and frames byte for byte; run every gcc test, one
+#                            process per test; install the game into a read-only prefix, play it as
+#                            an ordinary user and build its Debian package;
+#                            under the address sanitizers run the reader, bad-input and state-hash
+#                            tests, replay every fuzz corpus once and run the game headless with leak
+#                            detection (whose check at exit must report a block lost on purpose); then,
+#                            side by side, the sanitized test program without its slow tests in
+#                            shards, each one shuffled process, and the thread-sanitized one in one
+#                            shuffled process
+#   bash tools/dev.sh one-process [folder]  the shuffled two-pass run on a build folder (default build)
 #   JOBS=N bash tools/dev.sh ...  build and test with N jobs (default: the number of cores)
+# The gcc build uses ccache when it is installed (ZARVOR_CCACHE=0: never).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
@@ -42,6 +51,15 @@ configure() { # build folder, compiler, extra cmake arguments
     local dir=$1 cxx=$2
     shift 2
     cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" "$@" >/dev/null
+}
+
+# The gcc build folder, compiled through ccache where there is one: the build is the same without it.
+configure_gcc() {
+    local launcher=()
+    if [ "${ZARVOR_CCACHE:-1}" != 0 ] && command -v ccache >/dev/null; then
+        launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    fi
+    configure build g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
 }
 
 # Each step of the test command says when it starts, in seconds since the command started.
@@ -84,6 +102,24 @@ one_process() { # test program (build folder/name), seed, passes, further argume
         --gtest_brief=1 "$@")
 }
 
+# The tests labelled slow (tests/slow_tests.txt) as a test program's filter that leaves them out.
+without_slow_tests() {
+    local names
+    names=$(grep -v '^#' tests/slow_tests.txt | paste -sd: -)
+    echo "--gtest_filter=-$names"
+}
+
+# Format, include graph, globals list and platform-only checks (they need a configured folder only),
+# then the gcc build.
+check() {
+    step "format check"
+    check_format
+    step "gcc build"
+    configure_gcc
+    ctest --test-dir build --output-on-failure -j 3 -R '^(GameCodeUsesPlatformOnly|IncludeGraph|StateGlobalsListed)$'
+    cmake --build build -j "$jobs"
+}
+
 # Commands run side by side, each in a subshell with its output in a log of its own; the logs are
 # shown when all have ended, and the result fails when any failed.
 side_by_side() { # log folder, then "name:command" per command
@@ -108,54 +144,69 @@ side_by_side() { # log folder, then "name:command" per command
 
 # The one-process passes run in shards, each one shuffled process of its own, so that no single
 # process is the long pole: the sanitized pass (the sanitizers make every test several times slower)
-# and the gcc fixed-seed pass, which runs every test twice.
+# and the gcc pass, which runs every test twice.
 sanitizer_shards=5
-gcc_seed_shards=2
+gcc_shards=2
 sanitizer_flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DZARVOR_BENCH=OFF "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1"
                  "-DCMAKE_C_FLAGS_DEBUG=-g -O1")
 
 case "${1:-}" in
 one-process)
-    # The whole test binary in one process, shuffled, as the test command's fixed-seed pass runs it.
-    xvfb-run -a -s "-screen 0 1280x960x24" bash -c "$(declare -f one_process); one_process ${2:-build}/zarvor_tests 1 2"
+    # The whole test binary in one process, shuffled, as the test command's gcc pass runs it.
+    xvfb-run -a -s "-screen 0 1280x960x24" bash -c "$(declare -f one_process); one_process ${2:-build}/zarvor_tests 0 2"
     ;;
 run)
     install_missing
     # Only what running needs: the game and its data tree, no tests or benchmarks.
-    configure build g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    configure_gcc
     cmake --build build -j "$jobs" --target zarvor
     exec build/zarvor
+    ;;
+check)
+    install_missing
+    check
+    step "done"
+    ;;
+fast)
+    install_missing
+    check
+    step "gcc tests not labelled slow"
+    xvfb-run -a -s "-screen 0 1280x960x24" ctest --test-dir build --output-on-failure -j "$jobs" -LE slow
+    step "done"
     ;;
 test)
     install_missing
     step "format check"
     check_format
     step "gcc build"
-    build build g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    # The gcc test program in one process, shuffled: with a fixed seed twice over (in shards, so a
-    # test that leaves something behind for its own next run still shows) and whole with the
-    # clock's seed (so any two tests may meet). These need only the gcc build: they run while the
-    # other builds go on, in a process group of their own that ends with this command.
+    configure_gcc
+    cmake --build build -j "$jobs"
+    # The gcc test program in one process per shard, shuffled with the clock's seed: every test twice
+    # over, in two orders (so that the tests of a shard meet in new orders every run, and a test that
+    # leaves something behind for its own next run shows). These need only the gcc build: they run
+    # while the other builds go on, in a process group of their own that ends with this command.
     step "gcc one-process passes started"
     gcc_passes=()
-    for ((k = 0; k < gcc_seed_shards; ++k)); do
-        gcc_passes+=(gcc-seed1-$k:"export GTEST_TOTAL_SHARDS=$gcc_seed_shards GTEST_SHARD_INDEX=$k
-            one_process build/zarvor_tests 1 2")
+    for ((k = 0; k < gcc_shards; ++k)); do
+        gcc_passes+=(gcc-$k:"export GTEST_TOTAL_SHARDS=$gcc_shards GTEST_SHARD_INDEX=$k
+            one_process build/zarvor_tests 0 2")
     done
-    gcc_passes+=(gcc-clock:"one_process build/zarvor_tests 0 1")
     setsid xvfb-run -a -s "-screen 0 1280x960x24" bash -c "$(declare -f one_process side_by_side)
         side_by_side build/one-process-logs ${gcc_passes[*]@Q}" >build/one-process-gcc.out 2>&1 &
     gcc_passes_pid=$!
     trap 'kill -- -$gcc_passes_pid 2>/dev/null || true' EXIT
-    # The two sanitizer builds and the other machine's compile side by side: the sanitizer builds
-    # alone leave cores idle (their links and the demo recording run one at a time). Clang with
-    # address and undefined-behaviour sanitizers (Debug keeps the assertions; -O1 makes the
-    # sanitized tests fast enough to run them all); clang with the thread sanitizer, only the test
-    # program and what it runs.
+    # The two sanitizer builds and the other machine's build and races side by side: the sanitizer builds
+    # alone leave cores idle (their links run one at a time). Clang with address and
+    # undefined-behaviour sanitizers (Debug keeps the assertions; -O1 makes the sanitized tests fast
+    # enough to run them all); clang with the thread sanitizer, only the test program and what it
+    # runs. Both take the sample data tree, demos included, from the gcc build: recording the demos
+    # again under the sanitizers took minutes and wrote the same files.
     step "sanitizer builds, a race on a machine without the vector paths"
     side_by_side build/build-logs \
-        asan:"build build-asan clang++ ${sanitizer_flags[*]@Q} -DZARVOR_SANITIZE=ON -DZARVOR_FUZZ=ON" \
+        asan:"build build-asan clang++ ${sanitizer_flags[*]@Q} -DZARVOR_SANITIZE=ON -DZARVOR_FUZZ=ON
+              -DZARVOR_SAMPLEDATA_FROM=$PWD/build" \
         tsan:"configure build-tsan clang++ ${sanitizer_flags[*]@Q} -DZARVOR_SANITIZE_THREAD=ON
+              -DZARVOR_SAMPLEDATA_FROM=$PWD/build
               cmake --build build-tsan -j $jobs --target zarvor_thread_tests" \
         other-machine:"check_other_machine"
     # Every gcc test, one process each; tests that open a real window get a virtual display.
@@ -174,12 +225,15 @@ test)
     # The leak check at the exit itself: a block lost on purpose must be reported.
     ctest --test-dir build-asan --output-on-failure -R '^ExitLeakCheck\.'
     # Then side by side, each in one process, shuffled with the clock's seed: the sanitized test
-    # program in shards, the network and thread tests under the thread sanitizer.
+    # program in shards, the network and thread tests under the thread sanitizer. The sanitized pass
+    # leaves out the tests labelled slow: whole races, the sample data generator run again and the
+    # courses driven into their walls, which the gcc passes run (the attract run above takes the
+    # game's whole flow through the sanitizers).
     step "sanitized one-process passes side by side"
     passes=(tsan:"one_process build-tsan/zarvor_thread_tests 0 1")
     for ((k = 0; k < sanitizer_shards; ++k)); do
         passes+=(asan-$k:"export GTEST_TOTAL_SHARDS=$sanitizer_shards GTEST_SHARD_INDEX=$k
-            one_process build-asan/zarvor_tests 0 1")
+            one_process build-asan/zarvor_tests 0 1 $(without_slow_tests)")
     done
     xvfb-run -a -s "-screen 0 1280x960x24" bash -c "$(declare -f one_process side_by_side)
         side_by_side build/one-process-logs ${passes[*]@Q}"
@@ -192,7 +246,7 @@ test)
     step "done"
     ;;
 *)
-    echo "usage: bash tools/dev.sh run|test|one-process [build folder]" >&2
+    echo "usage: bash tools/dev.sh run|check|fast|test|one-process [build folder]" >&2
     exit 2
     ;;
 esac

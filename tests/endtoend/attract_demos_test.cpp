@@ -44,7 +44,7 @@ struct DemoPlay {
 // ending the program once `plays` demos have been played through.
 class RecordingBackend : public plat::headless::HeadlessBackend {
   public:
-    explicit RecordingBackend(size_t plays) : wanted_(plays) {}
+    explicit RecordingBackend(size_t wanted) : wanted_(wanted) {}
     void FramePresented(uint64_t count) override {
         HeadlessBackend::FramePresented(count);
         ++frames_;

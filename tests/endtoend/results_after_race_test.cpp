@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "core/pause_state.h"
 #include "core/settings.h"
 #include "core/settings_state.h"
 #include "data/data_state.h"
@@ -80,6 +81,9 @@ TEST_F(ResultsAfterRace, AGrandPrixRaceEndsOnTheResultsScreenWithItsTimes) {
     for (auto& block : ProgressRecord.CharacterRecords)
         std::fill(std::begin(block), std::end(block), 99 * 3600);
     ResultsWork = ResultsScreenState{};
+    // The race draws every other frame: nothing here looks at its pictures, and the steering, which
+    // runs at each frame shown, still keeps to the centre line.
+    FrameSkip = 1;
     for (int f = 0; f < FRAME_LIMIT; ++f) AtFrame(f, [this] { Steer(); });
 
     const testing_support::ScreenRun run = RunScreen(RaceToResults, FRAME_LIMIT);

@@ -97,8 +97,8 @@ TEST_P(EightBitScreens, TheEightBitFrameKeepsTheColoursOfTheSixteenBitOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, EightBitScreens, testing::ValuesIn(CASES),
-                         [](const testing::TestParamInfo<ScreenCase>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<ScreenCase>& param) {
+                             return std::string(param.param.name);
                          });
 
 } // namespace

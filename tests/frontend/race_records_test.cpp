@@ -316,11 +316,11 @@ TEST_P(RaceRecords, ChangeExactlyTheExpectedWords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RaceEndings, RaceRecords, ::testing::ValuesIn(CASES),
-                         [](const ::testing::TestParamInfo<Case>& info) {
+                         [](const ::testing::TestParamInfo<Case>& param) {
                              std::string name;
-                             for (const char* s = info.param.name; *s; ++s)
+                             for (const char* s = param.param.name; *s; ++s)
                                  name += std::isalnum(static_cast<unsigned char>(*s)) ? *s : '_';
-                             return std::to_string(info.index) + "_" + name;
+                             return std::to_string(param.index) + "_" + name;
                          });
 
 } // namespace

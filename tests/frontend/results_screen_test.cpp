@@ -553,8 +553,8 @@ TEST_F(ResultsFrames, EightBitFramesKeepTheColoursOfTheSixteenBitOnes) {
 INSTANTIATE_TEST_SUITE_P(BackEnds, ResultsFrames,
                          testing::Values(ScreenBackEnd::Soft8, ScreenBackEnd::Soft16,
                                          ScreenBackEnd::Device3D),
-                         [](const testing::TestParamInfo<ScreenBackEnd>& info) {
-                             return std::string(testing_support::BackEndName(info.param));
+                         [](const testing::TestParamInfo<ScreenBackEnd>& param) {
+                             return std::string(testing_support::BackEndName(param.param));
                          });
 
 // The other kinds and the emerald win, on the 16-bit software back end.
@@ -586,8 +586,8 @@ TEST_P(ResultsKindFrames, SplitScreenTimeAttackBalloonsAndEmeraldsWon) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BackEnds, ResultsKindFrames, testing::Values(ScreenBackEnd::Soft16),
-                         [](const testing::TestParamInfo<ScreenBackEnd>& info) {
-                             return std::string(testing_support::BackEndName(info.param));
+                         [](const testing::TestParamInfo<ScreenBackEnd>& param) {
+                             return std::string(testing_support::BackEndName(param.param));
                          });
 
 } // namespace

@@ -357,6 +357,6 @@ TEST_P(ScreenFrameBackEnds, TheScreenFadesInAndOut) {
 INSTANTIATE_TEST_SUITE_P(, ScreenFrameBackEnds,
                          ::testing::Values(ScreenBackEnd::Soft8, ScreenBackEnd::Soft15, ScreenBackEnd::Soft16,
                                            ScreenBackEnd::Device3D),
-                         [](const auto& info) { return testing_support::BackEndName(info.param); });
+                         [](const auto& param) { return testing_support::BackEndName(param.param); });
 
 } // namespace

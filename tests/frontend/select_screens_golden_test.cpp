@@ -79,8 +79,8 @@ TEST_P(SelectScreenPictures, CourseSelect) {
 INSTANTIATE_TEST_SUITE_P(BackEnds, SelectScreenPictures,
                          ::testing::Values(ScreenBackEnd::Soft8, ScreenBackEnd::Soft16,
                                            ScreenBackEnd::Device3D),
-                         [](const auto& info) {
-                             return std::string(testing_support::BackEndName(info.param));
+                         [](const auto& param) {
+                             return std::string(testing_support::BackEndName(param.param));
                          });
 
 } // namespace

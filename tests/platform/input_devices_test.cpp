@@ -166,10 +166,10 @@ class InputTest : public testing_support::HeadlessTest {
         Listed l;
         l.stopAfter = stopAfter;
         auto collect = [](const InputDeviceInstance* d, void* ctx) {
-            Listed& l = *static_cast<Listed*>(ctx);
-            l.names.push_back(d->productName);
-            l.guids.push_back(d->guidInstance);
-            return l.names.size() < l.stopAfter;
+            Listed& into = *static_cast<Listed*>(ctx);
+            into.names.push_back(d->productName);
+            into.guids.push_back(d->guidInstance);
+            return into.names.size() < into.stopAfter;
         };
         EXPECT_EQ(System()->EnumDevices(INPUT_DEVTYPE_JOYSTICK, collect, &l, INPUT_ENUM_ATTACHEDONLY),
                   INPUT_OK);

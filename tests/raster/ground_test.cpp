@@ -59,7 +59,7 @@ class GroundTest : public RasterTest {
             for (int i = 0; i < 4; ++i) q.corner[i].u = u[i], q.corner[i].v = v[i];
         }
         InitPlayfieldQuads();
-        for (EdgeRecord& e : EdgeTable) e.used = 0;
+        for (EdgeRecord& edge : EdgeTable) edge.used = 0;
         for (int t = 0; t < PLAYFIELDTILE_COUNT; ++t) FillTile(t, uint16_t(t + 1));
     }
     void TearDown() override {

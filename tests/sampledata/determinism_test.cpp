@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "platform/fnv.h"
@@ -53,18 +54,27 @@ TEST(SampleDataDeterminism, TwoRunsWriteIdenticalBytes) {
 }
 
 TEST(SampleDataDeterminism, AFilteredRunWritesOnlyItsFilesWithTheSameBytes) {
-    TempFolder full, part;
-    std::map<std::string, uint64_t> all = Generate(full.Path());
+    TempFolder part;
     // Prefixes match whole game paths case-insensitively, with either slash.
     std::map<std::string, uint64_t> some =
         Generate(part.Path(), {"GENERAL\\icon01", "sound/sfx/ring", "ruin\\snow"});
+    // The full tree is the build's own, which the same generator wrote (as the test above checks):
+    // its files under those prefixes, in the top folders its manifest names.
     std::map<std::string, uint64_t> expected;
-    for (const auto& [path, hash] : all) {
-        std::string lower = path;
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (lower.rfind("general/icon01", 0) == 0 || lower.rfind("sound/sfx/ring", 0) == 0 ||
-            lower.rfind("ruin/snow", 0) == 0)
-            expected[path] = hash;
+    const std::string built = testing_support::BuildDir();
+    const std::vector<uint8_t> manifest = testing_support::ReadBytes(built + "/sampledata.manifest");
+    std::istringstream folders(std::string(manifest.begin(), manifest.end()));
+    for (std::string folder; std::getline(folders, folder);) {
+        if (folder.empty()) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(built + "/" + folder)) {
+            if (!entry.is_regular_file()) continue;
+            const std::string path = fs::relative(entry.path(), built).string();
+            std::string lower = path;
+            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (lower.rfind("general/icon01", 0) == 0 || lower.rfind("sound/sfx/ring", 0) == 0 ||
+                lower.rfind("ruin/snow", 0) == 0)
+                expected[path] = HashFile(entry.path().string());
+        }
     }
     ASSERT_EQ(expected.size(), 1u + 1 + 5);
     EXPECT_EQ(some, expected);

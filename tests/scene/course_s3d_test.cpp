@@ -244,8 +244,8 @@ TEST_F(CourseDrawing, QuartersReachingPastTheBucketsAreDropped) {
     GameSettings.Subdivide = 1;
     S3D_DrawTrack();
     EXPECT_EQ(DrawListCount, 0);
-    for (int b = ORDERTABLE_BUCKETS; b < 2 * ORDERTABLE_BUCKETS; ++b)
-        ASSERT_EQ(OrderTable[b], nullptr) << "the next view's bucket " << b - ORDERTABLE_BUCKETS;
+    for (int k = ORDERTABLE_BUCKETS; k < 2 * ORDERTABLE_BUCKETS; ++k)
+        ASSERT_EQ(OrderTable[k], nullptr) << "the next view's bucket " << k - ORDERTABLE_BUCKETS;
 }
 
 TEST_F(CourseDrawing, MovableObjectsAreNeverSubdividedAndSitFourBucketsNearer) {

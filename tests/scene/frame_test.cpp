@@ -239,7 +239,7 @@ TEST_F(SceneFrame, AFailedFlipLeavesTheBackBufferUnlocked) {
 }
 
 std::vector<int> SpritePages;
-void RecordSpritePage(const DrawListPrim* prim) {
+static void RecordSpritePage(const DrawListPrim* prim) {
     SpritePages.push_back(prim->page);
 }
 

@@ -44,6 +44,12 @@ void ExpectGolden(const std::string& name, const std::vector<uint32_t>& xrgb, in
     const std::string golden = SourceDir() + "/tests/golden/" + name + ".png";
     const char* update = std::getenv("ZARVOR_UPDATE_GOLDEN");
     if (update && std::string(update) == "1") {
+        // Rewriting would make every comparison pass by construction: CI compares, it never rewrites.
+        const char* ci = std::getenv("CI");
+        if (ci && *ci) {
+            ADD_FAILURE() << name << ": ZARVOR_UPDATE_GOLDEN=1 is refused when CI is set; nothing written";
+            return;
+        }
         fs::create_directories(fs::path(golden).parent_path());
         ASSERT_TRUE(plat::WritePng(golden, xrgb.data(), w, h));
         return;

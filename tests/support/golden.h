@@ -26,9 +26,9 @@ void WriteDepthPair(const std::string& name, const std::vector<uint32_t>& sixtee
                     const std::vector<uint32_t>& eight, int w, int h);
 
 // Compares a frame of 0x00RRGGBB pixels with the reference tests/golden/<name>.png; with
-// ZARVOR_UPDATE_GOLDEN=1 it writes the reference instead. `tolerance` is how many pixels may differ:
-// 0 (exact) unless the test says why its back end is not bit-exact. On a failure the frame is
-// written beside the other test output.
+// ZARVOR_UPDATE_GOLDEN=1 it writes the reference instead (refused, as a failure, when CI is set). `tolerance`
+// is how many pixels may differ: 0 (exact) unless the test says why its back end is not bit-exact. On a
+// failure the frame is written beside the other test output.
 void ExpectGolden(const std::string& name, const std::vector<uint32_t>& xrgb, int w, int h,
                   size_t tolerance = 0);
 

@@ -89,12 +89,12 @@ int64_t ParsedTerrain::FloorQuadHeight(int64_t x, int64_t z, int f, int q) const
         pivot = tri[0], e1 = tri[1], e2 = tri[2];
     else
         pivot = tri[2], e1 = tri[0], e2 = tri[1];
-    auto along = [&](const P& e, int64_t& ox, int64_t& oy) {
+    auto along = [&](const P& e, int64_t& outX, int64_t& outY) {
         int64_t dz = (e.z - pivot.z) >> 12;
         if (dz == 0) return false;
         int64_t t = (z - pivot.z) >> 12;
-        ox = pivot.x + (e.x - pivot.x) / dz * t;
-        oy = pivot.y + (e.y - pivot.y) / dz * t;
+        outX = pivot.x + (e.x - pivot.x) / dz * t;
+        outY = pivot.y + (e.y - pivot.y) / dz * t;
         return true;
     };
     int64_t x1, y1, x2, y2;

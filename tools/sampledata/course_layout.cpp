@@ -143,10 +143,10 @@ CentreLine BuildCentreLine(const CourseSpec& spec) {
             next[i].x -= 0.06 * (a.x - 4 * b.x + 6 * c.x - 4 * d.x + e.x);
             next[i].z -= 0.06 * (a.z - 4 * b.z + 6 * c.z - 4 * d.z + e.z);
             if (pinned[i]) {
-                double d = Dist(next[i], target[i]), tol = 70.0;
-                if (d > tol) {
-                    next[i].x = target[i].x + (next[i].x - target[i].x) * tol / d;
-                    next[i].z = target[i].z + (next[i].z - target[i].z) * tol / d;
+                double off = Dist(next[i], target[i]), tol = 70.0;
+                if (off > tol) {
+                    next[i].x = target[i].x + (next[i].x - target[i].x) * tol / off;
+                    next[i].z = target[i].z + (next[i].z - target[i].z) * tol / off;
                 }
             }
         }
