@@ -259,7 +259,7 @@ namespace {
 // A machine of a lockstep race as a test node: acknowledges every package it receives, repeats
 // too, on a thread of its own.
 struct AcknowledgingNode {
-    AcknowledgingNode(uint16_t port, uint16_t slot) : node(nullptr, port), slot(slot) {}
+    AcknowledgingNode(uint16_t port, uint16_t ownSlot) : node(nullptr, port), slot(ownSlot) {}
     ~AcknowledgingNode() { Stop(); }
     void Start() {
         worker = std::thread([this] {
