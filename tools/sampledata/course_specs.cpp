@@ -229,12 +229,14 @@ std::vector<CourseSpec> MakeSpecs() {
     emerald.layer = 2;
     emerald.lineX = 2500, emerald.lineZ = 6300, emerald.lineHeight = 1875;
     // The road leaves place 9 on a gentle slope and steepens only past the bend, so a crest in the bend
-    // does not throw a fast racer over the wall; place 12 lies beside the start straight's approach, so
-    // the road takes it in a loop of its own after place 13 and comes back to the line round place 11.
-    AddRoute(emerald,
-             {B(1),  B(13), W(944, 6441),  B(12),         B(4),           B(16), B(3), B(5),
-              B(15), B(2),  B(14),         B(0),          B(7),           B(8),  B(9), W(3300, 2000, 900),
-              B(6),  B(10), W(6036, 7714), W(7520, 9482), W(7520, 10331), B(11)});
+    // does not throw a fast racer over the wall, and it turns into place 6 from the south, where a racer
+    // keeps to the middle of the road; place 12 lies beside the start straight's approach, so the road
+    // takes it in a wide loop of its own after place 13 and comes back to the line round place 11.
+    AddRoute(emerald, {B(1),          B(13), W(944, 6441), B(12),         W(3066, 8987), W(2146, 9199),
+                       B(4),          B(16), B(3),         B(5),          B(15),         B(2),
+                       B(14),         B(0),  B(7),         B(8),          B(9),          W(2950, 1750, 850),
+                       W(1450, 2750), B(6),  B(10),        W(6036, 7714), W(7520, 9482), W(7520, 10331),
+                       B(11)});
     emerald.groundExtents = {0, 0, 0, 0};
     emerald.minObjectCount = 892;
     emerald.roadColour = {102, 102, 102};
