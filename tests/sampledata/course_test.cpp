@@ -68,9 +68,8 @@ TEST_P(CourseFilesTest, RacersDrivenIntoTheWallsGetFree) {
 }
 
 // Every character driven along each course's centre line at racing speed makes headway: none
-// stands for more than two seconds. Off until the courses whose bends still hold such a driver
-// (city, factory and the emerald's last S-bend) are reshaped.
-TEST_P(CourseFilesTest, DISABLED_DrivenAlongTheCentreLineNothingStopsForLong) {
+// stands for more than two seconds.
+TEST_P(CourseFilesTest, DrivenAlongTheCentreLineNothingStopsForLong) {
     const CourseSpec& spec = CourseSpecs()[GetParam() - 1];
     EXPECT_EQ(FindCentreLineStops(spec, CourseNumber(GetParam()).files), std::vector<std::string>{});
 }

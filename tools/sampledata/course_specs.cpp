@@ -79,7 +79,7 @@ std::vector<CourseSpec> MakeSpecs() {
     city.lineX = -4843, city.lineZ = 7, city.lineHeight = 0;
     AddRoute(city,
              {B(0),  B(1),  B(11), B(15),           B(5), B(8), B(6),  W(1000, 2800),   B(16), B(7), B(9),
-              B(10), B(14), B(12), W(-7000, -3800), B(3), B(4), B(13), W(-6500, -1200), B(2)});
+              B(10), B(14), B(12), W(-7000, -3800), B(3), B(4), B(13), W(-6300, -1700), B(2)});
     city.groundExtents = Extents(-476.8025, 543.4885, 631.4084, -564.7224, 25.0);
     city.minObjectCount = 1016;
     city.roadColour = {101, 102, 104};
@@ -96,7 +96,7 @@ std::vector<CourseSpec> MakeSpecs() {
     factory.startHeading = 3072;
     factory.layer = 0;
     factory.lineX = -3500, factory.lineZ = -4700, factory.lineHeight = 0;
-    AddRoute(factory, {B(1),  B(0), B(16), B(4),  B(2),  W(-7000, 3600),      B(3),  B(5),           B(6),
+    AddRoute(factory, {B(1),  B(0), B(16), B(4),  B(2),  W(-7300, 3800),      B(3),  B(5),           B(6),
                        B(7),  B(8), B(9),  B(12), B(13), W(7309, -3829, 880), B(14), W(1800, -2800), B(10),
                        B(11), B(15)});
     factory.places.push_back({7309, 944, -3829, 665.0, false, "ring dispenser"});
@@ -136,8 +136,15 @@ std::vector<CourseSpec> MakeSpecs() {
     emerald.startHeading = 2560;
     emerald.layer = 2;
     emerald.lineX = 2500, emerald.lineZ = 6300, emerald.lineHeight = 1875;
-    AddRoute(emerald, {B(1), B(13), B(4), B(16), B(3), B(5), B(15), B(2), B(14), B(0), B(7), B(8), B(9), B(6),
-                       B(10), B(11), B(12)});
+    // The road leaves place 9 on a gentle slope and steepens only past the bend, so a crest in the bend
+    // does not throw a fast racer over the wall, and it turns into place 6 from the south, where a racer
+    // keeps to the middle of the road; place 12 lies beside the start straight's approach, so the road
+    // takes it in a wide loop of its own after place 13 and comes back to the line round place 11.
+    AddRoute(emerald, {B(1),          B(13), W(944, 6441), B(12),         W(3066, 8987), W(2146, 9199),
+                       B(4),          B(16), B(3),         B(5),          B(15),         B(2),
+                       B(14),         B(0),  B(7),         B(8),          B(9),          W(2950, 1750, 850),
+                       W(1450, 2750), B(6),  B(10),        W(6036, 7714), W(7520, 9482), W(7520, 10331),
+                       B(11)});
     emerald.groundExtents = {0, 0, 0, 0};
     emerald.minObjectCount = 892;
     emerald.roadColour = {102, 102, 102};
