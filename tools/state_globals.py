@@ -30,6 +30,8 @@ GATHERED_FILES = (
     "core/pause_state.h",
     "core/screen_state.h",
     "frontend/frontend_state.h",
+    "raster/polygon_tables.h",
+    "raster/raster_state.h",
 )
 
 
