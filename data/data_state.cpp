@@ -1,27 +1,14 @@
 #include "data/data_state.h"
 
 #include <algorithm>
-#include <iterator>
 #include <new>
 
-int32_t SubMode;
-int32_t Course = COURSE_ISLAND;
-int32_t PlaybackKind;
-int32_t VIEWCOUNT = 1;
-int32_t Weather;
-int32_t LightVariant;
-int32_t FrameCounter;
+#include "core/start_values.h"
 
-int32_t FlashFrames = 0;
-int32_t FlashRGB13[3];
-int32_t FlashRGB[3];
-int32_t FlashFade[3];
+DataState dataState;
+DataKeptState dataKeptState;
 
-VisObjRecord* VisObj = nullptr;
-SceneVertex* TrackVertices = nullptr;
-ScenePolygon* TrackPolygons = nullptr;
-TrackRing* TrackRings = nullptr;
-TrackPoint* TrackPoints = nullptr;
+const int8_t CourseEmeralds[PROGRESS_COURSES][2] = {{0, -1}, {2, 1}, {5, 6}, {3, 4}, {-1, -1}};
 
 namespace {
 
@@ -68,68 +55,6 @@ void FreeCourseTables() {
     Release(TrackVertices, Blocks.vertices);
     Release(TrackPoints, Blocks.points);
 }
-
-int32_t TRACKOBJECTCOUNT = 0;
-int32_t TRACKVERTEXCOUNT = 0;
-int32_t TRACKPOLYGONCOUNT = 0;
-int32_t TRACKRINGCOUNT = 0;
-
-TrackPoint* VisPoints = nullptr;
-TrackPoint* StartSplinePoints = nullptr;
-TrackPoint* StartBoxPoints = nullptr;
-TrackPoint* PositionPoints = nullptr;
-TrackPoint* PodiumPoints = nullptr;
-TrackPoint* CamPosPoints = nullptr;
-TrackPoint* WarpSplinePoints = nullptr;
-int32_t trackvisnum = 0;
-int32_t STARTSPLINEPOINTCOUNT = 0;
-int32_t STARTBOXPOINTCOUNT = 0;
-int32_t positionnum = 0;
-int32_t PODIUMPOINTCOUNT = 0;
-int32_t camposnum = 0;
-int32_t WARPSPLINEPOINTCOUNT = 0;
-
-uint8_t TerrainData[TERRAINDATA_SIZE];
-alignas(4) uint8_t AIData[AIDATA_SIZE];
-
-uint8_t* Parallax = nullptr;
-int32_t ParallaxWidth = PARALLAXFILE_WIDTH;
-int32_t ParallaxHeight = PARALLAXFILE_HEIGHT;
-int32_t ParallaxPitch = 2 * PARALLAXFILE_WIDTH;
-int32_t ParallaxBytes = 0;
-uint16_t* ParallaxWork = nullptr;
-int32_t SunAngle = 0;
-int32_t LightColour[3] = {};
-
-uint8_t PlayfieldTiles[PLAYFIELDTILE_COUNT * PLAYFIELDTILE_TEXELS * 2];
-uint8_t PlayfieldMap[PLAYFIELDMAP_SIZE];
-
-ProgressRecordBlock ProgressRecord;
-const int8_t CourseEmeralds[PROGRESS_COURSES][2] = {{0, -1}, {2, 1}, {5, 6}, {3, 4}, {-1, -1}};
-
-uint8_t GhostPresent[2][5][10];
-uint32_t GhostRaceTime[2][5][10];
-uint32_t GhostBestLap[2][5][10];
-uint16_t GhostSamples[GHOSTSAMPLES_SIZE];
-int32_t GhostSampleCount = 0;
-int32_t GhostLoaded = 0;
-
-float PlayfieldScale = 20.0f;
-float PlayfieldExtents[4] = {};
-
-CharacterModel CharacterModels[MODEL_CAPACITY];
-ModelLimb ModelLimbs[MODELLIMB_CAPACITY];
-SceneVertex ModelVertices[MODELVERTEX_CAPACITY];
-ScenePolygon ModelPolygons[MODELPOLYGON_CAPACITY];
-uint8_t ModelPolygonPageFlag[MODELPAGEFLAG_CAPACITY];
-AnimRecord AnimRecords[ANIMRECORD_CAPACITY];
-GouraudShade GouraudTables[GOURAUDTABLE_CAPACITY];
-int32_t MODELCOUNT = 0;
-int32_t MODELLIMBCOUNT = 0;
-int32_t MODELVERTEXCOUNT = 0;
-int32_t MODELTRIANGLECOUNT = 0;
-int32_t MODELPOLYGONCOUNT = 0;
-int32_t MODELFRAMECOUNT = 0;
 
 // The emerald: vertices 0..5 the table (y 8, radius 9), 6..11 the girdle (y 0, radius 16), 12 the
 // point (y -22), each ring going round from +x towards +z. Colours are 8.13 light levels: the
@@ -239,55 +164,13 @@ const int32_t BalloonModelShades[BALLOONMODEL_VERTICES] = {
 };
 
 void ResetDataState() {
-    SubMode = PlaybackKind = 0;
-    Course = COURSE_ISLAND;
-    VIEWCOUNT = 1;
-    Weather = LightVariant = 0;
-    FrameCounter = 0;
+    ResetToStart(dataState);
     AllocateCourseTables();
     Clear(Blocks.visObj, VISOBJ_CAPACITY);
     Clear(Blocks.vertices, TRACKVERTEX_CAPACITY);
     Clear(Blocks.polygons, TRACKPOLYGON_CAPACITY);
     Clear(Blocks.rings, TRACKRING_CAPACITY);
     Clear(Blocks.points, TRACKPOINT_CAPACITY);
-    TRACKOBJECTCOUNT = TRACKVERTEXCOUNT = TRACKPOLYGONCOUNT = TRACKRINGCOUNT = 0;
-    VisPoints = StartSplinePoints = StartBoxPoints = PositionPoints = nullptr;
-    PodiumPoints = CamPosPoints = WarpSplinePoints = nullptr;
-    trackvisnum = STARTSPLINEPOINTCOUNT = STARTBOXPOINTCOUNT = positionnum = 0;
-    PODIUMPOINTCOUNT = camposnum = WARPSPLINEPOINTCOUNT = 0;
-    std::fill(std::begin(TerrainData), std::end(TerrainData), 0);
-    std::fill(std::begin(AIData), std::end(AIData), 0);
-
-    ParallaxWidth = PARALLAXFILE_WIDTH;
-    ParallaxHeight = PARALLAXFILE_HEIGHT;
-    ParallaxPitch = 2 * PARALLAXFILE_WIDTH;
-    ParallaxBytes = 0;
-    SunAngle = 0;
-    std::fill(std::begin(LightColour), std::end(LightColour), 0);
-    std::fill(std::begin(PlayfieldTiles), std::end(PlayfieldTiles), 0);
-    std::fill(std::begin(PlayfieldMap), std::end(PlayfieldMap), 0);
-    PlayfieldScale = 20.0f;
-    std::fill(std::begin(PlayfieldExtents), std::end(PlayfieldExtents), 0.0f);
-
-    ProgressRecord = ProgressRecordBlock{};
-    std::fill(&GhostPresent[0][0][0], &GhostPresent[0][0][0] + sizeof GhostPresent, 0);
-    std::fill(&GhostRaceTime[0][0][0], &GhostRaceTime[0][0][0] + 2 * 5 * 10, 0u);
-    std::fill(&GhostBestLap[0][0][0], &GhostBestLap[0][0][0] + 2 * 5 * 10, 0u);
-    std::fill(std::begin(GhostSamples), std::end(GhostSamples), 0);
-    GhostSampleCount = GhostLoaded = 0;
-
-    std::fill(std::begin(CharacterModels), std::end(CharacterModels), CharacterModel{});
-    std::fill(std::begin(ModelLimbs), std::end(ModelLimbs), ModelLimb{});
-    std::fill(std::begin(ModelVertices), std::end(ModelVertices), SceneVertex{});
-    std::fill(std::begin(ModelPolygons), std::end(ModelPolygons), ScenePolygon{});
-    std::fill(std::begin(ModelPolygonPageFlag), std::end(ModelPolygonPageFlag), 0);
-    std::fill(std::begin(AnimRecords), std::end(AnimRecords), AnimRecord{});
-    std::fill(std::begin(GouraudTables), std::end(GouraudTables), GouraudShade{});
-    MODELCOUNT = MODELLIMBCOUNT = MODELVERTEXCOUNT = MODELTRIANGLECOUNT = MODELPOLYGONCOUNT = 0;
-    MODELFRAMECOUNT = 0;
-
-    FlashFrames = 0;
-    for (int c = 0; c < 3; ++c) FlashRGB13[c] = FlashRGB[c] = FlashFade[c] = 0;
     // The built-in models get their page when the character pages load.
     for (ScenePolygon& p : EmeraldModelPolygons) p.tpage = 0;
     for (ScenePolygon& p : BalloonModelPolygons) p.tpage = 0;

@@ -31,18 +31,6 @@ constexpr int32_t COURSE_RUIN = 4;
 constexpr int32_t COURSE_EMERALD = 5;
 constexpr int32_t COURSES = 5;
 
-extern int32_t SubMode; // SUB_...
-extern int32_t Course;  // COURSE_...
-// A course of the five (course tables are indexed by it, less one).
-inline bool CourseKnown(int32_t course = Course) {
-    return course >= COURSE_ISLAND && course <= COURSE_EMERALD;
-}
-extern int32_t PlaybackKind; // PLAYBACK_...
-extern int32_t VIEWCOUNT;
-extern int32_t Weather; // 0 none, 1 rain, 2 snow
-extern int32_t LightVariant;
-extern int32_t FrameCounter; // race frames since the start
-
 // --- Track tables --------------------------------------------------------------------------------
 
 // What a course record is: a road or scenery strip, an object fixed in place, or an object that the
@@ -104,13 +92,6 @@ constexpr int STARTBOX_MINPOINTS = 4;
 constexpr int POSITION_MINPOINTS = 11;
 constexpr int POSITION_MAXPOINTS = 680;
 
-// The course arrays, allocated once at start-up and freed at shutdown.
-extern VisObjRecord* VisObj;
-extern SceneVertex* TrackVertices;
-extern ScenePolygon* TrackPolygons;
-extern TrackRing* TrackRings;
-extern TrackPoint* TrackPoints;
-
 // Points the course arrays at their own blocks, each allocated (zeroed) at its capacity on the first
 // call and kept for later ones: a pointer found set to anything else is taken back, never freed.
 // False when memory ran out.
@@ -120,28 +101,6 @@ void FreeCourseTables();
 // Every course, model, ghost and progress table back to the values the program starts with: the
 // course arrays on their own blocks, emptied; the sky picture blocks stay allocated.
 void ResetDataState();
-
-// Running counts of the tables, zeroed at the start of every course load.
-extern int32_t TRACKOBJECTCOUNT;
-extern int32_t TRACKVERTEXCOUNT;
-extern int32_t TRACKPOLYGONCOUNT;
-extern int32_t TRACKRINGCOUNT;
-
-// The seven point lists, each a run of TrackPoints.
-extern TrackPoint* VisPoints;
-extern TrackPoint* StartSplinePoints;
-extern TrackPoint* StartBoxPoints;
-extern TrackPoint* PositionPoints;
-extern TrackPoint* PodiumPoints;
-extern TrackPoint* CamPosPoints;
-extern TrackPoint* WarpSplinePoints;
-extern int32_t trackvisnum;
-extern int32_t STARTSPLINEPOINTCOUNT;
-extern int32_t STARTBOXPOINTCOUNT;
-extern int32_t positionnum;
-extern int32_t PODIUMPOINTCOUNT;
-extern int32_t camposnum;
-extern int32_t WARPSPLINEPOINTCOUNT;
 
 // --- Terrain and route tables --------------------------------------------------------------------
 
@@ -157,45 +116,17 @@ constexpr int AIBRANCHTABLE_OFFSET = 21504; // 5-byte records
 constexpr int AIROUTENODE_WORDS = 8192;
 constexpr int AIROUTETABLE_WORDS = 128;
 
-// A whole terrain file as stored (little-endian), read in place by the collision code.
-extern uint8_t TerrainData[TERRAINDATA_SIZE];
-// The route file after conversion to the machine's byte order.
-alignas(4) extern uint8_t AIData[AIDATA_SIZE];
-
 // --- Sky panorama and sky light ------------------------------------------------------------------
 
 constexpr int PARALLAXFILE_WIDTH = 1664;
 constexpr int PARALLAXFILE_HEIGHT = 128;
 constexpr int PARALLAX_MAXWIDTH = 3328;
 constexpr int PARALLAX_MAXHEIGHT = 256;
-// The software panorama, ParallaxWidth x ParallaxHeight texels of the screen depth, rows top
-// first. Allocated once at its largest size (two bytes a texel) and reused by every load.
-extern uint8_t* Parallax;
-extern int32_t ParallaxWidth;
-extern int32_t ParallaxHeight;
-extern int32_t ParallaxPitch;
-extern int32_t ParallaxBytes;
-// The file texels of a panorama load in the screen depth, allocated once beside Parallax.
-extern uint16_t* ParallaxWork;
-extern int32_t SunAngle;       // the sun's column in a 3328-column turn
-extern int32_t LightColour[3]; // the course light colour, stretched, 0..255
-
 // --- Ground tiles and tile map -------------------------------------------------------------------
 
 constexpr int PLAYFIELDTILE_COUNT = 120;
 constexpr int PLAYFIELDTILE_TEXELS = 32 * 32;
 constexpr int PLAYFIELDMAP_SIZE = 65536;
-// The 120 ground tiles in tile order, 32 rows of 32 texels in the screen depth (one byte a texel
-// at 8 bits, two at 15 and 16).
-extern uint8_t PlayfieldTiles[PLAYFIELDTILE_COUNT * PLAYFIELDTILE_TEXELS * 2];
-// 256 x 256 tile numbers, row after row.
-extern uint8_t PlayfieldMap[PLAYFIELDMAP_SIZE];
-
-// The ground rectangle of the course: its scale and its extents (left x, top z, right x, bottom z
-// in units of the scale).
-extern float PlayfieldScale;
-extern float PlayfieldExtents[4];
-
 // --- Progress record -----------------------------------------------------------------------------
 
 // The player's progress: 554 words, stored whole in each save slot, word n at byte 4n. Times are
@@ -261,8 +192,6 @@ static_assert(offsetof(ProgressRecordBlock, MultiWins) == 4 * 79);
 static_assert(offsetof(ProgressRecordBlock, CharacterRecords) == 4 * 143);
 static_assert(offsetof(ProgressRecordBlock, RaceCount) == 4 * 553);
 
-extern ProgressRecordBlock ProgressRecord;
-
 // The two special pick-ups of courses 1..5 (bit 0 and bit 1 of EmeraldFlags) as emerald numbers;
 // -1 where a course has none.
 extern const int8_t CourseEmeralds[PROGRESS_COURSES][2];
@@ -272,12 +201,6 @@ extern const int8_t CourseEmeralds[PROGRESS_COURSES][2];
 // Time-attack ghosts: the tables by direction (0 forward, 1 reverse), course - 1 and character,
 // and the pad words of the ghost of the race.
 constexpr int GHOSTSAMPLES_SIZE = 5632;
-extern uint8_t GhostPresent[2][5][10];
-extern uint32_t GhostRaceTime[2][5][10];
-extern uint32_t GhostBestLap[2][5][10];
-extern uint16_t GhostSamples[GHOSTSAMPLES_SIZE];
-extern int32_t GhostSampleCount;
-extern int32_t GhostLoaded;
 
 // --- Character models, animations and shade tables -----------------------------------------------
 
@@ -323,34 +246,194 @@ struct GouraudShade {
     int32_t r, g, b;
 };
 
-extern CharacterModel CharacterModels[MODEL_CAPACITY];
-extern ModelLimb ModelLimbs[MODELLIMB_CAPACITY];
-extern SceneVertex ModelVertices[MODELVERTEX_CAPACITY];
-extern ScenePolygon ModelPolygons[MODELPOLYGON_CAPACITY];
-extern uint8_t ModelPolygonPageFlag[MODELPAGEFLAG_CAPACITY]; // 0 page A, else page B
-extern AnimRecord AnimRecords[ANIMRECORD_CAPACITY];
-// Per model 32 levels, each one entry per model vertex: entry (level L, vertex v) of a model is
-// GouraudTables[firstVertex * 32 + L * vertexCount + v].
-extern GouraudShade GouraudTables[GOURAUDTABLE_CAPACITY];
-
-// Running counts of the tables. MODELCOUNT is the next character slot.
-extern int32_t MODELCOUNT;
-extern int32_t MODELLIMBCOUNT;
-extern int32_t MODELVERTEXCOUNT;
-extern int32_t MODELTRIANGLECOUNT;
-extern int32_t MODELPOLYGONCOUNT;
-extern int32_t MODELFRAMECOUNT; // animation records loaded
-
 // --- Lightning flash -----------------------------------------------------------------------------
 
-// While FlashFrames is non-zero the lit drawers and the racer shading add the flash colour:
-// FlashRGB (0..255 a channel) on the 3D device, FlashRGB13 (channel x 8192 + 4096) in software.
-// FlashFade is what FlashRGB loses per fading frame.
-extern int32_t FlashFrames;
-extern int32_t FlashRGB13[3];
-extern int32_t FlashRGB[3];
-extern int32_t FlashFade[3];
 constexpr int32_t LIGHT13_MAX = 0x1FFFFF; // the brightest 8.13 light level
+
+// --- State objects -------------------------------------------------------------------------------
+
+// From process start, put back by a reset.
+struct DataState {
+    // What the race set-up chose, read by the course loaders and the drawers.
+    int32_t SubMode = 0;            // SUB_...
+    int32_t Course = COURSE_ISLAND; // COURSE_...
+    int32_t PlaybackKind = 0;       // PLAYBACK_...
+    int32_t VIEWCOUNT = 1;
+    int32_t Weather = 0; // 0 none, 1 rain, 2 snow
+    int32_t LightVariant = 0;
+    int32_t FrameCounter = 0; // race frames since the start
+
+    // Running counts of the track tables, zeroed at the start of every course load.
+    int32_t TRACKOBJECTCOUNT = 0;
+    int32_t TRACKVERTEXCOUNT = 0;
+    int32_t TRACKPOLYGONCOUNT = 0;
+    int32_t TRACKRINGCOUNT = 0;
+
+    // The seven point lists, each a run of TrackPoints.
+    TrackPoint* VisPoints = nullptr;
+    TrackPoint* StartSplinePoints = nullptr;
+    TrackPoint* StartBoxPoints = nullptr;
+    TrackPoint* PositionPoints = nullptr;
+    TrackPoint* PodiumPoints = nullptr;
+    TrackPoint* CamPosPoints = nullptr;
+    TrackPoint* WarpSplinePoints = nullptr;
+    int32_t trackvisnum = 0;
+    int32_t STARTSPLINEPOINTCOUNT = 0;
+    int32_t STARTBOXPOINTCOUNT = 0;
+    int32_t positionnum = 0;
+    int32_t PODIUMPOINTCOUNT = 0;
+    int32_t camposnum = 0;
+    int32_t WARPSPLINEPOINTCOUNT = 0;
+
+    // A whole terrain file as stored (little-endian), read in place by the collision code.
+    uint8_t TerrainData[TERRAINDATA_SIZE];
+    // The route file after conversion to the machine's byte order.
+    alignas(4) uint8_t AIData[AIDATA_SIZE];
+
+    // The panorama's size in texels and its row pitch and size in bytes.
+    int32_t ParallaxWidth = PARALLAXFILE_WIDTH;
+    int32_t ParallaxHeight = PARALLAXFILE_HEIGHT;
+    int32_t ParallaxPitch = 2 * PARALLAXFILE_WIDTH;
+    int32_t ParallaxBytes = 0;
+    int32_t SunAngle = 0;        // the sun's column in a 3328-column turn
+    int32_t LightColour[3] = {}; // the course light colour, stretched, 0..255
+
+    // The 120 ground tiles in tile order, 32 rows of 32 texels in the screen depth (one byte a
+    // texel at 8 bits, two at 15 and 16).
+    uint8_t PlayfieldTiles[PLAYFIELDTILE_COUNT * PLAYFIELDTILE_TEXELS * 2];
+    // 256 x 256 tile numbers, row after row.
+    uint8_t PlayfieldMap[PLAYFIELDMAP_SIZE];
+    // The ground rectangle of the course: its scale and its extents (left x, top z, right x,
+    // bottom z in units of the scale).
+    float PlayfieldScale = 20.0f;
+    float PlayfieldExtents[4] = {};
+
+    ProgressRecordBlock ProgressRecord;
+
+    // The time-attack ghosts.
+    uint8_t GhostPresent[2][5][10];
+    uint32_t GhostRaceTime[2][5][10];
+    uint32_t GhostBestLap[2][5][10];
+    uint16_t GhostSamples[GHOSTSAMPLES_SIZE];
+    int32_t GhostSampleCount = 0;
+    int32_t GhostLoaded = 0;
+
+    CharacterModel CharacterModels[MODEL_CAPACITY];
+    ModelLimb ModelLimbs[MODELLIMB_CAPACITY];
+    SceneVertex ModelVertices[MODELVERTEX_CAPACITY];
+    ScenePolygon ModelPolygons[MODELPOLYGON_CAPACITY];
+    uint8_t ModelPolygonPageFlag[MODELPAGEFLAG_CAPACITY]; // 0 page A, else page B
+    AnimRecord AnimRecords[ANIMRECORD_CAPACITY];
+    // Per model 32 levels, each one entry per model vertex: entry (level L, vertex v) of a model
+    // is GouraudTables[firstVertex * 32 + L * vertexCount + v].
+    GouraudShade GouraudTables[GOURAUDTABLE_CAPACITY];
+    // Running counts of the model tables. MODELCOUNT is the next character slot.
+    int32_t MODELCOUNT = 0;
+    int32_t MODELLIMBCOUNT = 0;
+    int32_t MODELVERTEXCOUNT = 0;
+    int32_t MODELTRIANGLECOUNT = 0;
+    int32_t MODELPOLYGONCOUNT = 0;
+    int32_t MODELFRAMECOUNT = 0; // animation records loaded
+
+    // While FlashFrames is non-zero the lit drawers and the racer shading add the flash colour:
+    // FlashRGB (0..255 a channel) on the 3D device, FlashRGB13 (channel x 8192 + 4096) in
+    // software. FlashFade is what FlashRGB loses per fading frame.
+    int32_t FlashFrames = 0;
+    int32_t FlashRGB13[3];
+    int32_t FlashRGB[3];
+    int32_t FlashFade[3];
+};
+extern DataState dataState;
+
+// Blocks kept by a reset on purpose: the course arrays, allocated once at start-up and freed at
+// shutdown (a reset empties them in place), and the software panorama, ParallaxWidth x
+// ParallaxHeight texels of the screen depth, rows top first, allocated once at its largest size
+// (two bytes a texel) and reused by every load, with the file texels of a panorama load in the
+// screen depth allocated beside it.
+struct DataKeptState {
+    VisObjRecord* VisObj = nullptr;
+    SceneVertex* TrackVertices = nullptr;
+    ScenePolygon* TrackPolygons = nullptr;
+    TrackRing* TrackRings = nullptr;
+    TrackPoint* TrackPoints = nullptr;
+    uint8_t* Parallax = nullptr;
+    uint16_t* ParallaxWork = nullptr;
+};
+extern DataKeptState dataKeptState;
+
+inline constexpr auto& SubMode = dataState.SubMode;
+inline constexpr auto& Course = dataState.Course;
+inline constexpr auto& PlaybackKind = dataState.PlaybackKind;
+inline constexpr auto& VIEWCOUNT = dataState.VIEWCOUNT;
+inline constexpr auto& Weather = dataState.Weather;
+inline constexpr auto& LightVariant = dataState.LightVariant;
+inline constexpr auto& FrameCounter = dataState.FrameCounter;
+inline constexpr auto& TRACKOBJECTCOUNT = dataState.TRACKOBJECTCOUNT;
+inline constexpr auto& TRACKVERTEXCOUNT = dataState.TRACKVERTEXCOUNT;
+inline constexpr auto& TRACKPOLYGONCOUNT = dataState.TRACKPOLYGONCOUNT;
+inline constexpr auto& TRACKRINGCOUNT = dataState.TRACKRINGCOUNT;
+inline constexpr auto& VisPoints = dataState.VisPoints;
+inline constexpr auto& StartSplinePoints = dataState.StartSplinePoints;
+inline constexpr auto& StartBoxPoints = dataState.StartBoxPoints;
+inline constexpr auto& PositionPoints = dataState.PositionPoints;
+inline constexpr auto& PodiumPoints = dataState.PodiumPoints;
+inline constexpr auto& CamPosPoints = dataState.CamPosPoints;
+inline constexpr auto& WarpSplinePoints = dataState.WarpSplinePoints;
+inline constexpr auto& trackvisnum = dataState.trackvisnum;
+inline constexpr auto& STARTSPLINEPOINTCOUNT = dataState.STARTSPLINEPOINTCOUNT;
+inline constexpr auto& STARTBOXPOINTCOUNT = dataState.STARTBOXPOINTCOUNT;
+inline constexpr auto& positionnum = dataState.positionnum;
+inline constexpr auto& PODIUMPOINTCOUNT = dataState.PODIUMPOINTCOUNT;
+inline constexpr auto& camposnum = dataState.camposnum;
+inline constexpr auto& WARPSPLINEPOINTCOUNT = dataState.WARPSPLINEPOINTCOUNT;
+inline constexpr auto& TerrainData = dataState.TerrainData;
+inline constexpr auto& AIData = dataState.AIData;
+inline constexpr auto& ParallaxWidth = dataState.ParallaxWidth;
+inline constexpr auto& ParallaxHeight = dataState.ParallaxHeight;
+inline constexpr auto& ParallaxPitch = dataState.ParallaxPitch;
+inline constexpr auto& ParallaxBytes = dataState.ParallaxBytes;
+inline constexpr auto& SunAngle = dataState.SunAngle;
+inline constexpr auto& LightColour = dataState.LightColour;
+inline constexpr auto& PlayfieldTiles = dataState.PlayfieldTiles;
+inline constexpr auto& PlayfieldMap = dataState.PlayfieldMap;
+inline constexpr auto& PlayfieldScale = dataState.PlayfieldScale;
+inline constexpr auto& PlayfieldExtents = dataState.PlayfieldExtents;
+inline constexpr auto& ProgressRecord = dataState.ProgressRecord;
+inline constexpr auto& GhostPresent = dataState.GhostPresent;
+inline constexpr auto& GhostRaceTime = dataState.GhostRaceTime;
+inline constexpr auto& GhostBestLap = dataState.GhostBestLap;
+inline constexpr auto& GhostSamples = dataState.GhostSamples;
+inline constexpr auto& GhostSampleCount = dataState.GhostSampleCount;
+inline constexpr auto& GhostLoaded = dataState.GhostLoaded;
+inline constexpr auto& CharacterModels = dataState.CharacterModels;
+inline constexpr auto& ModelLimbs = dataState.ModelLimbs;
+inline constexpr auto& ModelVertices = dataState.ModelVertices;
+inline constexpr auto& ModelPolygons = dataState.ModelPolygons;
+inline constexpr auto& ModelPolygonPageFlag = dataState.ModelPolygonPageFlag;
+inline constexpr auto& AnimRecords = dataState.AnimRecords;
+inline constexpr auto& GouraudTables = dataState.GouraudTables;
+inline constexpr auto& MODELCOUNT = dataState.MODELCOUNT;
+inline constexpr auto& MODELLIMBCOUNT = dataState.MODELLIMBCOUNT;
+inline constexpr auto& MODELVERTEXCOUNT = dataState.MODELVERTEXCOUNT;
+inline constexpr auto& MODELTRIANGLECOUNT = dataState.MODELTRIANGLECOUNT;
+inline constexpr auto& MODELPOLYGONCOUNT = dataState.MODELPOLYGONCOUNT;
+inline constexpr auto& MODELFRAMECOUNT = dataState.MODELFRAMECOUNT;
+inline constexpr auto& FlashFrames = dataState.FlashFrames;
+inline constexpr auto& FlashRGB13 = dataState.FlashRGB13;
+inline constexpr auto& FlashRGB = dataState.FlashRGB;
+inline constexpr auto& FlashFade = dataState.FlashFade;
+inline constexpr auto& VisObj = dataKeptState.VisObj;
+inline constexpr auto& TrackVertices = dataKeptState.TrackVertices;
+inline constexpr auto& TrackPolygons = dataKeptState.TrackPolygons;
+inline constexpr auto& TrackRings = dataKeptState.TrackRings;
+inline constexpr auto& TrackPoints = dataKeptState.TrackPoints;
+inline constexpr auto& Parallax = dataKeptState.Parallax;
+inline constexpr auto& ParallaxWork = dataKeptState.ParallaxWork;
+
+// A course of the five (course tables are indexed by it, less one).
+inline bool CourseKnown(int32_t course = Course) {
+    return course >= COURSE_ISLAND && course <= COURSE_EMERALD;
+}
 
 // --- Built-in emerald model ----------------------------------------------------------------------
 

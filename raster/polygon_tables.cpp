@@ -3,6 +3,7 @@
 #include "core/debug.h"
 #include "core/screen_state.h"
 #include "core/settings_state.h"
+#include "core/start_values.h"
 #include "platform/calllog.h"
 #include "raster/fillers.h"
 #include "raster/raster_state.h"
@@ -59,8 +60,6 @@ inline void DrawPrim(const PolygonFunctionTable& t, const DrawListPrim* prim) {
 
 } // namespace
 
-// The three tables start with the blended translucency set.
-namespace {
 const PolygonFunctionTable kStartFunctions15 = {
     S3D_BlitSprite15,
     S3D_DrawFlatQuad,
@@ -112,17 +111,11 @@ const PolygonFunctionTable kStartFunctions8 = {
     S3D_DrawSea8,
     S3D_DrawPlayfield8,
 };
-} // namespace
-PolygonFunctionTable PolygonFunctions15 = kStartFunctions15;
-PolygonFunctionTable PolygonFunctions16 = kStartFunctions16;
-PolygonFunctionTable PolygonFunctions8 = kStartFunctions8;
-PolygonFunctionTable* pRender = nullptr;
+
+PolygonState polygonState;
 
 void ResetPolygonTables() {
-    PolygonFunctions15 = kStartFunctions15;
-    PolygonFunctions16 = kStartFunctions16;
-    PolygonFunctions8 = kStartFunctions8;
-    pRender = nullptr;
+    ResetToStart(polygonState);
 }
 
 void InitPolygonPointers() {

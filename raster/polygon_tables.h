@@ -5,10 +5,24 @@
 
 #include "raster/raster_state.h"
 
-extern PolygonFunctionTable PolygonFunctions15;
-extern PolygonFunctionTable PolygonFunctions16;
-extern PolygonFunctionTable PolygonFunctions8;
-extern PolygonFunctionTable* pRender; // the table of the current depth; null until InitPolygonPointers
+// The start functions of the three tables: the blended translucency set.
+extern const PolygonFunctionTable kStartFunctions15;
+extern const PolygonFunctionTable kStartFunctions16;
+extern const PolygonFunctionTable kStartFunctions8;
+
+// From process start, put back by a reset.
+struct PolygonState {
+    PolygonFunctionTable PolygonFunctions15 = kStartFunctions15;
+    PolygonFunctionTable PolygonFunctions16 = kStartFunctions16;
+    PolygonFunctionTable PolygonFunctions8 = kStartFunctions8;
+    PolygonFunctionTable* pRender = nullptr; // the table of the current depth; null until InitPolygonPointers
+};
+extern PolygonState polygonState;
+
+inline constexpr auto& PolygonFunctions15 = polygonState.PolygonFunctions15;
+inline constexpr auto& PolygonFunctions16 = polygonState.PolygonFunctions16;
+inline constexpr auto& PolygonFunctions8 = polygonState.PolygonFunctions8;
+inline constexpr auto& pRender = polygonState.pRender;
 
 // Puts the three tables back to their start functions (the blended translucency set) and pRender to
 // null.

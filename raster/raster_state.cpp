@@ -1,20 +1,9 @@
 #include "raster/raster_state.h"
 
-#include <algorithm>
-#include <iterator>
+#include "core/start_values.h"
 
-int32_t ScreenCentreX = 0, ScreenCentreY = 0;
-int32_t MainViewLeft = 0, MainViewTop = 0, MainViewWidth = 0, MainViewHeight = 0;
-int32_t SplitSideBySide = 1;
-ViewportRecord Viewport[VIEWPORT_COUNT];
-
-int32_t ViewClipLeft = 0, ViewClipTop = 0, ViewClipRight = 0, ViewClipBottom = 0;
-int32_t ViewClipLeft10 = 0, ViewClipRight10 = 0, ViewClipLeft16 = 0, ViewClipRight16 = 0;
-int32_t ViewWidth = 0, ViewHeight = 0;
-int32_t ViewCentreX = 0, ViewCentreY = 0;
-int32_t ViewFocal = 0, ViewScaleX = 0, ViewScaleY = 0;
-int32_t ViewRowGap = 0, ViewRowGap2 = 0;
-int32_t ViewClipLeft2 = 0;
+RasterState rasterState;
+RasterKeptState rasterKeptState;
 
 void LoadViewGlobals(const ViewportRecord& r) {
     ViewClipLeft = r.left;
@@ -37,64 +26,8 @@ void LoadViewGlobals(const ViewportRecord& r) {
     ViewRowGap2 = r.rowGap2;
 }
 
-DrawListPrim** OrderTableBase = nullptr;
-DrawListPrim ImmediatePrim;
-
-SkyView SkyViews[SKYVIEW_COUNT];
-
-EdgeRecord EdgeTable[EDGETABLE_ROWS];
-bool WideSpanFill = false;
-ColourRampSet ColourRamps[COLOURRAMP_SETS];
-
-uint8_t* FrameBufferPtr = nullptr;
-
-int32_t FadeLevel = 0;
-int32_t FadeState = 0;
-int32_t FadeStep = 0;
-int32_t ScreenClearFrames = 0;
-
-PaletteColour PaletteRGB[PALETTE_ENTRIES];
-plat::PALETTEENTRY pal[PALETTE_ENTRIES];
-plat::Palette* ZarvoRPalette = nullptr;
-uint8_t* InverseColourTable = nullptr;
-uint8_t* PaletteLightTable = nullptr;
-uint8_t* BlendTables[4] = {nullptr, nullptr, nullptr, nullptr};
-uint8_t* AddTable = nullptr;
-uint8_t* SubTable = nullptr;
-
-uint8_t* Parallax2 = nullptr;
-int32_t Parallax2Ready = 0;
-float SeaDepthTable[PARALLAX_MAXHEIGHT];
-
-PlayfieldQuad PlayfieldQuads[PLAYFIELDQUAD_COUNT];
-int32_t PlayfieldFirstRow = 0;
-int32_t PlayfieldLastRow = 0;
-
 void ResetRasterState() {
-    ScreenCentreX = ScreenCentreY = 0;
-    MainViewLeft = MainViewTop = MainViewWidth = MainViewHeight = 0;
-    SplitSideBySide = 1;
-    std::fill(std::begin(Viewport), std::end(Viewport), ViewportRecord{});
-    ViewClipLeft = ViewClipTop = ViewClipRight = ViewClipBottom = 0;
-    ViewClipLeft10 = ViewClipRight10 = ViewClipLeft16 = ViewClipRight16 = 0;
-    ViewWidth = ViewHeight = ViewCentreX = ViewCentreY = 0;
-    ViewFocal = ViewScaleX = ViewScaleY = ViewRowGap = ViewRowGap2 = ViewClipLeft2 = 0;
-    OrderTableBase = nullptr;
-    ImmediatePrim = DrawListPrim{};
-    std::fill(std::begin(SkyViews), std::end(SkyViews), SkyView{});
-    std::fill(std::begin(EdgeTable), std::end(EdgeTable), EdgeRecord{});
-    WideSpanFill = false;
-    std::fill(std::begin(ColourRamps), std::end(ColourRamps), ColourRampSet{});
-    FrameBufferPtr = nullptr;
-    FadeLevel = FadeState = FadeStep = 0;
-    ScreenClearFrames = 0;
-    std::fill(std::begin(PaletteRGB), std::end(PaletteRGB), PaletteColour{});
-    std::fill(std::begin(pal), std::end(pal), plat::PALETTEENTRY{});
-    std::fill(std::begin(PlayfieldQuads), std::end(PlayfieldQuads), PlayfieldQuad{});
-    PlayfieldFirstRow = PlayfieldLastRow = 0;
-    // The sea picture stays allocated, marked not ready.
-    Parallax2Ready = 0;
-    std::fill(std::begin(SeaDepthTable), std::end(SeaDepthTable), 0.0f);
+    ResetToStart(rasterState);
 }
 
 // Point k of a ring lies k x 11.25 degrees counter-clockwise from straight up.

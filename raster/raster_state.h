@@ -51,27 +51,9 @@ struct ViewportRecord {
 constexpr int VIEWPORT_COUNT = 6; // 0..3 players, 4 main view, 5 whole screen
 constexpr int ORDERTABLE_BUCKETS = 1024;
 
-extern int32_t ScreenCentreX, ScreenCentreY;
-extern int32_t MainViewLeft, MainViewTop, MainViewWidth, MainViewHeight;
-extern int32_t SplitSideBySide;
-extern ViewportRecord Viewport[VIEWPORT_COUNT];
-
-// The current view, copied from a Viewport record.
-extern int32_t ViewClipLeft, ViewClipTop, ViewClipRight, ViewClipBottom;
-extern int32_t ViewClipLeft10, ViewClipRight10, ViewClipLeft16, ViewClipRight16;
-extern int32_t ViewWidth, ViewHeight;
-extern int32_t ViewCentreX, ViewCentreY;
-extern int32_t ViewFocal, ViewScaleX, ViewScaleY;
-extern int32_t ViewRowGap, ViewRowGap2;
-// Twice the current view's left column: the byte offset of its left edge in a 16-bit row.
-extern int32_t ViewClipLeft2;
 // Copies a view record into the current-view globals above (the order table stays as it is): the
 // one writer of the current view.
 void LoadViewGlobals(const ViewportRecord& r);
-
-// The current view's block of order-table heads, and the primitive the screen passes draw at once.
-extern DrawListPrim** OrderTableBase;
-extern DrawListPrim ImmediatePrim;
 
 // One view's camera as the scene build and the ground drawer read it.
 struct ViewCameraRecord {
@@ -92,7 +74,6 @@ struct SkyView {
     int32_t skyScroll;
 };
 constexpr int SKYVIEW_COUNT = 4;
-extern SkyView SkyViews[SKYVIEW_COUNT];
 
 // --- Filler tables -------------------------------------------------------------------------------
 
@@ -144,11 +125,6 @@ struct EdgeRecord {
 };
 
 constexpr int EDGETABLE_ROWS = 768; // the tallest screen the fillers draw
-extern EdgeRecord EdgeTable[EDGETABLE_ROWS];
-
-// True when the 15- and 16-bit fillers may hand whole blocks of eight pixels to the processor's
-// vector unit (the results are the same either way). InitColourRamps sets it from the processor.
-extern bool WideSpanFill;
 
 // --- Light ramps of the 15- and 16-bit lit fillers -----------------------------------------------
 
@@ -163,30 +139,6 @@ struct ColourRampSet {
     uint16_t blue[COLOURRAMP_ENTRIES];
 };
 constexpr int COLOURRAMP_SETS = 4; // 0 plain light, 1..3 scaled for the translucency levels
-extern ColourRampSet ColourRamps[COLOURRAMP_SETS];
-
-// --- Frame buffer --------------------------------------------------------------------------------
-
-// Pixel (0, 0) of the locked back buffer; rows TWIDTH pixels apart, one byte a pixel at 8 bits and
-// two at 15 and 16. Valid while a software frame routine holds the lock.
-extern uint8_t* FrameBufferPtr;
-
-// --- Screen fade and clears ----------------------------------------------------------------------
-
-// The screen fade: FadeLevel -256 black .. 0 clear; FadeState 0 none, 1 fading in, 2 fading out.
-extern int32_t FadeLevel;
-extern int32_t FadeState;
-extern int32_t FadeStep;
-// Coming software frames in which the whole back buffer is cleared first.
-extern int32_t ScreenClearFrames;
-
-// --- Sea picture ---------------------------------------------------------------------------------
-
-// The sea picture (bytes, allocated with new[]), null when none.
-extern uint8_t* Parallax2;
-extern int32_t Parallax2Ready;
-// Per panorama row of the sea picture, the depth scale of that row (built beside the sea picture).
-extern float SeaDepthTable[PARALLAX_MAXHEIGHT];
 
 // --- 8-bit palette tables ------------------------------------------------------------------------
 
@@ -200,15 +152,6 @@ constexpr int PALETTE_BYTES = PALETTE_ENTRIES * 3;
 constexpr int INVERSECOLOUR_BYTES = 32768;
 constexpr int PALETTELIGHT_BYTES = 131072;
 constexpr int PALETTEPAIR_BYTES = 65536; // blend, add and sub tables: screen x 256 + source
-
-extern PaletteColour PaletteRGB[PALETTE_ENTRIES]; // the working palette; entry 0 is always black
-extern plat::PALETTEENTRY pal[PALETTE_ENTRIES];   // the entries the display palette is set from
-extern plat::Palette* ZarvoRPalette;              // the display palette of the 8-bit modes
-extern uint8_t* InverseColourTable;
-extern uint8_t* PaletteLightTable;
-extern uint8_t* BlendTables[4]; // indexed by the translucency level 1..3; entry 0 stays null
-extern uint8_t* AddTable;
-extern uint8_t* SubTable;
 
 // --- Ground plane --------------------------------------------------------------------------------
 
@@ -227,10 +170,6 @@ struct PlayfieldQuad {
     PlayfieldVertex corner[4];
 };
 constexpr int PLAYFIELDQUAD_COUNT = 4;
-extern PlayfieldQuad PlayfieldQuads[PLAYFIELDQUAD_COUNT];
-// The first and last screen row of the ground in the current view, set by its scan.
-extern int32_t PlayfieldFirstRow;
-extern int32_t PlayfieldLastRow;
 
 // --- Iris wipe -----------------------------------------------------------------------------------
 
@@ -238,8 +177,132 @@ extern int32_t PlayfieldLastRow;
 constexpr int IRISRING_POINTS = 64;
 extern const int32_t IrisRingPoints[IRISRING_POINTS][2];
 
-// Every value of the raster state back to the one the program starts with, the filler tables as
-// built. The blocks it points to are freed by their owners first (FreeSoftTPages,
-// FreePaletteTables); the 8-bit display palette is the display's. The sea picture stays allocated,
-// marked not ready.
+// --- State objects -------------------------------------------------------------------------------
+
+// From process start, put back by a reset.
+struct RasterState {
+    int32_t ScreenCentreX = 0, ScreenCentreY = 0;
+    int32_t MainViewLeft = 0, MainViewTop = 0, MainViewWidth = 0, MainViewHeight = 0;
+    int32_t SplitSideBySide = 1;
+    ViewportRecord Viewport[VIEWPORT_COUNT];
+
+    // The current view, copied from a Viewport record.
+    int32_t ViewClipLeft = 0, ViewClipTop = 0, ViewClipRight = 0, ViewClipBottom = 0;
+    int32_t ViewClipLeft10 = 0, ViewClipRight10 = 0, ViewClipLeft16 = 0, ViewClipRight16 = 0;
+    int32_t ViewWidth = 0, ViewHeight = 0;
+    int32_t ViewCentreX = 0, ViewCentreY = 0;
+    int32_t ViewFocal = 0, ViewScaleX = 0, ViewScaleY = 0;
+    int32_t ViewRowGap = 0, ViewRowGap2 = 0;
+    // Twice the current view's left column: the byte offset of its left edge in a 16-bit row.
+    int32_t ViewClipLeft2 = 0;
+
+    // The current view's block of order-table heads, and the primitive the screen passes draw at
+    // once.
+    DrawListPrim** OrderTableBase = nullptr;
+    DrawListPrim ImmediatePrim;
+
+    SkyView SkyViews[SKYVIEW_COUNT];
+    EdgeRecord EdgeTable[EDGETABLE_ROWS];
+    // True when the 15- and 16-bit fillers may hand whole blocks of eight pixels to the
+    // processor's vector unit (the results are the same either way). InitColourRamps sets it from
+    // the processor.
+    bool WideSpanFill = false;
+    ColourRampSet ColourRamps[COLOURRAMP_SETS];
+
+    // Pixel (0, 0) of the locked back buffer; rows TWIDTH pixels apart, one byte a pixel at 8 bits
+    // and two at 15 and 16. Valid while a software frame routine holds the lock.
+    uint8_t* FrameBufferPtr = nullptr;
+
+    // The screen fade: FadeLevel -256 black .. 0 clear; FadeState 0 none, 1 fading in, 2 fading out.
+    int32_t FadeLevel = 0;
+    int32_t FadeState = 0;
+    int32_t FadeStep = 0;
+    // Coming software frames in which the whole back buffer is cleared first.
+    int32_t ScreenClearFrames = 0;
+
+    // The sea picture in Parallax2 is ready to draw; per panorama row of it, the depth scale of
+    // that row (built beside the sea picture).
+    int32_t Parallax2Ready = 0;
+    float SeaDepthTable[PARALLAX_MAXHEIGHT];
+
+    PaletteColour PaletteRGB[PALETTE_ENTRIES]; // the working palette; entry 0 is always black
+    plat::PALETTEENTRY pal[PALETTE_ENTRIES];   // the entries the display palette is set from
+
+    PlayfieldQuad PlayfieldQuads[PLAYFIELDQUAD_COUNT];
+    // The first and last screen row of the ground in the current view, set by its scan.
+    int32_t PlayfieldFirstRow = 0;
+    int32_t PlayfieldLastRow = 0;
+};
+extern RasterState rasterState;
+
+// Blocks with their owners, kept by a reset on purpose: the palette tables are freed and cleared
+// by FreePaletteTables, the 8-bit display palette is the display's, and the sea picture stays
+// allocated from one panorama to the next.
+struct RasterKeptState {
+    // The sea picture (bytes, allocated with new[]), null when none.
+    uint8_t* Parallax2 = nullptr;
+    plat::Palette* ZarvoRPalette = nullptr; // the display palette of the 8-bit modes
+    uint8_t* InverseColourTable = nullptr;
+    uint8_t* PaletteLightTable = nullptr;
+    uint8_t* BlendTables[4] = {nullptr, nullptr, nullptr, nullptr}; // by translucency level 1..3
+    uint8_t* AddTable = nullptr;
+    uint8_t* SubTable = nullptr;
+};
+extern RasterKeptState rasterKeptState;
+
+inline constexpr auto& ScreenCentreX = rasterState.ScreenCentreX;
+inline constexpr auto& ScreenCentreY = rasterState.ScreenCentreY;
+inline constexpr auto& MainViewLeft = rasterState.MainViewLeft;
+inline constexpr auto& MainViewTop = rasterState.MainViewTop;
+inline constexpr auto& MainViewWidth = rasterState.MainViewWidth;
+inline constexpr auto& MainViewHeight = rasterState.MainViewHeight;
+inline constexpr auto& SplitSideBySide = rasterState.SplitSideBySide;
+inline constexpr auto& Viewport = rasterState.Viewport;
+inline constexpr auto& ViewClipLeft = rasterState.ViewClipLeft;
+inline constexpr auto& ViewClipTop = rasterState.ViewClipTop;
+inline constexpr auto& ViewClipRight = rasterState.ViewClipRight;
+inline constexpr auto& ViewClipBottom = rasterState.ViewClipBottom;
+inline constexpr auto& ViewClipLeft10 = rasterState.ViewClipLeft10;
+inline constexpr auto& ViewClipRight10 = rasterState.ViewClipRight10;
+inline constexpr auto& ViewClipLeft16 = rasterState.ViewClipLeft16;
+inline constexpr auto& ViewClipRight16 = rasterState.ViewClipRight16;
+inline constexpr auto& ViewWidth = rasterState.ViewWidth;
+inline constexpr auto& ViewHeight = rasterState.ViewHeight;
+inline constexpr auto& ViewCentreX = rasterState.ViewCentreX;
+inline constexpr auto& ViewCentreY = rasterState.ViewCentreY;
+inline constexpr auto& ViewFocal = rasterState.ViewFocal;
+inline constexpr auto& ViewScaleX = rasterState.ViewScaleX;
+inline constexpr auto& ViewScaleY = rasterState.ViewScaleY;
+inline constexpr auto& ViewRowGap = rasterState.ViewRowGap;
+inline constexpr auto& ViewRowGap2 = rasterState.ViewRowGap2;
+inline constexpr auto& ViewClipLeft2 = rasterState.ViewClipLeft2;
+inline constexpr auto& OrderTableBase = rasterState.OrderTableBase;
+inline constexpr auto& ImmediatePrim = rasterState.ImmediatePrim;
+inline constexpr auto& SkyViews = rasterState.SkyViews;
+inline constexpr auto& EdgeTable = rasterState.EdgeTable;
+inline constexpr auto& WideSpanFill = rasterState.WideSpanFill;
+inline constexpr auto& ColourRamps = rasterState.ColourRamps;
+inline constexpr auto& FrameBufferPtr = rasterState.FrameBufferPtr;
+inline constexpr auto& FadeLevel = rasterState.FadeLevel;
+inline constexpr auto& FadeState = rasterState.FadeState;
+inline constexpr auto& FadeStep = rasterState.FadeStep;
+inline constexpr auto& ScreenClearFrames = rasterState.ScreenClearFrames;
+inline constexpr auto& Parallax2Ready = rasterState.Parallax2Ready;
+inline constexpr auto& SeaDepthTable = rasterState.SeaDepthTable;
+inline constexpr auto& PaletteRGB = rasterState.PaletteRGB;
+inline constexpr auto& pal = rasterState.pal;
+inline constexpr auto& PlayfieldQuads = rasterState.PlayfieldQuads;
+inline constexpr auto& PlayfieldFirstRow = rasterState.PlayfieldFirstRow;
+inline constexpr auto& PlayfieldLastRow = rasterState.PlayfieldLastRow;
+inline constexpr auto& Parallax2 = rasterKeptState.Parallax2;
+inline constexpr auto& ZarvoRPalette = rasterKeptState.ZarvoRPalette;
+inline constexpr auto& InverseColourTable = rasterKeptState.InverseColourTable;
+inline constexpr auto& PaletteLightTable = rasterKeptState.PaletteLightTable;
+inline constexpr auto& BlendTables = rasterKeptState.BlendTables;
+inline constexpr auto& AddTable = rasterKeptState.AddTable;
+inline constexpr auto& SubTable = rasterKeptState.SubTable;
+
+// Every value of the raster state back to the one the program starts with. The blocks kept beside
+// it are freed by their owners first (FreeSoftTPages, FreePaletteTables); the 8-bit display
+// palette is the display's. The sea picture stays allocated, marked not ready.
 void ResetRasterState();

@@ -23,13 +23,19 @@ MEMBER = re.compile(r"^\s*inline\s+constexpr\s+auto\s*&\s*(\w+)\s*=\s*\w+\.")
 STATE_OBJECT = re.compile(r"^\s*extern\s+\w+\s+[a-z]\w*State\s*;")
 # Folders whose every global lives in state objects.
 GATHERED = ("shell",)
-KEPT = ("SaveSlotBuffers",)  # kept across resets on purpose
+# Kept across resets on purpose: the save slots' buffers, the built-in models (a reset clears
+# only their pages and the balloon's drawn fields).
+KEPT = ("SaveSlotBuffers", "EmeraldModelVertices", "EmeraldModelPolygons", "BalloonModelVertices",
+        "BalloonModelPolygons")
 GATHERED_FILES = (
     "core/cd_state.h",
     "core/core_state.h",
     "core/pause_state.h",
     "core/screen_state.h",
+    "data/data_state.h",
     "frontend/frontend_state.h",
+    "raster/polygon_tables.h",
+    "raster/raster_state.h",
 )
 
 
