@@ -203,9 +203,9 @@ test)
     # again under the sanitizers took minutes and wrote the same files.
     step "sanitizer builds, a race on a machine without the vector paths"
     side_by_side build/build-logs \
-        asan:"build build-asan clang++ ${sanitizer_flags[*]@Q} -DZARVOR_SANITIZE=ON -DZARVOR_FUZZ=ON
+        asan:"build build-asan clang++ ${sanitizer_flags[*]@Q} -DZARVOR_SANITIZE=ON -DZARVOR_FUZZ=ON \
               -DZARVOR_SAMPLEDATA_FROM=$PWD/build" \
-        tsan:"configure build-tsan clang++ ${sanitizer_flags[*]@Q} -DZARVOR_SANITIZE_THREAD=ON
+        tsan:"configure build-tsan clang++ ${sanitizer_flags[*]@Q} -DZARVOR_SANITIZE_THREAD=ON \
               -DZARVOR_SAMPLEDATA_FROM=$PWD/build
               cmake --build build-tsan -j $jobs --target zarvor_thread_tests" \
         other-machine:"check_other_machine"
