@@ -585,6 +585,14 @@ TEST_P(ResultsKindFrames, SplitScreenTimeAttackBalloonsAndEmeraldsWon) {
     Expect("emerald_won", FrameOf(EmeraldResultsScreen, 40));
 }
 
+// Four players: each figure stands in its quarter over the left end of that player's second and
+// third lap times; the fourth player, a lap short, shows dashes for its last lap and total.
+TEST_P(ResultsKindFrames, FourPlayerSplitScreenColumns) {
+    OpenRace(GetParam(), RESULTS_MULTI_RACE, COURSE_CITY, 4);
+    Players[3].laps = RACE_LAPS - 1;
+    Expect("split_screen_four", FrameOf(RunResults, SHOWN_FRAME));
+}
+
 INSTANTIATE_TEST_SUITE_P(BackEnds, ResultsKindFrames, testing::Values(ScreenBackEnd::Soft16),
                          [](const testing::TestParamInfo<ScreenBackEnd>& param) {
                              return std::string(testing_support::BackEndName(param.param));
