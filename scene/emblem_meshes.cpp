@@ -356,7 +356,7 @@ void Store(const Mesh& mesh, const RowShape& shape, EmblemVertex* vertices, Embl
 
 } // namespace
 
-EmblemMeshTables BuildEmblemMeshes() {
+EmblemMeshTables BuildEmblemMeshes() noexcept {
     EmblemMeshTables tables{};
     const Mesh meshes[EMBLEMMODEL_COUNT] = {
         Star(),

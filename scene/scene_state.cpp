@@ -1,14 +1,13 @@
 #include "scene/scene_state.h"
 
-#include <algorithm>
 #include <array>
 #include <initializer_list>
-#include <iterator>
 #include <new>
 
-int32_t FarBucket = 1023;
+#include "core/start_values.h"
 
-DrawListPrim* DrawList = nullptr;
+SceneState sceneState;
+SceneKeptState sceneKeptState;
 
 namespace {
 DrawListPrim* DrawListBlock = nullptr; // the block behind DrawList; only this is ever freed
@@ -25,72 +24,7 @@ void FreeDrawList() {
     DrawListBlock = nullptr;
     DrawList = nullptr;
 }
-int32_t DrawListCapacity = 0;
-int32_t DrawListCount = 0;
 
-EmblemMeshTables EmblemMeshes = BuildEmblemMeshes();
-int32_t EmblemColours[EMBLEM0_VERTICES][3];
-int32_t EmblemColoursD3D[EMBLEM0_VERTICES][3];
-
-namespace {
-// Row r's entry: its vertices and triangles follow those of the rows before it.
-constexpr EmblemModelEntry EmblemRow(int r) {
-    int vertex = 0, triangle = 0;
-    for (int k = 0; k < r; ++k) vertex += EMBLEM_ROW_VERTICES[k], triangle += EMBLEM_ROW_TRIANGLES[k];
-    return {{},
-            &EmblemMeshes.triangles[triangle],
-            &EmblemMeshes.vertices[vertex],
-            EMBLEM_ROW_TRIANGLES[r],
-            EMBLEM_ROW_VERTICES[r]};
-}
-} // namespace
-
-EmblemModelEntry EmblemModel[EMBLEMMODEL_COUNT] = {EmblemRow(0), EmblemRow(1), EmblemRow(2), EmblemRow(3),
-                                                   EmblemRow(4), EmblemRow(5), EmblemRow(6)};
-
-GroundDecal GroundDecals[GROUNDDECAL_COUNT];
-int32_t DecalLife[GROUNDDECAL_COUNT];
-int32_t DecalFrame[GROUNDDECAL_COUNT];
-int32_t DecalFinalFrame[GROUNDDECAL_COUNT];
-int32_t DecalOwner[GROUNDDECAL_COUNT];
-int32_t DecalNext = 0;
-
-WeatherParticle WeatherParticles[WEATHERPARTICLE_COUNT];
-AmbientParticle AmbientParticles[AMBIENTPARTICLE_COUNT];
-int32_t ParticleNext = 0;
-int32_t FactoryNext = 0;
-int32_t FactoryEmitter = 0;
-int32_t WeatherBudget[WEATHERBUDGET_WORDS];
-
-int32_t MaxDrawDistance = 1023;
-int32_t MinDrawDistance = 255;
-
-int32_t ScreenScaleInt = 0;
-int32_t MainViewRight = 0, MainViewBottom = 0;
-int32_t MainViewScaleX = 0, MainViewScaleY = 0;
-
-DrawListPrim* OrderTable[ORDERTABLE_VIEWS * ORDERTABLE_BUCKETS];
-int32_t ScreenBucket = 0;
-
-int32_t FarZ = 8 * 1023;
-float FarZFloat = 8.0f * 1023;
-int32_t DistanceFadeSteps[DISTANCEFADE_STEPS];
-float DistanceFadeScale[DISTANCEFADE_STEPS];
-
-int32_t CameraX = 0, CameraY = 0, CameraZ = 0;
-int32_t CameraIntX = 0, CameraIntY = 0, CameraIntZ = 0;
-int32_t CameraPitch = 0, CameraYaw = 0;
-int32_t CameraViewX = 0, CameraViewY = 0, CameraViewZ = 0;
-float CameraFloatX = 0, CameraFloatY = 0, CameraFloatZ = 0;
-float CameraFloatPitch = 0, CameraFloatYaw = 0, CameraFloatSpare = 0;
-int32_t CameraRotation[16];
-float CameraFloatRotation[16];
-int32_t CurrentView = 0;
-
-float UVTable[UVTABLE_ENTRIES];
-float PlayfieldUVTable[PLAYFIELDUV_ENTRIES][8];
-
-int32_t SeaPhase[SEAPHASE_COUNT] = {75, 938, 2023, 1110, 3579}; // also in ResetSceneState
 const uint32_t SeaColours[9] = {0xFF3F5F7F, 0xFF4F6F8F, 0xFF5F7F9F, 0xFF6F8FAF, 0xFF7F9FBF,
                                 0xFF8FAFCF, 0xFF9FBFDF, 0xFFAFCFEF, 0xFFBFDFFF};
 
@@ -149,52 +83,8 @@ const GlyphCell ShiftedGlyphCells[GLYPHCELLS] = {
     {72, 188, 6},  {78, 188, 5},  {83, 188, 5},  {91, 188, 3},
 };
 
-plat::EventHandle Handshake4 = nullptr;
-
 void ResetSceneState() {
-    MainViewRight = MainViewBottom = MainViewScaleX = MainViewScaleY = 0;
-    ScreenScaleInt = 0;
-
-    FarBucket = 1023;
-    std::fill(std::begin(OrderTable), std::end(OrderTable), nullptr);
-    ScreenBucket = 0;
-    DrawListCapacity = DrawListCount = 0;
-
-    EmblemMeshes = BuildEmblemMeshes();
-    for (int r = 0; r < EMBLEMMODEL_COUNT; ++r) EmblemModel[r] = EmblemRow(r);
-    std::fill(&EmblemColours[0][0], &EmblemColours[0][0] + EMBLEM0_VERTICES * 3, 0);
-    std::fill(&EmblemColoursD3D[0][0], &EmblemColoursD3D[0][0] + EMBLEM0_VERTICES * 3, 0);
-
-    std::fill(std::begin(GroundDecals), std::end(GroundDecals), GroundDecal{});
-    for (int i = 0; i < GROUNDDECAL_COUNT; ++i)
-        DecalLife[i] = DecalFrame[i] = DecalFinalFrame[i] = DecalOwner[i] = 0;
-    DecalNext = 0;
-    std::fill(std::begin(WeatherParticles), std::end(WeatherParticles), WeatherParticle{});
-    std::fill(std::begin(AmbientParticles), std::end(AmbientParticles), AmbientParticle{});
-    ParticleNext = 0;
-    FactoryNext = FactoryEmitter = 0;
-    std::fill(std::begin(WeatherBudget), std::end(WeatherBudget), 0);
-
-    MaxDrawDistance = 1023;
-    MinDrawDistance = 255;
-    FarZ = 8 * 1023;
-    FarZFloat = 8.0f * 1023;
-    std::fill(std::begin(DistanceFadeSteps), std::end(DistanceFadeSteps), 0);
-    std::fill(std::begin(DistanceFadeScale), std::end(DistanceFadeScale), 0.0f);
-
-    CameraX = CameraY = CameraZ = CameraIntX = CameraIntY = CameraIntZ = 0;
-    CameraPitch = CameraYaw = CameraViewX = CameraViewY = CameraViewZ = 0;
-    CameraFloatX = CameraFloatY = CameraFloatZ = 0;
-    CameraFloatPitch = CameraFloatYaw = CameraFloatSpare = 0;
-    std::fill(std::begin(CameraRotation), std::end(CameraRotation), 0);
-    std::fill(std::begin(CameraFloatRotation), std::end(CameraFloatRotation), 0.0f);
-    CurrentView = 0;
-
-    std::fill(std::begin(UVTable), std::end(UVTable), 0.0f);
-    std::fill(&PlayfieldUVTable[0][0], &PlayfieldUVTable[0][0] + PLAYFIELDUV_ENTRIES * 8, 0.0f);
-    const int32_t seaPhase[SEAPHASE_COUNT] = {75, 938, 2023, 1110, 3579};
-    std::copy(std::begin(seaPhase), std::end(seaPhase), SeaPhase);
     // The network start-up's event, which nothing else closes.
     if (Handshake4) plat::CloseEvent(Handshake4);
-    Handshake4 = nullptr;
+    ResetToStart(sceneState);
 }

@@ -36,6 +36,7 @@ GATHERED_FILES = (
     "frontend/frontend_state.h",
     "raster/polygon_tables.h",
     "raster/raster_state.h",
+    "scene/scene_state.h",
 )
 
 
