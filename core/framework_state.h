@@ -57,11 +57,27 @@ struct D3DAppRenderState {
     float FogEnd;
 };
 
-extern D3DAppInfo d3dappi;
-// Beside the framework record: its render states, the palette of an 8-bit screen with its working
-// copy and the saved system colours, and whether the back buffer is 8-bit palettized.
-extern D3DAppRenderState FrameworkRenderState;
-extern plat::Palette* lpPalette;
-extern plat::PALETTEENTRY PaletteEntries[SCREENPALETTE_ENTRIES];
-extern plat::PALETTEENTRY SystemPaletteEntries[SCREENPALETTE_ENTRIES];
-extern int32_t PaletteIsIndexed8;
+// From process start, put back by a reset: the framework record and beside it its render states,
+// the working copy of the palette of an 8-bit screen and the saved system colours.
+struct FrameworkState {
+    D3DAppInfo d3dappi = {};
+    D3DAppRenderState FrameworkRenderState = {};
+    plat::PALETTEENTRY PaletteEntries[SCREENPALETTE_ENTRIES] = {};
+    plat::PALETTEENTRY SystemPaletteEntries[SCREENPALETTE_ENTRIES] = {};
+};
+extern FrameworkState frameworkState;
+
+// Kept by a reset on purpose: the palette object, which the framework releases, and whether the
+// back buffer is 8-bit palettized.
+struct FrameworkKeptState {
+    plat::Palette* lpPalette = nullptr;
+    int32_t PaletteIsIndexed8 = 0;
+};
+extern FrameworkKeptState frameworkKeptState;
+
+inline constexpr auto& d3dappi = frameworkState.d3dappi;
+inline constexpr auto& FrameworkRenderState = frameworkState.FrameworkRenderState;
+inline constexpr auto& lpPalette = frameworkKeptState.lpPalette;
+inline constexpr auto& PaletteEntries = frameworkState.PaletteEntries;
+inline constexpr auto& SystemPaletteEntries = frameworkState.SystemPaletteEntries;
+inline constexpr auto& PaletteIsIndexed8 = frameworkKeptState.PaletteIsIndexed8;

@@ -48,4 +48,11 @@ constexpr int FE_JOYMODE = 54;    // joystick button redefinition mode
 constexpr int FE_NEXTBUTTON = 55; // the next button step
 constexpr int FE_JOYSTICK = 56;   // the joystick being redefined
 constexpr int FE_BUTTONHELD = 57; // a button is still held
-extern int32_t FrontEndState[FRONTENDSTATE_WORDS];
+
+// From process start, put back by a reset.
+struct FrontEndWordsState {
+    int32_t FrontEndState[FRONTENDSTATE_WORDS] = {};
+};
+extern FrontEndWordsState frontEndWordsState;
+
+inline constexpr auto& FrontEndState = frontEndWordsState.FrontEndState;

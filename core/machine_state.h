@@ -74,4 +74,10 @@ struct MachineRecord {
     DisplayModeRecord* Mode; // the chosen display mode of DD
 };
 
-extern MachineRecord PC;
+// From process start, put back by a reset.
+struct MachineState {
+    MachineRecord PC = {};
+};
+extern MachineState machineState;
+
+inline constexpr auto& PC = machineState.PC;

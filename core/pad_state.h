@@ -23,26 +23,59 @@ struct PadType {
     uint16_t nbuttons;             // buttons taken into account
 };
 
-extern uint16_t PadWords[PADWORDS];
-extern uint16_t AnyPad;
-extern uint8_t KeyState[256]; // by scan code, non-zero while down; read by GetPads
-extern int32_t KeyMaps[2][KEYMAP_KEYS];
-extern PadType PadTypes[JOYSTICKS];
 extern const PadType PadTypeTemplate;
-extern plat::InputSystem* DInput;
-extern plat::InputDevice* KeyboardDevice;
-extern int32_t KeyboardPresent;
-extern plat::Guid JoystickGuids[JOYSTICKS];
-extern char JoystickNames[JOYSTICKS][PADTYPE_NAME];
-extern plat::InputDevice* JoystickDevices[JOYSTICKS];
-extern int32_t JoystickButtons[JOYSTICKS];
-extern int32_t JoystickPresent[JOYSTICKS];
-extern plat::JoystickState JoystickState[JOYSTICKS];
-extern int32_t JoystickPadType[JOYSTICKS];
-extern int32_t JoystickCount;
-extern int32_t JoystickEnumCount;
 
-// Race pads and the recorded pad stream.
-extern uint16_t RacePads[4];
+constexpr int RACEPADS = 4;
 constexpr int PADBUFFER_SIZE = 32768;
-extern uint16_t PadBuffer[PADBUFFER_SIZE];
+
+// From process start, put back by a reset.
+struct PadState {
+    uint16_t PadWords[PADWORDS] = {};
+    uint16_t AnyPad = 0;
+    uint8_t KeyState[256] = {}; // by scan code, non-zero while down; read by GetPads
+    int32_t KeyMaps[2][KEYMAP_KEYS] = {};
+    PadType PadTypes[JOYSTICKS] = {};
+    plat::Guid JoystickGuids[JOYSTICKS] = {};
+    char JoystickNames[JOYSTICKS][PADTYPE_NAME] = {};
+    int32_t JoystickPadType[JOYSTICKS] = {};
+
+    // Race pads and the recorded pad stream.
+    uint16_t RacePads[RACEPADS] = {};
+    uint16_t PadBuffer[PADBUFFER_SIZE] = {};
+};
+extern PadState padState;
+
+// Kept by a reset on purpose: the input system and its devices, which closing the input system
+// releases, and what was read from them.
+struct PadKeptState {
+    plat::InputSystem* DInput = nullptr;
+    plat::InputDevice* KeyboardDevice = nullptr;
+    int32_t KeyboardPresent = 0;
+    plat::InputDevice* JoystickDevices[JOYSTICKS] = {};
+    int32_t JoystickButtons[JOYSTICKS] = {};
+    int32_t JoystickPresent[JOYSTICKS] = {};
+    plat::JoystickState JoystickState[JOYSTICKS] = {};
+    int32_t JoystickCount = 0;
+    int32_t JoystickEnumCount = 0;
+};
+extern PadKeptState padKeptState;
+
+inline constexpr auto& PadWords = padState.PadWords;
+inline constexpr auto& AnyPad = padState.AnyPad;
+inline constexpr auto& KeyState = padState.KeyState;
+inline constexpr auto& KeyMaps = padState.KeyMaps;
+inline constexpr auto& PadTypes = padState.PadTypes;
+inline constexpr auto& DInput = padKeptState.DInput;
+inline constexpr auto& KeyboardDevice = padKeptState.KeyboardDevice;
+inline constexpr auto& KeyboardPresent = padKeptState.KeyboardPresent;
+inline constexpr auto& JoystickGuids = padState.JoystickGuids;
+inline constexpr auto& JoystickNames = padState.JoystickNames;
+inline constexpr auto& JoystickDevices = padKeptState.JoystickDevices;
+inline constexpr auto& JoystickButtons = padKeptState.JoystickButtons;
+inline constexpr auto& JoystickPresent = padKeptState.JoystickPresent;
+inline constexpr auto& JoystickState = padKeptState.JoystickState;
+inline constexpr auto& JoystickPadType = padState.JoystickPadType;
+inline constexpr auto& JoystickCount = padKeptState.JoystickCount;
+inline constexpr auto& JoystickEnumCount = padKeptState.JoystickEnumCount;
+inline constexpr auto& RacePads = padState.RacePads;
+inline constexpr auto& PadBuffer = padState.PadBuffer;

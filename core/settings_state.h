@@ -37,6 +37,14 @@ static_assert(sizeof(GameSettingsBlock) == GAMESETTINGS_BYTES, "settings block i
 
 constexpr uint32_t AUTORUN_DEFAULT = 0x95;
 
-extern GameSettingsBlock GameSettings;
-extern uint32_t SavedAutoRun;
-extern int32_t AutoRunSwitchedOff; // 1 once the start-up switch-off of autorun reached the store
+// From process start, put back by a reset; start-up reads the settings file into GameSettings.
+struct SettingsState {
+    GameSettingsBlock GameSettings = {};
+    uint32_t SavedAutoRun = AUTORUN_DEFAULT;
+    int32_t AutoRunSwitchedOff = 0; // 1 once the start-up switch-off of autorun reached the store
+};
+extern SettingsState settingsState;
+
+inline constexpr auto& GameSettings = settingsState.GameSettings;
+inline constexpr auto& SavedAutoRun = settingsState.SavedAutoRun;
+inline constexpr auto& AutoRunSwitchedOff = settingsState.AutoRunSwitchedOff;

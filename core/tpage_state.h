@@ -6,14 +6,11 @@
 // The Direct3D texture pages.
 constexpr int TPAGE_COUNT = 52;
 
-// RGB sources of the Direct3D texture pages (256 rows of 768 bytes, allocated by
-// CreateTPageBuffer; null when a page has none) and the size of each source picture.
+// RGB sources of the Direct3D texture pages: 256 rows of 768 bytes, allocated by CreateTPageBuffer.
 constexpr int TPAGE_RGB_BYTES = 256 * 256 * 3;
 struct TPageSizeRecord {
     int16_t width, height;
 };
-extern uint8_t* TPage[TPAGE_COUNT];
-extern TPageSizeRecord TPageSize[TPAGE_COUNT];
 
 // Software texture pages and the scene's page roles.
 constexpr int TPAGE_SIZE = 256; // texels a row and rows a page
@@ -22,10 +19,6 @@ constexpr int TPAGE8_BYTES = TPAGE_SIZE * TPAGE_SIZE;
 constexpr int TPAGE16_BYTES = TPAGE_SIZE * TPAGE_SIZE * 2;
 // The 8-bit block: 32 pages from its first 64 KB boundary, so it has room for one more boundary.
 constexpr int TPAGEAREA8_BYTES = SOFTTPAGE_COUNT * TPAGE8_BYTES + TPAGE8_BYTES - 1;
-
-// Page texels in the screen's format: 16-bit words at 15 and 16 bits, palette indices at 8 bits.
-extern uint8_t* SoftTPages[SOFTTPAGE_COUNT];
-extern uint8_t* TPageArea8; // the allocation behind all 32 pages at 8 bits, null when none
 
 // The page numbers of the scene's roles; they continue the page table's numbering, so the role
 // words are entries TPAGEROLES_FIRST..TPAGEROLES_END-1 (effects 32, characters 34 and 35, ...).
@@ -45,4 +38,27 @@ constexpr int TPAGEROLE_PARALLAXPAGES = 42; // how many pages the sky panorama t
 constexpr int TPAGEROLE_PLAYFIELD = 43;     // the ground tiles, two pages
 constexpr int TPAGEROLE_NEXTFREE = 44;      // the first page no role uses
 constexpr int TPAGEROLES_END = 45;
-extern int32_t TPageRoles[TPAGEROLES_END];
+
+// From process start, put back by a reset.
+struct TPageState {
+    int32_t TPageRoles[TPAGEROLES_END] = {};
+};
+extern TPageState tpageState;
+
+// Kept by a reset on purpose: the pages' buffers, which their own calls free. A Direct3D page's
+// RGB source is null when the page has none; the size of its source picture goes with the buffer
+// (a reset clears the size of a page without one). The software pages hold texels in the screen's
+// format: 16-bit words at 15 and 16 bits, palette indices at 8 bits.
+struct TPageKeptState {
+    uint8_t* TPage[TPAGE_COUNT] = {};
+    TPageSizeRecord TPageSize[TPAGE_COUNT] = {};
+    uint8_t* SoftTPages[SOFTTPAGE_COUNT] = {};
+    uint8_t* TPageArea8 = nullptr; // the allocation behind all 32 pages at 8 bits, null when none
+};
+extern TPageKeptState tpageKeptState;
+
+inline constexpr auto& TPage = tpageKeptState.TPage;
+inline constexpr auto& TPageSize = tpageKeptState.TPageSize;
+inline constexpr auto& SoftTPages = tpageKeptState.SoftTPages;
+inline constexpr auto& TPageArea8 = tpageKeptState.TPageArea8;
+inline constexpr auto& TPageRoles = tpageState.TPageRoles;
