@@ -27,7 +27,7 @@ cache=${ZARVOR_ARM64_CACHE:-/var/cache/zarvor}
 # What the game, its tools and its test program link against; apt adds what these need to run.
 sysroot_packages=(libsdl2-dev libpng-dev libenet-dev libx11-dev zlib1g-dev libgtest-dev)
 # Bumped when the way the sysroot is made changes, so that an old one is not taken for a new one.
-sysroot_layout=1
+sysroot_layout=2
 
 sysroot_path() {
     local key
@@ -56,8 +56,19 @@ make_sysroot() {
         "${apt[@]}" install -y --download-only --no-install-recommends "${sysroot_packages[@]}" >/dev/null
         local new
         new=$(mktemp -d "$cache/arm64-sysroot/.new-XXXXXX")
+        # The packages' symbols and shlibs files go to the tree's DEBIAN folder, where dpkg-shlibdeps
+        # reads those of the libraries it finds in a tree: the arm64 Debian package's dependencies.
+        mkdir "$new/DEBIAN"
         for deb in "$apt_dir"/cache/archives/*_arm64.deb "$apt_dir"/cache/archives/*_all.deb; do
-            [ -e "$deb" ] && dpkg-deb -x "$deb" "$new"
+            [ -e "$deb" ] || continue
+            dpkg-deb -x "$deb" "$new"
+            dpkg-deb -e "$deb" "$new.control"
+            for info in symbols shlibs; do
+                if [ -e "$new.control/$info" ]; then
+                    sed -e '$a\' "$new.control/$info" >>"$new/DEBIAN/$info"
+                fi
+            done
+            rm -rf "$new.control"
         done
         # Absolute links (libz.so -> /lib/...) would lead out of the sysroot to this machine's files.
         find "$new" -type l -lname '/*' | while read -r link; do
