@@ -34,6 +34,7 @@ GATHERED_FILES = (
     "core/screen_state.h",
     "data/data_state.h",
     "frontend/frontend_state.h",
+    "net/net_state.h",
     "raster/polygon_tables.h",
     "raster/raster_state.h",
 )
