@@ -8,6 +8,7 @@
 #include "platform/events.h"
 #include "platform/netsession.h"
 #include "race/net_game.h"
+#include "race/racer_state.h"
 
 constexpr int CHAT_GLYPHS = 64; // a chat line
 constexpr int SESSIONROWS = 16; // sessions kept by a search
@@ -41,31 +42,10 @@ struct AckRecord {
     uint16_t frameId;
 };
 
-extern NetGameInfo GameInfoIn;
-
-extern int32_t NetHost;
-extern uint32_t NetPlayerId;
-extern uint32_t NetHostId;
-extern int32_t ePlyrCount;
-extern NetPlayerData OwnPlayerData;
-extern NetPlayerData PlayerDataIn;
-extern plat::NetGuid SessionTable[SESSIONROWS];
-extern int32_t SessionCount;
-extern int32_t NetFrameNumber;
-extern int32_t NetFirstFrameDone;
-// The session object, null while there is none.
-extern plat::NetSession* lpDirectPlay3A;
-extern plat::ThreadHandle hMsgThreadHandle;
-
-// The connection address last built, and the settings of the connections that need them.
-extern uint8_t* ConnectionAddress;
-extern uint32_t ConnectionAddressSize;
+// The settings of the connections that need them.
 struct ComPortSettings {
     uint32_t port, baudRate, stopBits, parity, flowControl;
 };
-extern ComPortSettings ComPortAddress;
-extern char PhoneNumber[64];
-extern plat::NetAddressBuilder* lpDirectPlayLobby2A;
 
 constexpr int PADPACKAGE_BYTES = 16;
 constexpr int PADMESSAGE_BYTES = 16;
@@ -141,44 +121,126 @@ class NetSharedState {
     std::mutex lock_;
     NetMailboxes mailboxes_;
 };
-extern NetSharedState NetShared;
-
-// Host, main thread only: when the frame's package went out (game clock), and per slot the spell of
-// frames it has kept at a second or more each: their time from package to acknowledgement, and
-// their count.
-extern uint32_t PackageSentAt;
-extern uint32_t SlowSpellMs[NETSLOTS];
-extern int32_t SlowSpellFrames[NETSLOTS];
-
-// The session's tables, and what the message thread sets at a client's start of the race, are
-// read and written under this lock (the lobby holds it through its frame and calls the session
-// layer, which takes it again).
-extern std::recursive_mutex NetLock;
-// Raised by the host's message thread when the host's own player was destroyed: the main thread
-// destroys the game window, which only it owns.
-extern std::atomic<int32_t> NetWindowRequest;
-// 1 once the host's game window was destroyed for the network; the game flow then ends the program.
-extern int32_t NetWindowLost;
 
 // --- the lobby ---------------------------------------------------------------------------------
-struct Player;
 constexpr int CHATLINES = 6;     // line 0 is typed, lines 1..5 the history, newest first
 constexpr int TYPED_GLYPHS = 48; // glyphs the input line keeps
-extern ChatMessage ChatLines[CHATLINES];
-extern ChatMessage TypedLineCopy; // line 0 as it was when Enter was pressed
-extern ChatMessage JoinLine;      // built by the host when another player's data arrives
-extern Player LobbyRacer;         // shows the chosen character
 
-// Puts the network exchange's globals back to their start values (no session, no thread).
+// --- the state objects -------------------------------------------------------------------------
+// The locks and the mailboxes they guard, made once for the process: a reset puts the mailboxes
+// back through their handle and leaves the locks as they are.
+struct NetThreadState {
+    // The session's tables, and what the message thread sets at a client's start of the race, are
+    // read and written under this lock (the lobby holds it through its frame and calls the session
+    // layer, which takes it again).
+    std::recursive_mutex NetLock;
+    NetSharedState NetShared;
+};
+extern NetThreadState netThreadState;
+
+// The session, its message thread and the address builder, made and closed by the session layer
+// alone: a reset leaves them as they are.
+struct NetKeptState {
+    // The session object, null while there is none.
+    plat::NetSession* lpDirectPlay3A = nullptr;
+    plat::ThreadHandle hMsgThreadHandle = nullptr;
+    plat::NetAddressBuilder* lpDirectPlayLobby2A = nullptr;
+};
+extern NetKeptState netKeptState;
+
+// One session's exchange: who hosts and who this machine is, the race frame counters, the host's
+// slow-spell watch, the window request and the lobby's chat lines. ResetNetExchange remakes it.
+struct NetExchangeState {
+    int32_t NetHost = 0;
+    uint32_t NetPlayerId = 0;
+    uint32_t NetHostId = 0;
+    int32_t ePlyrCount = 0;
+    int32_t NetFrameNumber = 0;
+    int32_t NetFirstFrameDone = 0;
+    // Host, main thread only: when the frame's package went out (game clock), and per slot the
+    // spell of frames it has kept at a second or more each: their time from package to
+    // acknowledgement, and their count.
+    uint32_t PackageSentAt = 0;
+    uint32_t SlowSpellMs[NETSLOTS] = {};
+    int32_t SlowSpellFrames[NETSLOTS] = {};
+    // Raised by the host's message thread when the host's own player was destroyed: the main
+    // thread destroys the game window, which only it owns.
+    std::atomic<int32_t> NetWindowRequest{0};
+    // 1 once the host's game window was destroyed for the network; the game flow then ends the
+    // program.
+    int32_t NetWindowLost = 0;
+    ChatMessage ChatLines[CHATLINES] = {};
+    ChatMessage TypedLineCopy{}; // line 0 as it was when Enter was pressed
+    ChatMessage JoinLine{};      // built by the host when another player's data arrives
+};
+extern NetExchangeState netExchangeState;
+
+// What the lobby found and chose and the start-up's events, put back by ResetNetState, which also
+// remakes the exchange.
+struct NetState {
+    NetGameInfo GameInfoIn{};
+    NetPlayerData OwnPlayerData{};
+    NetPlayerData PlayerDataIn{};
+    plat::NetGuid SessionTable[SESSIONROWS] = {};
+    int32_t SessionCount = 0;
+    // The connection address last built (owned here, freed by the reset), and the settings of the
+    // connections that need them.
+    uint8_t* ConnectionAddress = nullptr;
+    uint32_t ConnectionAddressSize = 0;
+    ComPortSettings ComPortAddress{};
+    char PhoneNumber[64] = {};
+    Player LobbyRacer{}; // shows the chosen character
+    // The events the main thread and the message thread share; null until CreateHandshake.
+    // Handshake4, which the frames reset while a display surface is locked, is in
+    // scene/scene_state.h.
+    plat::EventHandle MsgTrig = nullptr;
+    plat::EventHandle Handshake1 = nullptr;
+    plat::EventHandle Handshake2 = nullptr;
+    plat::EventHandle Handshake6 = nullptr;
+};
+extern NetState netState;
+
+inline constexpr auto& NetLock = netThreadState.NetLock;
+inline constexpr auto& NetShared = netThreadState.NetShared;
+
+inline constexpr auto& lpDirectPlay3A = netKeptState.lpDirectPlay3A;
+inline constexpr auto& hMsgThreadHandle = netKeptState.hMsgThreadHandle;
+inline constexpr auto& lpDirectPlayLobby2A = netKeptState.lpDirectPlayLobby2A;
+
+inline constexpr auto& NetHost = netExchangeState.NetHost;
+inline constexpr auto& NetPlayerId = netExchangeState.NetPlayerId;
+inline constexpr auto& NetHostId = netExchangeState.NetHostId;
+inline constexpr auto& ePlyrCount = netExchangeState.ePlyrCount;
+inline constexpr auto& NetFrameNumber = netExchangeState.NetFrameNumber;
+inline constexpr auto& NetFirstFrameDone = netExchangeState.NetFirstFrameDone;
+inline constexpr auto& PackageSentAt = netExchangeState.PackageSentAt;
+inline constexpr auto& SlowSpellMs = netExchangeState.SlowSpellMs;
+inline constexpr auto& SlowSpellFrames = netExchangeState.SlowSpellFrames;
+inline constexpr auto& NetWindowRequest = netExchangeState.NetWindowRequest;
+inline constexpr auto& NetWindowLost = netExchangeState.NetWindowLost;
+inline constexpr auto& ChatLines = netExchangeState.ChatLines;
+inline constexpr auto& TypedLineCopy = netExchangeState.TypedLineCopy;
+inline constexpr auto& JoinLine = netExchangeState.JoinLine;
+
+inline constexpr auto& GameInfoIn = netState.GameInfoIn;
+inline constexpr auto& OwnPlayerData = netState.OwnPlayerData;
+inline constexpr auto& PlayerDataIn = netState.PlayerDataIn;
+inline constexpr auto& SessionTable = netState.SessionTable;
+inline constexpr auto& SessionCount = netState.SessionCount;
+inline constexpr auto& ConnectionAddress = netState.ConnectionAddress;
+inline constexpr auto& ConnectionAddressSize = netState.ConnectionAddressSize;
+inline constexpr auto& ComPortAddress = netState.ComPortAddress;
+inline constexpr auto& PhoneNumber = netState.PhoneNumber;
+inline constexpr auto& LobbyRacer = netState.LobbyRacer;
+inline constexpr auto& MsgTrig = netState.MsgTrig;
+inline constexpr auto& Handshake1 = netState.Handshake1;
+inline constexpr auto& Handshake2 = netState.Handshake2;
+inline constexpr auto& Handshake6 = netState.Handshake6;
+
+// Puts the network exchange back to its start values (no session, no thread): the mailboxes, the
+// exchange and the race's network game.
 void ResetNetExchange();
 
-// The events the main thread and the message thread share; null until CreateHandshake.
-extern plat::EventHandle MsgTrig;
-extern plat::EventHandle Handshake1;
-extern plat::EventHandle Handshake2;
-// Handshake4, which the frames reset while a display surface is locked, is in scene/scene_state.h.
-extern plat::EventHandle Handshake6;
-
-// The session records and counters back to the values the program starts with. The session, its
-// thread, its events and the connection address are closed by their owners.
+// The lobby's records and the start-up's events back to the values the program starts with, then
+// the exchange. The session, its thread and the address builder are closed by their owners.
 void ResetNetState();

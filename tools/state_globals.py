@@ -43,6 +43,7 @@ GATHERED_FILES = (
     "core/tpage_state.h",
     "data/data_state.h",
     "frontend/frontend_state.h",
+    "net/net_state.h",
     "raster/polygon_tables.h",
     "raster/raster_state.h",
     "scene/scene_state.h",
