@@ -24,14 +24,29 @@ extern const int32_t ANIMENTRYCOUNT;
 // Texture row last applied to the flip-book quads of characters 5, 7 and 8, 16.16 texels.
 constexpr int FLIPBOOKS = 3;
 constexpr int32_t FLIPBOOK_LOADED_V = 96 * 65536; // the row the model files store
-extern int32_t FlipBookV[FLIPBOOKS];
-
-// Looped character sounds of the frame: highest pitch and nearest level of each loop.
-extern int32_t FlyPitch, FlyLevel;
-extern int32_t Character3Pitch, Character3Level;
-extern int32_t Character3Count, Character3WaterCount;
-extern int32_t EnginePitch, EngineLevel;
 
 // The nine attract demos in playing order.
 constexpr int DEMOFILES = 9;
 extern const char* const DemoFiles[DEMOFILES];
+
+// From process start, put back by a reset.
+struct AnimState {
+    int32_t FlipBookV[FLIPBOOKS] = {FLIPBOOK_LOADED_V, FLIPBOOK_LOADED_V, FLIPBOOK_LOADED_V};
+
+    // Looped character sounds of the frame: highest pitch and nearest level of each loop.
+    int32_t FlyPitch = 0, FlyLevel = 256;
+    int32_t Character3Pitch = 0, Character3Level = 256;
+    int32_t Character3Count = 0, Character3WaterCount = 0;
+    int32_t EnginePitch = 0, EngineLevel = 256;
+};
+extern AnimState animState;
+
+inline constexpr auto& FlipBookV = animState.FlipBookV;
+inline constexpr auto& FlyPitch = animState.FlyPitch;
+inline constexpr auto& FlyLevel = animState.FlyLevel;
+inline constexpr auto& Character3Pitch = animState.Character3Pitch;
+inline constexpr auto& Character3Level = animState.Character3Level;
+inline constexpr auto& Character3Count = animState.Character3Count;
+inline constexpr auto& Character3WaterCount = animState.Character3WaterCount;
+inline constexpr auto& EnginePitch = animState.EnginePitch;
+inline constexpr auto& EngineLevel = animState.EngineLevel;

@@ -18,14 +18,27 @@ struct ChaseCameraRecord {
     int32_t latch;  // 1 while the camera button is held
 };
 
-extern ChaseCameraRecord ChaseCamera[CAMERAVIEWS];
-extern ViewCameraRecord ViewCamera[CAMERAVIEWS];
 extern const int32_t ChasePresets[3][2]; // distance, raise
-// The replay's TV camera, per view.
-extern int32_t TVShotTimer[CAMERAVIEWS];
-extern int32_t TVScriptIndex[CAMERAVIEWS]; // in 16-bit entries
-extern int32_t TVShotMode[CAMERAVIEWS];
-extern int32_t TVShotParam[CAMERAVIEWS];
-extern int32_t TVCameraPoint[CAMERAVIEWS]; // -1 none
 constexpr int TVSCRIPT_ENTRIES = 28;
 extern const int16_t TVScript[TVSCRIPT_ENTRIES]; // (mode, parameter) pairs ended by mode -1
+
+// From process start, put back by a reset.
+struct CameraState {
+    ChaseCameraRecord ChaseCamera[CAMERAVIEWS] = {};
+    ViewCameraRecord ViewCamera[CAMERAVIEWS] = {};
+    // The replay's TV camera, per view.
+    int32_t TVShotTimer[CAMERAVIEWS] = {};
+    int32_t TVScriptIndex[CAMERAVIEWS] = {}; // in 16-bit entries
+    int32_t TVShotMode[CAMERAVIEWS] = {};
+    int32_t TVShotParam[CAMERAVIEWS] = {};
+    int32_t TVCameraPoint[CAMERAVIEWS] = {-1, -1, -1, -1}; // -1 none
+};
+extern CameraState cameraState;
+
+inline constexpr auto& ChaseCamera = cameraState.ChaseCamera;
+inline constexpr auto& ViewCamera = cameraState.ViewCamera;
+inline constexpr auto& TVShotTimer = cameraState.TVShotTimer;
+inline constexpr auto& TVScriptIndex = cameraState.TVScriptIndex;
+inline constexpr auto& TVShotMode = cameraState.TVShotMode;
+inline constexpr auto& TVShotParam = cameraState.TVShotParam;
+inline constexpr auto& TVCameraPoint = cameraState.TVCameraPoint;

@@ -48,18 +48,29 @@ struct NetPlayerTableRecord {
     NetGameInfo info;
 };
 
-// The set-up the race is played with.
-extern NetGameInfo GameInfo;
+// From process start, put back by a reset and when a network game ends.
+struct NetGameState {
+    NetGameInfo GameInfo = {}; // the set-up the race is played with
+    int32_t NetworkGame = 0;
+    int32_t NetworkLobbyGame = 0;
+    int32_t NetSyncScheme = 1; // 1 lockstep pads, 3 host-authoritative state
+    int32_t NetPlayerSlot = 0; // this machine's racer slot
+    NetPlayerTableRecord NetPlayerTable = {};
+    // The start handshake: per slot whether its go arrived, and 1 once every player's has (or the
+    // wait ran out).
+    int32_t NetGoReceived[NETSLOTS] = {};
+    int32_t AllGo = 1;
+};
+extern NetGameState netGameState;
 
-extern int32_t NetworkGame;
-extern int32_t NetworkLobbyGame;
-extern int32_t NetSyncScheme; // 1 lockstep pads, 3 host-authoritative state
-extern int32_t NetPlayerSlot; // this machine's racer slot
-extern NetPlayerTableRecord NetPlayerTable;
-// The start handshake: per slot whether its go arrived, and 1 once every player's has (or the wait
-// ran out).
-extern int32_t NetGoReceived[4];
-extern int32_t AllGo;
+inline constexpr auto& GameInfo = netGameState.GameInfo;
+inline constexpr auto& NetworkGame = netGameState.NetworkGame;
+inline constexpr auto& NetworkLobbyGame = netGameState.NetworkLobbyGame;
+inline constexpr auto& NetSyncScheme = netGameState.NetSyncScheme;
+inline constexpr auto& NetPlayerSlot = netGameState.NetPlayerSlot;
+inline constexpr auto& NetPlayerTable = netGameState.NetPlayerTable;
+inline constexpr auto& NetGoReceived = netGameState.NetGoReceived;
+inline constexpr auto& AllGo = netGameState.AllGo;
 
 // Ends the network game as the race sees it: no game, the lockstep scheme, slot 0, an empty player
 // table, no go received (all go), and no set-up from the host (GameInfo).

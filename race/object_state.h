@@ -17,8 +17,6 @@ struct HomingShotRecord {
 };
 constexpr int HOMINGSHOTS = 4;
 constexpr int HOMINGSHOT_FIRSTSLOT = 60;
-extern HomingShotRecord HomingShots[HOMINGSHOTS];
-extern int32_t HomingShotNext; // the slot the next shot takes
 
 // A ring flying to a racer: 24.8 position and velocity, frames left (0 free) and the racer it flies
 // to. A ring with anyShield set is delivered whatever the racer's shield.
@@ -30,21 +28,18 @@ struct PickupEffectRecord {
     int32_t anyShield; // 1: delivered without a shield
 };
 constexpr int PICKUPEFFECTS = 32;
-extern PickupEffectRecord PickupEffects[PICKUPEFFECTS];
 
 // The warp trail of a racer, newest first, in whole world units with the height upward.
 struct TrailPoint {
     int32_t x, height, z;
 };
 constexpr int TRAILPOINTS = 16;
-extern TrailPoint TrailPoints[PLAYERS][TRAILPOINTS];
 
 // A shadow square on the ground: four corners of (x, height, z), whole units.
 struct ItemQuad {
     int32_t corner[4][3];
 };
 constexpr int ITEMQUADS = 10; // [0..4] tokens, [5] and [6] special pick-ups, [7..9] capsules
-extern ItemQuad ItemQuads[ITEMQUADS];
 
 // Balloon hunt: the 17 balloons, their shadows and what each racer collected.
 struct BalloonRecord {
@@ -56,10 +51,6 @@ struct BalloonRecord {
 constexpr int BALLOONS = 17;
 constexpr int BALLOON_STANDING = 95;
 constexpr int COLLECTEDBALLOONS = 5;
-extern BalloonRecord Balloons[BALLOONS];
-extern ItemQuad BalloonQuads[BALLOONS];
-extern int32_t CollectedBalloons[PLAYERS][COLLECTEDBALLOONS];
-extern int32_t OtherTokenCount; // tokens taken by human racers other than racer 0
 
 // Texture animation: polygons that show a strip of frames, with their texture coordinates relative
 // to the rectangle they were found in, and the rows of frames that move them.
@@ -79,18 +70,20 @@ struct AnimRowRecord {
 };
 constexpr int ANIMPOLY_CAPACITY = 1024;
 constexpr int ANIMROWS = 12;
-extern AnimPolyRecord AnimPolys[ANIMPOLY_CAPACITY];
-extern int32_t AnimPolyCount; // row records that the per-frame step visits
-extern int32_t GatePolyCount; // gate records collected behind them
-extern AnimRowRecord AnimRows[ANIMROWS];
-extern const AnimRowRecord AnimRowStart[ANIMROWS]; // the rows at program start
+// The rows at program start: position, length, countdown, period, page (row 0's is set by the
+// course set-up), u, v, changed.
+inline constexpr AnimRowRecord AnimRowStart[ANIMROWS] = {
+    {0, 8, 0, 1, 0, 0, 0, 0},  {0, 8, 0, 1, 0, 0, 0, 0}, {0, 8, 1, 1, 12, 0, 0, 0},
+    {0, 10, 0, 1, 8, 0, 0, 0}, {0, 6, 0, 1, 8, 0, 0, 0}, {0, 6, 0, 1, 8, 0, 0, 0},
+    {0, 10, 1, 1, 8, 0, 0, 0}, {0, 8, 1, 0, 4, 0, 0, 0}, {0, 16, 1, 0, 14, 0, 0, 0},
+    {0, 2, 0, 4, 2, 0, 0, 0},  {0, 8, 0, 1, 2, 0, 0, 0}, {0, 14, 0, 1, 3, 0, 0, 0},
+};
 
 struct GateDoorRecord {
     int32_t firstPanel, panelCount;
     int32_t firstDoor, doorCount;
 };
 constexpr int GATEDOORS = 3;
-extern GateDoorRecord GateDoorRecords[GATEDOORS];
 
 // The working state of the course objects during a race, zeroed by the race set-up.
 constexpr int FACTORYCRATES = 46;
@@ -123,5 +116,50 @@ struct CourseObjectBlock {
     // Ruin: the two barriers that break apart when their gates open.
     int32_t BarrierCount[2];
 };
-extern CourseObjectBlock CourseObjects;
-extern int32_t TriggerObject; // the course object of the last trigger found, -1 none
+
+// From process start, put back by a reset.
+struct ObjectState {
+    HomingShotRecord HomingShots[HOMINGSHOTS] = {};
+    int32_t HomingShotNext = 0; // the slot the next shot takes
+    PickupEffectRecord PickupEffects[PICKUPEFFECTS] = {};
+    TrailPoint TrailPoints[PLAYERS][TRAILPOINTS] = {};
+    ItemQuad ItemQuads[ITEMQUADS] = {};
+
+    // Balloon hunt.
+    BalloonRecord Balloons[BALLOONS] = {};
+    ItemQuad BalloonQuads[BALLOONS] = {};
+    int32_t CollectedBalloons[PLAYERS][COLLECTEDBALLOONS] = {};
+    int32_t OtherTokenCount = 0; // tokens taken by human racers other than racer 0
+
+    // Texture animation and the gates.
+    AnimPolyRecord AnimPolys[ANIMPOLY_CAPACITY] = {};
+    int32_t AnimPolyCount = 0; // row records that the per-frame step visits
+    int32_t GatePolyCount = 0; // gate records collected behind them
+    AnimRowRecord AnimRows[ANIMROWS] = {
+        AnimRowStart[0], AnimRowStart[1], AnimRowStart[2],  AnimRowStart[3],
+        AnimRowStart[4], AnimRowStart[5], AnimRowStart[6],  AnimRowStart[7],
+        AnimRowStart[8], AnimRowStart[9], AnimRowStart[10], AnimRowStart[11],
+    };
+    GateDoorRecord GateDoorRecords[GATEDOORS] = {};
+
+    CourseObjectBlock CourseObjects = {};
+    int32_t TriggerObject = -1; // the course object of the last trigger found, -1 none
+};
+extern ObjectState objectState;
+
+inline constexpr auto& HomingShots = objectState.HomingShots;
+inline constexpr auto& HomingShotNext = objectState.HomingShotNext;
+inline constexpr auto& PickupEffects = objectState.PickupEffects;
+inline constexpr auto& TrailPoints = objectState.TrailPoints;
+inline constexpr auto& ItemQuads = objectState.ItemQuads;
+inline constexpr auto& Balloons = objectState.Balloons;
+inline constexpr auto& BalloonQuads = objectState.BalloonQuads;
+inline constexpr auto& CollectedBalloons = objectState.CollectedBalloons;
+inline constexpr auto& OtherTokenCount = objectState.OtherTokenCount;
+inline constexpr auto& AnimPolys = objectState.AnimPolys;
+inline constexpr auto& AnimPolyCount = objectState.AnimPolyCount;
+inline constexpr auto& GatePolyCount = objectState.GatePolyCount;
+inline constexpr auto& AnimRows = objectState.AnimRows;
+inline constexpr auto& GateDoorRecords = objectState.GateDoorRecords;
+inline constexpr auto& CourseObjects = objectState.CourseObjects;
+inline constexpr auto& TriggerObject = objectState.TriggerObject;

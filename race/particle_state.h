@@ -23,7 +23,6 @@ struct RacerParticle {
 };
 constexpr int RACERPARTICLES = 64;
 constexpr int RACERPARTICLE_WRAP = 60; // the racer emitters leave slots 60..63 to the homing shots
-extern RacerParticle RacerParticles[RACERPARTICLES];
 
 // A footprint of a racer, in whole world units with the height upward; life 100 placed, 0 free.
 struct Footprint {
@@ -35,8 +34,6 @@ struct FootprintCorner {
 };
 constexpr int FOOTPRINTS_PER_RACER = 16;
 constexpr int FOOTPRINTS = PLAYERS * FOOTPRINTS_PER_RACER; // racer r owns r * 16 .. r * 16 + 15
-extern Footprint Footprints[FOOTPRINTS];
-extern FootprintCorner FootprintCorners[FOOTPRINTS][4];
 
 // Pending particle bursts of the pick-ups, 24.8; x 0 means none. [0] ring touched, [1] flying ring
 // delivered, [2] ring come back, [3] balloon or token taken.
@@ -44,4 +41,17 @@ struct SparkleRequest {
     int32_t x, y, z;
 };
 constexpr int SPARKLEREQUESTS = 4;
-extern SparkleRequest SparkleRequests[SPARKLEREQUESTS];
+
+// From process start, put back by a reset.
+struct ParticleState {
+    RacerParticle RacerParticles[RACERPARTICLES] = {};
+    Footprint Footprints[FOOTPRINTS] = {};
+    FootprintCorner FootprintCorners[FOOTPRINTS][4] = {};
+    SparkleRequest SparkleRequests[SPARKLEREQUESTS] = {};
+};
+extern ParticleState particleState;
+
+inline constexpr auto& RacerParticles = particleState.RacerParticles;
+inline constexpr auto& Footprints = particleState.Footprints;
+inline constexpr auto& FootprintCorners = particleState.FootprintCorners;
+inline constexpr auto& SparkleRequests = particleState.SparkleRequests;

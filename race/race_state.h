@@ -41,34 +41,11 @@ constexpr int32_t MODE_TIMEATTACK = 2;
 constexpr int32_t MODE_HIDDENINTRO = 3; // the hidden-character introduction
 constexpr int32_t MODE_HIDDENRACE = 4;  // the hidden-character race that follows it
 
-extern int32_t GameMode; // MODE_...
-extern int32_t RACERCOUNT;
-extern int32_t PLAYERCOUNT;
-extern int32_t MultiplayerRace;
-extern int32_t RacerCharacters[PLAYERS];
-extern int32_t GhostCharacter;
-extern int32_t Countdown;
-extern int32_t StartTimer;
-extern int32_t RaceEndCode;
-extern int32_t PodiumCounter;
-extern int32_t FinishCount;
-extern int32_t TokenCount;
-extern int32_t EmeraldFlags;
-extern int32_t FinishOrbitAngle;
-extern int32_t RaceCounters[RACECOUNTERS];
-extern int32_t PhaseCounters[3];
 // The three wave phases (4096ths of a turn) start where every race and menu starts them and step
 // once a frame.
+inline constexpr int32_t PHASE_START[3] = {123, 700, 2011};
 void ResetPhaseCounters();
 void StepPhaseCounters();
-extern int32_t BestLapTargets[11];
-extern int32_t PadStreamLength;
-extern int32_t PadRecordCount;
-extern int32_t PadPlayPos;
-extern int32_t DemoIndex;       // the attract demo last played, -1 none
-extern int32_t SavedDifficulty; // the player's difficulty while a demo overrides it
-
-extern int32_t GameStage; // the last stage number the game flow gave; nothing reads it
 
 // Fixed start-grid tables: the PodiumPoints place of each racer, and per course 1..5 the start
 // collision layer and heading.
@@ -81,11 +58,71 @@ constexpr int32_t RACE_LAPS = 3;
 constexpr int32_t LAPTIME_MASK = 0xFFFFFF; // race time of a lap; bit 24 marks a record lap
 constexpr int32_t LAPRECORD_MARK = 1 << 24;
 constexpr int RANDOMWORD_LAST = 513; // the frame step restarts the word cursor after this word
-extern int32_t RaceOrder[PLAYERS];   // racer indices by race position, first first
-extern int32_t GoWaitStart;          // TotalFrames when the countdown reached 4
-extern int32_t RingFrame;            // 0..15
-extern int32_t ShadowFrame;          // 0..7
-extern int32_t EffectFrame;          // 0..7
+
+// From process start, put back by a reset.
+struct RaceState {
+    // The race set-up and its counters.
+    int32_t GameMode = 0; // MODE_...
+    int32_t RACERCOUNT = 5;
+    int32_t PLAYERCOUNT = 1;
+    int32_t MultiplayerRace = 0;
+    int32_t RacerCharacters[PLAYERS] = {0, 1, 2, 3, 4};
+    int32_t GhostCharacter = 0;
+    int32_t Countdown = 0;
+    int32_t StartTimer = 0;
+    int32_t RaceEndCode = 0;
+    int32_t PodiumCounter = 0;
+    int32_t FinishCount = 0;
+    int32_t TokenCount = 0;
+    int32_t EmeraldFlags = 0;
+    int32_t FinishOrbitAngle = 0;
+    int32_t RaceCounters[RACECOUNTERS] = {};
+    int32_t PhaseCounters[3] = {PHASE_START[0], PHASE_START[1], PHASE_START[2]};
+    int32_t BestLapTargets[11] = {};
+    int32_t PadStreamLength = 32768;
+    int32_t PadRecordCount = 0;
+    int32_t PadPlayPos = 0;
+    int32_t DemoIndex = -1;      // the attract demo last played, -1 none
+    int32_t SavedDifficulty = 1; // the player's difficulty while a demo overrides it
+    int32_t GameStage = 0;       // the last stage number the game flow gave; nothing reads it
+
+    // Laps, positions and the per-frame counters.
+    int32_t RaceOrder[PLAYERS] = {0, 1, 2, 3, 4}; // racer indices by race position, first first
+    int32_t GoWaitStart = 0;                      // TotalFrames when the countdown reached 4
+    int32_t RingFrame = 0;                        // 0..15
+    int32_t ShadowFrame = 0;                      // 0..7
+    int32_t EffectFrame = 0;                      // 0..7
+};
+extern RaceState raceState;
+
+inline constexpr auto& GameMode = raceState.GameMode;
+inline constexpr auto& RACERCOUNT = raceState.RACERCOUNT;
+inline constexpr auto& PLAYERCOUNT = raceState.PLAYERCOUNT;
+inline constexpr auto& MultiplayerRace = raceState.MultiplayerRace;
+inline constexpr auto& RacerCharacters = raceState.RacerCharacters;
+inline constexpr auto& GhostCharacter = raceState.GhostCharacter;
+inline constexpr auto& Countdown = raceState.Countdown;
+inline constexpr auto& StartTimer = raceState.StartTimer;
+inline constexpr auto& RaceEndCode = raceState.RaceEndCode;
+inline constexpr auto& PodiumCounter = raceState.PodiumCounter;
+inline constexpr auto& FinishCount = raceState.FinishCount;
+inline constexpr auto& TokenCount = raceState.TokenCount;
+inline constexpr auto& EmeraldFlags = raceState.EmeraldFlags;
+inline constexpr auto& FinishOrbitAngle = raceState.FinishOrbitAngle;
+inline constexpr auto& RaceCounters = raceState.RaceCounters;
+inline constexpr auto& PhaseCounters = raceState.PhaseCounters;
+inline constexpr auto& BestLapTargets = raceState.BestLapTargets;
+inline constexpr auto& PadStreamLength = raceState.PadStreamLength;
+inline constexpr auto& PadRecordCount = raceState.PadRecordCount;
+inline constexpr auto& PadPlayPos = raceState.PadPlayPos;
+inline constexpr auto& DemoIndex = raceState.DemoIndex;
+inline constexpr auto& SavedDifficulty = raceState.SavedDifficulty;
+inline constexpr auto& GameStage = raceState.GameStage;
+inline constexpr auto& RaceOrder = raceState.RaceOrder;
+inline constexpr auto& GoWaitStart = raceState.GoWaitStart;
+inline constexpr auto& RingFrame = raceState.RingFrame;
+inline constexpr auto& ShadowFrame = raceState.ShadowFrame;
+inline constexpr auto& EffectFrame = raceState.EffectFrame;
 
 // Every race table back to its value at process start: the racers, modes, cameras, collision and
 // effect tables, the scenery records, the computer racers' tuning and the network game as the race

@@ -155,9 +155,6 @@ struct Player {
     int32_t status;
 };
 
-extern Player Players[PLAYERS];
-extern Player* RacerTable[PLAYERS];
-
 // Movement constants per character; the columns are named below.
 enum CharacterStat {
     STAT_TOPSPEED,
@@ -174,8 +171,24 @@ enum CharacterStat {
 extern const int32_t CharacterStats[CHARACTERS][CHARACTERSTATS_COLUMNS];
 extern const int16_t CharacterClass[CHARACTERS];
 
-// Words the movement shares between racers.
-extern int32_t OldPrevX, OldPrevZ; // prevX, prevZ before this frame's movement (jump impulse)
-extern int32_t SpringSoundDelay;   // frames until the next factory spring sound may play
-extern int32_t ShieldBouncePhase;  // shared bounce of the shield sprite
-extern int32_t ShieldBounceSpeed;
+// From process start, put back by a reset.
+struct RacerState {
+    Player Players[PLAYERS] = {};
+    // The racers in racer order, each at its own record.
+    Player* RacerTable[PLAYERS] = {&Players[0], &Players[1], &Players[2], &Players[3], &Players[4]};
+
+    // Words the movement shares between racers.
+    int32_t OldPrevX = 0, OldPrevZ = 0; // prevX, prevZ before this frame's movement (jump impulse)
+    int32_t SpringSoundDelay = 0;       // frames until the next factory spring sound may play
+    int32_t ShieldBouncePhase = 0;      // shared bounce of the shield sprite
+    int32_t ShieldBounceSpeed = 0;
+};
+extern RacerState racerState;
+
+inline constexpr auto& Players = racerState.Players;
+inline constexpr auto& RacerTable = racerState.RacerTable;
+inline constexpr auto& OldPrevX = racerState.OldPrevX;
+inline constexpr auto& OldPrevZ = racerState.OldPrevZ;
+inline constexpr auto& SpringSoundDelay = racerState.SpringSoundDelay;
+inline constexpr auto& ShieldBouncePhase = racerState.ShieldBouncePhase;
+inline constexpr auto& ShieldBounceSpeed = racerState.ShieldBounceSpeed;
