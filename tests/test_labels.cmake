@@ -1,6 +1,7 @@
 # Read by ctest after the discovered tests (ZARVOR_TEST_LIST names the test program's list of its
 # tests with their source files, written when the program is linked): every test gets the label of
-# the folder of tests/ its source is in, and the tests named in slow_tests.txt also the label `slow`.
+# the folder of tests/ its source is in, and the tests named in slow_tests.txt also the label `slow`
+# and a high cost, so that a parallel ctest starts them first rather than last.
 if(NOT EXISTS "${ZARVOR_TEST_LIST}")
   return()
 endif()
@@ -16,11 +17,13 @@ foreach(zarvor_line IN LISTS zarvor_list_lines)
     set(zarvor_test "${zarvor_suite}.${CMAKE_MATCH_1}")
   elseif(zarvor_line MATCHES "\"file\": \"[^\"]*tests/([^/\"]+)/" AND NOT zarvor_test STREQUAL "")
     set(zarvor_labels ${CMAKE_MATCH_1})
+    set(zarvor_cost 1)
     list(FIND zarvor_slow_tests "${zarvor_test}" zarvor_slow_index)
     if(NOT zarvor_slow_index EQUAL -1)
       list(APPEND zarvor_labels slow)
+      set(zarvor_cost 100)
     endif()
-    set_tests_properties("${zarvor_test}" PROPERTIES LABELS "${zarvor_labels}")
+    set_tests_properties("${zarvor_test}" PROPERTIES LABELS "${zarvor_labels}" COST ${zarvor_cost})
     set(zarvor_test "")
   endif()
 endforeach()

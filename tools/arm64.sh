@@ -8,11 +8,13 @@
 #                                      taken in the renderer chooser), played by the native game and by
 #                                      the aarch64 game under qemu: state logs and frames must be the
 #                                      same bytes
-#   bash tools/arm64.sh tests [ARG...] cross-build the test program and run, under qemu in one
+#   bash tools/arm64.sh tests [ARG...] cross-build the whole test program and run, under qemu in one
 #                                      process, the tests of the simulation and the renderers (golden
 #                                      images, state hashes, demos and replays; ARM64_TESTS=FILTER
 #                                      for others), with the test program's further arguments
-#   bash tools/arm64.sh check          build and compare: the test command's step
+#   bash tools/arm64.sh check          the test command's step: build the game and the part of the
+#                                      test program that holds those tests, then compare and run
+#                                      them, side by side
 # NATIVE=DIR names the native build folder (default build; the game and its data tree must be built
 # there), ARM64=DIR the cross build folder (default build-arm64), JOBS=N the parallel jobs.
 # The machine's own packages are left as they are: the arm64 packages are fetched by an apt of their
@@ -82,13 +84,15 @@ make_sysroot() {
     flock -u 9
 }
 
-cross_build() { # targets
+cross_build() { # test sources below tests/ (empty: all), targets
+    local test_sources=$1
+    shift
     make_sysroot
     # The native build's optimisation without its debug information; a warning fails the build.
     cmake -S . -B "$arm" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
         -DZARVOR_ARM64_SYSROOT="$(sysroot_path)" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG -Werror" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG -Werror" \
-        -DZARVOR_WRITE_DATA=OFF -DZARVOR_BENCH=OFF >/dev/null
+        -DZARVOR_WRITE_DATA=OFF -DZARVOR_BENCH=OFF "-DZARVOR_TEST_SOURCES=$test_sources" >/dev/null
     cmake --build "$arm" -j "$jobs" --target "${@:-zarvor}"
     # The tree is the same bytes on every processor: the native build's, copied in.
     [ -e "$native/sampledata.demos" ] || { echo "no data tree in $native: build it first" >&2; exit 1; }
@@ -196,10 +200,32 @@ arm_tests='*Golden*:*StateHash*:FrameHashCompare.*:DemoFileTest.*:AttractDemos.*
 arm_tests+=':GhostFileReader.*:Raster3D*:RasterMath.*:FillerTest.*:FillArithmetic.*:WideSpanTest.*'
 arm_tests+=':SoftwareRaceFrame.*:DeviceRecordingTest.*:FixedPoint.*:RandomGenerator.*:SineTables.*'
 arm_tests+=':TrackPhysics.*:PadMovement.*:ComputerRace.*:HeadlessRun.*'
+# The test sources that hold them (below tests/), which the check builds: about a sixth of the
+# test program's compile. Every part of the filter must name a test of these (check_filter_matches).
+arm_test_sources=(core/tables_test.cpp data/keys_ghosts_test.cpp endtoend/attract_demos_test.cpp
+                  endtoend/headless_run_test.cpp platform/device_recording_test.cpp platform/gl_device_test.cpp
+                  platform/raster3d_test.cpp race/computer_race_test.cpp race/demo_test.cpp race/fixed_test.cpp
+                  race/movement_test.cpp race/physics_test.cpp race/state_hash_test.cpp
+                  raster/fill_arithmetic_test.cpp raster/fillers_test.cpp raster/wide_span_test.cpp
+                  scene/golden_compare_test.cpp scene/items_golden_test.cpp scene/race_frame_test.cpp
+                  scene/race_golden_test.cpp shell/game_reset_test.cpp shell/gameflow_test.cpp)
+
+# Each pattern of the filter names at least one test of the program built: a test moved to a source
+# the check does not build, or renamed, would otherwise drop out of the check unnoticed.
+check_filter_matches() {
+    local pattern emulator="qemu-aarch64-static -L $(sysroot_path)" listed rc=0
+    IFS=: read -ra patterns <<<"$arm_tests"
+    for pattern in "${patterns[@]}"; do
+        listed=$(cd "$arm" && $emulator ./zarvor_tests --gtest_list_tests --gtest_filter="$pattern" | grep -c '^  ' || true)
+        if ((listed == 0)); then
+            echo "the filter's part $pattern names no test of the sources the check builds" >&2
+            rc=1
+        fi
+    done
+    return "$rc"
+}
 
 # The test program under the emulator, in one process; the programs it starts go through it too.
-# Not a step of the test command: the test program's cross build alone costs about three times the
-# game's.
 run_tests() { # further arguments to the test program
     local emulator="qemu-aarch64-static -L $(sysroot_path)"
     (cd "$arm" && env -u DISPLAY -u WAYLAND_DISPLAY ZARVOR_TEST_EMULATOR="$emulator" $emulator ./zarvor_tests \
@@ -213,19 +239,28 @@ sysroot)
     ;;
 build)
     shift
-    cross_build "$@"
+    cross_build "" "$@"
     ;;
 compare)
     compare
     ;;
 tests)
     shift
-    cross_build zarvor zarvor_tests zarvor_netpeer zarvor_demo_maker
+    cross_build "" zarvor zarvor_tests zarvor_netpeer zarvor_demo_maker
     run_tests "$@"
     ;;
 check)
-    cross_build zarvor
-    compare
+    cross_build "$(IFS=';'; echo "${arm_test_sources[*]}")" zarvor zarvor_tests
+    check_filter_matches
+    # The attract demos are the longest of the tests under the emulator: a process of their own.
+    compare & compare_pid=$!
+    ARM64_TESTS='AttractDemos.*' run_tests >"$arm/attract-tests.log" 2>&1 & attract_pid=$!
+    rc=0
+    ARM64_TESTS="$arm_tests-AttractDemos.*" run_tests || rc=1
+    wait "$attract_pid" || rc=1
+    grep -v '^zarvor: ' "$arm/attract-tests.log" || true
+    wait "$compare_pid" || rc=1
+    exit "$rc"
     ;;
 *)
     echo "usage: bash tools/arm64.sh sysroot|build [target...]|compare|tests|check" >&2

@@ -6,22 +6,23 @@
 #                            platform/; build with gcc, tests included
 #   bash tools/dev.sh fast   check, then every gcc test not labelled slow, one process per test
 #   bash tools/dev.sh test   the whole test command (CI's): check the formatting of every source file;
-#                            build with gcc; then, while the gcc test program runs in one process in
-#                            shuffled order (each test twice, in two orders, in shards), build with
-#                            clang and the address and undefined-behaviour sanitizers (its sample data
-#                            tree copied from the gcc build) and with clang and the thread sanitizer
-#                            (its thread tests only), and build the game for a 64-bit ARM machine (no
+#                            build with gcc; then in the background: the gcc test program in one
+#                            shuffled process per shard (every test, then every test not labelled
+#                            slow again in a new order), the game built for a 64-bit ARM machine (no
 #                            x86 vector paths), whose short races under qemu-user must give the gcc
-#                            build's state log and frames byte for byte; run every gcc test, one
-#                            process per test; install the game into a read-only prefix, play it as
-#                            an ordinary user and build its Debian package;
-#                            under the address sanitizers run the reader, bad-input and state-hash
-#                            tests, replay every fuzz corpus once and run the game headless with leak
-#                            detection (whose check at exit must report a block lost on purpose); then,
-#                            side by side, the sanitized test program without its slow tests in
-#                            shards, each one shuffled process, and the thread-sanitized one in one
-#                            shuffled process
-#   bash tools/dev.sh one-process [folder]  the shuffled two-pass run on a build folder (default build)
+#                            build's state log and frames byte for byte and whose simulation and
+#                            renderer tests must pass there, and the game installed into a read-only
+#                            prefix, played as an ordinary user, with its Debian package built;
+#                            meanwhile build with clang and the address and undefined-behaviour
+#                            sanitizers (its sample data tree copied from the gcc build) and with
+#                            clang and the thread sanitizer (its thread tests only); run every gcc
+#                            test, one process per test; then, side by side: under the address
+#                            sanitizers the reader, bad-input and state-hash tests one process each,
+#                            every fuzz corpus replayed once and the game run headless with leak
+#                            detection (whose check at exit must report a block lost on purpose); the
+#                            sanitized test program without its slow tests in shards, each one
+#                            shuffled process; the thread-sanitized one in one shuffled process
+#   bash tools/dev.sh one-process [folder]  the shuffled one-process run on a build folder (default build)
 #   JOBS=N bash tools/dev.sh ...  build and test with N jobs (default: the number of cores)
 # The gcc build uses ccache when it is installed (ZARVOR_CCACHE=0: never).
 set -euo pipefail
@@ -57,14 +58,19 @@ configure() { # build folder, compiler, extra cmake arguments
 configure_gcc() {
     local launcher=()
     if [ "${ZARVOR_CCACHE:-1}" != 0 ] && command -v ccache >/dev/null; then
-        launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+        # The test program's precompiled headers are cached only where ccache may ignore their
+        # time stamps and the compiler's built-in macros.
+        local ccache="/usr/bin/env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;ccache"
+        launcher=("-DCMAKE_CXX_COMPILER_LAUNCHER=$ccache" "-DCMAKE_C_COMPILER_LAUNCHER=$ccache")
     fi
     configure build g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
 }
 
-# Each step of the test command says when it starts, in seconds since the command started.
+# Each step of the test command says when it starts, in seconds since the command started (the
+# background steps too).
+export ZARVOR_TEST_START=${ZARVOR_TEST_START:-$(date +%s)}
 step() { # what the step does
-    echo "== [${SECONDS}s] $*"
+    echo "== [$(($(date +%s) - ZARVOR_TEST_START))s] $*"
 }
 
 build() { # build folder, compiler, extra cmake arguments
@@ -80,7 +86,7 @@ check_format() {
     else
         files=$(find . -path ./build\* -prune -o \( -name '*.cpp' -o -name '*.h' \) -print)
     fi
-    if ! echo "$files" | xargs clang-format --dry-run --Werror 2>/dev/null; then
+    if ! echo "$files" | xargs -P "$jobs" -n 40 clang-format --dry-run --Werror 2>/dev/null; then
         echo "Not formatted (run clang-format -i on them):" >&2
         echo "$files" | xargs clang-format --dry-run 2>&1 | grep -o '^[^:]*\.\(cpp\|h\)' | sort -u >&2
         exit 1
@@ -88,7 +94,8 @@ check_format() {
 }
 
 # The game built for a 64-bit ARM machine (none of the x86 vector paths) plays a short race under
-# qemu-user: its state log and frames must be the gcc build's, byte for byte (tools/arm64.sh).
+# qemu-user: its state log and frames must be the gcc build's, byte for byte; and the test program's
+# simulation and renderer tests pass under qemu (tools/arm64.sh).
 check_other_machine() {
     JOBS=$jobs NATIVE=build bash tools/arm64.sh check
 }
@@ -98,15 +105,27 @@ check_other_machine() {
 one_process() { # test program (build folder/name), seed, passes, further arguments to the program
     local dir=${1%/*} program=${1##*/} seed=$2 passes=$3
     shift 3
-    (cd "$dir" && "./$program" --gtest_shuffle --gtest_random_seed="$seed" --gtest_repeat="$passes" \
+    (cd "$dir" && exec "./$program" --gtest_shuffle --gtest_random_seed="$seed" --gtest_repeat="$passes" \
         --gtest_brief=1 "$@")
 }
 
-# The tests labelled slow (tests/slow_tests.txt) as a test program's filter that leaves them out.
+# The tests labelled slow (tests/slow_tests.txt), ':' between names.
+slow_tests() {
+    grep -v '^#' tests/slow_tests.txt | paste -sd: -
+}
+
+# The tests labelled slow as a test program's filter that leaves them out.
 without_slow_tests() {
-    local names
-    names=$(grep -v '^#' tests/slow_tests.txt | paste -sd: -)
-    echo "--gtest_filter=-$names"
+    echo "--gtest_filter=-$(slow_tests)"
+}
+
+# The gcc test program's one-process pass: every test in a shuffled order, then in the same process
+# every test not labelled slow once more in a new order, so that a test that leaves something behind
+# for its own next run, or for any other test, shows. Slow tests run whole races; once is enough.
+gcc_one_process() { # test program (build folder/name), further arguments to the program
+    local program=$1
+    shift
+    ZARVOR_TEST_AGAIN=$(slow_tests) one_process "$program" 0 1 "$@"
 }
 
 # Format, include graph, globals list and platform-only checks (they need a configured folder only),
@@ -142,18 +161,47 @@ side_by_side() { # log folder, then "name:command" per command
     return "$rc"
 }
 
+# Steps that run in the background while the test command goes on: each in a process group of its
+# own (its output in build/background/NAME.log) at a niceness, so that the steps the command waits
+# on keep the processor first; all of them end when the command does.
+declare -A background_pids=()
+kill_background() {
+    local pid
+    for pid in "${background_pids[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
+}
+trap kill_background EXIT
+export -f step one_process gcc_one_process slow_tests side_by_side check_other_machine
+export jobs
+start_background() { # name, niceness, command
+    mkdir -p build/background
+    setsid nice -n "$2" bash -c "$3" >"build/background/$1.log" 2>&1 &
+    background_pids[$1]=$!
+}
+# Waits for a background step, shows its output, and fails when it failed.
+finish_background() { # name
+    local rc=0
+    wait "${background_pids[$1]}" || rc=$?
+    unset "background_pids[$1]"
+    echo "== build/background/$1.log"
+    { grep -v '^zarvor: ' "build/background/$1.log" || true; } | tail -n 200
+    ((rc == 0)) || echo "== FAILED: $1" >&2
+    return "$rc"
+}
+
 # The one-process passes run in shards, each one shuffled process of its own, so that no single
 # process is the long pole: the sanitized pass (the sanitizers make every test several times slower)
-# and the gcc pass, which runs every test twice.
-sanitizer_shards=5
+# and the gcc pass.
+sanitizer_shards=6
 gcc_shards=2
-sanitizer_flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DZARVOR_BENCH=OFF "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1"
-                 "-DCMAKE_C_FLAGS_DEBUG=-g -O1")
+# Debug keeps the assertions; -O1 makes the sanitized tests fast enough to run them all; line tables
+# are all a sanitizer's report needs, at a fraction of full debug information's compile and link.
+sanitizer_flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DZARVOR_BENCH=OFF
+                 "-DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -O1" "-DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -O1")
 
 case "${1:-}" in
 one-process)
     # The whole test binary in one process, shuffled, as the test command's gcc pass runs it.
-    xvfb-run -a -s "-screen 0 1280x960x24" bash -c "$(declare -f one_process); one_process ${2:-build}/zarvor_tests 0 2"
+    xvfb-run -a -s "-screen 0 1280x960x24" bash -c "gcc_one_process ${2:-build}/zarvor_tests"
     ;;
 run)
     install_missing
@@ -181,68 +229,61 @@ test)
     step "gcc build"
     configure_gcc
     cmake --build build -j "$jobs"
-    # The gcc test program in one process per shard, shuffled with the clock's seed: every test twice
-    # over, in two orders (so that the tests of a shard meet in new orders every run, and a test that
-    # leaves something behind for its own next run shows). These need only the gcc build: they run
-    # while the other builds go on, in a process group of their own that ends with this command.
-    step "gcc one-process passes started"
+    # These need only the gcc build: they run while the sanitizer builds and the gcc tests go on. The
+    # gcc one-process passes in shards, shuffled with the clock's seed (so that the tests of a shard
+    # meet in new orders every run); the other machine's build, races and tests, and the installed
+    # game, at a lower priority: they wait on nothing else.
+    step "in the background: gcc one-process passes, the other machine, the installed game and package"
     gcc_passes=()
     for ((k = 0; k < gcc_shards; ++k)); do
         gcc_passes+=(gcc-$k:"export GTEST_TOTAL_SHARDS=$gcc_shards GTEST_SHARD_INDEX=$k
-            one_process build/zarvor_tests 0 2")
+            gcc_one_process build/zarvor_tests")
     done
-    setsid xvfb-run -a -s "-screen 0 1280x960x24" bash -c "$(declare -f one_process side_by_side)
-        side_by_side build/one-process-logs ${gcc_passes[*]@Q}" >build/one-process-gcc.out 2>&1 &
-    gcc_passes_pid=$!
-    trap 'kill -- -$gcc_passes_pid 2>/dev/null || true' EXIT
-    # The two sanitizer builds and the other machine's build and races side by side: the sanitizer builds
-    # alone leave cores idle (their links run one at a time). Clang with address and
-    # undefined-behaviour sanitizers (Debug keeps the assertions; -O1 makes the sanitized tests fast
-    # enough to run them all); clang with the thread sanitizer, only the test program and what it
-    # runs. Both take the sample data tree, demos included, from the gcc build: recording the demos
-    # again under the sanitizers took minutes and wrote the same files.
-    step "sanitizer builds, a race on a machine without the vector paths"
+    start_background gcc-passes 0 "xvfb-run -a -s '-screen 0 1280x960x24' \
+        bash -c 'side_by_side build/one-process-logs \"\$@\"' _ ${gcc_passes[*]@Q}"
+    start_background other-machine 10 check_other_machine
+    start_background installed 10 "bash tools/install_check.sh build"
+    # The two sanitizer builds side by side: one alone leaves cores idle (its links run one at a
+    # time). Clang with the address and undefined-behaviour sanitizers; clang with the thread
+    # sanitizer, only the test program and what it runs. Both take the sample data tree, demos
+    # included, from the gcc build: recording the demos again under the sanitizers took minutes and
+    # wrote the same files.
+    step "sanitizer builds"
     side_by_side build/build-logs \
         asan:"build build-asan clang++ ${sanitizer_flags[*]@Q} -DZARVOR_SANITIZE=ON -DZARVOR_FUZZ=ON \
               -DZARVOR_SAMPLEDATA_FROM=$PWD/build" \
         tsan:"configure build-tsan clang++ ${sanitizer_flags[*]@Q} -DZARVOR_SANITIZE_THREAD=ON \
               -DZARVOR_SAMPLEDATA_FROM=$PWD/build
-              cmake --build build-tsan -j $jobs --target zarvor_thread_tests" \
-        other-machine:"check_other_machine"
+              cmake --build build-tsan -j $jobs --target zarvor_thread_tests"
     # Every gcc test, one process each; tests that open a real window get a virtual display.
     step "gcc tests"
     xvfb-run -a -s "-screen 0 1280x960x24" ctest --test-dir build --output-on-failure -j "$jobs"
-    # The game installed into a read-only prefix, run as an ordinary user, and its Debian package.
-    step "installed game and package"
-    bash tools/install_check.sh build
     export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-    # The readers, bad input, state hashes and fuzz corpus replays under the sanitizers, one process each.
-    step "sanitized readers, bad input, state hashes, fuzz corpora, leak checks"
-    ctest --test-dir build-asan --output-on-failure -j "$jobs" -R 'Reader|BadInput|StateHash|^Fuzz\.'
-    # The game itself under the sanitizers with leak detection: an attract run that must end clean.
-    ZARVOR_PLATFORM=headless ZARVOR_MAX_FRAMES=900 ASAN_OPTIONS=detect_leaks=1 build-asan/zarvor
-    # The leak check at the exit itself: a block lost on purpose must be reported.
-    ctest --test-dir build-asan --output-on-failure -R '^ExitLeakCheck\.'
-    # Then side by side, each in one process, shuffled with the clock's seed: the sanitized test
-    # program in shards, the network and thread tests under the thread sanitizer. The sanitized pass
+    # Side by side, the one-process passes each shuffled with the clock's seed: the readers, bad
+    # input, state hashes and fuzz corpus replays under the sanitizers, one process each; the game
+    # itself under the sanitizers with leak detection, an attract run that must end clean; the leak
+    # check at the exit itself, where a block lost on purpose must be reported; the sanitized test
+    # program in shards; the network and thread tests under the thread sanitizer. The sanitized pass
     # leaves out the tests labelled slow: whole races, the sample data generator run again and the
-    # courses driven into their walls, which the gcc passes run (the attract run above takes the
-    # game's whole flow through the sanitizers).
-    step "sanitized one-process passes side by side"
-    passes=(tsan:"one_process build-tsan/zarvor_thread_tests 0 1")
+    # courses driven into their walls, which the gcc passes run (the attract run takes the game's
+    # whole flow through the sanitizers).
+    step "sanitized readers, fuzz corpora, leak checks and one-process passes side by side"
+    passes=(readers:"ctest --test-dir build-asan --output-on-failure -j 2 -R 'Reader|BadInput|StateHash|^Fuzz\.' &&
+        ZARVOR_PLATFORM=headless ZARVOR_MAX_FRAMES=900 ASAN_OPTIONS=detect_leaks=1 build-asan/zarvor &&
+        ctest --test-dir build-asan --output-on-failure -R '^ExitLeakCheck\.'")
+    passes+=(tsan:"one_process build-tsan/zarvor_thread_tests 0 1")
     for ((k = 0; k < sanitizer_shards; ++k)); do
         passes+=(asan-$k:"export GTEST_TOTAL_SHARDS=$sanitizer_shards GTEST_SHARD_INDEX=$k
             one_process build-asan/zarvor_tests 0 1 $(without_slow_tests)")
     done
-    xvfb-run -a -s "-screen 0 1280x960x24" bash -c "$(declare -f one_process side_by_side)
-        side_by_side build/one-process-logs ${passes[*]@Q}"
-    step "gcc one-process passes"
-    gcc_passes_rc=0
-    wait "$gcc_passes_pid" || gcc_passes_rc=$?
-    trap - EXIT
-    cat build/one-process-gcc.out
-    ((gcc_passes_rc == 0))
+    xvfb-run -a -s "-screen 0 1280x960x24" bash -c 'side_by_side build/one-process-logs "$@"' _ "${passes[@]}"
+    step "background steps"
+    background_rc=0
+    finish_background installed || background_rc=1
+    finish_background other-machine || background_rc=1
+    finish_background gcc-passes || background_rc=1
+    ((background_rc == 0))
     step "done"
     ;;
 *)

@@ -1,5 +1,6 @@
 #include "tests/support/state_hash.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "platform/fnv.h"
@@ -26,10 +27,39 @@ namespace {
 constexpr std::string_view kKeptByLifecycle[] = {"VisObj",     "TrackVertices", "TrackPolygons",
                                                  "TrackRings", "TrackPoints",   "Packages"};
 
+// A word at a time: some globals are buffers of hundreds of kilobytes, and every test process
+// hashes them all as it starts. The value only ever meets values of the same process.
 uint64_t HashGlobal(const StateGlobal& g) {
     for (std::string_view kept : kKeptByLifecycle)
         if (kept == g.name) return 0;
-    return plat::FnvBytes(plat::FNV_OFFSET_BASIS, g.address, g.size);
+    constexpr uint64_t kPrime = 0x100000001b3ull;
+    const auto* bytes = static_cast<const unsigned char*>(g.address);
+    uint64_t h = plat::FNV_OFFSET_BASIS ^ g.size;
+    size_t i = 0;
+    for (; i + sizeof(uint64_t) <= g.size; i += sizeof(uint64_t)) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        h = (h ^ word) * kPrime;
+    }
+    for (; i < g.size; ++i) h = (h ^ bytes[i]) * kPrime;
+    return h;
+}
+
+std::vector<uint64_t> GlobalHashes() {
+    std::vector<uint64_t> hashes;
+    hashes.reserve(std::size(kStateGlobals));
+    for (const StateGlobal& g : kStateGlobals) hashes.push_back(HashGlobal(g));
+    return hashes;
+}
+
+// Each subsystem's hash, made of its globals' hashes (in the order of GlobalHashes).
+std::map<std::string, uint64_t> CombinedBySubsystem(const std::vector<uint64_t>& hashes) {
+    std::map<std::string, uint64_t> out;
+    for (size_t i = 0; i < std::size(kStateGlobals) && i < hashes.size(); ++i) {
+        auto [it, fresh] = out.try_emplace(kStateGlobals[i].subsystem, plat::FNV_OFFSET_BASIS);
+        it->second = HashCombine(it->second, hashes[i]);
+    }
+    return out;
 }
 
 std::vector<uint64_t>& StartHashes() {
@@ -45,18 +75,12 @@ std::map<std::string, uint64_t>& StartSubsystemHashes() {
 } // namespace
 
 std::map<std::string, uint64_t> SubsystemStateHashes() {
-    std::map<std::string, uint64_t> out;
-    for (const StateGlobal& g : kStateGlobals) {
-        auto [it, fresh] = out.try_emplace(g.subsystem, plat::FNV_OFFSET_BASIS);
-        it->second = HashCombine(it->second, HashGlobal(g));
-    }
-    return out;
+    return CombinedBySubsystem(GlobalHashes());
 }
 
 void RecordStartState() {
-    StartHashes().clear();
-    for (const StateGlobal& g : kStateGlobals) StartHashes().push_back(HashGlobal(g));
-    StartSubsystemHashes() = SubsystemStateHashes();
+    StartHashes() = GlobalHashes();
+    StartSubsystemHashes() = CombinedBySubsystem(StartHashes());
 }
 
 const std::map<std::string, uint64_t>& SubsystemStateHashesAtStart() {
