@@ -170,11 +170,23 @@ kill_background() {
     for pid in "${background_pids[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
 }
 trap kill_background EXIT
-export -f step one_process gcc_one_process slow_tests side_by_side check_other_machine
 export jobs
+# The functions of this script that commands run in a new shell call (exported functions do not
+# pass through xvfb-run's shell).
+shell_functions() {
+    declare -f step one_process gcc_one_process slow_tests side_by_side check_other_machine on_display shell_functions
+}
+# A command in a new shell on a virtual display (for tests that open a real window).
+on_display() { # command, then its arguments
+    local command=$1
+    shift
+    xvfb-run -a -s "-screen 0 1280x960x24" bash -c "$(shell_functions)
+$command" _ "$@"
+}
 start_background() { # name, niceness, command
     mkdir -p build/background
-    setsid nice -n "$2" bash -c "$3" >"build/background/$1.log" 2>&1 &
+    setsid nice -n "$2" bash -c "$(shell_functions)
+$3" >"build/background/$1.log" 2>&1 &
     background_pids[$1]=$!
 }
 # Waits for a background step, shows its output, and fails when it failed.
@@ -201,7 +213,7 @@ sanitizer_flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DZARVOR_BENC
 case "${1:-}" in
 one-process)
     # The whole test binary in one process, shuffled, as the test command's gcc pass runs it.
-    xvfb-run -a -s "-screen 0 1280x960x24" bash -c "gcc_one_process ${2:-build}/zarvor_tests"
+    on_display "gcc_one_process ${2:-build}/zarvor_tests"
     ;;
 run)
     install_missing
@@ -239,8 +251,7 @@ test)
         gcc_passes+=(gcc-$k:"export GTEST_TOTAL_SHARDS=$gcc_shards GTEST_SHARD_INDEX=$k
             gcc_one_process build/zarvor_tests")
     done
-    start_background gcc-passes 0 "xvfb-run -a -s '-screen 0 1280x960x24' \
-        bash -c 'side_by_side build/one-process-logs \"\$@\"' _ ${gcc_passes[*]@Q}"
+    start_background gcc-passes 0 "on_display 'side_by_side build/one-process-logs \"\$@\"' ${gcc_passes[*]@Q}"
     start_background other-machine 10 check_other_machine
     start_background installed 10 "bash tools/install_check.sh build"
     # The two sanitizer builds side by side: one alone leaves cores idle (its links run one at a
@@ -277,7 +288,7 @@ test)
         passes+=(asan-$k:"export GTEST_TOTAL_SHARDS=$sanitizer_shards GTEST_SHARD_INDEX=$k
             one_process build-asan/zarvor_tests 0 1 $(without_slow_tests)")
     done
-    xvfb-run -a -s "-screen 0 1280x960x24" bash -c 'side_by_side build/one-process-logs "$@"' _ "${passes[@]}"
+    on_display 'side_by_side build/one-process-logs "$@"' "${passes[@]}"
     step "background steps"
     background_rc=0
     finish_background installed || background_rc=1
