@@ -163,7 +163,7 @@ side_by_side() { # log folder, then "name:command" per command
 
 # Steps that run in the background while the test command goes on: each in a process group of its
 # own (its output in build/background/NAME.log) at a niceness, so that the steps the command waits
-# on keep the processor first; all of them end when the command does.
+# on get the processor first; all of them end when the command does.
 declare -A background_pids=()
 kill_background() {
     local pid
@@ -183,11 +183,16 @@ on_display() { # command, then its arguments
     xvfb-run -a -s "-screen 0 1280x960x24" bash -c "$(shell_functions)
 $command" _ "$@"
 }
+# Job control gives a step a process group of its own (to end it with) in this session: a session of
+# its own would also be a scheduling group of its own where the kernel groups by session, and its
+# niceness would not count against the rest of the command.
 start_background() { # name, niceness, command
     mkdir -p build/background
-    setsid nice -n "$2" bash -c "$(shell_functions)
+    set -m
+    nice -n "$2" bash -c "$(shell_functions)
 $3" >"build/background/$1.log" 2>&1 &
     background_pids[$1]=$!
+    set +m
 }
 # Waits for a background step, shows its output, and fails when it failed.
 finish_background() { # name
@@ -243,8 +248,9 @@ test)
     cmake --build build -j "$jobs"
     # These need only the gcc build: they run while the sanitizer builds and the gcc tests go on. The
     # gcc one-process passes in shards, shuffled with the clock's seed (so that the tests of a shard
-    # meet in new orders every run); the other machine's build, races and tests, and the installed
-    # game, at a lower priority: they wait on nothing else.
+    # meet in new orders every run); the other machine's build, races and tests (its attract demos
+    # under qemu are the longest single process of the command: it takes its share from the start);
+    # the installed game and its package, at a lower priority.
     step "in the background: gcc one-process passes, the other machine, the installed game and package"
     gcc_passes=()
     for ((k = 0; k < gcc_shards; ++k)); do
@@ -252,7 +258,7 @@ test)
             gcc_one_process build/zarvor_tests")
     done
     start_background gcc-passes 0 "on_display 'side_by_side build/one-process-logs \"\$@\"' ${gcc_passes[*]@Q}"
-    start_background other-machine 10 check_other_machine
+    start_background other-machine 0 check_other_machine
     start_background installed 10 "bash tools/install_check.sh build"
     # The two sanitizer builds side by side: one alone leaves cores idle (its links run one at a
     # time). Clang with the address and undefined-behaviour sanitizers; clang with the thread
