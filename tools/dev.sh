@@ -162,8 +162,9 @@ side_by_side() { # log folder, then "name:command" per command
 }
 
 # Steps that run in the background while the test command goes on: each in a process group of its
-# own (its output in build/background/NAME.log) at a niceness, so that the steps the command waits
-# on get the processor first; all of them end when the command does.
+# own (its output in build/background/NAME.log); all of them end when the command does. They take
+# their share of the processor like the rest: the installed game's runs and the attract demos under
+# qemu have time limits of their own, which a starved process would miss on a small machine.
 declare -A background_pids=()
 kill_background() {
     local pid
@@ -184,13 +185,13 @@ on_display() { # command, then its arguments
 $command" _ "$@"
 }
 # Job control gives a step a process group of its own (to end it with) in this session: a session of
-# its own would also be a scheduling group of its own where the kernel groups by session, and its
-# niceness would not count against the rest of the command.
-start_background() { # name, niceness, command
+# its own would also be a scheduling group of its own where the kernel groups by session, which
+# would give it as much of the processor as the whole rest of the command.
+start_background() { # name, command
     mkdir -p build/background
     set -m
-    nice -n "$2" bash -c "$(shell_functions)
-$3" >"build/background/$1.log" 2>&1 &
+    bash -c "$(shell_functions)
+$2" >"build/background/$1.log" 2>&1 &
     background_pids[$1]=$!
     set +m
 }
@@ -249,17 +250,17 @@ test)
     # These need only the gcc build: they run while the sanitizer builds and the gcc tests go on. The
     # gcc one-process passes in shards, shuffled with the clock's seed (so that the tests of a shard
     # meet in new orders every run); the other machine's build, races and tests (its attract demos
-    # under qemu are the longest single process of the command: it takes its share from the start);
-    # the installed game and its package, at a lower priority.
+    # under qemu are the longest single process of the command);
+    # the installed game and its package.
     step "in the background: gcc one-process passes, the other machine, the installed game and package"
     gcc_passes=()
     for ((k = 0; k < gcc_shards; ++k)); do
         gcc_passes+=(gcc-$k:"export GTEST_TOTAL_SHARDS=$gcc_shards GTEST_SHARD_INDEX=$k
             gcc_one_process build/zarvor_tests")
     done
-    start_background gcc-passes 0 "on_display 'side_by_side build/one-process-logs \"\$@\"' ${gcc_passes[*]@Q}"
-    start_background other-machine 0 check_other_machine
-    start_background installed 10 "bash tools/install_check.sh build"
+    start_background gcc-passes "on_display 'side_by_side build/one-process-logs \"\$@\"' ${gcc_passes[*]@Q}"
+    start_background other-machine check_other_machine
+    start_background installed "bash tools/install_check.sh build"
     # The two sanitizer builds side by side: one alone leaves cores idle (its links run one at a
     # time). Clang with the address and undefined-behaviour sanitizers; clang with the thread
     # sanitizer, only the test program and what it runs. Both take the sample data tree, demos
