@@ -237,7 +237,7 @@ fast)
     install_missing
     check
     step "gcc tests not labelled slow"
-    xvfb-run -a -s "-screen 0 1280x960x24" ctest --test-dir build --output-on-failure -j "$jobs" -LE slow
+    on_display 'ctest --test-dir build --output-on-failure -j "$jobs" -LE slow'
     step "done"
     ;;
 test)
@@ -275,7 +275,7 @@ test)
               cmake --build build-tsan -j $jobs --target zarvor_thread_tests"
     # Every gcc test, one process each; tests that open a real window get a virtual display.
     step "gcc tests"
-    xvfb-run -a -s "-screen 0 1280x960x24" ctest --test-dir build --output-on-failure -j "$jobs"
+    on_display 'ctest --test-dir build --output-on-failure -j "$jobs"'
     export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
     # Side by side, the one-process passes each shuffled with the clock's seed: the readers, bad
