@@ -3,7 +3,7 @@
 // half alpha, nearest filtering. The device also tests and writes depth and divides by rhw per
 // pixel; SDL does neither. The same frame drawn by the graphics card through OpenGL (in a window of
 // the SDL backend; under Xvfb that is Mesa's software driver) ends with the frame read back, as a
-// flip does. This is the one file outside platform/sdl/ that includes SDL.
+// flip does. This is the one file outside platform/os/sdl/ that includes SDL.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -16,15 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/device3d.h"
-#include "platform/display.h"
-#include "platform/display_host.h"
-#include "platform/headless/headless.h"
-#include "platform/headless/headless_display.h"
-#include "platform/raster3d.h"
+#include "platform/devices/device3d.h"
+#include "platform/devices/display.h"
+#include "platform/devices/raster3d.h"
+#include "platform/os/display_host.h"
+#include "platform/os/headless/headless.h"
+#include "platform/os/headless/headless_display.h"
+#include "platform/os/sdl/sdl_backend.h"
+#include "platform/os/window.h"
 #include "platform/run_config.h"
-#include "platform/sdl/sdl_backend.h"
-#include "platform/window.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/window.h"
+#include "platform/os/window.h"
 
 constexpr int LASTERRORTEXT_SIZE = 256;
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "core/tpage_state.h"
-#include "platform/device3d.h"
+#include "platform/devices/device3d.h"
 
 // The Direct3D batches: per texture page the transformed and lit vertices and the triangle-list
 // indices waiting to be drawn. Drawers append between D3D_BeginFrame and D3D_EndFrame.

@@ -3,8 +3,8 @@
 #include "core/cd_state.h"
 #include "core/settings_state.h"
 #include "platform/calllog.h"
-#include "platform/cdaudio.h"
-#include "platform/timer.h"
+#include "platform/devices/cdaudio.h"
+#include "platform/os/timer.h"
 
 const int32_t CDTrackLengths[22] = {0,      0,      43210,  6993,   10170,  55580,  305305, 283904,
                                     270474, 237737, 295113, 241929, 240949, 164269, 208959, 210448,

@@ -12,7 +12,7 @@
 #include "core/screen_state.h"
 #include "core/tpages.h"
 #include "platform/calllog.h"
-#include "platform/window.h"
+#include "platform/os/window.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include "core/framework_state.h"
 #include "core/surfaces.h"
-#include "platform/device3d.h"
-#include "platform/display.h"
-#include "platform/window.h"
+#include "platform/devices/device3d.h"
+#include "platform/devices/display.h"
+#include "platform/os/window.h"
 
 constexpr int APPNAME_SIZE = 64;
 

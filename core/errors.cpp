@@ -9,8 +9,8 @@
 #include "core/debug.h"
 #include "core/framework_state.h"
 #include "platform/calllog.h"
-#include "platform/files.h"
-#include "platform/window.h"
+#include "platform/os/files.h"
+#include "platform/os/window.h"
 
 namespace {
 

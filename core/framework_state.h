@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "core/tpage_state.h"
-#include "platform/device3d.h"
-#include "platform/display.h"
-#include "platform/window.h"
+#include "platform/devices/device3d.h"
+#include "platform/devices/display.h"
+#include "platform/os/window.h"
 
 constexpr int SCREENPALETTE_ENTRIES = 256; // the palette of an 8-bit screen
 

@@ -8,7 +8,7 @@
 #include "core/errors.h"
 #include "core/pad_state.h"
 #include "platform/calllog.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "core/machine_state.h"
-#include "platform/device3d.h"
-#include "platform/display.h"
-#include "platform/window.h"
+#include "platform/devices/device3d.h"
+#include "platform/devices/display.h"
+#include "platform/os/window.h"
 
 // Secondary drivers with less texture memory free are left out; below the second figure they
 // count as low on video memory.

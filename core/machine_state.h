@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/display.h"
+#include "platform/devices/display.h"
 
 // Releases a display or device object when present and forgets it.
 template <typename T> void ReleaseObject(T*& object) {

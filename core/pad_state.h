@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/input.h"
+#include "platform/os/input.h"
 
 // Input devices and pad words.
 constexpr int PADWORDS = 7;     // [0] keyboard set 1, [1] set 2, [2..5] joysticks 0..3, [6] always 0

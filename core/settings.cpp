@@ -9,9 +9,9 @@
 #include "core/settings_state.h"
 #include "platform/bytes.h"
 #include "platform/calllog.h"
-#include "platform/files.h"
-#include "platform/registry.h"
-#include "platform/window.h"
+#include "platform/os/files.h"
+#include "platform/os/registry.h"
+#include "platform/os/window.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/sound.h"
+#include "platform/os/sound.h"
 
 constexpr int SFX_SLOTS = 64;
 constexpr int SFX_REPLAY_VOICE_SLOT = 56;

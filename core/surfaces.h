@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/display.h"
+#include "platform/devices/display.h"
 
 // Creates a surface (in system memory when OnlySystemMemory).
 int32_t D3DAppICreateSurface(plat::SurfaceDesc* desc, plat::Surface** out);

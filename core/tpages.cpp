@@ -11,7 +11,7 @@
 #include "core/spare_buffers.h"
 #include "core/surfaces.h"
 #include "platform/calllog.h"
-#include "platform/device3d.h"
+#include "platform/devices/device3d.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/display.h"
+#include "platform/devices/display.h"
 
 struct TextureFormatRecord;
 

@@ -8,7 +8,7 @@
 #include "data/track.h"
 #include "platform/bytes.h"
 #include "platform/calllog.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 #include "raster/raster_state.h"
 
 namespace {

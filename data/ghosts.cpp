@@ -2,7 +2,7 @@
 
 #include "data/data_state.h"
 #include "platform/calllog.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 
 namespace {
 

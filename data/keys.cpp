@@ -6,8 +6,8 @@
 #include "core/errors.h"
 #include "core/pad_state.h"
 #include "platform/calllog.h"
-#include "platform/files.h"
-#include "platform/window.h"
+#include "platform/os/files.h"
+#include "platform/os/window.h"
 
 namespace {
 constexpr const char* kKeysFile = "keys.bin";

@@ -7,7 +7,7 @@
 #include "data/data_state.h"
 #include "platform/bytes.h"
 #include "platform/calllog.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 
 int LoadTerrainFromBytes(const uint8_t* data, size_t size) {
     if (size > TERRAINDATA_SIZE) return -1;

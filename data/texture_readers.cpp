@@ -10,7 +10,7 @@
 #include "core/texel_loop.h"
 #include "core/tpages.h"
 #include "platform/calllog.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
 

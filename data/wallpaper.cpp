@@ -9,7 +9,7 @@
 #include "core/tpages.h"
 #include "data/texture_readers.h"
 #include "platform/calllog.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/png_writer.h"
+#include "platform/os/png_writer.h"
 #include "tools/sampledata/icon.h"
 
 int main(int argc, char** argv) {

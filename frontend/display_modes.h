@@ -3,7 +3,7 @@
 // of the current depth up to 640 pixels wide, [48] the Alt+F4 cooldown after a change.
 #pragma once
 
-#include "platform/display.h"
+#include "platform/devices/display.h"
 
 // The widest mode the options offer.
 constexpr int MAX_OPTION_MODE_WIDTH = 640;

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/timer.h"
+#include "platform/os/timer.h"
 
 void WaitFrameEnd(uint32_t frameStart) {
     for (;;) {

@@ -6,7 +6,7 @@
 #include "data/progress.h"
 #include "platform/bytes.h"
 #include "platform/calllog.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 
 namespace {
 constexpr const char* SAVE_FOLDER = "save";

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "fuzz/fuzz_target.h"
-#include "platform/wave_track.h"
+#include "platform/devices/wave_track.h"
 
 namespace {
 struct Input {

@@ -26,7 +26,7 @@
 #include "data/track.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/track_geometry.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 #include "race/physics.h"
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"

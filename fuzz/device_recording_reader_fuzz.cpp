@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "fuzz/fuzz_target.h"
-#include "platform/backend.h"
-#include "platform/device_recording.h"
-#include "platform/display_host.h"
-#include "platform/headless/headless.h"
-#include "platform/headless/headless_display.h"
+#include "platform/devices/device_recording.h"
+#include "platform/os/backend.h"
+#include "platform/os/display_host.h"
+#include "platform/os/headless/headless.h"
+#include "platform/os/headless/headless_display.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = [] {

@@ -9,7 +9,7 @@
 #include "core/settings.h"
 #include "core/settings_state.h"
 #include "fuzz/fuzz_target.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 #include "shell/shell_state.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_target.h"
-#include "platform/netpacket.h"
-#include "platform/netsession.h"
+#include "platform/os/netpacket.h"
+#include "platform/os/netsession.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plat::NetPacket p;

@@ -20,7 +20,7 @@
 #include "data/texture_readers.h"
 #include "data/wallpaper.h"
 #include "fuzz/fuzz_target.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
 

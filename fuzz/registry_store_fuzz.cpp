@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_target.h"
-#include "platform/registry.h"
+#include "platform/os/registry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plat::LoadRegistryStoreBytes(data, size);

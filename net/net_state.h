@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <mutex>
 
-#include "platform/events.h"
-#include "platform/netsession.h"
+#include "platform/os/events.h"
+#include "platform/os/netsession.h"
 #include "race/net_game.h"
 #include "race/racer_state.h"
 

@@ -5,9 +5,9 @@
 #include "core/debug.h"
 #include "net/net.h"
 #include "net/net_messages.h"
-#include "platform/backend.h"
 #include "platform/bytes.h"
 #include "platform/calllog.h"
+#include "platform/os/backend.h"
 #include "race/racer_state.h"
 #include "scene/scene_state.h"
 

@@ -7,7 +7,7 @@
 #include "core/settings_state.h"
 #include "platform/bytes.h"
 #include "platform/calllog.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 #include "race/anim_state.h"
 #include "race/camera_state.h"
 #include "race/race_state.h"

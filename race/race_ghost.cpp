@@ -8,7 +8,7 @@
 #include "data/ghosts.h"
 #include "platform/bytes.h"
 #include "platform/calllog.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 #include "race/racer_state.h"
 
 int LoadGhost() {

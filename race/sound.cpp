@@ -10,7 +10,7 @@
 #include "core/sound_state.h"
 #include "data/data_state.h"
 #include "platform/calllog.h"
-#include "platform/sound.h"
+#include "platform/os/sound.h"
 #include "race/wave.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/bytes.h"
-#include "platform/sound.h"
+#include "platform/os/sound.h"
 
 // Result codes of LoadWaveFile; chunk walks may also fail with the file layer's own codes.
 constexpr uint32_t WAVE_OK = 0;

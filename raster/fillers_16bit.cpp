@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/calllog.h"
-#include "platform/vector_paths.h"
+#include "platform/devices/vector_paths.h"
 #include "raster/fill_core.h"
 #include "raster/fillers.h"
 

@@ -2,7 +2,7 @@
 // operation is a look-up in the palette tables of the installed palette.
 #include <cstring>
 
-#include "platform/vector_paths.h"
+#include "platform/devices/vector_paths.h"
 #include "raster/fill_core.h"
 #include "raster/fillers.h"
 

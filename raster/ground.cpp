@@ -12,7 +12,7 @@
 #include "core/settings_state.h"
 #include "data/data_state.h"
 #include "platform/calllog.h"
-#include "platform/vector_paths.h"
+#include "platform/devices/vector_paths.h"
 #include "raster/fillers.h"
 #include "raster/raster_state.h"
 

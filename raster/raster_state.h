@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "data/data_state.h"
-#include "platform/display.h"
+#include "platform/devices/display.h"
 
 // One corner of a software primitive.
 struct DrawListVertex {

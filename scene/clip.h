@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "data/data_state.h"
-#include "platform/device3d.h"
+#include "platform/devices/device3d.h"
 
 // A working copy of one polygon corner: screen position, light (8.13), texel (16.16) and view
 // position.

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "data/data_state.h"
-#include "platform/device3d_values.h"
+#include "platform/devices/device3d_values.h"
 #include "scene/scene_state.h"
 
 // The object matrix of a movable section in 4.12, rows the output axes x, y, z and columns the

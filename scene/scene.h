@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/device3d.h"
+#include "platform/devices/device3d.h"
 #include "scene/scene_state.h"
 
 struct ViewCameraRecord;

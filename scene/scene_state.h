@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "data/data_state.h"
-#include "platform/events.h"
+#include "platform/os/events.h"
 #include "raster/raster_state.h"
 
 // One vertex of an emblem mesh with its scratch of a draw: position in model units of 1/8 world

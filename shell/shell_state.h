@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/display.h"
+#include "platform/devices/display.h"
 
 // The shell's state from process start, put back by a reset.
 struct ShellState {

@@ -19,7 +19,7 @@
 #include "net/net.h"
 #include "net/package.h"
 #include "platform/calllog.h"
-#include "platform/timer.h"
+#include "platform/os/timer.h"
 #include "race/animation.h"
 #include "race/race_state.h"
 #include "raster/fillers.h"

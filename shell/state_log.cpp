@@ -5,8 +5,8 @@
 
 #include "core/pad_state.h"
 #include "net/net_state.h"
-#include "platform/files.h"
 #include "platform/fnv.h"
+#include "platform/os/files.h"
 #include "platform/run_config.h"
 #include "race/race_state.h"
 #include "shell/shell_state.h"

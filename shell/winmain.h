@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/window.h"
+#include "platform/os/window.h"
 
 // Runs the start-up, then the game flow; returns 0 (the orderly exits end the process inside).
 int WinMain(void* instance, void* previousInstance, const char* commandLine, int showCommand);

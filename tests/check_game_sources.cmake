@@ -1,8 +1,9 @@
 # Fails when code in a game folder includes SDL or a POSIX header, or when a game .cpp declares an
-# extern variable (globals are declared in their subsystem's state header); when the platform core
-# (platform/ outside its backend folders and the process entry) includes a backend header or looks
-# for backend features with dynamic_cast; and when anything but platform/run_config.cpp reads the
-# environment.
+# extern variable (globals are declared in their subsystem's state header); when the platform
+# outside platform/os/sdl/ includes SDL, or outside platform/os/ includes ENet; when the platform
+# core (platform/ outside its backend folders) looks for backend features with dynamic_cast; and
+# when anything but platform/run_config.cpp reads the environment. Which platform folder may include
+# which is tools/check_includes.py's.
 set(folders core shell data race raster scene frontend net)
 set(posix_headers unistd\\.h|pthread\\.h|fcntl\\.h|dirent\\.h|dlfcn\\.h|poll\\.h|termios\\.h|semaphore\\.h|sched\\.h|strings\\.h|netdb\\.h|syslog\\.h|pwd\\.h|grp\\.h|glob\\.h|spawn\\.h|sys/[a-z_]+\\.h|netinet/|arpa/)
 set(failures "")
@@ -15,6 +16,8 @@ foreach(folder ${folders})
       math(EXPR n "${n}+1")
       if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*[<\"](SDL|SDL2/)")
         list(APPEND failures "${f}:${n}: includes SDL")
+      elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*[<\"]enet/")
+        list(APPEND failures "${f}:${n}: includes ENet")
       elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*[<\"](${posix_headers})")
         list(APPEND failures "${f}:${n}: includes a POSIX header")
       elseif(f MATCHES "\\.cpp$" AND line MATCHES "^[ \t]*extern[ \t]" AND NOT line MATCHES "extern[ \t]+\"C\"" AND NOT line MATCHES "\\(")
@@ -23,18 +26,17 @@ foreach(folder ${folders})
     endforeach()
   endforeach()
 endforeach()
-file(GLOB core_files ${SOURCE_DIR}/platform/*.cpp ${SOURCE_DIR}/platform/*.h)
-foreach(f ${core_files})
-  if(f MATCHES "/platform/main\\.cpp$")
-    continue()
-  endif()
+file(GLOB_RECURSE platform_files ${SOURCE_DIR}/platform/*.cpp ${SOURCE_DIR}/platform/*.h)
+foreach(f ${platform_files})
   file(STRINGS ${f} lines)
   set(n 0)
   foreach(line IN LISTS lines)
     math(EXPR n "${n}+1")
-    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"platform/(headless|sdl)/")
-      list(APPEND failures "${f}:${n}: the platform core includes a backend header")
-    elseif(line MATCHES "dynamic_cast<")
+    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*[<\"](SDL|SDL2/)" AND NOT f MATCHES "/platform/os/sdl/")
+      list(APPEND failures "${f}:${n}: includes SDL outside platform/os/sdl/")
+    elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*[<\"]enet/" AND NOT f MATCHES "/platform/os/")
+      list(APPEND failures "${f}:${n}: includes ENet outside platform/os/")
+    elseif(line MATCHES "dynamic_cast<" AND NOT f MATCHES "/platform/os/(sdl|headless)/")
       list(APPEND failures "${f}:${n}: the platform core asks the backend by dynamic_cast")
     endif()
   endforeach()

@@ -3,8 +3,9 @@
 
 Fails on an include circle between files, on a circle between modules (a header and its .cpp
 taken as one node), except the module circles listed in KNOWN, which are still to be taken apart, and
-on an include of a folder of a higher layer than the including file's (LEVEL; platform/main.cpp, the
-process entry, may call the top), except those listed in KNOWN_UPWARD. Run from anywhere:
+on an include of a folder of a higher layer than the including file's (LEVEL), except those listed in
+KNOWN_UPWARD, and on an include that breaks a rule of the platform's folders (FOLDER_RULES). Run from
+anywhere:
 python3 tools/check_includes.py [SOURCE_DIR]
 """
 import os
@@ -28,7 +29,18 @@ LEVEL = {
 }
 # Upward includes still to be taken apart.
 KNOWN_UPWARD = set()
-ENTRY = {"platform/main.cpp"}  # the process entry, which calls the game's WinMain
+ENTRY = {"shell/main.cpp"}  # the process entry, which picks the backend and calls the game's WinMain
+# The platform's folders: the leaf helpers in platform/ itself, the system's seam in platform/os/
+# (its two backends in platform/os/sdl/ and platform/os/headless/) and the emulated devices in
+# platform/devices/. Each rule: files matching the first pattern include nothing matching the
+# second; the first rule an include breaks is reported.
+FOLDER_RULES = [
+    (r"^platform/[^/]+$", r"^platform/(os|devices)/", "a leaf helper includes another platform folder"),
+    (r"^platform/devices/", r"^platform/os/(sdl|headless)/", "a device includes a backend"),
+    (r"^(?!platform/os/sdl/)", r"^platform/os/sdl/", "only the SDL backend and the process entry include it"),
+    (r"^(?!platform/os/headless/)", r"^platform/os/headless/",
+     "only the headless backend and the process entry include it"),
+]
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 
@@ -98,13 +110,29 @@ def circles(g):
     return out
 
 
+def folder_rules(root, files):
+    """Includes that break a rule of the platform's folders, with the rule's words."""
+    out = []
+    for f in files:
+        if f in ENTRY:
+            continue
+        with open(os.path.join(root, f), encoding="utf-8", errors="replace") as text:
+            for line in text:
+                m = INCLUDE.match(line)
+                if not m:
+                    continue
+                for source, target, words in FOLDER_RULES:
+                    if re.match(source, f) and re.match(target, m.group(1)):
+                        out.append((f, m.group(1), words))
+                        break
+    return out
+
+
 def upward(root, files):
     """Includes of a folder of a higher level than the including file's."""
     out = []
     for f in files:
         folder = f.split("/")[0]
-        if f in ENTRY:
-            continue
         with open(os.path.join(root, f), encoding="utf-8", errors="replace") as text:
             for line in text:
                 m = INCLUDE.match(line)
@@ -134,6 +162,9 @@ def main():
             print("known upward include, still to be taken apart:", f, "->", inc)
             continue
         print("include from a lower layer upward:", f, "->", inc)
+        failed = True
+    for f, inc, words in folder_rules(root, files):
+        print("include across the platform's folders:", f, "->", inc + ":", words)
         failed = True
     print("include graph checked:", len(files), "files")
     return 1 if failed else 0

@@ -8,8 +8,8 @@
 #include "core/d3dapp.h"
 #include "core/errors.h"
 #include "core/screen_state.h"
-#include "platform/headless/headless_display.h"
-#include "platform/window.h"
+#include "platform/os/headless/headless_display.h"
+#include "platform/os/window.h"
 #include "shell/shell_state.h"
 #include "tests/support/device_fixture.h"
 

@@ -6,7 +6,7 @@
 #include "core/app_state.h"
 #include "core/machine.h"
 #include "core/screen_state.h"
-#include "platform/window.h"
+#include "platform/os/window.h"
 #include "shell/shell_state.h"
 #include "tests/support/device_fixture.h"
 

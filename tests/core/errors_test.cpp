@@ -8,7 +8,7 @@
 #include "core/d3dapp.h"
 #include "core/errors.h"
 #include "platform/calllog.h"
-#include "platform/window.h"
+#include "platform/os/window.h"
 #include "shell/shell_state.h"
 #include "tests/support/program_fixture.h"
 

@@ -7,7 +7,7 @@
 #include "core/batch_state.h"
 #include "core/d3dbatch.h"
 #include "core/tpages.h"
-#include "platform/headless/headless_display.h"
+#include "platform/os/headless/headless_display.h"
 #include "shell/shell_state.h"
 #include "tests/support/device_fixture.h"
 

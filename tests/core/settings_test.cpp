@@ -7,8 +7,8 @@
 #include "core/settings_state.h"
 #include "platform/bytes.h"
 #include "platform/calllog.h"
-#include "platform/files.h"
-#include "platform/registry.h"
+#include "platform/os/files.h"
+#include "platform/os/registry.h"
 #include "shell/shell_state.h"
 #include "tests/support/harness.h"
 

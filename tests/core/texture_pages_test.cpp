@@ -13,7 +13,7 @@
 #include "core/machine.h"
 #include "core/screen_state.h"
 #include "core/tpages.h"
-#include "platform/headless/headless_display.h"
+#include "platform/os/headless/headless_display.h"
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
 #include "shell/shell_state.h"

@@ -11,7 +11,7 @@
 #include "data/characters.h"
 #include "data/data_state.h"
 #include "platform/bytes.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 #include "raster/raster_state.h"
 #include "tests/support/harness.h"
 

@@ -18,7 +18,7 @@
 #include "data/palettes.h"
 #include "data/texture_readers.h"
 #include "data/track.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 #include "raster/palette.h"
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"

@@ -15,7 +15,7 @@
 #include "frontend/input.h"
 #include "platform/bytes.h"
 #include "platform/calllog.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 #include "race/race_ghost.h"
 #include "race/racer_state.h"
 #include "shell/shell_state.h"

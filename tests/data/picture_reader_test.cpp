@@ -18,7 +18,7 @@
 #include "data/texture_readers.h"
 #include "data/wallpaper.h"
 #include "platform/calllog.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"
 #include "scene/scene_state.h"

@@ -7,7 +7,7 @@
 
 #include "data/data_state.h"
 #include "data/terrain.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 #include "tests/support/harness.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "data/data_state.h"
 #include "data/track.h"
 #include "platform/bytes.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 #include "tests/support/course_tables.h"
 #include "tests/support/harness.h"
 

@@ -12,9 +12,9 @@
 
 #include "core/app_state.h"
 #include "data/data_state.h"
-#include "platform/backend.h"
 #include "platform/calllog.h"
-#include "platform/headless/headless.h"
+#include "platform/os/backend.h"
+#include "platform/os/headless/headless.h"
 #include "race/particle_state.h"
 #include "race/race_state.h"
 #include "shell/shell_state.h"

@@ -16,7 +16,7 @@
 #include "core/tpages.h"
 #include "data/data_state.h"
 #include "net/net_state.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 #include "race/balloons.h"
 #include "race/computer.h"
 #include "race/course_objects.h"

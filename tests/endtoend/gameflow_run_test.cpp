@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/files.h"
-#include "platform/registry.h"
+#include "platform/os/files.h"
+#include "platform/os/registry.h"
 #include "tests/support/harness.h"
 
 using testing_support::RunProgram;

@@ -16,7 +16,7 @@
 #include "data/data_state.h"
 #include "frontend/input.h"
 #include "platform/calllog.h"
-#include "platform/headless/headless.h"
+#include "platform/os/headless/headless.h"
 #include "shell/shell_state.h"
 #include "tests/support/harness.h"
 #include "tests/support/program_fixture.h"

@@ -12,7 +12,7 @@
 #include "core/tpages.h"
 #include "frontend/backdrop.h"
 #include "frontend/screen_frame.h"
-#include "platform/headless/headless_display.h"
+#include "platform/os/headless/headless_display.h"
 #include "raster/palette.h"
 #include "raster/raster_state.h"
 #include "raster/texture_pages.h"

@@ -15,7 +15,7 @@
 #include "frontend/frontend_state.h"
 #include "frontend/screens.h"
 #include "platform/calllog.h"
-#include "platform/timer.h"
+#include "platform/os/timer.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"

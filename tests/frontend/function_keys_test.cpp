@@ -13,7 +13,7 @@
 #include "frontend/fkeys.h"
 #include "frontend/frontend_state.h"
 #include "platform/calllog.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "scene/scene_state.h"

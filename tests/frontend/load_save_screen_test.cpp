@@ -11,7 +11,7 @@
 #include "frontend/progress_slots.h"
 #include "frontend/screen_frame.h"
 #include "frontend/screens.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 #include "shell/gameflow.h"
 #include "tests/support/golden.h"
 #include "tests/support/screen_harness.h"

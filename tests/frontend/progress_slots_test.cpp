@@ -9,7 +9,7 @@
 #include "data/progress.h"
 #include "frontend/progress_slots.h"
 #include "platform/bytes.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 #include "shell/shell_state.h"
 #include "tests/support/harness.h"
 

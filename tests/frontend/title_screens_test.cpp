@@ -15,7 +15,7 @@
 #include "frontend/frontend_state.h"
 #include "frontend/screens.h"
 #include "platform/calllog.h"
-#include "platform/timer.h"
+#include "platform/os/timer.h"
 #include "shell/shell_state.h"
 #include "tests/support/screen_harness.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/backend.h"
+#include "platform/os/backend.h"
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "leak") == 0) {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "net/net_state.h"
-#include "platform/events.h"
+#include "platform/os/events.h"
 #include "race/net_game.h"
 
 namespace {

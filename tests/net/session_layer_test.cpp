@@ -4,7 +4,7 @@
 
 #include "net/net.h"
 #include "net/net_messages.h"
-#include "platform/netsession.h"
+#include "platform/os/netsession.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene_state.h"

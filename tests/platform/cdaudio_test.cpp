@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "platform/bytes.h"
-#include "platform/cdaudio.h"
-#include "platform/files.h"
-#include "platform/wave_track.h"
-#include "platform/window.h"
+#include "platform/devices/cdaudio.h"
+#include "platform/devices/wave_track.h"
+#include "platform/os/files.h"
+#include "platform/os/window.h"
 #include "tests/support/harness.h"
 #include "tests/support/wave_fixtures.h"
 

@@ -9,9 +9,9 @@
 #include <functional>
 #include <vector>
 
-#include "platform/display_host.h"
-#include "platform/display_internal.h"
-#include "platform/raster3d.h"
+#include "platform/devices/display_internal.h"
+#include "platform/devices/raster3d.h"
+#include "platform/os/display_host.h"
 #include "tests/support/display_fixture.h"
 
 using namespace plat;

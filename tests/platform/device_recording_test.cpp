@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "platform/device_recording.h"
+#include "platform/devices/device_recording.h"
 #include "tests/platform/device_scenes.h"
 #include "tests/support/display_fixture.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/display_host.h"
-#include "platform/window.h"
+#include "platform/os/display_host.h"
+#include "platform/os/window.h"
 #include "tests/support/display_fixture.h"
 
 using namespace plat;

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "platform/events.h"
+#include "platform/os/events.h"
 
 TEST(Events, ManualAndAutoResetAndTimeouts) {
     plat::EventHandle manual = plat::CreateEvent(true, false, "TestManual");

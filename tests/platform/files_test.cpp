@@ -11,7 +11,7 @@
 
 #include "platform/bytes.h"
 #include "platform/calllog.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 #include "tests/support/harness.h"
 
 using testing_support::HeadlessTest;

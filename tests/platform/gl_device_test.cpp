@@ -11,15 +11,15 @@
 #include <optional>
 #include <string>
 
-#include "platform/backend.h"
-#include "platform/device_recording.h"
-#include "platform/headless/headless.h"
-#include "platform/png_writer.h"
-#include "platform/raster3d.h"
+#include "platform/devices/device_recording.h"
+#include "platform/devices/raster3d.h"
+#include "platform/os/backend.h"
+#include "platform/os/headless/headless.h"
+#include "platform/os/png_writer.h"
+#include "platform/os/sdl/gl_device.h"
+#include "platform/os/sdl/sdl_backend.h"
+#include "platform/os/window.h"
 #include "platform/run_config.h"
-#include "platform/sdl/gl_device.h"
-#include "platform/sdl/sdl_backend.h"
-#include "platform/window.h"
 #include "tests/platform/device_scenes.h"
 #include "tests/support/display_fixture.h"
 #include "tests/support/harness.h"

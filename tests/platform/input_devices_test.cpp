@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/input.h"
+#include "platform/os/input.h"
+#include "platform/os/sdl/sdl_input.h"
+#include "platform/os/sdl/sdl_keys.h"
+#include "platform/os/window.h"
 #include "platform/scancodes.h"
-#include "platform/sdl/sdl_input.h"
-#include "platform/sdl/sdl_keys.h"
-#include "platform/window.h"
 #include "tests/support/harness.h"
 
 using namespace plat;

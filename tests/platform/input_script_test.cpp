@@ -3,10 +3,10 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/headless/headless.h"
+#include "platform/os/headless/headless.h"
+#include "platform/os/timer.h"
+#include "platform/os/window.h"
 #include "platform/scancodes.h"
-#include "platform/timer.h"
-#include "platform/window.h"
 #include "tests/support/harness.h"
 
 using plat::headless::ParseInputScript;

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/netpacket.h"
-#include "platform/netsession.h"
+#include "platform/os/netpacket.h"
+#include "platform/os/netsession.h"
 #include "tests/support/harness.h"
 #include "tests/support/net_nodes.h"
 #include "tests/support/udp_relay.h"

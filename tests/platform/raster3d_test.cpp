@@ -1,7 +1,7 @@
 // The 3D device's pixels: reviewed reference images of small scenes, and pixels worked out by hand.
 #include <gtest/gtest.h>
 
-#include "platform/raster3d.h"
+#include "platform/devices/raster3d.h"
 #include "tests/platform/device_scenes.h"
 #include "tests/support/display_fixture.h"
 #include "tests/support/golden.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/registry.h"
+#include "platform/os/registry.h"
 #include "tests/support/harness.h"
 
 class Registry : public testing_support::HeadlessTest {};

@@ -6,12 +6,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/cdaudio.h"
-#include "platform/files.h"
-#include "platform/input.h"
-#include "platform/sdl/sdl_backend.h"
-#include "platform/sound.h"
-#include "platform/window.h"
+#include "platform/devices/cdaudio.h"
+#include "platform/os/files.h"
+#include "platform/os/input.h"
+#include "platform/os/sdl/sdl_backend.h"
+#include "platform/os/sound.h"
+#include "platform/os/window.h"
 #include "tests/support/harness.h"
 #include "tests/support/wave_fixtures.h"
 

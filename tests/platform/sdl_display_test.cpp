@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/display_host.h"
-#include "platform/headless/headless.h"
-#include "platform/sdl/sdl_backend.h"
-#include "platform/window.h"
+#include "platform/os/display_host.h"
+#include "platform/os/headless/headless.h"
+#include "platform/os/sdl/sdl_backend.h"
+#include "platform/os/window.h"
 #include "tests/support/display_fixture.h"
 
 using namespace plat;

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/sound.h"
-#include "platform/window.h"
+#include "platform/os/sound.h"
+#include "platform/os/window.h"
 #include "tests/support/harness.h"
 #include "tests/support/wave_fixtures.h"
 

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "platform/message_queue.h"
-#include "platform/window.h"
+#include "platform/os/message_queue.h"
+#include "platform/os/window.h"
 #include "tests/support/harness.h"
 
 namespace {

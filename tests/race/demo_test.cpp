@@ -8,7 +8,7 @@
 #include "core/pad_state.h"
 #include "core/settings_state.h"
 #include "data/data_state.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 #include "race/demo.h"
 #include "race/race_setup.h"
 #include "race/race_state.h"

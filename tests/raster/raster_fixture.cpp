@@ -7,7 +7,7 @@
 #include "core/screen_state.h"
 #include "core/settings_state.h"
 #include "core/tpage_state.h"
-#include "platform/png_writer.h"
+#include "platform/os/png_writer.h"
 #include "raster/fillers.h"
 #include "raster/palette.h"
 #include "shell/shell_state.h"

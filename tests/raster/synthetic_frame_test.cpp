@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/png_writer.h"
+#include "platform/os/png_writer.h"
 #include "tests/support/golden.h"
 #include "tests/support/synthetic_frame.h"
 

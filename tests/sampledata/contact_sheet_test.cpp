@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/png_writer.h"
+#include "platform/os/png_writer.h"
 #include "tests/support/golden.h"
 #include "tests/support/harness.h"
 #include "tools/sampledata/image.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/png_writer.h"
+#include "platform/os/png_writer.h"
 #include "tools/sampledata/course_check.h"
 
 namespace testing_support {

@@ -9,7 +9,7 @@
 #include "data/data_state.h"
 #include "data/palettes.h"
 #include "data/track.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 #include "raster/palette.h"
 #include "raster/raster_state.h"
 #include "tests/support/course_tables.h"

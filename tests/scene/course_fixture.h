@@ -8,7 +8,7 @@
 
 #include "core/tpage_state.h"
 #include "data/data_state.h"
-#include "platform/device3d.h"
+#include "platform/devices/device3d.h"
 #include "raster/raster_state.h"
 #include "scene/scene_state.h"
 #include "tests/support/restartable.h"

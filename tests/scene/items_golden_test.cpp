@@ -13,7 +13,7 @@
 #include "core/settings.h"
 #include "core/settings_state.h"
 #include "frontend/frontend_state.h"
-#include "platform/display_host.h"
+#include "platform/os/display_host.h"
 #include "race/cameras.h"
 #include "race/object_state.h"
 #include "race/race_state.h"

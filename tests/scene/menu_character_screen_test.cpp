@@ -16,7 +16,7 @@
 #include "core/tpages.h"
 #include "frontend/frontend_state.h"
 #include "frontend/racer_anim.h"
-#include "platform/display_host.h"
+#include "platform/os/display_host.h"
 #include "race/animation.h"
 #include "race/race_state.h"
 #include "race/racer_shading.h"

@@ -14,7 +14,7 @@
 #include "core/settings.h"
 #include "core/settings_state.h"
 #include "core/sound_state.h"
-#include "platform/window.h"
+#include "platform/os/window.h"
 #include "race/race_state.h"
 #include "race/sound.h"
 #include "raster/polygon_tables.h"

@@ -15,7 +15,7 @@
 #include "data/data_state.h"
 #include "data/ground.h"
 #include "data/sky.h"
-#include "platform/display_host.h"
+#include "platform/os/display_host.h"
 #include "race/cameras.h"
 #include "race/race_state.h"
 #include "raster/ground.h"

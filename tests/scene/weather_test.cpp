@@ -16,7 +16,7 @@
 #include "core/settings.h"
 #include "core/sound_state.h"
 #include "net/net_state.h"
-#include "platform/window.h"
+#include "platform/os/window.h"
 #include "race/camera_state.h"
 #include "race/race_state.h"
 #include "race/sound.h"

@@ -5,9 +5,9 @@
 
 #include "core/framework_state.h"
 #include "core/screen_state.h"
-#include "platform/display_host.h"
-#include "platform/headless/headless.h"
-#include "platform/headless/headless_display.h"
+#include "platform/os/display_host.h"
+#include "platform/os/headless/headless.h"
+#include "platform/os/headless/headless_display.h"
 #include "shell/shell_state.h"
 #include "tests/support/program_fixture.h"
 

@@ -23,7 +23,7 @@
 #include "data/progress.h"
 #include "frontend/progress_slots.h"
 #include "platform/calllog.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 #include "race/demo.h"
 #include "race/race_state.h"
 #include "shell/gameflow.h"

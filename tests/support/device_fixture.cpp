@@ -8,7 +8,7 @@
 #include "core/d3dapp.h"
 #include "core/screen_state.h"
 #include "core/tpages.h"
-#include "platform/window.h"
+#include "platform/os/window.h"
 #include "raster/ground.h"
 #include "raster/palette.h"
 #include "raster/raster_state.h"

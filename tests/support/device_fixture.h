@@ -8,7 +8,7 @@
 #include "core/d3dapp.h"
 #include "core/machine.h"
 #include "core/machine_state.h"
-#include "platform/display_host.h"
+#include "platform/os/display_host.h"
 #include "tests/support/display_fixture.h"
 
 namespace device_testing {

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/display_host.h"
-#include "platform/png_writer.h"
-#include "platform/raster3d.h"
+#include "platform/devices/raster3d.h"
+#include "platform/os/display_host.h"
+#include "platform/os/png_writer.h"
 
 namespace display_testing {
 

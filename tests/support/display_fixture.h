@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/device3d.h"
-#include "platform/display.h"
-#include "platform/headless/headless_display.h"
+#include "platform/devices/device3d.h"
+#include "platform/devices/display.h"
+#include "platform/os/headless/headless_display.h"
 #include "tests/support/harness.h"
 
 namespace display_testing {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/os/files.h"
 #include "shell/shell_state.h"
 #include "tests/support/golden.h"
 

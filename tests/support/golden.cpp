@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/png_writer.h"
+#include "platform/os/png_writer.h"
 #include "tests/support/harness.h"
 
 namespace testing_support {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless.h"
+#include "platform/os/headless/headless.h"
 #include "platform/run_config.h"
 
 namespace testing_support {

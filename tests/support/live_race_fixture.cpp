@@ -8,7 +8,7 @@
 #include "frontend/input.h"
 #include "net/net_state.h"
 #include "platform/calllog.h"
-#include "platform/window.h"
+#include "platform/os/window.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/netsession.h"
+#include "platform/os/netsession.h"
 
 namespace nettest {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "net/net_messages.h"
-#include "platform/netsession.h"
+#include "platform/os/netsession.h"
 #include "tests/support/harness.h"
 #include "tests/support/net_nodes.h"
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "platform/calllog.h"
-#include "platform/files.h"
-#include "platform/registry.h"
+#include "platform/os/files.h"
+#include "platform/os/registry.h"
 #include "shell/winmain.h"
 
 namespace testing_support {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/headless/headless_display.h"
+#include "platform/os/headless/headless_display.h"
 #include "scene/scene_state.h"
 #include "tests/support/device_fixture.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/settings.h"
-#include "platform/window.h"
+#include "platform/os/window.h"
 #include "race/sound.h"
 #include "shell/shell_state.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/bytes.h"
-#include "platform/sound.h"
+#include "platform/os/sound.h"
 
 namespace wave_fixtures {
 
