@@ -88,11 +88,17 @@ cross_build() { # test sources below tests/ (empty: all), targets
     local test_sources=$1
     shift
     make_sysroot
+    # Through ccache, as the native build (ZARVOR_CCACHE=0: not).
+    local launcher=()
+    if [ "${ZARVOR_CCACHE:-1}" != 0 ] && command -v ccache >/dev/null; then
+        local ccache="/usr/bin/env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;ccache"
+        launcher=("-DCMAKE_CXX_COMPILER_LAUNCHER=$ccache" "-DCMAKE_C_COMPILER_LAUNCHER=$ccache")
+    fi
     # The native build's optimisation without its debug information; a warning fails the build.
     cmake -S . -B "$arm" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
         -DZARVOR_ARM64_SYSROOT="$(sysroot_path)" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG -Werror" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG -Werror" \
-        -DZARVOR_WRITE_DATA=OFF -DZARVOR_BENCH=OFF "-DZARVOR_TEST_SOURCES=$test_sources" >/dev/null
+        -DZARVOR_WRITE_DATA=OFF -DZARVOR_BENCH=OFF "-DZARVOR_TEST_SOURCES=$test_sources" "${launcher[@]}" >/dev/null
     cmake --build "$arm" -j "$jobs" --target "${@:-zarvor}"
     # The tree is the same bytes on every processor: the native build's, copied in.
     [ -e "$native/sampledata.demos" ] || { echo "no data tree in $native: build it first" >&2; exit 1; }

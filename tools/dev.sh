@@ -3,8 +3,11 @@
 #   bash tools/dev.sh run    build the game and its sample data, start the game
 #   bash tools/dev.sh check  the inner loop: check the formatting, the include graph, the list of the
 #                            game's globals and that game code reaches the system only through
-#                            platform/; build with gcc, tests included
-#   bash tools/dev.sh fast   check, then every gcc test not labelled slow, one process per test
+#                            platform/; build the game and the gcc test program (no fuzz harnesses or
+#                            benchmarks unless fuzz/ or bench/ changed); run the tests, not labelled
+#                            slow, of the folders changed since the branch left main
+#   bash tools/dev.sh fast   the checks and the whole gcc build, then every gcc test not labelled
+#                            slow, one process per test
 #   bash tools/dev.sh test   the whole test command (CI's): check the formatting of every source file;
 #                            build with gcc; then in the background: the gcc test program in one
 #                            shuffled process per shard (every test, then every test not labelled
@@ -24,7 +27,8 @@
 #                            shuffled process; the thread-sanitized one in one shuffled process
 #   bash tools/dev.sh one-process [folder]  the shuffled one-process run on a build folder (default build)
 #   JOBS=N bash tools/dev.sh ...  build and test with N jobs (default: the number of cores)
-# The gcc build uses ccache when it is installed (ZARVOR_CCACHE=0: never).
+# Every build compiles through ccache, which the set-up installs (ZARVOR_CCACHE=0: never): the gcc,
+# sanitizer and other processor's builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
@@ -33,6 +37,8 @@ packages=(cmake ninja-build pkg-config g++ clang libclang-rt-14-dev lld libsdl2-
           libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-apps clang-format libgl-dev libgl1-mesa-dri
           libglx-mesa0 libx11-dev g++-aarch64-linux-gnu qemu-user-static
           dpkg-dev desktop-file-utils appstream)
+# The compiler cache every build of the test command goes through.
+packages+=(ccache)
 
 install_missing() {
     local missing=()
@@ -54,16 +60,19 @@ configure() { # build folder, compiler, extra cmake arguments
     cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" "$@" >/dev/null
 }
 
-# The gcc build folder, compiled through ccache where there is one: the build is the same without it.
+# The cmake arguments that compile a build folder through ccache (none with ZARVOR_CCACHE=0 or
+# without ccache): the build is the same without it. The test program's precompiled headers are
+# cached only where ccache may ignore their time stamps and the compiler's built-in macros, and,
+# with clang, where the header records no time stamp.
+ccache_args=()
+if [ "${ZARVOR_CCACHE:-1}" != 0 ] && command -v ccache >/dev/null; then
+    ccache_launcher="/usr/bin/env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;ccache"
+    ccache_args=("-DCMAKE_CXX_COMPILER_LAUNCHER=$ccache_launcher" "-DCMAKE_C_COMPILER_LAUNCHER=$ccache_launcher")
+fi
+
+# The gcc build folder.
 configure_gcc() {
-    local launcher=()
-    if [ "${ZARVOR_CCACHE:-1}" != 0 ] && command -v ccache >/dev/null; then
-        # The test program's precompiled headers are cached only where ccache may ignore their
-        # time stamps and the compiler's built-in macros.
-        local ccache="/usr/bin/env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;ccache"
-        launcher=("-DCMAKE_CXX_COMPILER_LAUNCHER=$ccache" "-DCMAKE_C_COMPILER_LAUNCHER=$ccache")
-    fi
-    configure build g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
+    configure build g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo "${ccache_args[@]}"
 }
 
 # Each step of the test command says when it starts, in seconds since the command started (the
@@ -129,14 +138,47 @@ gcc_one_process() { # test program (build folder/name), further arguments to the
 }
 
 # Format, include graph, globals list and platform-only checks (they need a configured folder only),
-# then the gcc build.
-check() {
+# then the gcc build of the given targets (none: all of them).
+check() { # targets
     step "format check"
     check_format
     step "gcc build"
     configure_gcc
     ctest --test-dir build --output-on-failure -j 3 -R '^(GameCodeUsesPlatformOnly|IncludeGraph|StateGlobalsListed)$'
-    cmake --build build -j "$jobs"
+    cmake --build build -j "$jobs" ${1:+--target "$@"}
+}
+
+# The files changed since the branch left main (ZARVOR_BASE: another base), committed or not, and
+# the new files not yet added; nothing outside a git work tree.
+changed_files() {
+    git rev-parse --is-inside-work-tree >/dev/null 2>&1 || return 0
+    local base
+    base=$(git merge-base HEAD "${ZARVOR_BASE:-main}" 2>/dev/null) || base=HEAD
+    { git diff --name-only "$base" --; git ls-files --others --exclude-standard; } | sort -u
+}
+
+# The test labels of the changed folders: a game folder or platform/, the same folder of tests/, a
+# folder of tests/ itself, tools/sampledata/ the sample data's and fuzz/ the corpus replays.
+changed_labels() {
+    changed_files | sed -E -n -e 's#^tests/([^/]+)/.*#\1#p' -e 's#^tools/sampledata/.*#sampledata#p' \
+        -e 's#^fuzz/.*#fuzz#p' -e 's#^(core|shell|data|race|raster|scene|frontend|net|platform)/.*#\1#p' | sort -u
+}
+
+# The inner loop's build and tests: the game and the gcc test program, and the fuzz harnesses and
+# benchmarks only when their folders changed; then the tests of the changed folders not labelled
+# slow, one process per test.
+check_changed() {
+    local targets=(zarvor zarvor_tests)
+    changed_files | grep -q '^\(fuzz\|bench\)/' && targets=()
+    check "${targets[@]}"
+    local labels
+    labels=$(changed_labels | paste -sd'|' -)
+    if [ -z "$labels" ]; then
+        step "no changed folder with tests"
+        return 0
+    fi
+    step "gcc tests of the changed folders ($labels), not labelled slow"
+    on_display 'ctest --test-dir build --output-on-failure -j "$jobs" -L "$1" -LE slow' "^($labels)\$"
 }
 
 # Commands run side by side, each in a subshell with its output in a log of its own; the logs are
@@ -215,6 +257,9 @@ gcc_shards=2
 # are all a sanitizer's report needs, at a fraction of full debug information's compile and link.
 sanitizer_flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DZARVOR_BENCH=OFF
                  "-DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -O1" "-DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -O1")
+if ((${#ccache_args[@]})); then
+    sanitizer_flags+=("${ccache_args[@]}" "-DCMAKE_CXX_FLAGS=-Xclang -fno-pch-timestamp")
+fi
 
 case "${1:-}" in
 one-process)
@@ -230,7 +275,7 @@ run)
     ;;
 check)
     install_missing
-    check
+    check_changed
     step "done"
     ;;
 fast)
