@@ -168,8 +168,9 @@ changed_labels() {
 # benchmarks only when their folders changed; then the tests of the changed folders not labelled
 # slow, one process per test.
 check_changed() {
-    local targets=(zarvor zarvor_tests)
-    changed_files | grep -q '^\(fuzz\|bench\)/' && targets=()
+    local targets=(zarvor zarvor_tests) changed
+    changed=$(changed_files)
+    if grep -q '^\(fuzz\|bench\)/' <<<"$changed"; then targets=(); fi
     check "${targets[@]}"
     local labels
     labels=$(changed_labels | paste -sd'|' -)
