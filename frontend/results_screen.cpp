@@ -32,6 +32,7 @@
 #include "race/blinks.h"
 #include "race/fixed.h"
 #include "race/laps.h"
+#include "race/net_game.h"
 #include "race/race_state.h"
 #include "race/racer_shading.h"
 #include "race/scenery.h"
@@ -105,6 +106,7 @@ constexpr int LINE_BUCKET = 32;
 constexpr float LINE_Z = 10.0f;
 constexpr float BANNER_Z = 500.0f, CURSOR_Z = 190.0f, LABEL_Z = 200.0f;
 constexpr int CURSOR_BUCKET = 64, LABEL_BUCKET = 65;
+constexpr int NOTICE_Y = 452; // under the entry row, free in every layout
 
 int HumanCount() {
     return PLAYERCOUNT < 0 ? 0 : PLAYERCOUNT > HUMANS_MAX ? HUMANS_MAX : PLAYERCOUNT;
@@ -489,6 +491,20 @@ void DrawRacersAndLandmark(int32_t spin) {
         D3D_DrawSectionModel(at.x, at.y, at.z, MODEL_PITCH, 4095 - spin, 0, &VisObj[object], 0, 0, divisor);
 }
 
+// A session lost in the race: what became of it, in the label font of the race display page that
+// the times are drawn from.
+bool SessionNoticeShown() {
+    return AfterNetworkRace && NetRaceNoticeEndedSession;
+}
+
+void DrawSessionNotice(bool soft) {
+    const int x = 320 - LabelTextWidth(NetRaceNotice, NOTICE_GLYPHS) / 2;
+    if (soft)
+        S3D_DrawLabelText(x, NOTICE_Y, LINE_BUCKET, NetRaceNotice, NOTICE_GLYPHS);
+    else
+        D3D_DrawLabelText(x, NOTICE_Y, LINE_Z, NetRaceNotice, NOTICE_GLYPHS);
+}
+
 void DrawResultsFrame(int kind, int32_t spin) {
     const bool soft = Soft();
     BeginScreenDrawing();
@@ -512,6 +528,7 @@ void DrawResultsFrame(int kind, int32_t spin) {
     for (int e = r.row; e < RESULTS_ENTRIES; ++e)
         DrawSheetCell(2 * ResultsMenuX[r.row][e], 392, 128, 48,
                       {ENTRY_LABEL_W * e, 0, ENTRY_LABEL_W, ENTRY_LABEL_H}, LABEL_BUCKET, LABEL_Z);
+    if (SessionNoticeShown()) DrawSessionNotice(soft);
     if (soft) {
         S3D_DrawResultTimes(kind);
     } else {
@@ -564,6 +581,7 @@ int32_t ResultsElapsedSeconds() {
 
 int ResultsScreen(int kind) {
     SetUpResults(kind);
+    if (SessionNoticeShown()) plat::LogCall("ResultsNotice");
     for (;;) {
         BeginScreenFrame();
         const int32_t elapsed = ResultsElapsedSeconds();

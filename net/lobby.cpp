@@ -1,6 +1,8 @@
 // The lobby: pick a connection, host or join, chat, choose a character; the host picks the course,
 // the mode and the scheme and starts the race for everybody. Keyboard-driven through KeyState.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "core/cdaudio.h"
 #include "core/core_state.h"
@@ -115,6 +117,9 @@ constexpr float TEXT_Z = 2.0f;
 constexpr uint32_t SPRITE_COLOUR = 0xFFE0E0E0u;
 constexpr uint32_t ICON_COLOUR = 0x90E0E0E0u;
 constexpr int LIT_SPRITE_FLAGS = 73;
+constexpr int32_t TITLE_WAVE_FRAMES = 64;
+constexpr int32_t RACE_NOTICE_FRAMES = 150; // five seconds of a race
+constexpr int32_t TITLE_WAVE_STEP = 64;
 constexpr int ICON_FLAGS = 32;
 constexpr int TEXT_BUCKET = 1;
 
@@ -351,7 +356,8 @@ void DrawNetGameInfo() {
 }
 
 void DrawNetworkLobby(int state, int mode) {
-    const int32_t s = SinTable[((FrameCounter % 64) * 64) & (SINTABLE_SIZE - 1)];
+    // One wave of the sine over 64 frames: 64 of the table's 4096 steps a turn each frame.
+    const int32_t s = SinTable[(FrameCounter & (TITLE_WAVE_FRAMES - 1)) * TITLE_WAVE_STEP];
     if (RenderMode == RENDER_SOFT) {
         const int32_t level = (s / 176 + 128) << 13;
         S3D_AddSpriteGouraud(6, 6, ScreenBucket, 72, 26, SheetPage(), 220, 219, 36, 13, LIT_SPRITE_FLAGS,
@@ -636,6 +642,7 @@ void ShowNetNotices() {
         for (; count < m->NetNoticeCount && count < NETNOTICES; ++count)
             notices[count] = m->NetNotices[count];
         m->NetNoticeCount = 0;
+        m->NetNoticeFresh = 0;
     }
     for (int32_t i = 0; i < count; ++i) {
         ScrollChatHistory();
@@ -645,6 +652,28 @@ void ShowNetNotices() {
         RaiseRunMark("lobby-notice");
     }
 }
+
+} // namespace
+
+void TakeRaceNotice() {
+    if (NetRaceNoticeFrames > 0) --NetRaceNoticeFrames;
+    NetNoticeRecord newest;
+    {
+        const LockedRef<NetMailboxes> m = NetShared.Lock();
+        if (!m->NetNoticeFresh || m->NetNoticeCount <= 0 || m->NetNoticeCount > NETNOTICES) return;
+        newest = m->NetNotices[m->NetNoticeCount - 1];
+        m->NetNoticeFresh = 0; // the notices themselves stay for the lobby
+    }
+    const ChatMessage line = NoticeLine(newest);
+    static_assert(NOTICE_GLYPHS == CHAT_GLYPHS);
+    std::copy(std::begin(line.glyphs), std::end(line.glyphs), NetRaceNotice);
+    NetRaceNotice[NOTICE_GLYPHS - 1] = GLYPH_END;
+    NetRaceNoticeFrames = RACE_NOTICE_FRAMES;
+    NetRaceNoticeEndedSession = newest.kind == NETNOTICE_PLAYERLEFT ? 0 : 1;
+    LogCall("RaceNotice", NoticeText(newest.kind));
+}
+
+namespace {
 
 // The session is gone (the host closed it or stopped answering): this machine leaves it and
 // starts again at the choice of the connection; the message line has said why.
@@ -791,6 +820,8 @@ int NetworkScreen() {
         ePlyrCount = 0;
         NetShared.Lock()->NetSessionLost =
             0; // a session lost in the race is over; its notice is still to show
+        // The lobby's message line shows the notices from here on.
+        NetRaceNoticeFrames = NetRaceNoticeEndedSession = 0;
     }
     InitDirectPlay();
     if (!hMsgThreadHandle) CreateMsgThread();

@@ -37,5 +37,9 @@ void AddOwnChatLine();
 int S3D_DrawLobbyText(int x, int y, const int32_t* glyphs, int count);
 int D3D_DrawLobbyText(int x, int y, const int32_t* glyphs, int count);
 void DrawNetworkLobby(int state, int mode);
+
+// Once a network race frame: the session's newest notice that no screen has shown yet becomes the
+// race's notice line (NetRaceNotice) for a few seconds; the lobby still shows it when it opens.
+void TakeRaceNotice();
 void DrawNetPlayerList();
 void DrawNetGameInfo();

@@ -18,6 +18,7 @@ void NetMailboxes::PostNetNotice(int32_t kind, const int32_t* name) {
     NetNoticeRecord& n = NetNotices[NetNoticeCount++];
     n = NetNoticeRecord{};
     n.kind = kind;
+    NetNoticeFresh = 1;
     // At most 15 glyphs, up to the name's end; the lobby checks each glyph when it shows them.
     std::fill(std::begin(n.name), std::end(n.name), GLYPH_END);
     for (int i = 0; name && i < NAME_GLYPHS - 1 && name[i] != GLYPH_END; ++i) n.name[i] = name[i];

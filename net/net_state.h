@@ -94,6 +94,8 @@ struct NetMailboxes {
     int32_t NetSessionLost = 0;
     NetNoticeRecord NetNotices[NETNOTICES];
     int32_t NetNoticeCount = 0;
+    // 1 once a notice came that neither a race nor the lobby has shown yet.
+    int32_t NetNoticeFresh = 0;
 
     // Keeps a notice; the oldest goes when all are taken. name may be null.
     void PostNetNotice(int32_t kind, const int32_t* name);

@@ -7,6 +7,7 @@
 constexpr int NETSLOTS = 4;     // players of a session, one racer slot each
 constexpr int NAME_GLYPHS = 16; // a player's name: at most 15 glyphs and its -1
 constexpr int SHORTNAME_BYTES = 16;
+constexpr int NOTICE_GLYPHS = 64; // a notice line, as long as a chat line
 
 // Glyph strings (names, chat lines): a glyph number 0..LOBBYGLYPHS-1, plus GLYPH_SHIFTED for its
 // shifted form; GLYPH_END ends the string.
@@ -60,6 +61,12 @@ struct NetGameState {
     // wait ran out).
     int32_t NetGoReceived[NETSLOTS] = {};
     int32_t AllGo = 1;
+    // The session's newest notice as the race shows it, and the results after a race it ended:
+    // the line in lobby glyphs (ended by GLYPH_END), the race frames it still shows, and 1 when it
+    // ended this machine's session. The lobby clears it when it opens; it shows the notices itself.
+    int32_t NetRaceNotice[NOTICE_GLYPHS] = {GLYPH_END};
+    int32_t NetRaceNoticeFrames = 0;
+    int32_t NetRaceNoticeEndedSession = 0;
 };
 extern NetGameState netGameState;
 
@@ -71,6 +78,9 @@ inline constexpr auto& NetPlayerSlot = netGameState.NetPlayerSlot;
 inline constexpr auto& NetPlayerTable = netGameState.NetPlayerTable;
 inline constexpr auto& NetGoReceived = netGameState.NetGoReceived;
 inline constexpr auto& AllGo = netGameState.AllGo;
+inline constexpr auto& NetRaceNotice = netGameState.NetRaceNotice;
+inline constexpr auto& NetRaceNoticeFrames = netGameState.NetRaceNoticeFrames;
+inline constexpr auto& NetRaceNoticeEndedSession = netGameState.NetRaceNoticeEndedSession;
 
 // Ends the network game as the race sees it: no game, the lockstep scheme, slot 0, an empty player
 // table, no go received (all go), and no set-up from the host (GameInfo).

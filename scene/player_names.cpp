@@ -1,10 +1,11 @@
 // Name labels of network play: over every other player's racer a marker and that player's name in
-// the lobby font, which the race display page carries too.
+// the lobby font, which the race display page carries too; lines of text in the same font.
 #include "core/tpage_state.h"
 #include "platform/calllog.h"
 #include "race/net_game.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
+#include "scene/race_display.h"
 #include "scene/scene.h"
 #include "scene/scene_state.h"
 
@@ -15,8 +16,10 @@ constexpr int32_t NEAREST_BUCKET_DEPTH = 16;
 constexpr int32_t D3D_DEPTH_OFFSET = 96;
 constexpr int FAR_LABEL_FLAGS = 0x0010; // half translucent
 constexpr int LABEL_FONT_U = 64;
+constexpr int LABEL_CELL_HEIGHT = 11;
 constexpr int MARKER_U = 64, MARKER_V = 157;
 constexpr int LABEL_GLYPHS = NAME_GLYPHS - 1;
+constexpr uint32_t LABEL_TEXT_COLOUR = 0xFFE0E0E0u; // the colour of every sprite of the race display
 
 struct LabelPlace {
     int32_t sx, sy, z;
@@ -51,6 +54,17 @@ bool LabelCell(int32_t g, int* u, int* v, int* w) {
     return true;
 }
 
+// Each glyph of a line as a sprite from its label-font cell, left to right from (x, y).
+template <class Emit> void DrawLabelLine(int x, int y, const int32_t* glyphs, int count, Emit emit) {
+    for (int k = 0; k < count && glyphs[k] != GLYPH_END; ++k) {
+        int u = 0, v = 0, w = 0;
+        if (!LabelCell(glyphs[k], &u, &v, &w)) break;
+        if (u < 0) continue;
+        emit(x, y, 2 * w, LABEL_TEXT_HEIGHT, u, v, w, LABEL_CELL_HEIGHT);
+        x += 2 * w;
+    }
+}
+
 template <class Emit> void DrawLabels(Emit emit, bool (*visible)(const LabelPlace&)) {
     if (VIEWCOUNT != 1) return;
     for (int i = 0; i < PLAYERCOUNT && i < NETSLOTS; ++i) {
@@ -58,15 +72,10 @@ template <class Emit> void DrawLabels(Emit emit, bool (*visible)(const LabelPlac
         LabelPlace at;
         if (!PlaceLabel(Players[i], &at) || !visible(at)) continue;
         emit(at, at.sx - 8, at.sy - 20, 16, 20, MARKER_U, MARKER_V, 8, 10);
-        int x = at.sx + 12;
-        const int32_t* name = NetPlayerTable.rows[i].name;
-        for (int k = 0; k < LABEL_GLYPHS && name[k] != GLYPH_END; ++k) {
-            int u = 0, v = 0, w = 0;
-            if (!LabelCell(name[k], &u, &v, &w)) break;
-            if (u < 0) continue;
-            emit(at, x, at.sy - 26, 2 * w, 22, u, v, w, 11);
-            x += 2 * w;
-        }
+        DrawLabelLine(at.sx + 12, at.sy - 26, NetPlayerTable.rows[i].name, LABEL_GLYPHS,
+                      [&](int x, int y, int w, int h, int u, int v, int tw, int th) {
+                          emit(at, x, y, w, h, u, v, tw, th);
+                      });
     }
 }
 
@@ -75,6 +84,30 @@ int32_t SoftBucket(const LabelPlace& at) {
 }
 
 } // namespace
+
+int LabelTextWidth(const int32_t* glyphs, int count) {
+    int width = 0;
+    DrawLabelLine(0, 0, glyphs, count, [&](int, int, int w, int, int, int, int, int) { width += w; });
+    return width;
+}
+
+void S3D_DrawLabelText(int x, int y, int bucket, const int32_t* glyphs, int count) {
+    DrawLabelLine(x, y, glyphs, count, [&](int gx, int gy, int w, int h, int u, int v, int tw, int th) {
+        S3D_AddSprite(gx, gy, bucket, w, h, LabelPage(), u, v, tw, th, 0);
+    });
+}
+
+void S3D_DrawLabelTextNow(int x, int y, const int32_t* glyphs, int count) {
+    DrawLabelLine(x, y, glyphs, count, [&](int gx, int gy, int w, int h, int u, int v, int tw, int th) {
+        S3D_DrawSpriteNow(gx, gy, w, h, LabelPage(), u, v, tw, th, 0);
+    });
+}
+
+void D3D_DrawLabelText(int x, int y, float z, const int32_t* glyphs, int count) {
+    DrawLabelLine(x, y, glyphs, count, [&](int gx, int gy, int w, int h, int u, int v, int tw, int th) {
+        D3D_AddSprite(gx, gy, z, w, h, LabelPage(), u, v, tw, th, LABEL_TEXT_COLOUR);
+    });
+}
 
 void S3D_DrawPlayerNames() {
     plat::LogCall("S3D_DrawPlayerNames");

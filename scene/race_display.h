@@ -32,3 +32,11 @@ bool MiniMapPoint(int course, int32_t x, int32_t z, int32_t& mx, int32_t& my);
 
 // The wrong-way warning of the view's racer: watches its progress, sounds and shows the sign.
 void D3D_DrawWarning(Player* racer);
+
+// A line of at most count lobby glyphs (ended by GLYPH_END) in the name labels' font of the race
+// display's second page, LABEL_TEXT_HEIGHT high from (x, y); its width in the 640 x 480 space.
+constexpr int LABEL_TEXT_HEIGHT = 22;
+int LabelTextWidth(const int32_t* glyphs, int count);
+void S3D_DrawLabelText(int x, int y, int bucket, const int32_t* glyphs, int count);
+void S3D_DrawLabelTextNow(int x, int y, const int32_t* glyphs, int count);
+void D3D_DrawLabelText(int x, int y, float z, const int32_t* glyphs, int count);

@@ -28,6 +28,7 @@ constexpr int32_t COUNTDOWN_SET = 29;   // SET from here down to 1
 constexpr int32_t STARTTIMER_GO = 60;   // GO while the start timer runs down from here
 constexpr int32_t COUNTDOWN_HELD = 3;   // a network countdown waits here for every player's go
 constexpr int32_t SYNC_HOSTSTATE = 3;
+constexpr int NOTICE_Y = 64; // below the rings and the race time, above the lap times' end
 
 // Character 3's special-move icon blinks while the move runs, and is hidden while it recharges.
 constexpr int16_t SPECIAL_RUNNING = 300;
@@ -91,6 +92,7 @@ template <class Out> class HudLayout {
     HudLayout(Player* racer, bool voices, Out& out) : racer_(racer), voices_(voices), out_(out) {}
 
     void Draw() {
+        SessionNotice();
         if (PodiumCounter == 0) {
             Times();
             SpecialIcon();
@@ -267,6 +269,14 @@ template <class Out> class HudLayout {
                ProgressRecord.CharacterStatus[k] == CHARSTATUS_SELECTABLE;
     }
 
+    // What became of the session (a player left, the host closed it), centred under the top row
+    // for a few seconds of a network race.
+    void SessionNotice() {
+        if (!(NetworkGame || NetworkLobbyGame) || NetRaceNoticeFrames <= 0) return;
+        const int x = (view_.sideBySide ? 160 : 320) - LabelTextWidth(NetRaceNotice, NOTICE_GLYPHS) / 2;
+        out_.Text(x, NOTICE_Y, NetRaceNotice);
+    }
+
     void CountdownSign() {
         if (voices_) {
             if (Countdown == COUNTDOWN_READY)
@@ -308,6 +318,7 @@ struct SoftwareHud {
     void Time(int x, int y, int32_t t) { S3D_DrawTimeNow(x, y, t, TIMESTYLE_NORMAL); }
     void LapTime(int x, int y, int32_t word) { S3D_DrawLapTime(x, y, word); }
     void MiniMap(Player* racer) { S3D_DrawMiniMap(racer); }
+    void Text(int x, int y, const int32_t* glyphs) { S3D_DrawLabelTextNow(x, y, glyphs, NOTICE_GLYPHS); }
 };
 
 struct DeviceHud {
@@ -317,6 +328,7 @@ struct DeviceHud {
     void Time(int x, int y, int32_t t) { D3D_DrawTime(x, y, HUD_Z, t, TIMESTYLE_NORMAL); }
     void LapTime(int x, int y, int32_t word) { D3D_DrawLapTime(x, y, word); }
     void MiniMap(Player* racer) { D3D_DrawMiniMap(racer); }
+    void Text(int x, int y, const int32_t* glyphs) { D3D_DrawLabelText(x, y, HUD_Z, glyphs, NOTICE_GLYPHS); }
 };
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "frontend/frames.h"
 #include "frontend/frontend_state.h"
 #include "frontend/racepads.h"
+#include "net/lobby.h"
 #include "net/net.h"
 #include "platform/os/timer.h"
 #include "platform/os/window.h"
@@ -152,6 +153,7 @@ int RunRaceFrameLoop() {
         if (NetworkRace()) {
             if (NetSyncScheme == 1) NetExchangePads();
             if (NetSyncScheme == 3) NetSendPad();
+            TakeRaceNotice();
             // The host's own player gone: the window is destroyed and the program ends.
             if (TakeNetWindowRequest()) return RACELOOP_LOST;
         }

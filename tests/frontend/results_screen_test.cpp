@@ -19,6 +19,7 @@
 #include "frontend/screen_frame.h"
 #include "frontend/screens.h"
 #include "platform/calllog.h"
+#include "race/net_game.h"
 #include "race/object_state.h"
 #include "race/race_setup.h"
 #include "race/race_state.h"
@@ -506,6 +507,22 @@ TEST_P(ResultsFrames, GrandPrixFourthPlace) {
     Players[0].position = 4;
     Players[0].type = 2;
     Expect("grandprix", FrameOf(RunResults, SHOWN_FRAME));
+}
+
+// A network race that ended when the host closed the session: the other player a lap short, and
+// under the entry row what became of the session, in the label font of the race display page.
+TEST_P(ResultsFrames, ASessionLostInTheRaceSaysWhatBecameOfIt) {
+    OpenRace(GetParam(), RESULTS_MULTI_RACE, COURSE_ISLAND, 2);
+    Players[1].laps = 1;
+    AfterNetworkRace = 1;
+    int n = 0;
+    for (const char* c = "THE HOST HAS CLOSED THE SESSION."; *c; ++c)
+        NetRaceNotice[n++] = *c == ' ' ? 36 : *c == '.' ? 37 : *c - 'A';
+    NetRaceNotice[n] = GLYPH_END;
+    NetRaceNoticeEndedSession = 1;
+    Expect("session_lost", FrameOf(RunResults, SHOWN_FRAME));
+    AfterNetworkRace = 0;
+    NetRaceNoticeEndedSession = 0;
 }
 
 TEST_P(ResultsFrames, EmeraldsMissed) {

@@ -12,6 +12,7 @@
 #include "net/lobby.h"
 #include "net/net_messages.h"
 #include "platform/scancodes.h"
+#include "race/net_game.h"
 #include "scene/scene_state.h"
 #include "tests/support/restartable.h"
 
@@ -115,6 +116,42 @@ TEST_F(LobbyText, KeysGiveGlyphsAndTheNumberTakesOnlyDigits) {
     EXPECT_STREQ(PhoneNumber, "0123");
     Type(TypedLineCopy, "ABC");
     EXPECT_EQ(BuildPhoneNumber(), 0);
+}
+
+// What a race shows of the session: the newest notice that no screen has shown, taken once and
+// shown for five seconds of frames; the notices themselves stay for the lobby's message line.
+TEST_F(LobbyText, ARaceTakesTheNewestNoticeOnceAndLeavesTheNoticesForTheLobby) {
+    const auto line = [](const char* text) {
+        std::vector<int32_t> g;
+        for (const char* p = text; *p; ++p) g.push_back(*p == '.' ? 37 : G(*p));
+        return g;
+    };
+    const auto raceLine = [] {
+        std::vector<int32_t> g;
+        for (int k = 0; k < NOTICE_GLYPHS && NetRaceNotice[k] != GLYPH_END; ++k)
+            g.push_back(NetRaceNotice[k]);
+        return g;
+    };
+    const auto post = [](int32_t kind, const int32_t* name) { NetShared.Lock()->PostNetNotice(kind, name); };
+    const int32_t name[] = {G('P'), G('E'), GLYPH_END};
+
+    TakeRaceNotice();
+    EXPECT_EQ(NetRaceNoticeFrames, 0) << "nothing came";
+    post(NETNOTICE_PLAYERLEFT, name);
+    TakeRaceNotice();
+    EXPECT_EQ(raceLine(), line("PE HAS LEFT THE GAME."));
+    EXPECT_EQ(NetRaceNoticeFrames, 150);
+    EXPECT_EQ(NetRaceNoticeEndedSession, 0);
+    TakeRaceNotice();
+    EXPECT_EQ(NetRaceNoticeFrames, 149) << "taken once; its frames run down";
+
+    post(NETNOTICE_PLAYERLEFT, name);
+    post(NETNOTICE_SESSIONCLOSED, nullptr);
+    TakeRaceNotice();
+    EXPECT_EQ(raceLine(), line("THE HOST HAS CLOSED THE SESSION."));
+    EXPECT_EQ(NetRaceNoticeFrames, 150);
+    EXPECT_EQ(NetRaceNoticeEndedSession, 1);
+    EXPECT_EQ(NetShared.Lock()->NetNoticeCount, 3) << "the lobby still shows every notice";
 }
 
 // Chat lines and names come from other machines: a code that is no glyph ends the text where it

@@ -182,11 +182,13 @@ TEST(SampleDataTree, HoldsTheEightBitPicturesAndTileMaps) {
         }
         EXPECT_LT(error / (65536 * 3), 24);
     }
-    // The 8-bit backdrop levels: blue 190, 158, 134 or anything else, all four used.
+    // The 8-bit backdrop levels: blue 190, 158, 134 or anything else. The page uses the three lit
+    // ones only: the lowest is black under every tint, and would show as black scraps at the edges
+    // of the screens' plates.
     std::set<int> blues;
     std::vector<uint8_t> levels = Read("general\\zarvor.bit");
     for (size_t i = 2; i < levels.size(); i += 3) blues.insert(levels[i]);
-    EXPECT_EQ(blues, (std::set<int>{0, 134, 158, 190}));
+    EXPECT_EQ(blues, (std::set<int>{134, 158, 190}));
     // The 16-bit backdrop takes the steps of the tint's ramp that the 8-bit levels give (0, 5, 10
     // and 15 of 31), so a menu's backdrop looks the same at both depths.
     const std::vector<uint8_t> backdrop = Read("general\\zarvor.raw");

@@ -16,6 +16,7 @@
 #include "data/data_state.h"
 #include "net/net_state.h"
 #include "platform/calllog.h"
+#include "race/net_game.h"
 #include "race/race_state.h"
 #include "raster/polygon_tables.h"
 #include "raster/raster_state.h"
@@ -453,6 +454,30 @@ TEST_F(RaceHud, AHeldNetworkCountdownBlinksSet) {
         NetworkGame = game, NetworkLobbyGame = 0, NetSyncScheme = scheme, AllGo = go;
         EXPECT_TRUE(setShown()) << game << scheme << go;
     }
+}
+
+// What became of the session, in the name labels' font centred under the top row, for as long as
+// its frames run, in a network race only.
+TEST_F(RaceHud, ANetworkRaceShowsTheSessionNoticeWhileItsFramesRun) {
+    GameMode = MODE_MULTIPLAYER;
+    NetworkGame = 1;
+    const int32_t line[] = {0, 1, 37, GLYPH_END}; // "AB."
+    std::copy(std::begin(line), std::end(line), NetRaceNotice);
+    NetRaceNoticeFrames = 0;
+    const Sprites race = Software();
+    // Label-font cells: A (64, 189) and B (70, 189) 6 wide, the period (169, 156) 4 wide, each
+    // drawn twice as wide and 22 high; the line is 32 wide, so it starts at 320 - 16.
+    const Sprites notice = {{HUD2, 304, 64, 12, 22, 64, 189, 6, 11},
+                            {HUD2, 316, 64, 12, 22, 70, 189, 6, 11},
+                            {HUD2, 328, 64, 8, 22, 169, 156, 4, 11}};
+    NetRaceNoticeFrames = 1;
+    EXPECT_EQ(Software(), notice + race);
+    D3D_DrawHUD(0);
+    EXPECT_EQ(Queued(), Sorted(notice + race));
+    NetworkGame = 0;
+    const Sprites alone = Software();
+    NetRaceNoticeFrames = 0;
+    EXPECT_EQ(alone, Software()) << "a race of this machine alone shows none";
 }
 
 TEST_F(RaceHud, TheCountdownVoicesBelongToRacerZero) {

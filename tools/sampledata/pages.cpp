@@ -545,7 +545,9 @@ Image CharacterPage(int pageIndex, uint32_t seed) {
 // The menu backdrop: only its blue channel matters to the tint. At 8 bits each texel is one of
 // four levels that take steps 0, 5, 10 and 15 of the tint's 31, so the page holds just those
 // steps (blue 4, 44, 84 and 124) and looks the same at every depth: a dark sheet of wave bands
-// with the game's name pressed into it, calm enough for the screens' text on top.
+// with the game's name raised from it in the bands' own levels (the lowest one, which every tint
+// turns black, would show as black scraps wherever the screens' plates leave an edge of it),
+// calm enough for the screens' text on top.
 constexpr uint8_t kBackdropLevels[4] = {4, 44, 84, 124};
 Image BackdropPage() {
     Image page(kPageSize, kPageSize);
@@ -562,10 +564,10 @@ Image BackdropPage() {
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < kPageSize; ++x)
             if (name.At(x, y).r) {
-                const uint8_t v = kBackdropLevels[0];
+                const uint8_t v = kBackdropLevels[2];
                 page.Set(x, 104 + y, {v, v, v});
             } else if (y > 0 && name.At(x, y - 1).r) {
-                const uint8_t v = kBackdropLevels[2];
+                const uint8_t v = kBackdropLevels[3];
                 page.Set(x, 104 + y, {v, v, v});
             }
     return page;
