@@ -41,11 +41,12 @@ std::string Press(const char* key, int frame) {
 }
 
 // Racing after the start: accelerate, and steer now and then, so that the racers' states change
-// from frame to frame.
-std::string Drive(const char* steer) {
+// from frame to frame; the steering stops before a frame given (the window's close: the script's
+// lines take effect in their order).
+std::string Drive(const char* steer, int until) {
     std::ostringstream s;
     s << "100 UP down\n";
-    for (int f = 160; f < 1400; f += 90)
+    for (int f = 160; f + 25 < until && f < 1400; f += 90)
         s << f << " " << steer << " down\n" << f + 25 << " " << steer << " up\n";
     return s.str();
 }
@@ -57,12 +58,13 @@ constexpr int CLIENT_RACE_FRAMES = 1000;
 constexpr int HOST_RACE_FRAMES = CLIENT_RACE_FRAMES + 60;
 
 struct Scripts {
-    bool hostSimulates = false; // the host's F5 before the start
-    bool chat = true;           // the client says hello and the host starts once it has read it
-    bool toResults = false;     // both race to the end on the run's own driver and close on the results
-    bool backToLobby = false;   // after the race, leave the results and close once the lobby says why
-    bool lossyJoin = false;     // finding and joining face a lossy link: the client waits for no set-up
-    int hostCloseAfter = 0;     // frames after the start at which the window is closed; 0 never
+    bool hostSimulates = false;     // the host's F5 before the start
+    bool chat = true;               // the client says hello and the host starts once it has read it
+    bool toResults = false;         // both race to the end on the run's own driver and close on the results
+    bool backToLobby = false;       // after the race, leave the results and close once the lobby says why
+    bool clientBackToLobby = false; // the same for the client alone
+    bool lossyJoin = false;         // finding and joining face a lossy link: the client waits for no set-up
+    int hostCloseAfter = 0;         // frames after the start at which the window is closed; 0 never
     int clientCloseAfter = 0;
 };
 
@@ -73,9 +75,9 @@ constexpr const char* CLOSE_ON_RESULTS = "0 wait network-results\n30 close\n";
 constexpr const char* BACK_TO_LOBBY =
     "0 wait network-results\n60 SPACE down\n62 SPACE up\n0 wait lobby-notice\n30 close\n";
 
-std::string AfterTheStart(const Scripts& s, const char* steer) {
-    const std::string t = s.toResults ? "" : Drive(steer);
-    return t + (s.backToLobby ? BACK_TO_LOBBY : s.toResults ? CLOSE_ON_RESULTS : "");
+std::string AfterTheStart(const Scripts& s, const char* steer, bool backToLobby, int closeAfter) {
+    const std::string t = s.toResults ? "" : Drive(steer, closeAfter ? closeAfter : 1400);
+    return t + (backToLobby ? BACK_TO_LOBBY : s.toResults ? CLOSE_ON_RESULTS : "");
 }
 
 // The host: TCP/IP, host the session, then start once the other player is there (and its chat
@@ -87,7 +89,7 @@ std::string HostScript(const Scripts& s) {
     t += "0 wait players-2\n";
     // Without the chat line, a second for the other machine's lobby to take the set-up.
     t += s.chat ? "0 wait chat-received\n" + Press("F1", 10) : Press("F1", 30);
-    t += "0 wait race-started\n" + AfterTheStart(s, "LEFT");
+    t += "0 wait race-started\n" + AfterTheStart(s, "LEFT", s.backToLobby, s.hostCloseAfter);
     if (s.hostCloseAfter) t += std::to_string(s.hostCloseAfter) + " close\n";
     return t;
 }
@@ -100,7 +102,8 @@ std::string ClientScript(const Scripts& s) {
     for (int k = 0; k < (s.lossyJoin ? 8 : 1); ++k) t += Press("F2", 2 + 70 * k);
     t += s.lossyJoin ? "0 wait session-joined\n" : "0 wait session-joined\n0 wait setup-received\n";
     if (s.chat) t += Press("H", 4) + Press("I", 8) + Press("RETURN", 12);
-    t += "0 wait race-started\n" + AfterTheStart(s, "RIGHT");
+    t += "0 wait race-started\n" +
+         AfterTheStart(s, "RIGHT", s.backToLobby || s.clientBackToLobby, s.clientCloseAfter);
     if (s.clientCloseAfter) t += std::to_string(s.clientCloseAfter) + " close\n";
     return t;
 }
@@ -488,3 +491,54 @@ TEST_F(TwoMachines, TheClientOfAKilledHostEndsItsRaceAfterFiveSecondsAndItsLobby
     EXPECT_EQ(CallsNamed(calls, "NetworkScreen"), 2u) << "the lobby opened again";
     EXPECT_EQ(CallsNamed(calls, "LobbyNotice(THE CONNECTION TO THE HOST IS LOST.)"), 1u);
 }
+
+// A player closes the window in the middle of a lockstep race; the program ends without closing its
+// session. The other machine says so on its race screen once it knows: the host drops the silent
+// client and races on; the client of a silent host takes the connection for lost, its race ends,
+// and its results say why before its lobby does.
+struct OneLeavesCase {
+    const char* name;
+    bool hostLeaves;
+    const char* notice;
+};
+
+class TwoMachinesOneLeaves : public TwoMachines, public testing::WithParamInterface<OneLeavesCase> {};
+
+TEST_P(TwoMachinesOneLeaves, TheOtherIsToldOnItsRaceScreenAndOnTheResultsOfALostSession) {
+    const OneLeavesCase& c = GetParam();
+    Scripts s;
+    s.chat = false;
+    if (c.hostLeaves) {
+        s.hostCloseAfter = 300;
+        s.clientBackToLobby = true;
+    } else {
+        s.clientCloseAfter = 300;
+        s.hostCloseAfter = 1200;
+    }
+    std::vector<FrameLine> a, b;
+    ASSERT_NO_FATAL_FAILURE(RunBoth(s, 1, &a, &b));
+    const std::vector<std::string> calls = Calls(c.hostLeaves ? "client" : "host");
+    const std::string raceNotice = std::string("RaceNotice(") + c.notice + ")";
+    EXPECT_EQ(CallsNamed(calls, raceNotice), 1u);
+    const auto told = std::find(calls.begin(), calls.end(), raceNotice);
+    const auto results = std::find(calls.begin(), calls.end(), "ResultsScreen");
+    if (c.hostLeaves) {
+        // Told in the race, then on the results of the race the lost session ended, then in the lobby.
+        ASSERT_NE(results, calls.end());
+        EXPECT_LT(told, results);
+        const auto resultsNotice = std::find(results, calls.end(), "ResultsNotice");
+        EXPECT_NE(resultsNotice, calls.end());
+        EXPECT_EQ(CallsNamed(calls, std::string("LobbyNotice(") + c.notice + ")"), 1u);
+        EXPECT_EQ(CallsNamed(calls, "NetworkScreen"), 2u) << "the lobby opened again";
+    } else {
+        // The host's race went on without the client: no results of a lost session.
+        EXPECT_EQ(CallsNamed(calls, "ResultsNotice"), 0u);
+        EXPECT_GT(a.size(), b.size() + 200) << "host " << a.size() << ", client " << b.size() << " frames";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, TwoMachinesOneLeaves,
+    testing::Values(OneLeavesCase{"TheClientCloses", false, " HAS LEFT THE GAME."},
+                    OneLeavesCase{"TheHostCloses", true, "THE CONNECTION TO THE HOST IS LOST."}),
+    [](const testing::TestParamInfo<OneLeavesCase>& i) { return std::string(i.param.name); });
