@@ -507,7 +507,6 @@ class TwoMachinesOneLeaves : public TwoMachines, public testing::WithParamInterf
 TEST_P(TwoMachinesOneLeaves, TheOtherIsToldOnItsRaceScreenAndOnTheResultsOfALostSession) {
     const OneLeavesCase& c = GetParam();
     Scripts s;
-    s.chat = false;
     if (c.hostLeaves) {
         s.hostCloseAfter = 300;
         s.clientBackToLobby = true;
