@@ -28,7 +28,7 @@ constexpr int32_t COUNTDOWN_SET = 29;   // SET from here down to 1
 constexpr int32_t STARTTIMER_GO = 60;   // GO while the start timer runs down from here
 constexpr int32_t COUNTDOWN_HELD = 3;   // a network countdown waits here for every player's go
 constexpr int32_t SYNC_HOSTSTATE = 3;
-constexpr int NOTICE_Y = 64; // below the rings and the race time, above the lap times' end
+constexpr int NOTICE_Y = 64; // under the rings and the race time, left of the lap times
 
 // Character 3's special-move icon blinks while the move runs, and is hidden while it recharges.
 constexpr int16_t SPECIAL_RUNNING = 300;
