@@ -35,12 +35,6 @@ constexpr uint32_t RESEND_WAIT_MS = 1000;
 // last acknowledgement this often.
 constexpr uint32_t RESEND_REPEAT_MS = 250;
 constexpr uint32_t ACK_REPEAT_MS = 100;
-// One machine may not keep a lockstep race below a frame a second for long: a slot whose
-// acknowledgements come a second or more after their packages starts a spell, which lasts while
-// its frames average a second or more; once a spell has lasted this long the slot is dropped as a
-// silent one is. A link of 100 ms each way (some 5 frames a second) never starts one.
-constexpr uint32_t SLOW_FRAME_MS = 1000;
-constexpr uint32_t SLOW_SPELL_LIMIT_MS = 10000;
 constexpr int32_t GO_INTERVAL = 10;
 constexpr int32_t NO_SETDATA = 255;
 constexpr int32_t GAMEINFO_NEW = 255;
@@ -440,27 +434,40 @@ void NoteAckTimes(AckTimes& t, uint32_t now, bool all) {
     }
 }
 
-// Adds the frame to each slot's spell; a slot that has held the race below a frame a second for
-// the limit is dropped.
-void DropSlowPlayers(const AckTimes& t) {
+// The frames of the window that ended within its last SLOW_WINDOW_MS; false while the race has
+// not run that long since the first frame.
+bool WindowFrames(uint32_t now, int32_t* frames, uint32_t waited[NETSLOTS]) {
+    if (now - SlowWindowStart < SLOW_WINDOW_MS) return false;
+    *frames = 0;
+    for (int32_t s = 0; s < NETSLOTS; ++s) waited[s] = 0;
+    for (int32_t i = 0; i < SlowWindowCount; ++i) {
+        const SlowWindowFrame& f = SlowWindow[i];
+        if (now - f.endedAt >= SLOW_WINDOW_MS) continue;
+        *frames += 1;
+        for (int32_t s = 0; s < NETSLOTS; ++s) waited[s] += f.waitedMs[s];
+    }
+    return true;
+}
+
+// Adds the frame to the window; a slot that has held the race to fewer than SLOW_WINDOW_FRAMES
+// frames over its last SLOW_WINDOW_MS, the host waiting for it half that time or more, is dropped,
+// whatever the pace of its single acknowledgements.
+void DropSlowPlayers(const AckTimes& t, uint32_t now) {
     Guard g(NetLock);
     const LockedRef<NetMailboxes> m = NetShared.Lock();
+    SlowWindowFrame& f = SlowWindow[SlowWindowNext];
+    f.endedAt = now;
+    for (int32_t s = 0; s < NETSLOTS; ++s) f.waitedMs[s] = s < SessionSlots() ? t.lateMs[s] : 0;
+    SlowWindowNext = (SlowWindowNext + 1) % SLOW_WINDOW_FRAMES;
+    if (SlowWindowCount < SLOW_WINDOW_FRAMES) SlowWindowCount += 1;
+    int32_t frames = 0;
+    uint32_t waited[NETSLOTS];
+    if (!WindowFrames(now, &frames, waited) || frames >= SLOW_WINDOW_FRAMES) return;
     bool dropped = false;
     for (int32_t s = 0; s < SessionSlots(); ++s) {
-        if (s == OwnSlot() || !SlotInRace(*m, s)) {
-            SlowSpellMs[s] = 0, SlowSpellFrames[s] = 0;
-            continue;
-        }
-        if (SlowSpellFrames[s] == 0 && t.lateMs[s] < SLOW_FRAME_MS) continue;
-        SlowSpellMs[s] += t.lateMs[s];
-        SlowSpellFrames[s] += 1;
-        if (SlowSpellMs[s] < SLOW_FRAME_MS * static_cast<uint32_t>(SlowSpellFrames[s])) {
-            SlowSpellMs[s] = 0, SlowSpellFrames[s] = 0; // it kept up on the whole
-        } else if (SlowSpellMs[s] >= SLOW_SPELL_LIMIT_MS) {
-            DropSlot(*m, s);
-            SlowSpellMs[s] = 0, SlowSpellFrames[s] = 0;
-            dropped = true;
-        }
+        if (s == OwnSlot() || !SlotInRace(*m, s) || waited[s] < SLOW_WINDOW_MS / 2) continue;
+        DropSlot(*m, s);
+        dropped = true;
     }
     if (dropped) RearmAcks(*m);
 }
@@ -624,8 +631,6 @@ void HostWaitAcks() {
             plat::SetEvent(Handshake6);
             RearmAcks(*m);
         }
-        if (!NetFirstFrameDone)
-            for (int32_t s = 0; s < NETSLOTS; ++s) SlowSpellMs[s] = 0, SlowSpellFrames[s] = 0;
         StartAckTimes(*m, times);
     }
     auto note = [&times](uint32_t now) { NoteAckTimes(times, now, false); };
@@ -636,10 +641,15 @@ void HostWaitAcks() {
         r = WaitOnGameClock(Handshake6, RESEND_WAIT_MS, RESEND_REPEAT_MS, SendPackageToSilentSlots, note);
         if (r == plat::WAIT_TIMEOUT) DropSilentPlayers();
     }
-    if (r == plat::WAIT_OBJECT_0 && NetFirstFrameDone) {
-        // The first frame waits for every machine's start and is not held against anyone.
-        NoteAckTimes(times, plat::TimeGetTime(), true);
-        DropSlowPlayers(times);
+    const uint32_t now = plat::TimeGetTime();
+    if (!NetFirstFrameDone) {
+        // The first frame waits for every machine's start and is not held against anyone: the
+        // window begins at its end.
+        SlowWindowCount = 0, SlowWindowNext = 0;
+        SlowWindowStart = now;
+    } else if (r == plat::WAIT_OBJECT_0) {
+        NoteAckTimes(times, now, true);
+        DropSlowPlayers(times, now);
     }
     NetFirstFrameDone = 1;
     plat::ResetEvent(Handshake6);

@@ -150,6 +150,18 @@ struct NetKeptState {
 };
 extern NetKeptState netKeptState;
 
+// A lockstep machine may not hold the race below about a frame a second: one that keeps it to
+// fewer frames than this over the last SLOW_WINDOW_MS, waited for at least half of that time, is
+// dropped. The ring keeps that many frames, all a window of fewer can hold.
+constexpr int32_t SLOW_WINDOW_FRAMES = 12;
+constexpr uint32_t SLOW_WINDOW_MS = 10000;
+// One frame of the host's race as the window sees it: when it ended (game clock) and how long it
+// waited for each slot's acknowledgement after the package went out.
+struct SlowWindowFrame {
+    uint32_t endedAt = 0;
+    uint32_t waitedMs[NETSLOTS] = {};
+};
+
 // One session's exchange: who hosts and who this machine is, the race frame counters, the host's
 // slow-spell watch, the window request and the lobby's chat lines. ResetNetExchange remakes it.
 struct NetExchangeState {
@@ -159,12 +171,14 @@ struct NetExchangeState {
     int32_t ePlyrCount = 0;
     int32_t NetFrameNumber = 0;
     int32_t NetFirstFrameDone = 0;
-    // Host, main thread only: when the frame's package went out (game clock), and per slot the
-    // spell of frames it has kept at a second or more each: their time from package to
-    // acknowledgement, and their count.
+    // Host, main thread only: when the frame's package went out (game clock); the race's latest
+    // frames, which judge the machines that hold it back (a ring, SlowWindowNext the row to write
+    // next, SlowWindowCount the rows in use); when the window began (the end of the first frame).
     uint32_t PackageSentAt = 0;
-    uint32_t SlowSpellMs[NETSLOTS] = {};
-    int32_t SlowSpellFrames[NETSLOTS] = {};
+    SlowWindowFrame SlowWindow[SLOW_WINDOW_FRAMES] = {};
+    int32_t SlowWindowNext = 0;
+    int32_t SlowWindowCount = 0;
+    uint32_t SlowWindowStart = 0;
     // Raised by the host's message thread when the host's own player was destroyed: the main
     // thread destroys the game window, which only it owns.
     std::atomic<int32_t> NetWindowRequest{0};
@@ -216,8 +230,10 @@ inline constexpr auto& ePlyrCount = netExchangeState.ePlyrCount;
 inline constexpr auto& NetFrameNumber = netExchangeState.NetFrameNumber;
 inline constexpr auto& NetFirstFrameDone = netExchangeState.NetFirstFrameDone;
 inline constexpr auto& PackageSentAt = netExchangeState.PackageSentAt;
-inline constexpr auto& SlowSpellMs = netExchangeState.SlowSpellMs;
-inline constexpr auto& SlowSpellFrames = netExchangeState.SlowSpellFrames;
+inline constexpr auto& SlowWindow = netExchangeState.SlowWindow;
+inline constexpr auto& SlowWindowNext = netExchangeState.SlowWindowNext;
+inline constexpr auto& SlowWindowCount = netExchangeState.SlowWindowCount;
+inline constexpr auto& SlowWindowStart = netExchangeState.SlowWindowStart;
 inline constexpr auto& NetWindowRequest = netExchangeState.NetWindowRequest;
 inline constexpr auto& NetWindowLost = netExchangeState.NetWindowLost;
 inline constexpr auto& ChatLines = netExchangeState.ChatLines;

@@ -144,9 +144,20 @@ bool PresentRaceFrame() {
     return true;
 }
 
+// The other machines of a network race live in real time: its clock keeps to real time, so that
+// the waits for them and the time limits that judge them (game time) are theirs also where the
+// clock is virtual (the headless machine's).
+struct RealTimeInNetworkRace {
+    RealTimeInNetworkRace() { plat::HoldClockToRealTime(NetworkRace()); }
+    RealTimeInNetworkRace(const RealTimeInNetworkRace&) = delete;
+    RealTimeInNetworkRace& operator=(const RealTimeInNetworkRace&) = delete;
+    ~RealTimeInNetworkRace() { plat::HoldClockToRealTime(false); }
+};
+
 } // namespace
 
 int RunRaceFrameLoop() {
+    const RealTimeInNetworkRace realTime;
     while ((RaceEndCode == 0 || FadeState != 0) && RaceEndCode < 5) {
         plat::PeekMessageRemove(&AppMsg);
         AdvanceNetFrameNumber();

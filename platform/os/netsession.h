@@ -180,6 +180,9 @@ class NetSession {
     uint32_t RefusedDatagrams() const;
     // Discovery answers this node has taken so far.
     uint32_t AnswersTaken() const;
+    // Host: the bytes the transport holds undelivered for connections that have not joined; for the
+    // flood tests, which expect none.
+    size_t BytesHeldForConnectionsNotJoined() const;
 
     struct Impl;
 

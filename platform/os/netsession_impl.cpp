@@ -820,6 +820,15 @@ uint32_t NetSession::AnswersTaken() const {
     return impl_->answers;
 }
 
+size_t NetSession::BytesHeldForConnectionsNotJoined() const {
+    std::lock_guard<std::mutex> g(impl_->mu);
+    const Impl& m = *impl_;
+    size_t held = 0;
+    for (size_t i = 0; m.role == Role::Host && m.host && i < m.host->peerCount && i < HOST_PEERS; ++i)
+        if (!m.peers[i].joined) held += m.host->peers[i].totalWaitingData;
+    return held;
+}
+
 NetSession* CreateNetSession() {
     LogCall("CreateNetSession");
     if (InjectedFault(PeripheralCall::NetSessionCreate, ANY_UNIT)) return nullptr;

@@ -47,6 +47,10 @@ constexpr uint32_t PEER_BURST_PACKETS = 2000;
 constexpr uint32_t PEER_PACKETS_PER_SECOND = 10000;
 // Copies of the host's closing notice, each in a datagram of its own.
 constexpr int CLOSING_NOTICES = 3;
+// What the library may hold for one connection waiting to be delivered (out-of-order reliable
+// packets, fragments not yet complete, packets not yet taken): some hundred of the largest
+// datagrams, far above what the game keeps in flight, far below the library's own 32 MB.
+constexpr size_t PEER_WAITING_BYTES = 64 * 1024;
 // Why the host ends a connection (the disconnect's data).
 constexpr enet_uint32 DISCONNECT_CLOSED = 1;
 constexpr enet_uint32 DISCONNECT_REAPED = 2;
@@ -192,6 +196,9 @@ struct NetSession::Impl {
     void HostPacket(ENetPeer* peer, const NetPacket& p);
     void ClientPacket(const NetPacket& p);
     bool Intercept(ENetHost* h);
+    bool AdmitLibraryDatagram(ENetHost* h);
+    void Admit(const ENetAddress& from, enet_uint32 connectId);
+    void LetGo(size_t slot, enet_uint32 word);
     void Housekeeping();
     void SendProbe();
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -78,6 +79,56 @@ NetGuid RandomGuid() {
         std::memcpy(g.bytes + i, &v, 4);
     }
     return g;
+}
+
+// What a datagram of the library holds for the host's admission: a new connection's request and
+// its id, and data other than a join request (which is all a connection that has not joined may
+// send: the library would hold anything else for it, reliable packets past a gap and fragments it
+// waits to complete). A join request is a reliable packet on the reliable channel, next in order
+// or a repeat; `expected` is the next reliable sequence number of that channel. The commands are
+// read as EndsConnectionWithout reads them.
+struct LibraryDatagram {
+    bool connect = false;
+    enet_uint32 connectId = 0;
+    bool otherData = false;
+};
+
+bool IsJoinRequest(const uint8_t* payload, size_t size) {
+    NetPacket p;
+    return DecodeNetPacket(payload, size, &p) && p.kind == NetPacketKind::JoinRequest;
+}
+
+LibraryDatagram ReadLibraryDatagram(const uint8_t* d, size_t n, uint16_t expected) {
+    auto u16 = [d](size_t at) { return static_cast<uint32_t>(d[at] << 8 | d[at + 1]); };
+    LibraryDatagram out;
+    if (n < 2) return out;
+    const uint32_t peerWord = u16(0);
+    if (peerWord & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) return out;
+    size_t at = (peerWord & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
+    while (at + sizeof(ENetProtocolCommandHeader) <= n) {
+        const uint8_t command = d[at] & ENET_PROTOCOL_COMMAND_MASK;
+        const size_t size = enet_protocol_command_size(d[at]);
+        if (size == 0 || at + size > n) break;
+        size_t payload = 0;
+        if (command == ENET_PROTOCOL_COMMAND_CONNECT) {
+            out.connect = true;
+            std::memcpy(&out.connectId, d + at + offsetof(ENetProtocolConnect, connectID), sizeof out.connectId);
+        } else if (command == ENET_PROTOCOL_COMMAND_SEND_RELIABLE) {
+            payload = u16(at + 4);
+            const uint16_t sequence = static_cast<uint16_t>(u16(at + 2));
+            const bool inOrder = static_cast<int16_t>(sequence - expected) <= 0;
+            out.otherData |= d[at + 1] != CHANNEL_RELIABLE || !inOrder || at + size + payload > n ||
+                             !IsJoinRequest(d + at + size, payload);
+        } else if (command == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE ||
+                   command == ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED ||
+                   command == ENET_PROTOCOL_COMMAND_SEND_FRAGMENT ||
+                   command == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT) {
+            payload = u16(at + 6);
+            out.otherData = true;
+        }
+        at += size + payload;
+    }
+    return out;
 }
 
 // Sets up a connection, at either end. A datagram sent unguaranteed is one that only the network may
@@ -228,10 +279,7 @@ void NetSession::Impl::Housekeeping() {
             PeerState& st = peers[i];
             const uint32_t wait = st.joined ? NET_PLAYER_WAIT_MS : NET_JOIN_WAIT_MS;
             if (st.connected && !st.hadPlayer && now - st.since > wait) {
-                ENetPeer* peer = &host->peers[i];
-                const enet_uint32 word = st.joined ? DisconnectWord(st.closeKey) : DISCONNECT_REAPED;
-                st = PeerState{};
-                enet_peer_disconnect_now(peer, word);
+                LetGo(i, DISCONNECT_REAPED);
                 continue;
             }
             if (!st.joined) continue;
@@ -258,6 +306,80 @@ void NetSession::Impl::Housekeeping() {
     }
 }
 
+// The host ends a connection that has no player: one that has joined hears it with the word of its
+// secret (it refuses any other), one that has not with `word`.
+void NetSession::Impl::LetGo(size_t slot, enet_uint32 word) {
+    PeerState& st = peers[slot];
+    if (st.joined) word = DisconnectWord(st.closeKey);
+    st = PeerState{};
+    enet_peer_disconnect_now(&host->peers[slot], word);
+}
+
+// A new connection from an address (a socket), before the library gives it a slot: admission is
+// not won by whoever connects most often. An address keeps at most one connection without a player,
+// its newest; when no slot is free, a connection without a player gives its slot up: one still
+// connecting before one that has not joined, before one that has joined (a machine about to make
+// its player), the first to have come among them. Connections with a player are never touched.
+void NetSession::Impl::Admit(const ENetAddress& from, enet_uint32 connectId) {
+    const size_t slots = std::min(host->peerCount, HOST_PEERS);
+    auto sameAddress = [&from](const ENetPeer& p) {
+        return p.address.host == from.host && p.address.port == from.port;
+    };
+    for (size_t i = 0; i < slots; ++i) {
+        const ENetPeer& p = host->peers[i];
+        if (p.state != ENET_PEER_STATE_DISCONNECTED && sameAddress(p) && p.connectID == connectId)
+            return; // the same request again: the library answers it on the slot it gave
+    }
+    auto rank = [this](size_t i) { return !peers[i].connected ? 0 : !peers[i].joined ? 1 : 2; };
+    auto before = [&](size_t a, size_t b) {
+        if (rank(a) != rank(b)) return rank(a) < rank(b);
+        return static_cast<int32_t>(peers[a].since - peers[b].since) < 0;
+    };
+    size_t free = 0, first = slots;
+    for (size_t i = 0; i < slots; ++i) {
+        const ENetPeer& p = host->peers[i];
+        if (p.state == ENET_PEER_STATE_DISCONNECTED) {
+            ++free;
+        } else if (!peers[i].hadPlayer && sameAddress(p)) {
+            LetGo(i, DISCONNECT_REAPED);
+            ++free;
+        } else if (!peers[i].hadPlayer && (first == slots || before(i, first))) {
+            first = i;
+        }
+    }
+    if (free == 0 && first < slots) LetGo(first, DISCONNECT_REAPED);
+}
+
+// The host's look at a datagram of the library before the library takes it: a connection's request
+// goes through the admission; a connection that has not joined and sends data other than a join
+// request is ended there, the datagram dropped (true), so that the library never holds data for it.
+bool NetSession::Impl::AdmitLibraryDatagram(ENetHost* h) {
+    const uint8_t* data = h->receivedData;
+    const size_t size = h->receivedDataLength;
+    if (size < 2) return false;
+    const uint16_t peerId = static_cast<uint16_t>(
+        (data[0] << 8 | data[1]) & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK));
+    const ENetAddress& from = h->receivedAddress;
+    if (peerId == ENET_PROTOCOL_MAXIMUM_PEER_ID) {
+        const LibraryDatagram d = ReadLibraryDatagram(data, size, 0);
+        if (d.connect) Admit(from, d.connectId);
+        return false;
+    }
+    if (peerId >= h->peerCount || peerId >= HOST_PEERS || peers[peerId].joined) return false;
+    const ENetPeer& peer = h->peers[peerId];
+    if (peer.state == ENET_PEER_STATE_DISCONNECTED || peer.address.host != from.host ||
+        peer.address.port != from.port)
+        return false;
+    const uint16_t expected =
+        peer.channelCount > CHANNEL_RELIABLE
+            ? static_cast<uint16_t>(peer.channels[CHANNEL_RELIABLE].incomingReliableSequenceNumber + 1)
+            : 1;
+    if (!ReadLibraryDatagram(data, size, expected).otherData) return false;
+    ++refused;
+    LetGo(peerId, DISCONNECT_REFUSED);
+    return true;
+}
+
 bool NetSession::Impl::Intercept(ENetHost* h) {
     const uint8_t* data = h->receivedData;
     size_t size = h->receivedDataLength;
@@ -274,6 +396,7 @@ bool NetSession::Impl::Intercept(ENetHost* h) {
             ++refused;
             return true;
         }
+        if (role == Role::Host && AdmitLibraryDatagram(h)) return true;
         for (size_t i = 0; role == Role::Host && i < h->peerCount && i < HOST_PEERS; ++i) {
             const ENetPeer& peer = h->peers[i];
             if (!peers[i].joined || from.host != peer.address.host || from.port != peer.address.port)
@@ -420,6 +543,7 @@ bool NetSession::Impl::EnsureClientHost() {
     if (!host) return false;
     host->intercept = InterceptHook;
     host->maximumPacketSize = NET_MAX_DATAGRAM;
+    host->maximumWaitingData = PEER_WAITING_BYTES;
     enet_socket_set_option(host->socket, ENET_SOCKOPT_BROADCAST, 1);
     return true;
 }
@@ -484,6 +608,7 @@ int NetSession::Impl::OpenCreate(NetSessionDesc* desc, std::unique_lock<std::mut
     if (!host) return NET_ERR_GENERIC;
     host->intercept = InterceptHook;
     host->maximumPacketSize = NET_MAX_DATAGRAM;
+    host->maximumWaitingData = PEER_WAITING_BYTES;
     session = NetSessionDesc{};
     session.application = desc->application;
     session.instance = RandomGuid();

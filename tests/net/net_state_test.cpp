@@ -18,7 +18,8 @@ void DirtyExchange() {
     NetPlayerId = 7, NetHostId = 9, ePlyrCount = 3;
     NetFrameNumber = 120, NetFirstFrameDone = 1;
     PackageSentAt = 4000;
-    SlowSpellMs[NETSLOTS - 1] = 1500, SlowSpellFrames[NETSLOTS - 1] = 4;
+    SlowWindow[SLOW_WINDOW_FRAMES - 1].waitedMs[NETSLOTS - 1] = 1500;
+    SlowWindowNext = 3, SlowWindowCount = 4, SlowWindowStart = 2000;
     NetWindowRequest = 1;
     NetWindowLost = 1;
     ChatLines[CHATLINES - 1].glyphs[0] = 5;
@@ -47,8 +48,9 @@ void DirtyLobby() {
 bool ExchangeAtStart() {
     const NetMailboxes m = *NetShared.Lock();
     return NetHost == 0 && NetPlayerId == 0 && NetHostId == 0 && ePlyrCount == 0 && NetFrameNumber == 0 &&
-           NetFirstFrameDone == 0 && PackageSentAt == 0 && SlowSpellMs[NETSLOTS - 1] == 0 &&
-           SlowSpellFrames[NETSLOTS - 1] == 0 && NetWindowRequest == 0 && NetWindowLost == 0 &&
+           NetFirstFrameDone == 0 && PackageSentAt == 0 &&
+           SlowWindow[SLOW_WINDOW_FRAMES - 1].waitedMs[NETSLOTS - 1] == 0 && SlowWindowNext == 0 &&
+           SlowWindowCount == 0 && SlowWindowStart == 0 && NetWindowRequest == 0 && NetWindowLost == 0 &&
            ChatLines[CHATLINES - 1].glyphs[0] == 0 && TypedLineCopy.glyphs[0] == 0 &&
            JoinLine.glyphs[0] == 0 && m.NetSessionLost == 0 && m.NetNoticeCount == 0 &&
            m.SetDataFlag == 255 && NetworkGame == 0;

@@ -2,17 +2,25 @@
 // loopback; the game's time-outs run on the headless clock.
 #include <gtest/gtest.h>
 
+#include <enet/enet.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "core/app_state.h"
 #include "core/pad_state.h"
+#include "frontend/frames.h"
 #include "net/net.h"
 #include "net/net_messages.h"
+#include "net/net_state.h"
 #include "platform/os/netsession.h"
 #include "platform/os/timer.h"
 #include "race/laps.h"
@@ -318,8 +326,7 @@ TEST_F(NetSync, AClientThatKeepsTheRaceBelowAFrameASecondIsDroppedAndAFarOneRace
     slowRelay.SetDelay(600);
     slow.Start();
     far.Start();
-    Backend().SetClockStep(20); // held to real time below, the clock keeps up with it also when loaded
-    plat::HoldClockToRealTime(true);
+    plat::HoldClockToRealTime(true); // as a network race holds it
     struct Release {
         ~Release() { plat::HoldClockToRealTime(false); }
     } release;
@@ -363,6 +370,305 @@ TEST_F(NetSync, AClientThatKeepsTheRaceBelowAFrameASecondIsDroppedAndAFarOneRace
     EXPECT_EQ(Players[2].connected, 1);
     slow.Stop();
     far.Stop();
+}
+
+namespace {
+// A machine of a lockstep race that paces itself: it acknowledges each new package that long after
+// it came, the delays taken in turn from its pattern; repeats of a package it has seen are not
+// answered.
+struct PacingNode {
+    PacingNode(uint16_t port, uint16_t ownSlot, std::vector<uint32_t> pattern)
+        : node(nullptr, port), slot(ownSlot), lateMs(std::move(pattern)) {}
+    ~PacingNode() { Stop(); }
+    void Start() {
+        worker = std::thread([this] {
+            using Clock = std::chrono::steady_clock;
+            int32_t newest = -1;
+            size_t turn = 0;
+            bool pending = false;
+            uint16_t pendingId = 0;
+            Clock::time_point due;
+            while (!stop) {
+                plat::WaitForSingleObject(node.event, 1);
+                node.Drain();
+                for (const Received& m : node.inbox) {
+                    PadPackageRecord p;
+                    if (m.IsSystem(plat::NET_SYS_DESTROYPLAYER, node.id)) dropped = true;
+                    if (m.from == 0 || !DecodePadPackage(m.bytes.data(), m.bytes.size(), &p)) continue;
+                    if (p.frameId == newest) continue;
+                    newest = p.frameId, pendingId = p.frameId, pending = true;
+                    due = Clock::now() + std::chrono::milliseconds(lateMs[turn++ % lateMs.size()]);
+                }
+                node.inbox.clear();
+                if (!pending || Clock::now() < due) continue;
+                uint8_t ack[NETMSG_ACK_BYTES];
+                EncodeAck({slot, pendingId}, ack);
+                node.session->Send(node.id, plat::PLAYERID_SERVER, 0, ack, sizeof ack);
+                pending = false;
+            }
+        });
+    }
+    void Stop() {
+        stop = true;
+        if (worker.joinable()) worker.join();
+    }
+    Node node;
+    uint16_t slot;
+    std::vector<uint32_t> lateMs;
+    std::atomic<bool> stop{false}, dropped{false};
+    std::thread worker;
+};
+
+struct Pacing {
+    const char* name;
+    std::vector<uint32_t> lateMs;
+};
+
+class NetSyncPacing : public NetSync, public testing::WithParamInterface<Pacing> {};
+} // namespace
+
+// A client that paces its acknowledgements, late ones under the 1.5 s that drops a silent machine
+// between early ones, holds the race at about a frame a second for as long as it likes when each
+// spell of late frames is judged on its own. Judged by what it let the race do over the last 10 s,
+// it is dropped once the race has run that long, with the notices of a dropped machine. The game's
+// clock keeps to real time, as in a network race.
+TEST_P(NetSyncPacing, AClientThatPacesItsAcknowledgementsIsDroppedOnceItHeldTheRaceForTheWindow) {
+    ASSERT_NO_FATAL_FAILURE(HostGame());
+    PacingNode paced(lpDirectPlay3A->BoundPort(), 1, GetParam().lateMs);
+    ASSERT_NO_FATAL_FAILURE(JoinAs(paced.node, NetPlayerData{0, 1, {GLYPH_END}}));
+    ASSERT_EQ(CreateMsgThread(), 1);
+    ASSERT_TRUE(WaitForPlayers(2));
+    {
+        std::lock_guard<std::recursive_mutex> g(NetLock);
+        ASSERT_EQ(StartNetGame(), 1);
+    }
+    paced.Start();
+    plat::HoldClockToRealTime(true);
+    struct Release {
+        ~Release() { plat::HoldClockToRealTime(false); }
+    } release;
+
+    ExchangeFrame();
+    HostWaitAcks();
+    const uint32_t raceStart = Backend().PeekClock();
+    const auto realStart = std::chrono::steady_clock::now();
+    int frames = 0;
+    uint32_t longestWait = 0;
+    // A bound only: at the pace of the patterns, a minute.
+    while (Players[1].connected && frames < 60) {
+        ExchangeFrame();
+        longestWait = std::max(longestWait, TimedHostWaitAcks());
+        ++frames;
+    }
+    const uint32_t heldMs = Backend().PeekClock() - raceStart;
+    const auto realMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - realStart);
+    RecordProperty("held_ms", std::to_string(heldMs));
+    RecordProperty("real_ms", std::to_string(realMs.count()));
+    RecordProperty("frames", std::to_string(frames));
+    EXPECT_EQ(Players[1].connected, 0);
+    EXPECT_EQ(Players[1].status, 0);
+    // Dropped at the first frame that ends once 10 s have passed: the window is full, and it held
+    // fewer than twelve frames. A machine loaded enough to hold one acknowledgement past the
+    // silent drop drops the client sooner.
+    if (longestWait < SILENT_DROP_MS) {
+        EXPECT_GE(heldMs, SLOW_WINDOW_MS);
+    }
+    EXPECT_LT(heldMs, SLOW_WINDOW_MS + 2 * SILENT_DROP_MS);
+    EXPECT_TRUE(Eventually([&] { return paced.dropped.load(); })) << "the dropped machine hears it";
+    EXPECT_TRUE(Eventually([] {
+        std::lock_guard<std::recursive_mutex> g(NetLock);
+        const LockedRef<NetMailboxes> m = NetShared.Lock();
+        return m->NetNoticeCount == 1 && m->NetNotices[0].kind == NETNOTICE_PLAYERLEFT;
+    }));
+    paced.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Patterns, NetSyncPacing,
+                         testing::Values(Pacing{"LateThenHalfASecond", {1450, 500}},
+                                         Pacing{"SixLateThenThreeAtOnce", {1450, 1450, 1450, 1450, 1450, 1450, 5, 5, 5}}),
+                         [](const testing::TestParamInfo<Pacing>& i) { return std::string(i.param.name); });
+
+namespace {
+// Eight connections with the game's connect data from one socket on another loopback address that
+// never ask to join: each, once connected, sends reliable packets past a gap in their sequence and
+// first fragments of packets it never completes, in falling order (the transport would keep each
+// of them in order until the gap is filled), and connects again when it is let go. On a thread of
+// its own, which sends from buffers on its stack.
+struct NeverJoinedFlood {
+    static constexpr size_t CONNECTIONS = 8;
+    explicit NeverJoinedFlood(uint16_t port) {
+        ENetAddress bind{};
+        enet_address_set_host_ip(&bind, "127.0.0.2");
+        host = enet_host_create(&bind, CONNECTIONS, 2, 0, 0);
+        enet_address_set_host_ip(&to, "127.0.0.1");
+        to.port = port;
+        for (size_t i = 0; host && i < CONNECTIONS; ++i) enet_host_connect(host, &to, 2, plat::NET_CONNECT_DATA);
+        if (host) worker = std::thread([this] { Run(); });
+    }
+    ~NeverJoinedFlood() {
+        stop = true;
+        if (worker.joinable()) worker.join();
+        if (host) enet_host_destroy(host);
+        plat::CloseEvent(idle);
+    }
+    void Run() {
+        uint16_t next[CONNECTIONS] = {};
+        while (!stop) {
+            ENetEvent ev;
+            while (enet_host_service(host, &ev, 0) > 0) {
+                const size_t i = static_cast<size_t>(ev.peer - host->peers);
+                if (ev.type == ENET_EVENT_TYPE_CONNECT) ++connects, next[i] = 28000;
+                if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+                if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
+                    ++letGo;
+                    enet_host_connect(host, &to, 2, plat::NET_CONNECT_DATA);
+                }
+            }
+            for (size_t i = 0; i < host->peerCount; ++i)
+                if (host->peers[i].state == ENET_PEER_STATE_CONNECTED && next[i] > 100) SendGaps(host->peers[i], next[i]);
+            plat::WaitForSingleObject(idle, 1);
+        }
+    }
+    // One datagram of packets the transport cannot deliver yet; `seq` falls with each.
+    void SendGaps(const ENetPeer& peer, uint16_t& seq) {
+        uint8_t d[1200];
+        const uint16_t peerWord = static_cast<uint16_t>(peer.outgoingPeerID |
+                                                        peer.outgoingSessionID << ENET_PROTOCOL_HEADER_SESSION_SHIFT |
+                                                        ENET_PROTOCOL_HEADER_FLAG_SENT_TIME);
+        d[0] = static_cast<uint8_t>(peerWord >> 8), d[1] = static_cast<uint8_t>(peerWord);
+        d[2] = d[3] = 0;
+        size_t at = 4;
+        const uint8_t payload[8] = {'Z', 'N', 'E', 'T', 1, 2, 3, 4};
+        for (int k = 0; k < 40 && seq > 100; ++k, --seq) {
+            ENetProtocol c{};
+            const bool fragment = k % 2;
+            const int command = fragment ? ENET_PROTOCOL_COMMAND_SEND_FRAGMENT : ENET_PROTOCOL_COMMAND_SEND_RELIABLE;
+            c.header.command = static_cast<enet_uint8>(command | ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE);
+            c.header.channelID = 0;
+            c.header.reliableSequenceNumber = ENET_HOST_TO_NET_16(seq);
+            if (fragment) {
+                c.sendFragment.startSequenceNumber = ENET_HOST_TO_NET_16(seq);
+                c.sendFragment.dataLength = ENET_HOST_TO_NET_16(sizeof payload);
+                c.sendFragment.fragmentCount = ENET_HOST_TO_NET_32(2);
+                c.sendFragment.fragmentNumber = 0;
+                c.sendFragment.totalLength = ENET_HOST_TO_NET_32(512);
+                c.sendFragment.fragmentOffset = 0;
+            } else {
+                c.sendReliable.dataLength = ENET_HOST_TO_NET_16(sizeof payload);
+            }
+            const size_t size = enet_protocol_command_size(c.header.command);
+            std::memcpy(d + at, &c, size);
+            std::memcpy(d + at + size, payload, sizeof payload);
+            at += size + sizeof payload;
+        }
+        ENetBuffer buf{d, at};
+        enet_socket_send(host->socket, &peer.address, &buf, 1);
+        ++datagrams;
+    }
+    ENetHost* host = nullptr;
+    ENetAddress to{};
+    plat::EventHandle idle = plat::CreateEvent(true, false, nullptr);
+    std::atomic<bool> stop{false};
+    std::atomic<uint32_t> connects{0}, letGo{0}, datagrams{0};
+    std::thread worker;
+};
+
+size_t ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Race frames of the host at the game's pace on its clock; per frame its end in real time.
+struct PacedFrames {
+    using Clock = std::chrono::steady_clock;
+    void Run(int frames, const std::function<void()>& each = [] {}) {
+        for (int f = 0; f < frames; ++f) {
+            const uint32_t start = plat::TimeGetTime();
+            AdvanceNetFrameNumber();
+            NetExchangePads();
+            HostWaitAcks();
+            WaitFrameEnd(start);
+            each();
+            ends.push_back(Clock::now());
+        }
+    }
+    // Frames a second from `from` on, and the longest time between two frames, in ms.
+    double Rate(size_t from) const {
+        const double s = std::chrono::duration<double>(ends.back() - ends[from]).count();
+        return static_cast<double>(ends.size() - 1 - from) / s;
+    }
+    int64_t LongestGapMs(size_t from) const {
+        int64_t longest = 0;
+        for (size_t i = from + 1; i < ends.size(); ++i)
+            longest = std::max<int64_t>(
+                longest, std::chrono::duration_cast<std::chrono::milliseconds>(ends[i] - ends[i - 1]).count());
+        return longest;
+    }
+    std::vector<Clock::time_point> ends;
+};
+} // namespace
+
+// A flood from connections that never join, on the loopback, while a lockstep race runs at the
+// game's pace with the clock kept to real time: the transport holds nothing for them (each is ended
+// at its first data), the race keeps its pace (generous bounds: the figures go to the record), the
+// host's memory comes back, and the real client stays in the session.
+TEST_F(NetSync, AFloodFromConnectionsThatNeverJoinHoldsNothingAndTheRaceAndItsClientGoOn) {
+    ASSERT_NO_FATAL_FAILURE(HostGame());
+    AcknowledgingNode client(lpDirectPlay3A->BoundPort(), 1);
+    ASSERT_NO_FATAL_FAILURE(JoinAs(client.node, NetPlayerData{0, 1, {GLYPH_END}}));
+    ASSERT_EQ(CreateMsgThread(), 1);
+    ASSERT_TRUE(WaitForPlayers(2));
+    {
+        std::lock_guard<std::recursive_mutex> g(NetLock);
+        ASSERT_EQ(StartNetGame(), 1);
+    }
+    client.Start();
+    plat::HoldClockToRealTime(true);
+    struct Release {
+        ~Release() { plat::HoldClockToRealTime(false); }
+    } release;
+
+    PacedFrames race;
+    race.Run(90);
+    const double calm = race.Rate(30);
+    const size_t residentBefore = ResidentBytes();
+    size_t held = 0;
+    uint32_t letGo = 0, datagrams = 0;
+    const size_t floodFrom = race.ends.size() - 1;
+    {
+        NeverJoinedFlood flood(lpDirectPlay3A->BoundPort());
+        ASSERT_NE(flood.host, nullptr);
+        race.Run(300, [&] { held = std::max(held, lpDirectPlay3A->BytesHeldForConnectionsNotJoined()); });
+        letGo = flood.letGo, datagrams = flood.datagrams;
+    }
+    const double flooded = race.Rate(floodFrom);
+    const int64_t longest = race.LongestGapMs(floodFrom);
+    race.Run(60);
+    const size_t residentAfter = ResidentBytes();
+    const int64_t grewKb =
+        (static_cast<int64_t>(residentAfter) - static_cast<int64_t>(residentBefore)) / 1024;
+    RecordProperty("calm_fps", std::to_string(calm));
+    RecordProperty("flood_fps", std::to_string(flooded));
+    RecordProperty("longest_frame_ms", std::to_string(longest));
+    RecordProperty("resident_grew_kb", std::to_string(grewKb));
+    RecordProperty("held_bytes", std::to_string(held));
+    RecordProperty("flood_let_go", std::to_string(letGo));
+    RecordProperty("flood_datagrams", std::to_string(datagrams));
+
+    EXPECT_GT(datagrams, 0u) << "the flood was sent";
+    EXPECT_EQ(held, 0u);
+    EXPECT_GT(letGo, NeverJoinedFlood::CONNECTIONS) << "the connections were ended and came back";
+    EXPECT_LT(grewKb, 2048);
+    // Rate figures on a machine that may be loaded: the flood may not halve the pace, nor stall a
+    // frame near the time that drops a silent machine.
+    EXPECT_GT(flooded, calm / 2) << calm << " frames a second without the flood";
+    EXPECT_LT(longest, static_cast<int64_t>(SILENT_DROP_MS));
+    EXPECT_EQ(Players[1].connected, 1);
+    EXPECT_FALSE(client.dropped.load());
+    client.Stop();
 }
 
 TEST_F(NetSync, ALateAcknowledgementOfOneFrameDoesNotReleaseTheNext) {

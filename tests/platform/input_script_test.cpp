@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/os/events.h"
 #include "platform/os/headless/headless.h"
 #include "platform/os/timer.h"
 #include "platform/os/window.h"
@@ -70,21 +71,36 @@ TEST_F(HeadlessClock, ScriptedKeysFollowPresentedFrames) {
     EXPECT_EQ(plat::TimeGetTime(), t0 + 102);
 }
 
-// Held to real time, the clock runs no faster than it: reads that move it 300 ms take at least
-// 300 ms of real time (a loaded machine only takes longer). A jump of AdvanceClock is not held
-// back: a read after a jump of a minute does not wait that minute (30 s allows for any load).
-TEST_F(HeadlessClock, HeldToRealTimeItRunsNoFasterThanRealTime) {
+// Held to real time, the clock keeps to it. It runs no faster: reads that move it 300 ms take at
+// least 300 ms of real time (a loaded machine only takes longer). It does not fall behind: reads
+// that each come after a wait of a millisecond or more, as the network waits read it, see it move
+// with real time, not a step a read. A jump of AdvanceClock is not held back: a read after a jump
+// of a minute does not wait that minute (30 s allows for any load).
+TEST_F(HeadlessClock, HeldToRealTimeItKeepsToRealTime) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     plat::HoldClockToRealTime(true);
     EXPECT_TRUE(Backend().ClockHeld());
     const uint32_t t0 = plat::TimeGetTime();
-    for (uint32_t t = t0; t - t0 < 300;) t = plat::TimeGetTime();
+    uint32_t t = t0;
+    while (t - t0 < 300) t = plat::TimeGetTime();
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(300));
+
+    plat::EventHandle never = plat::CreateEvent(true, false, nullptr);
+    const auto waitsStart = Clock::now();
+    const uint32_t beforeWaits = plat::TimeGetTime();
+    uint32_t reads = 0;
+    for (; reads < 200; ++reads) {
+        plat::WaitForSingleObject(never, 1);
+        t = plat::TimeGetTime();
+    }
+    plat::CloseEvent(never);
+    const auto realMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - waitsStart).count();
+    EXPECT_GE(static_cast<int64_t>(t - beforeWaits) + 2, realMs) << reads << " reads";
 
     Backend().AdvanceClock(60000);
     const auto beforeRead = Clock::now();
-    EXPECT_EQ(plat::TimeGetTime(), t0 + 60301);
+    EXPECT_GE(plat::TimeGetTime() - t, 60001u);
     EXPECT_LT(Clock::now() - beforeRead, std::chrono::seconds(30));
 
     plat::HoldClockToRealTime(false);

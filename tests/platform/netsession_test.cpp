@@ -10,11 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/os/netpacket.h"
@@ -717,9 +719,9 @@ struct BareConnections {
 } // namespace
 
 // A connection that does not give the game's connect data is refused as soon as it is made; eight
-// that give it but never ask to join take every slot of the host, and are let go after the join
-// wait, so that a real player still joins at its first try. On the real clock: the joiner's own
-// retries are in real time.
+// that give it but never ask to join, each from a socket of its own, take every slot of the host.
+// A real player takes the slot of the first of them at its first try, and the others are let go
+// after the join wait. On the real clock: the joiner's own retries are in real time.
 TEST(NetSession, IdleConnectionsDoNotLockARealPlayerOut) {
     Node host(nullptr, 0);
     const uint16_t port = host.Host("ZarvoR");
@@ -748,6 +750,76 @@ TEST(NetSession, IdleConnectionsDoNotLockARealPlayerOut) {
     // Every idle connection was let go.
     EXPECT_TRUE(nettest::WaitUntil([&] { return idle.Service() == 8; }));
 }
+
+namespace {
+// Connections with the game's connect data that never ask to join, all from one socket on another
+// loopback address, each opened again at once when the host lets it go, as many as the test
+// asks for at a time; serviced on a thread of their own.
+struct ReconnectingCrowd {
+    ReconnectingCrowd(uint16_t port, size_t count) {
+        ENetAddress bind{};
+        enet_address_set_host_ip(&bind, "127.0.0.2");
+        host = enet_host_create(&bind, count, 2, 0, 0);
+        enet_address_set_host_ip(&to, "127.0.0.1");
+        to.port = port;
+        for (size_t i = 0; host && i < count; ++i) enet_host_connect(host, &to, 2, NET_CONNECT_DATA);
+        if (host) worker = std::thread([this] { Run(); });
+    }
+    ~ReconnectingCrowd() {
+        stop = true;
+        if (worker.joinable()) worker.join();
+        if (host) enet_host_destroy(host);
+    }
+    void Run() {
+        while (!stop) {
+            ENetEvent ev;
+            if (enet_host_service(host, &ev, 1) <= 0) continue;
+            if (ev.type == ENET_EVENT_TYPE_CONNECT) ++connects;
+            if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+            if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
+                ++letGo;
+                enet_host_connect(host, &to, 2, NET_CONNECT_DATA);
+            }
+        }
+    }
+    ENetHost* host = nullptr;
+    ENetAddress to{};
+    std::atomic<bool> stop{false};
+    std::atomic<uint32_t> connects{0}, letGo{0};
+    std::thread worker;
+};
+
+class ReconnectingConnections : public testing::TestWithParam<size_t> {};
+} // namespace
+
+// Connections from one address that never ask to join and come back as soon as they are let go
+// do not win the admission by reconnecting fastest: the address keeps one slot at most (each new
+// connection takes the slot of the one before), and a real player from another address is in at
+// its first try. The crowd has been let go again and again before the player tries.
+TEST_P(ReconnectingConnections, ARealPlayerFromAnotherAddressIsInAtItsFirstTry) {
+    Node host(nullptr, 0);
+    const uint16_t port = host.Host("ZarvoR");
+    ASSERT_NE(port, 0);
+    ReconnectingCrowd crowd(port, GetParam());
+    ASSERT_NE(crowd.host, nullptr);
+    ASSERT_TRUE(nettest::WaitUntil([&] { return crowd.letGo >= 16; }, 60000)) << crowd.letGo;
+    Node real(nullptr, port);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(real.Join(), NET_OK) << "the first try";
+    const auto took = std::chrono::steady_clock::now() - start;
+    RecordProperty("join_ms",
+                   std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    RecordProperty("crowd_let_go", std::to_string(crowd.letGo));
+    EXPECT_TRUE(host.WaitSystem(NET_SYS_CREATEPLAYER, real.id));
+    EXPECT_EQ(host.Players(), (std::vector<PlayerId>{host.id, real.id}));
+    // The player keeps its slot while the crowd goes on.
+    const uint32_t later = crowd.letGo + 16;
+    ASSERT_TRUE(nettest::WaitUntil([&] { return crowd.letGo >= later; }, 60000));
+    SendWord(host, real.id, MARK_TAG);
+    EXPECT_TRUE(real.WaitTag(MARK_TAG));
+}
+
+INSTANTIATE_TEST_SUITE_P(Crowds, ReconnectingConnections, testing::Values(size_t{64}, size_t{200}));
 
 // The host's notice that its session ends travels outside the connection, so its source address
 // proves nothing (anyone on the network can forge it): only a notice that carries the secret the

@@ -235,8 +235,8 @@ void HeadlessBackend::AdvanceClock(uint32_t ms) {
 
 uint32_t HeadlessBackend::Milliseconds() {
     uint32_t now = clock_;
-    if (held_) WaitForRealTime(now);
-    clock_ += clockStep_;
+    if (held_) now = KeepToRealTime(now);
+    clock_ = now + clockStep_;
     AudioClockTo(clock_);
     return now;
 }
@@ -255,13 +255,16 @@ void HeadlessBackend::SetRealTimeHolds(bool on) {
     if (!on) held_ = false;
 }
 
-// The clock may fall behind real time (a loaded machine, a call that blocked): it then runs fast
-// again until it has caught up, as a real clock jumps.
-void HeadlessBackend::WaitForRealTime(uint32_t now) {
+// Keeps the clock to real time: a read ahead of it waits, and a clock that fell behind (reads
+// that each waited, a loaded machine, a call that blocked) jumps to it, as a real clock does.
+// Returns the time of the read.
+uint32_t HeadlessBackend::KeepToRealTime(uint32_t now) {
     using namespace std::chrono;
     const int64_t virtualPassed = static_cast<uint32_t>(now - heldFrom_);
     const int64_t realPassed = duration_cast<milliseconds>(steady_clock::now() - heldSince_).count();
     if (virtualPassed > realPassed) std::this_thread::sleep_for(milliseconds(virtualPassed - realPassed));
+    if (virtualPassed < realPassed) now = heldFrom_ + static_cast<uint32_t>(realPassed);
+    return now;
 }
 
 void HeadlessBackend::DesktopSize(int& width, int& height) {

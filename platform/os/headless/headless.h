@@ -92,10 +92,10 @@ class HeadlessBackend : public Backend, public HeadlessAudio, public HeadlessInp
     void AdvanceClock(uint32_t ms);
     void SetClockStep(uint32_t ms) { clockStep_ = ms; }
     uint32_t PeekClock() const { return clock_; }
-    // While held (the game waits on other machines, which live in real time), a read that would
-    // take the clock further from where the hold began than the real time since waits until real
-    // time has caught up; AdvanceClock's jumps are not held. Tests that drive the clock themselves
-    // turn the holds off.
+    // While held (the game waits on other machines, which live in real time), the clock keeps to
+    // real time from where the hold began: a read that would take it further waits until real time
+    // has caught up, and a read that finds it behind moves it up to real time. AdvanceClock's
+    // jumps are not held. Tests that drive the clock themselves turn the holds off.
     void HoldClockToRealTime(bool hold) override;
     void SetRealTimeHolds(bool on);
     bool ClockHeld() const { return held_; }
@@ -134,7 +134,7 @@ class HeadlessBackend : public Backend, public HeadlessAudio, public HeadlessInp
     void ApplyScript(uint64_t presented);
     void ApplyEvent(const ScriptEvent& e);
 
-    void WaitForRealTime(uint32_t now);
+    uint32_t KeepToRealTime(uint32_t now);
 
     uint32_t clock_ = 1000;
     uint32_t clockStep_ = 1;
