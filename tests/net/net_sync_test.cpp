@@ -485,8 +485,8 @@ TEST_P(NetSyncPacing, AClientThatPacesItsAcknowledgementsIsDroppedOnceItHeldTheR
 }
 
 INSTANTIATE_TEST_SUITE_P(Patterns, NetSyncPacing,
-                         testing::Values(Pacing{"LateThenHalfASecond", {1450, 500}},
-                                         Pacing{"SixLateThenThreeAtOnce", {1450, 1450, 1450, 1450, 1450, 1450, 5, 5, 5}}),
+                         testing::Values(Pacing{"LateThenHalfASecond", {1400, 500}},
+                                         Pacing{"SixLateThenThreeAtOnce", {1400, 1400, 1400, 1400, 1400, 1400, 5, 5, 5}}),
                          [](const testing::TestParamInfo<Pacing>& i) { return std::string(i.param.name); });
 
 namespace {
