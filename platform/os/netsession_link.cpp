@@ -112,7 +112,8 @@ LibraryDatagram ReadLibraryDatagram(const uint8_t* d, size_t n, uint16_t expecte
         size_t payload = 0;
         if (command == ENET_PROTOCOL_COMMAND_CONNECT) {
             out.connect = true;
-            std::memcpy(&out.connectId, d + at + offsetof(ENetProtocolConnect, connectID), sizeof out.connectId);
+            std::memcpy(&out.connectId, d + at + offsetof(ENetProtocolConnect, connectID),
+                        sizeof out.connectId);
         } else if (command == ENET_PROTOCOL_COMMAND_SEND_RELIABLE) {
             payload = u16(at + 4);
             const uint16_t sequence = static_cast<uint16_t>(u16(at + 2));

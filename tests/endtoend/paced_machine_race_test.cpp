@@ -18,7 +18,7 @@
 
 #include "net/net.h"
 #include "net/net_messages.h"
-#include "platform/netsession.h"
+#include "platform/os/netsession.h"
 #include "tests/support/harness.h"
 #include "tests/support/net_nodes.h"
 #include "tests/support/two_machines.h"
@@ -38,7 +38,8 @@ std::string Press(const char* key, int frame) {
 // Enter on the title, TCP/IP and host in the lobby, start once both machines are in, then drive.
 std::string HostScript() {
     return std::string("420 RETURN down\n424 RETURN up\n") + Press("F2", 500) + Press("F1", 520) +
-           "0 wait session-hosted\n0 wait players-3\n" + Press("F1", 30) + "0 wait race-started\n100 UP down\n";
+           "0 wait session-hosted\n0 wait players-3\n" + Press("F1", 30) +
+           "0 wait race-started\n100 UP down\n";
 }
 
 // A machine of the race in the test process: finds the game's session, joins with a player, takes
@@ -86,7 +87,8 @@ struct RaceMachine {
                 plat::WaitForSingleObject(node.event, 1);
                 node.Drain();
                 for (const nettest::Received& m : node.inbox) {
-                    if (m.IsSystem(plat::NET_SYS_DESTROYPLAYER, node.id)) dropped = true, droppedAt = Clock::now();
+                    if (m.IsSystem(plat::NET_SYS_DESTROYPLAYER, node.id))
+                        dropped = true, droppedAt = Clock::now();
                     NetPlayerTableRecord t;
                     if (m.from != 0 && DecodeNetPlayerTable(m.bytes.data(), m.bytes.size(), &t))
                         for (int32_t r = 0; r < t.count; ++r)
@@ -132,8 +134,10 @@ TEST(PacedMachineRace, ThePacedMachineIsDroppedInTheRealTenSecondsAndTheFarOneRa
     std::ofstream(root / "host.keys") << HostScript();
     const int port = TestPort(1);
     const std::map<std::string, std::string> env = {
-        {"ZARVOR_PLATFORM", "headless"},       {"ZARVOR_LOBBY", "1"},
-        {"ZARVOR_NET_PORT", std::to_string(port)}, {"ZARVOR_INPUT", root / "host.keys"},
+        {"ZARVOR_PLATFORM", "headless"},
+        {"ZARVOR_LOBBY", "1"},
+        {"ZARVOR_NET_PORT", std::to_string(port)},
+        {"ZARVOR_INPUT", root / "host.keys"},
         {"ZARVOR_MAX_FRAMES", "40000"}, // only a bound: the test ends the run
     };
     RunningProgram run = StartProgram(folder, env, TWO_MACHINE_RUN_SECONDS);

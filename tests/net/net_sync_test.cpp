@@ -486,7 +486,8 @@ TEST_P(NetSyncPacing, AClientThatPacesItsAcknowledgementsIsDroppedOnceItHeldTheR
 
 INSTANTIATE_TEST_SUITE_P(Patterns, NetSyncPacing,
                          testing::Values(Pacing{"LateThenHalfASecond", {1400, 500}},
-                                         Pacing{"SixLateThenThreeAtOnce", {1400, 1400, 1400, 1400, 1400, 1400, 5, 5, 5}}),
+                                         Pacing{"SixLateThenThreeAtOnce",
+                                                {1400, 1400, 1400, 1400, 1400, 1400, 5, 5, 5}}),
                          [](const testing::TestParamInfo<Pacing>& i) { return std::string(i.param.name); });
 
 namespace {
@@ -503,7 +504,8 @@ struct NeverJoinedFlood {
         host = enet_host_create(&bind, CONNECTIONS, 2, 0, 0);
         enet_address_set_host_ip(&to, "127.0.0.1");
         to.port = port;
-        for (size_t i = 0; host && i < CONNECTIONS; ++i) enet_host_connect(host, &to, 2, plat::NET_CONNECT_DATA);
+        for (size_t i = 0; host && i < CONNECTIONS; ++i)
+            enet_host_connect(host, &to, 2, plat::NET_CONNECT_DATA);
         if (host) worker = std::thread([this] { Run(); });
     }
     ~NeverJoinedFlood() {
@@ -526,16 +528,17 @@ struct NeverJoinedFlood {
                 }
             }
             for (size_t i = 0; i < host->peerCount; ++i)
-                if (host->peers[i].state == ENET_PEER_STATE_CONNECTED && next[i] > 100) SendGaps(host->peers[i], next[i]);
+                if (host->peers[i].state == ENET_PEER_STATE_CONNECTED && next[i] > 100)
+                    SendGaps(host->peers[i], next[i]);
             plat::WaitForSingleObject(idle, 1);
         }
     }
     // One datagram of packets the transport cannot deliver yet; `seq` falls with each.
     void SendGaps(const ENetPeer& peer, uint16_t& seq) {
         uint8_t d[1200];
-        const uint16_t peerWord = static_cast<uint16_t>(peer.outgoingPeerID |
-                                                        peer.outgoingSessionID << ENET_PROTOCOL_HEADER_SESSION_SHIFT |
-                                                        ENET_PROTOCOL_HEADER_FLAG_SENT_TIME);
+        const uint16_t peerWord = static_cast<uint16_t>(
+            peer.outgoingPeerID | peer.outgoingSessionID << ENET_PROTOCOL_HEADER_SESSION_SHIFT |
+            ENET_PROTOCOL_HEADER_FLAG_SENT_TIME);
         d[0] = static_cast<uint8_t>(peerWord >> 8), d[1] = static_cast<uint8_t>(peerWord);
         d[2] = d[3] = 0;
         size_t at = 4;
@@ -543,7 +546,8 @@ struct NeverJoinedFlood {
         for (int k = 0; k < 40 && seq > 100; ++k, --seq) {
             ENetProtocol c{};
             const bool fragment = k % 2;
-            const int command = fragment ? ENET_PROTOCOL_COMMAND_SEND_FRAGMENT : ENET_PROTOCOL_COMMAND_SEND_RELIABLE;
+            const int command =
+                fragment ? ENET_PROTOCOL_COMMAND_SEND_FRAGMENT : ENET_PROTOCOL_COMMAND_SEND_RELIABLE;
             c.header.command = static_cast<enet_uint8>(command | ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE);
             c.header.channelID = 0;
             c.header.reliableSequenceNumber = ENET_HOST_TO_NET_16(seq);
@@ -584,7 +588,8 @@ size_t ResidentBytes() {
 // Race frames of the host at the game's pace on its clock; per frame its end in real time.
 struct PacedFrames {
     using Clock = std::chrono::steady_clock;
-    void Run(int frames, const std::function<void()>& each = [] {}) {
+    void Run(
+        int frames, const std::function<void()>& each = [] {}) {
         for (int f = 0; f < frames; ++f) {
             const uint32_t start = plat::TimeGetTime();
             AdvanceNetFrameNumber();
@@ -604,7 +609,8 @@ struct PacedFrames {
         int64_t longest = 0;
         for (size_t i = from + 1; i < ends.size(); ++i)
             longest = std::max<int64_t>(
-                longest, std::chrono::duration_cast<std::chrono::milliseconds>(ends[i] - ends[i - 1]).count());
+                longest,
+                std::chrono::duration_cast<std::chrono::milliseconds>(ends[i] - ends[i - 1]).count());
         return longest;
     }
     std::vector<Clock::time_point> ends;

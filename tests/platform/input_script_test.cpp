@@ -95,7 +95,8 @@ TEST_F(HeadlessClock, HeldToRealTimeItKeepsToRealTime) {
         t = plat::TimeGetTime();
     }
     plat::CloseEvent(never);
-    const auto realMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - waitsStart).count();
+    const auto realMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - waitsStart).count();
     EXPECT_GE(static_cast<int64_t>(t - beforeWaits) + 2, realMs) << reads << " reads";
 
     Backend().AdvanceClock(60000);
