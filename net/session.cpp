@@ -239,7 +239,8 @@ int EnumeratePlayers() {
             return true;
         },
         nullptr, 0);
-    for (int row = 0; row < ePlyrCount; ++row) {
+    // The callback keeps the count within the table; the bound says so to the compiler too.
+    for (int row = 0; row < ePlyrCount && row < NETSLOTS; ++row) {
         NetPlayerEntry& e = NetPlayerTable.rows[row];
         FetchPlayerData(e.playerId);
         e.character = PlayerDataIn.character;

@@ -50,7 +50,12 @@ void LogCall(const char* name, const char* detail) {
     CallLogState& s = State();
     if (!s.on) return;
     std::string entry(name ? name : "");
-    if (detail) entry += "(" + std::string(detail) + ")";
+    if (detail) {
+        // One piece at a time: GCC 12 reports a false -Wrestrict on the chained string sums at -O3.
+        entry += '(';
+        entry += detail;
+        entry += ')';
+    }
     std::lock_guard<std::mutex> g(s.lock);
     if (!s.on) return;
     if (s.file)

@@ -37,7 +37,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string commandLine;
-    for (int i = 1; i < argc; ++i) commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
+    // One piece at a time: GCC 12 reports a false -Wrestrict on the chained string sum at -O3.
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) commandLine += ' ';
+        commandLine += argv[i];
+    }
     int result = WinMain(nullptr, nullptr, commandLine.c_str(), 1);
     plat::WriteCallLogFile();
     plat::FinishDeviceRecording();
