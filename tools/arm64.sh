@@ -132,17 +132,28 @@ device_demo_script() {
     echo 340
 }
 
-# One run of a game in a program folder of its own, made of links to the native data tree; its
-# state log and frames land in out.
+# One run of a game in a program folder of its own, made of links to the native data tree as the
+# tests' harness makes it, so that nothing a run writes reaches the native tree: the folders the
+# game writes into (save, ghost) are made empty with their subfolders, and bin/ and its demos are
+# folders of the run's own whose files are linked one by one (a written demo replaces its link).
+# Its state log and frames land in out.
 play() { # out, game executable, run under the emulator (0/1), 3D device (0/1), script function
-    local out=$1 exe=$2 emulated=$3 device=$4 folder=$1/program entry
+    local out=$1 exe=$2 emulated=$3 device=$4 folder=$1/program entry tree
     mkdir -p "$folder" "$out/frames"
     ln -s "$(realpath "$exe")" "$folder/zarvor"
+    tree=$(realpath "$native")
     while read -r entry; do
-        [ -n "$entry" ] && ln -s "$(realpath "$native/$entry")" "$folder/$entry"
+        [ -n "$entry" ] || continue
+        case $entry in
+        save | ghost) (cd "$tree" && find "$entry" -type d -exec mkdir -p "$folder/{}" \;) ;;
+        bin)
+            mkdir -p "$folder/bin/demos"
+            find "$tree/bin" -mindepth 1 -maxdepth 1 ! -name demos -exec ln -s {} "$folder/bin/" \;
+            find "$tree/bin/demos" -mindepth 1 -maxdepth 1 -exec ln -s {} "$folder/bin/demos/" \;
+            ;;
+        *) ln -s "$tree/$entry" "$folder/$entry" ;;
+        esac
     done <"$native/sampledata.manifest"
-    rm "$folder/save" "$folder/ghost"
-    mkdir "$folder/save" "$folder/ghost"
     "$5" >"$out/script"
     head -n -1 "$out/script" >"$out/input.txt"
     local run=("$folder/zarvor")
