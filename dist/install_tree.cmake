@@ -1,4 +1,4 @@
-# Installs the generated data tree into the program folder: the top-level entries that the sample
+# Installs the generated data tree into its folder under the prefix: the top-level entries that the sample
 # data writer lists in its manifest. The folders the game writes into ship as folders alone, for a
 # run of the build tree's own program leaves its saves and ghosts there; half-written files of a
 # killed writer are left out everywhere.
@@ -6,7 +6,7 @@ file(STRINGS "${ZARVOR_TREE}/sampledata.manifest" entries)
 if(NOT entries)
   message(FATAL_ERROR "No sample data tree in ${ZARVOR_TREE}: build the project before installing it")
 endif()
-set(destination "${CMAKE_INSTALL_PREFIX}/${ZARVOR_PROGRAM_DIR}")
+set(destination "${CMAKE_INSTALL_PREFIX}/${ZARVOR_DATA_DIR}")
 set(permissions FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
     DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 foreach(entry IN LISTS entries)

@@ -33,12 +33,18 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
 
-packages=(cmake ninja-build pkg-config g++ clang libclang-rt-14-dev lld libsdl2-dev libpng-dev libenet-dev
-          libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-apps clang-format libgl-dev libgl1-mesa-dri
-          libglx-mesa0 libx11-dev g++-aarch64-linux-gnu qemu-user-static
-          dpkg-dev desktop-file-utils appstream)
+# What building and playing need (run): the compiler, CMake, Ninja and the game's libraries, and
+# dpkg-dev and file for the Debian build flags and the package the README makes after a build.
+packages=(cmake ninja-build pkg-config g++ libsdl2-dev libpng-dev libenet-dev libgl-dev libgl1-mesa-dri
+          libglx-mesa0 libx11-dev dpkg-dev file)
+# What the tests need besides (check, fast, test): clang and its runtime, lld, the test and benchmark
+# libraries, a virtual display, the other machine's compiler and emulator, clang-format and the
+# desktop entry and metainfo checkers.
+test_packages=(clang libclang-rt-14-dev lld libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool
+               x11-apps clang-format g++-aarch64-linux-gnu qemu-user-static desktop-file-utils appstream)
 # The compiler cache every build of the test command goes through.
-packages+=(ccache)
+test_packages+=(ccache)
+[ "${1:-}" = run ] || packages+=("${test_packages[@]}")
 
 install_missing() {
     local missing=()
@@ -57,7 +63,7 @@ install_missing() {
 configure() { # build folder, compiler, extra cmake arguments
     local dir=$1 cxx=$2
     shift 2
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" "$@" >/dev/null
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" -DZARVOR_WERROR=ON "$@" >/dev/null
 }
 
 # The cmake arguments that compile a build folder through ccache (none with ZARVOR_CCACHE=0 or
@@ -269,9 +275,10 @@ one-process)
     ;;
 run)
     install_missing
-    # Only what running needs: the game and its data tree, no tests or benchmarks.
+    # Only what running and installing need: the game, its data tree and what the install rules take
+    # (icons, manual page, change log), no tests or benchmarks.
     configure_gcc
-    cmake --build build -j "$jobs" --target zarvor
+    cmake --build build -j "$jobs" --target zarvor zarvor_dist
     exec build/zarvor
     ;;
 check)
@@ -312,8 +319,12 @@ test)
     # sanitizer, only the test program and what it runs. Both take the sample data tree, demos
     # included, from the gcc build: recording the demos again under the sanitizers took minutes and
     # wrote the same files.
-    step "sanitizer builds"
+    # Beside them the game at the build type a packager makes, Release with gcc, warnings as errors:
+    # the game and its tools compiled (they run in the gcc build).
+    step "sanitizer builds, gcc Release build"
     side_by_side build/build-logs \
+        release:"configure build-release g++ -DCMAKE_BUILD_TYPE=Release -DZARVOR_WRITE_DATA=OFF -DZARVOR_BENCH=OFF ${ccache_args[*]@Q}
+                 cmake --build build-release -j $jobs --target zarvor sampledata zarvor_demo_maker zarvor_icons" \
         asan:"build build-asan clang++ ${sanitizer_flags[*]@Q} -DZARVOR_SANITIZE=ON -DZARVOR_FUZZ=ON \
               -DZARVOR_SAMPLEDATA_FROM=$PWD/build" \
         tsan:"configure build-tsan clang++ ${sanitizer_flags[*]@Q} -DZARVOR_SANITIZE_THREAD=ON \

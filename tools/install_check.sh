@@ -3,7 +3,7 @@
 # and the AppStream metainfo, makes the prefix read-only and starts the installed command headless
 # as an ordinary user with a home of its own. The first run plays into a save slot and changes a
 # setting; the checks are that both landed in the player's data folder, that the next run reads
-# them, and that nothing under the prefix changed. Then it builds the Debian package and lists it.
+# them, and that nothing under the prefix changed. Then it builds the Debian packages and lists them.
 #   bash tools/install_check.sh [build folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,6 +21,10 @@ fail() {
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 [ -x "$prefix/games/zarvor" ] || fail "no command at $prefix/games/zarvor"
+# The program folder holds the program and its mark; the data tree is where Debian keeps a game's.
+[ "$(ls "$prefix/lib/zarvor" | tr '\n' ' ')" = "zarvor zarvor.installed " ] ||
+    fail "the program folder holds more than the program and its mark"
+[ -d "$prefix/share/games/zarvor/cdaudio" ] || fail "no data tree in $prefix/share/games/zarvor"
 desktop-file-validate "$prefix"/share/applications/*.desktop
 appstreamcli validate --no-net --no-color "$prefix"/share/metainfo/*.metainfo.xml
 for size in 16 32 48 64 128 256; do
@@ -104,9 +108,13 @@ diff -u "$scratch/prefix-before" "$scratch/prefix-after" || fail "the runs chang
 echo "installed runs wrote:"
 (cd "$data" && find . -type f | LC_ALL=C sort)
 
-# The Debian package of the same build, and what it holds.
+# The Debian packages of the same build (the program, and the data tree for every architecture),
+# and what they hold.
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/package" >/dev/null
-package=$(ls "$scratch"/package/zarvor_*.deb)
-dpkg-deb --field "$package" Package Version Architecture Depends Recommends
-dpkg-deb --contents "$package" | awk '{print $6}' | grep -v '/$' | grep -v '^\./usr/lib/zarvor/[^/]*/' || true
-echo "and $(dpkg-deb --contents "$package" | grep -c '^-') files in all"
+for package in "$scratch"/package/zarvor_*.deb "$scratch"/package/zarvor-data_*_all.deb; do
+    [ -f "$package" ] || fail "no package $package"
+    dpkg-deb --field "$package" Package Version Architecture Depends Recommends
+    dpkg-deb --contents "$package" | awk '{print $6}' | grep -v '/$' |
+        grep -v '^\./usr/share/games/zarvor/[^/]*/' || true
+    echo "and $(dpkg-deb --contents "$package" | grep -c '^-') files in all"
+done

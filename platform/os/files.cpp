@@ -83,12 +83,40 @@ const std::string& ProgramFolder() {
     return State().programFolder;
 }
 
+namespace {
+
+// The data tree a mark names on its line "data=FOLDER" (relative to the folder of the mark), or the
+// mark's own folder when it names none. Only the mark's first few kilobytes are read.
+std::string TreeOfMark(const std::string& markFolder) {
+    std::string text(4096, '\0');
+    FILE* f = std::fopen((fs::path(markFolder) / kInstalledMark).c_str(), "rb");
+    if (!f) return markFolder;
+    text.resize(std::fread(text.data(), 1, text.size(), f));
+    std::fclose(f);
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+        if (line.rfind(kInstalledMarkDataKey, 0) != 0) continue;
+        const fs::path tree(line.substr(std::strlen(kInstalledMarkDataKey)));
+        if (tree.empty()) break;
+        return (tree.is_absolute() ? tree : fs::path(markFolder) / tree).lexically_normal().string();
+    }
+    return markFolder;
+}
+
+} // namespace
+
 void SetProgramFolder(const std::string& folder) {
     LogCall("SetCurrentDirectory");
     FileState& s = State();
     s.programFolder = folder.empty() ? std::string(".") : folder;
     std::error_code ec;
     s.installed = fs::is_regular_file(fs::path(s.programFolder) / kInstalledMark, ec);
+    if (s.installed) s.programFolder = TreeOfMark(s.programFolder);
     // Without a home the writes stay in the program folder, which an installed tree refuses as
     // any read-only folder does.
     s.separateData = s.installed && !Config().dataHome.empty();

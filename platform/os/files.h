@@ -17,8 +17,11 @@ const std::string& ProgramFolder();
 // Also decides where the game's own files go: a program folder that holds kInstalledMark is an
 // installed, read-only tree, whose writes go to the player's data folder instead.
 void SetProgramFolder(const std::string& folder);
-// The file the install step writes beside the executable.
+// The file the install step writes beside the executable. Its line "data=FOLDER" names the
+// installed data tree (relative to the mark's folder, or absolute), which then stands as the
+// program folder; a mark without one keeps the tree beside the executable.
 inline constexpr const char* kInstalledMark = "zarvor.installed";
+inline constexpr const char* kInstalledMarkDataKey = "data=";
 // Installed: the folder the game's writes go to and its reads look in first, "zarvor" under the
 // run settings' data home. From a build tree, or without a home: the program folder.
 const std::string& DataFolder();

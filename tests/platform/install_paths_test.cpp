@@ -138,6 +138,32 @@ TEST_F(InstallPaths, InstalledWithoutAHomeWritesStayInTheProgramFolder) {
     EXPECT_EQ(plat::MapWritePath("zarvor.inf"), HostPath("zarvor.inf"));
 }
 
+TEST_F(InstallPaths, InstalledMarkNamesTheDataTree) {
+    // A program folder of its own beside the fixture's tree, whose mark names that tree.
+    TempFolder programs;
+    const std::filesystem::path program = programs / "lib/zarvor";
+    const std::string relative = std::filesystem::relative(folder_.Path(), program).string();
+    const struct {
+        std::string mark;
+        std::string tree;
+    } cases[] = {
+        {"data=" + relative + "\nThis folder is an installed copy.\n", folder_.Path()},
+        {"An installed copy.\r\ndata=" + folder_.Path() + "  \r\n", folder_.Path()},
+        {"An installed copy, its tree beside it.\n", program.string()},
+        {"data=\n", program.string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mark);
+        WriteBytes((program / plat::kInstalledMark).string(), Bytes(c.mark.begin(), c.mark.end()));
+        plat::SetProgramFolder(program.string());
+        EXPECT_TRUE(plat::ProgramInstalled());
+        EXPECT_EQ(std::filesystem::path(plat::ProgramFolder()),
+                  std::filesystem::path(c.tree).lexically_normal());
+        EXPECT_EQ(plat::DataFolder(), home_ / "zarvor");
+        EXPECT_EQ(Read("keys.bin"), c.tree == folder_.Path() ? Bytes{2} : Bytes{});
+    }
+}
+
 namespace {
 
 // Sets (or with null unsets) one variable for the scope, and puts back what was there.

@@ -6,9 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <png.h>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/os/display_host.h"
+#include "platform/os/files.h"
 #include "platform/os/message_queue.h"
 #include "platform/os/sdl/gl_device.h"
 #include "platform/os/sdl/sdl_audio.h"
@@ -37,6 +41,36 @@ void OnXConnectionExit(::Display*, void*) {
     displayLost = true;
 }
 #endif
+
+// The window's class, which ties the window to its desktop entry: the entry's id, which the entry
+// also names as StartupWMClass.
+constexpr const char* kWindowClass = "org.zarvor.zarvor";
+// The window's icon, in the program folder (the build folder, or the installed data tree).
+constexpr const char* kWindowIconFile = "zarvor.png";
+constexpr png_uint_32 kWindowIconMaxSide = 512;
+
+// Gives the window the game's icon (_NET_WM_ICON on X11); without a readable icon file the window
+// keeps the system's.
+void GiveWindowIcon(SDL_Window* window) {
+    const std::string path = ProgramFolder() + "/" + kWindowIconFile;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return;
+    if (image.width == 0 || image.height == 0 || image.width > kWindowIconMaxSide ||
+        image.height > kWindowIconMaxSide) {
+        png_image_free(&image);
+        return;
+    }
+    image.format = PNG_FORMAT_BGRA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return;
+    const int w = static_cast<int>(image.width), h = static_cast<int>(image.height);
+    SDL_Surface* icon =
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_BGRA32);
+    if (!icon) return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
 
 class SdlBackend : public Backend, public DisplayHost, public SdlAudio, public SdlInput {
   public:
@@ -93,6 +127,7 @@ class SdlBackend : public Backend, public DisplayHost, public SdlAudio, public S
             if (window_ && StartGl(&why)) {
                 if (!IsSoftwareRenderer(gl_->Renderer()) || Config().forceGl) {
                     WatchDisplay();
+                    GiveWindowIcon(window_);
                     Report(std::string("the 3D device draws through ") + gl_->Description());
                     return true;
                 }
@@ -109,6 +144,7 @@ class SdlBackend : public Backend, public DisplayHost, public SdlAudio, public S
         window_ = SDL_CreateWindow(title ? title : "", 0, 0, w, h, flags);
         if (!window_) return false;
         WatchDisplay();
+        GiveWindowIcon(window_);
         // SDL's software renderer shows the frames the software draws: a driver that would draw
         // them with OpenGL is no faster there, and one on the processor may hang when the display
         // goes away. Not through a window framebuffer that SDL would draw with OpenGL again.
@@ -372,6 +408,9 @@ bool PushKeyEvent(const char* sdlKeyName, bool down) {
 }
 
 std::unique_ptr<Backend> CreateSdlBackend(std::string* error) {
+    // SDL takes the window's class from these when its video starts (a class set outside stands).
+    setenv("SDL_VIDEO_X11_WMCLASS", kWindowClass, 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", kWindowClass, 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         if (error) *error = SDL_GetError();
         return nullptr;
