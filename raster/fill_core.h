@@ -336,7 +336,8 @@ inline void DrawSpans(int32_t top, int32_t bottom, const Clip& clip, const typen
             if (WideSpanFill && count >= Op::WIDE_MIN) {
                 // The checkerboard writes the pixels whose column has the row's parity.
                 const uint32_t skip = C != Cover::Checker ? 0 : ((first ^ y) & 1) ? 0x55 : 0xAA;
-                op.template RunWide<Keyed, C == Cover::Checker, NA>(row + first, count, page, a, d, skip);
+                op.template RunWide<Keyed, C == Cover::Checker, NA>(row + first, count, page, a, d, skip, row,
+                                                                    row + pitch);
                 continue;
             }
         }

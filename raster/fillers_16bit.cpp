@@ -2,6 +2,7 @@
 // scan conversion; they differ only in the field layout of a pixel, the key and the blend masks.
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/calllog.h"
 #include "platform/devices/vector_paths.h"
@@ -89,26 +90,19 @@ WIDE_TARGET inline __m256i TexelIndex(__m256i u, __m256i v) {
     return _mm256_or_si256(_mm256_shuffle_epi8(u, column), _mm256_shuffle_epi8(v, row));
 }
 
-// The texels of eight lanes read one by one, kept out of line so that the span loop stays small.
-WIDE_TARGET __attribute__((noinline)) __m256i TexelsOneByOne(const uint16_t* page, __m256i idx) {
-    alignas(32) uint32_t at[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(at), idx);
-    __m128i t = _mm_cvtsi32_si128(page[at[0]]);
-    t = _mm_insert_epi16(t, page[at[1]], 1);
-    t = _mm_insert_epi16(t, page[at[2]], 2);
-    t = _mm_insert_epi16(t, page[at[3]], 3);
-    t = _mm_insert_epi16(t, page[at[4]], 4);
-    t = _mm_insert_epi16(t, page[at[5]], 5);
-    t = _mm_insert_epi16(t, page[at[6]], 6);
-    t = _mm_insert_epi16(t, page[at[7]], 7);
-    return _mm256_cvtepu16_epi32(t);
+// The texels of eight lanes gathered as the aligned pairs that hold them (every read inside the
+// page), each lane's own half then shifted down.
+WIDE_TARGET inline __m256i TexelsGathered(const uint16_t* page, __m256i idx) {
+    const __m256i pairs =
+        _mm256_i32gather_epi32(reinterpret_cast<const int*>(page), _mm256_srli_epi32(idx, 1), 4);
+    const __m256i half = _mm256_slli_epi32(_mm256_and_si256(idx, Splat(1)), 4);
+    return _mm256_and_si256(_mm256_srlv_epi32(pairs, half), Splat(0xFFFF));
 }
 
-// The texels of eight lanes of a page. A gather is slow on some processors, so the common case of
-// a block inside one texel row and 32 neighbouring columns reads the two aligned 16-texel pieces
-// of the row that hold it and picks the lanes out in registers; any other block reads its texels
-// one by one. `start` is the lane whose column the window starts from (lane 0 when U rises, lane 7
-// when it falls). Every read stays inside the page.
+// The texels of eight lanes of a page. The common case of a block inside one texel row and 32
+// neighbouring columns reads the two aligned 16-texel pieces of the row that hold it and picks the
+// lanes out in registers; any other block gathers its texels. `start` is the lane whose column the window
+// starts from (lane 0 when U rises, lane 7 when it falls). Every read stays inside the page.
 WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexels(const uint16_t* page, __m256i idx,
                                                                       uint32_t start) {
     const __m256i columns = _mm256_and_si256(idx, Splat(0xFF));
@@ -130,7 +124,7 @@ WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexels(const uint
         const __m256i half = _mm256_slli_epi32(_mm256_and_si256(offset, Splat(1)), 4);
         return _mm256_and_si256(_mm256_srlv_epi32(both, half), Splat(0xFFFF));
     }
-    return TexelsOneByOne(page, idx);
+    return TexelsGathered(page, idx);
 }
 
 // The light lanes of the vector unit are held less the neutral level (12 at 15 bits, 24 at the
@@ -212,33 +206,38 @@ inline __attribute__((always_inline)) void CopyFew(Pixel* to, const Pixel* from,
 }
 
 // count pixels from dst on, in blocks of eight; lanes set in `skip` keep the screen (the
-// checkerboard's other parity). A last block of fewer than eight pixels is worked out on a copy of
-// its pixels, of which only those of the run go back. Op::Wide(t, d, r, g, b) gives eight results
-// from texels, screen and light.
+// checkerboard's other parity). Op::Wide(t, d, r, g, b) gives eight results from texels, screen
+// and light. A last block of fewer than eight pixels is worked out on the eight pixels of the row
+// from its first on (or up to its last, near the row's end, rowBegin..rowEnd), of which those
+// outside the run keep the screen and are stored back as they were read; in a row narrower than
+// eight, on a copy of its pixels, of which only those of the run go back.
 template <class Op, bool Keyed, bool Masked, int NA>
 WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t count, const uint16_t* page, const fill::Attrs& a,
-                             const fill::Attrs& d, uint32_t skip, const Op& op) {
+                             const fill::Attrs& d, uint32_t skip, const uint16_t* rowBegin,
+                             const uint16_t* rowEnd, const Op& op) {
     __m256i u = FirstLanes(a.u, d.u), v = FirstLanes(a.v, d.v);
     __m256i r = FirstLanes(a.r - LIGHT_BIAS, d.r), g = FirstLanes(a.g - LIGHT_BIAS, d.g),
             b = FirstLanes(a.b - LIGHT_BIAS, d.b);
     const __m256i du = Splat(uint32_t(d.u) * 8), dv = Splat(uint32_t(d.v) * 8);
     const __m256i dr = Splat(uint32_t(d.r) * 8), dg = Splat(uint32_t(d.g) * 8), db = Splat(uint32_t(d.b) * 8);
-    const __m256i keep = LaneMask(skip);
     const __m256i key = Splat(Op::KEY);
     // The texel window starts from the lane with the lowest column when U does not wrap.
     const bool falling = d.u < 0;
-    auto block = [&](uint16_t * p) __attribute__((always_inline, target("avx2"))) {
+    // Tail: some lanes (those in hold) keep the screen whatever the pixel operation.
+    auto block = [&](uint16_t * p, __m256i hold, auto tail) __attribute__((always_inline, target("avx2"))) {
+        constexpr bool Hold = Keyed || Masked || decltype(tail)::value;
         const __m256i idx = TexelIndex(u, v);
         const uint32_t start = uint32_t(falling ? _mm256_extract_epi32(idx, 7) : _mm256_cvtsi256_si32(idx));
         const __m256i t = FetchTexels(page, idx, start);
-        const __m256i screen = Op::READS_SCREEN || Keyed || Masked ? LoadPixels(p) : _mm256_setzero_si256();
+        const __m256i screen = Op::READS_SCREEN || Hold ? LoadPixels(p) : _mm256_setzero_si256();
         __m256i out = op.Wide(t, screen, r, g, b);
-        if constexpr (Keyed || Masked) {
-            __m256i hold = keep;
+        if constexpr (Hold) {
             if constexpr (Keyed) hold = _mm256_or_si256(hold, _mm256_cmpeq_epi32(t, key));
             out = _mm256_blendv_epi8(out, screen, hold);
         }
         StorePixels(p, out);
+    };
+    auto step = [&]() __attribute__((always_inline, target("avx2"))) {
         u = _mm256_add_epi32(u, du);
         v = _mm256_add_epi32(v, dv);
         if constexpr (NA == ATTR_UVRGB) {
@@ -247,13 +246,31 @@ WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t count, const uint16_t* page,
             b = _mm256_add_epi32(b, db);
         }
     };
-    for (; count >= 8; count -= 8, dst += 8) block(dst);
-    if (count > 0) {
-        alignas(16) uint16_t copy[8] = {};
-        CopyFew(copy, dst, count);
-        block(copy);
-        CopyFew(dst, copy, count);
+    const __m256i keep = LaneMask(skip);
+    for (; count >= 8; count -= 8, dst += 8) {
+        block(dst, keep, std::false_type{});
+        step();
     }
+    if (count <= 0) return;
+    // The lanes move back by `back` pixels when the eight would pass the row's end.
+    const int32_t back = rowEnd - dst >= 8 ? 0 : 8 - count;
+    if (dst - rowBegin >= back) {
+        const uint32_t n = uint32_t(back);
+        u = _mm256_sub_epi32(u, Splat(uint32_t(d.u) * n));
+        v = _mm256_sub_epi32(v, Splat(uint32_t(d.v) * n));
+        r = _mm256_sub_epi32(r, Splat(uint32_t(d.r) * n));
+        g = _mm256_sub_epi32(g, Splat(uint32_t(d.g) * n));
+        b = _mm256_sub_epi32(b, Splat(uint32_t(d.b) * n));
+        // Moved by an odd number of lanes, the checkerboard's lanes change parity.
+        const uint32_t parity = Masked && (back & 1) ? skip ^ 0xFF : skip;
+        const uint32_t outside = ~(((1u << count) - 1) << back) & 0xFF;
+        block(dst - back, LaneMask((parity | outside) & 0xFF), std::true_type{});
+        return;
+    }
+    alignas(16) uint16_t copy[8] = {};
+    CopyFew(copy, dst, count);
+    block(copy, keep, std::false_type{});
+    CopyFew(dst, copy, count);
 }
 
 #endif
@@ -270,8 +287,9 @@ template <class F, class Derived> struct OpBase {
 #if ZARVOR_VECTOR_PATHS
     template <bool Keyed, bool Masked, int NA>
     void RunWide(uint16_t* dst, int32_t count, const uint16_t* page, const fill::Attrs& a,
-                 const fill::Attrs& d, uint32_t skip) const {
-        RunWideSpan<Derived, Keyed, Masked, NA>(dst, count, page, a, d, skip,
+                 const fill::Attrs& d, uint32_t skip, const uint16_t* rowBegin,
+                 const uint16_t* rowEnd) const {
+        RunWideSpan<Derived, Keyed, Masked, NA>(dst, count, page, a, d, skip, rowBegin, rowEnd,
                                                 static_cast<const Derived&>(*this));
     }
 #endif

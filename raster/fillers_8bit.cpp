@@ -1,6 +1,7 @@
 // The polygon fillers of the 8-bit table. Pixels and texels are palette indices, so every colour
 // operation is a look-up in the palette tables of the installed palette.
 #include <cstring>
+#include <type_traits>
 
 #include "platform/devices/vector_paths.h"
 #include "raster/fill_core.h"
@@ -29,25 +30,19 @@ inline uint8_t LightTexel(const uint8_t* light, uint32_t t, uint64_t rgb) {
 #if ZARVOR_VECTOR_PATHS
 #define WIDE_TARGET __attribute__((target("avx2")))
 
-// The texels of eight lanes read one by one, kept out of line so that the span loop stays small.
-WIDE_TARGET __attribute__((noinline)) __m256i TexelsOneByOne(const uint8_t* page, __m256i idx) {
-    alignas(32) uint32_t at[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(at), idx);
-    __m128i t = _mm_cvtsi32_si128(page[at[0]]);
-    t = _mm_insert_epi8(t, page[at[1]], 1);
-    t = _mm_insert_epi8(t, page[at[2]], 2);
-    t = _mm_insert_epi8(t, page[at[3]], 3);
-    t = _mm_insert_epi8(t, page[at[4]], 4);
-    t = _mm_insert_epi8(t, page[at[5]], 5);
-    t = _mm_insert_epi8(t, page[at[6]], 6);
-    t = _mm_insert_epi8(t, page[at[7]], 7);
-    return _mm256_cvtepu8_epi32(t);
+// The bytes of eight lanes of a table gathered as the aligned words of four that hold them (every
+// read inside a table whose size is a multiple of four), each lane's own byte then shifted down.
+WIDE_TARGET inline __m256i GatherBytes(const uint8_t* table, __m256i idx) {
+    const __m256i words =
+        _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), _mm256_srli_epi32(idx, 2), 4);
+    const __m256i shift = _mm256_slli_epi32(_mm256_and_si256(idx, _mm256_set1_epi32(3)), 3);
+    return _mm256_and_si256(_mm256_srlv_epi32(words, shift), _mm256_set1_epi32(0xFF));
 }
 
-// The texels of eight lanes of a page, from their indices row x 256 + column. A gather is slow on
-// some processors, so the common case of a block inside one texel row and 64 neighbouring columns
-// reads the two aligned 32-texel pieces of the row that hold it and picks the lanes out in
-// registers; any other block reads its texels one by one. `start` is the index of the lane the
+// The texels of eight lanes of a page, from their indices row x 256 + column. The common case of
+// a block inside one texel row and 64 neighbouring columns reads the two aligned 32-texel pieces
+// of the row that hold it and picks the lanes out in registers; any other block gathers its
+// texels. `start` is the index of the lane the
 // window starts from (the lowest column when U does not wrap). Every read stays inside the page.
 WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexels(const uint8_t* page, __m256i idx,
                                                                       uint32_t start) {
@@ -73,7 +68,7 @@ WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexels(const uint
         const __m256i shift = _mm256_slli_epi32(_mm256_and_si256(offset, _mm256_set1_epi32(3)), 3);
         return _mm256_and_si256(_mm256_srlv_epi32(both, shift), byte);
     }
-    return TexelsOneByOne(page, idx);
+    return GatherBytes(page, idx);
 }
 
 // Copies count < 8 pixels in at most three fixed-size moves.
@@ -83,81 +78,168 @@ inline __attribute__((always_inline)) void CopyFew(uint8_t* to, const uint8_t* f
     if (count & 1) *to = *from;
 }
 
-// count unlit texels from dst on, in blocks of eight on the vector unit: each lane reads the texel
-// the scalar loop reads (a + k x d for pixel k), so both give the same bits; lanes set in `skip`
-// keep the screen. A last block of fewer than eight is worked out on a copy of its pixels, of
-// which only those of the run go back.
-template <bool Keyed, bool Masked>
-WIDE_TARGET void RunWideTexels(uint8_t* dst, int32_t count, const uint8_t* page, const fill::Attrs& a,
-                               const fill::Attrs& d, uint32_t skip) {
+// count pixels from dst on, in blocks of eight on the vector unit: each lane reads the texel and
+// light the scalar loop reads (a + k x d for pixel k) and looks its result up in the same tables,
+// so both give the same bits; lanes set in `skip` keep the screen. Op::Wide(t, screen, r, g, b)
+// gives eight results from texels, screen and light. A last block of fewer than eight is worked
+// out on the eight pixels of the row from its first on (or up to its last, near the row's end,
+// rowBegin..rowEnd), of which those outside the run keep the screen and are stored back as they
+// were read; in a row narrower than eight, on a copy of its pixels, of which only those of the run
+// go back.
+template <class Op, bool Keyed, bool Masked, int NA>
+WIDE_TARGET void RunWide8(uint8_t* dst, int32_t count, const uint8_t* page, const fill::Attrs& a,
+                          const fill::Attrs& d, uint32_t skip, const uint8_t* rowBegin, const uint8_t* rowEnd,
+                          const Op& op) {
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    __m256i u = _mm256_add_epi32(_mm256_set1_epi32(a.u), _mm256_mullo_epi32(lane, _mm256_set1_epi32(d.u)));
-    __m256i v = _mm256_add_epi32(_mm256_set1_epi32(a.v), _mm256_mullo_epi32(lane, _mm256_set1_epi32(d.v)));
-    const __m256i du = _mm256_set1_epi32(int32_t(uint32_t(d.u) * 8)),
-                  dv = _mm256_set1_epi32(int32_t(uint32_t(d.v) * 8));
+    auto first = [&](int32_t value, int32_t step) __attribute__((always_inline, target("avx2"))) {
+        return _mm256_add_epi32(_mm256_set1_epi32(value), _mm256_mullo_epi32(lane, _mm256_set1_epi32(step)));
+    };
+    auto eight = [&](int32_t step) __attribute__((always_inline, target("avx2"))) {
+        return _mm256_set1_epi32(int32_t(uint32_t(step) * 8));
+    };
+    __m256i u = first(a.u, d.u), v = first(a.v, d.v);
+    __m256i r = _mm256_setzero_si256(), g = r, b = r;
+    if constexpr (NA == ATTR_UVRGB) r = first(a.r, d.r), g = first(a.g, d.g), b = first(a.b, d.b);
+    const __m256i du = eight(d.u), dv = eight(d.v), dr = eight(d.r), dg = eight(d.g), db = eight(d.b);
     const __m256i bit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
-    const __m256i keep = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int32_t(skip)), bit), bit);
+    auto laneMask = [&](uint32_t bits) __attribute__((always_inline, target("avx2"))) {
+        return _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int32_t(bits)), bit), bit);
+    };
+    const __m256i keep = laneMask(skip);
     const __m256i byte = _mm256_set1_epi32(0xFF);
     const bool falling = d.u < 0;
-    auto block = [&](uint8_t * p) __attribute__((always_inline, target("avx2"))) {
+    auto block = [&](uint8_t * p, __m256i hold, auto tail) __attribute__((always_inline, target("avx2"))) {
+        constexpr bool Hold = Keyed || Masked || decltype(tail)::value;
         // Row byte 2 of V, column byte 2 of U, as the scalar texel index takes them.
         const __m256i idx =
             _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(v, 8), _mm256_set1_epi32(0xFF00)),
                             _mm256_and_si256(_mm256_srli_epi32(u, 16), byte));
         const uint32_t start = uint32_t(falling ? _mm256_extract_epi32(idx, 7) : _mm256_cvtsi256_si32(idx));
-        __m256i out = FetchTexels(page, idx, start);
-        if constexpr (Keyed || Masked) {
-            const __m256i screen = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
-            __m256i hold = keep;
-            if constexpr (Keyed)
-                hold = _mm256_or_si256(hold, _mm256_cmpeq_epi32(out, _mm256_setzero_si256()));
+        const __m256i t = FetchTexels(page, idx, start);
+        const __m256i screen =
+            Op::READS_SCREEN || Hold
+                ? _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)))
+                : _mm256_setzero_si256();
+        __m256i out = op.Wide(t, screen, r, g, b);
+        if constexpr (Hold) {
+            if constexpr (Keyed) hold = _mm256_or_si256(hold, _mm256_cmpeq_epi32(t, _mm256_setzero_si256()));
             out = _mm256_blendv_epi8(out, screen, hold);
         }
         const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(words, words));
-        u = _mm256_add_epi32(u, du);
-        v = _mm256_add_epi32(v, dv);
     };
-    for (; count >= 8; count -= 8, dst += 8) block(dst);
-    if (count > 0) {
-        alignas(8) uint8_t copy[8] = {};
-        CopyFew(copy, dst, count);
-        block(copy);
-        CopyFew(dst, copy, count);
+    auto advance = [&](__m256i su, __m256i sv, __m256i sr, __m256i sg, __m256i sb)
+        __attribute__((always_inline, target("avx2"))) {
+        u = _mm256_add_epi32(u, su);
+        v = _mm256_add_epi32(v, sv);
+        if constexpr (NA == ATTR_UVRGB) {
+            r = _mm256_add_epi32(r, sr);
+            g = _mm256_add_epi32(g, sg);
+            b = _mm256_add_epi32(b, sb);
+        }
+    };
+    for (; count >= 8; count -= 8, dst += 8) {
+        block(dst, keep, std::false_type{});
+        advance(du, dv, dr, dg, db);
     }
+    if (count <= 0) return;
+    // The lanes move back by `back` pixels when the eight would pass the row's end.
+    const int32_t back = rowEnd - dst >= 8 ? 0 : 8 - count;
+    if (dst - rowBegin >= back) {
+        auto backwards = [back](int32_t by) __attribute__((always_inline, target("avx2"))) {
+            return _mm256_set1_epi32(int32_t(0u - uint32_t(by) * uint32_t(back)));
+        };
+        advance(backwards(d.u), backwards(d.v), backwards(d.r), backwards(d.g), backwards(d.b));
+        // Moved by an odd number of lanes, the checkerboard's lanes change parity.
+        const uint32_t parity = Masked && (back & 1) ? skip ^ 0xFF : skip;
+        const uint32_t outside = ~(((1u << count) - 1) << back) & 0xFF;
+        block(dst - back, laneMask((parity | outside) & 0xFF), std::true_type{});
+        return;
+    }
+    alignas(8) uint8_t copy[8] = {};
+    CopyFew(copy, dst, count);
+    block(copy, keep, std::false_type{});
+    CopyFew(dst, copy, count);
+}
+
+// PaletteLightTable indices of eight lanes of texels at their light, as LightTexel forms them.
+WIDE_TARGET inline __m256i LightIndex(__m256i t, __m256i r, __m256i g, __m256i b) {
+    const __m256i seven = _mm256_set1_epi32(7);
+    const __m256i level = _mm256_or_si256(
+        _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(r, 18), seven), 6),
+                        _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(g, 18), seven), 3)),
+        _mm256_and_si256(_mm256_srli_epi32(b, 18), seven));
+    return _mm256_add_epi32(_mm256_slli_epi32(t, 9), level);
+}
+
+// A pair table's indices: screen x 256 + source.
+WIDE_TARGET inline __m256i PairIndex(__m256i screen, __m256i source) {
+    return _mm256_add_epi32(_mm256_slli_epi32(screen, 8), source);
 }
 #endif
 
-struct OpTex : Op8 {
+// The operations with a wide form take the vector unit for runs of at least WIDE_MIN pixels.
+template <class Derived> struct WideOp8 : Op8 {
     static constexpr bool HAS_WIDE = ZARVOR_VECTOR_PATHS;
     static constexpr int32_t WIDE_MIN = 8; // shorter runs are cheaper pixel by pixel
-    uint8_t Unlit(uint8_t t, uint8_t) const { return t; }
 #if ZARVOR_VECTOR_PATHS
     template <bool Keyed, bool Masked, int NA>
     void RunWide(uint8_t* dst, int32_t count, const uint8_t* page, const fill::Attrs& a, const fill::Attrs& d,
-                 uint32_t skip) const {
-        RunWideTexels<Keyed, Masked>(dst, count, page, a, d, skip);
+                 uint32_t skip, const uint8_t* rowBegin, const uint8_t* rowEnd) const {
+        RunWide8<Derived, Keyed, Masked, NA>(dst, count, page, a, d, skip, rowBegin, rowEnd,
+                                             static_cast<const Derived&>(*this));
+    }
+#endif
+};
+
+struct OpTex : WideOp8<OpTex> {
+    static constexpr bool READS_SCREEN = false;
+    uint8_t Unlit(uint8_t t, uint8_t) const { return t; }
+#if ZARVOR_VECTOR_PATHS
+    WIDE_TARGET __m256i Wide(__m256i t, __m256i, __m256i, __m256i, __m256i) const {
+        return t;
     }
 #endif
 };
 
 // Blend, add and sub tables: screen x 256 + source.
-struct OpPair : Op8 {
+struct OpPair : WideOp8<OpPair> {
+    static constexpr bool READS_SCREEN = true;
     const uint8_t* table;
+    explicit OpPair(const uint8_t* pairs) : table(pairs) {}
     uint8_t Unlit(uint8_t t, uint8_t d) const { return table[(uint32_t(d) << 8) + t]; }
+#if ZARVOR_VECTOR_PATHS
+    WIDE_TARGET __m256i Wide(__m256i t, __m256i d, __m256i, __m256i, __m256i) const {
+        return GatherBytes(table, PairIndex(d, t));
+    }
+#endif
 };
 
-struct OpLit : Op8 {
+struct OpLit : WideOp8<OpLit> {
+    static constexpr bool READS_SCREEN = false;
     const uint8_t* light;
+    explicit OpLit(const uint8_t* lights) : light(lights) {}
     uint8_t Lit(uint8_t t, uint8_t, uint64_t rgb) const { return LightTexel(light, t, rgb); }
+#if ZARVOR_VECTOR_PATHS
+    WIDE_TARGET __m256i Wide(__m256i t, __m256i, __m256i r, __m256i g, __m256i b) const {
+        return GatherBytes(light, LightIndex(t, r, g, b));
+    }
+#endif
 };
 
-struct OpLitBlend : Op8 {
+struct OpLitBlend : WideOp8<OpLitBlend> {
+    static constexpr bool READS_SCREEN = true;
     const uint8_t* light;
     const uint8_t* blend;
+    OpLitBlend(const uint8_t* lights, const uint8_t* pairs) : light(lights), blend(pairs) {}
     uint8_t Lit(uint8_t t, uint8_t d, uint64_t rgb) const {
         return blend[(uint32_t(d) << 8) + LightTexel(light, t, rgb)];
     }
+#if ZARVOR_VECTOR_PATHS
+    WIDE_TARGET __m256i Wide(__m256i t, __m256i d, __m256i r, __m256i g, __m256i b) const {
+        return GatherBytes(blend, PairIndex(d, GatherBytes(light, LightIndex(t, r, g, b))));
+    }
+#endif
 };
 
 inline bool KeyBit(const DrawListPrim* p) {
@@ -180,25 +262,25 @@ void S3D_DrawPolyTexMesh8(const DrawListPrim* p) {
 }
 void S3D_DrawPolyTexBlend8(const DrawListPrim* p) {
     const uint8_t* blend = BlendTables[PrimLevel(p->flags)];
-    DrawWithTables<Cover::HalfOpen, ATTR_UV>(p, OpPair{{}, blend}, KeyBit(p), blend);
+    DrawWithTables<Cover::HalfOpen, ATTR_UV>(p, OpPair(blend), KeyBit(p), blend);
 }
 void S3D_DrawPolyGouraud8(const DrawListPrim* p) {
-    DrawWithTables<Cover::Closed, ATTR_UVRGB>(p, OpLit{{}, PaletteLightTable}, KeyBit(p), PaletteLightTable);
+    DrawWithTables<Cover::Closed, ATTR_UVRGB>(p, OpLit(PaletteLightTable), KeyBit(p), PaletteLightTable);
 }
 void S3D_DrawPolyGouraudMesh8(const DrawListPrim* p) {
-    DrawWithTables<Cover::Checker, ATTR_UVRGB>(p, OpLit{{}, PaletteLightTable}, KeyBit(p), PaletteLightTable);
+    DrawWithTables<Cover::Checker, ATTR_UVRGB>(p, OpLit(PaletteLightTable), KeyBit(p), PaletteLightTable);
 }
 void S3D_DrawPolyGouraudBlend8(const DrawListPrim* p) {
     const uint8_t* blend = BlendTables[PrimLevel(p->flags)];
-    DrawWithTables<Cover::HalfOpen, ATTR_UVRGB>(p, OpLitBlend{{}, PaletteLightTable, blend}, KeyBit(p),
+    DrawWithTables<Cover::HalfOpen, ATTR_UVRGB>(p, OpLitBlend(PaletteLightTable, blend), KeyBit(p),
                                                 PaletteLightTable && blend ? blend : nullptr);
 }
 // The additive and subtractive fillers skip key texels whatever the key bit says.
 void S3D_DrawPolyAdd8(const DrawListPrim* p) {
-    DrawWithTables<Cover::Closed, ATTR_UV>(p, OpPair{{}, AddTable}, true, AddTable);
+    DrawWithTables<Cover::Closed, ATTR_UV>(p, OpPair(AddTable), true, AddTable);
 }
 void S3D_DrawPolySub8(const DrawListPrim* p) {
-    DrawWithTables<Cover::Closed, ATTR_UV>(p, OpPair{{}, SubTable}, true, SubTable);
+    DrawWithTables<Cover::Closed, ATTR_UV>(p, OpPair(SubTable), true, SubTable);
 }
 
 // Nothing at 8 bits calls the flat quad; it fills its runs with the colour's low byte.

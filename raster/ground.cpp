@@ -102,12 +102,13 @@ inline __attribute__((always_inline)) void DrawGroundSpan(const Pixel* tiles, Pi
 #if ZARVOR_VECTOR_PATHS
 #define WIDE_TARGET __attribute__((target("avx2")))
 
-// The ground span on the vector unit, eight pixels at a time while none of their texels is the
-// key; each lane is the texel the pixel walk reads (U + k x dU, V + k x dV for pixel k). A block
-// whose texels lie in one row of the cell takes the row into registers and picks its lanes there.
+// The ground span on the vector unit for steps that stay many pixels in a map cell: eight pixels
+// at a time while none of their texels is the key; each lane is the texel the pixel walk reads (U + k x dU, V
+// + k x dV for pixel k). A block whose texels lie in one row of the cell takes the row into registers and
+// picks its lanes there.
 template <typename Pixel, Pixel KEY>
-WIDE_TARGET void DrawGroundSpanWide(const Pixel* tiles, Pixel* px, int32_t n, uint32_t U, uint32_t V,
-                                    uint32_t dU, uint32_t dV) {
+WIDE_TARGET void DrawGroundSpanInCells(const Pixel* tiles, Pixel* px, int32_t n, uint32_t U, uint32_t V,
+                                       uint32_t dU, uint32_t dV) {
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i stepU = _mm256_mullo_epi32(lane, _mm256_set1_epi32(int32_t(dU)));
     const __m256i stepV = _mm256_mullo_epi32(lane, _mm256_set1_epi32(int32_t(dV)));
@@ -179,6 +180,87 @@ WIDE_TARGET void DrawGroundSpanWide(const Pixel* tiles, Pixel* px, int32_t n, ui
             }
             return true;
         });
+}
+
+// Eight lanes of a table of 8- or 16-bit entries, gathered as the aligned 32-bit words that hold
+// them (every read inside a table of a whole number of words), each lane's own entry shifted down.
+template <typename Entry> WIDE_TARGET inline __m256i GatherEntries(const Entry* table, __m256i idx) {
+    constexpr int PER_WORD = 4 / sizeof(Entry);
+    const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(table),
+                                                 _mm256_srli_epi32(idx, PER_WORD == 4 ? 2 : 1), 4);
+    const __m256i shift =
+        _mm256_slli_epi32(_mm256_and_si256(idx, _mm256_set1_epi32(PER_WORD - 1)), sizeof(Entry) == 1 ? 3 : 4);
+    return _mm256_and_si256(_mm256_srlv_epi32(words, shift),
+                            _mm256_set1_epi32(sizeof(Entry) == 1 ? 0xFF : 0xFFFF));
+}
+
+// The ground span on the vector unit for steps that leave a map cell every few pixels: each lane
+// looks its own cell up in the map and reads its texel there (the pixel walk's U + k x dU,
+// V + k x dV for pixel k), eight pixels at a time while none of their texels is the key; eight
+// pixels holding a key go pixel by pixel, a key skipping two as in the pixel walk.
+template <typename Pixel, Pixel KEY>
+WIDE_TARGET void DrawGroundSpanAcrossCells(const Pixel* tiles, Pixel* px, int32_t n, uint32_t U, uint32_t V,
+                                           uint32_t dU, uint32_t dV) {
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i stepU = _mm256_mullo_epi32(lane, _mm256_set1_epi32(int32_t(dU)));
+    const __m256i stepV = _mm256_mullo_epi32(lane, _mm256_set1_epi32(int32_t(dV)));
+    const __m256i tileCount = _mm256_set1_epi32(PLAYFIELDTILE_COUNT - 1);
+    auto pixel = [&]() __attribute__((always_inline)) {
+        uint32_t tile = PlayfieldMap[((V >> 8) & 0xFF00) + ((U >> 16) & 0xFF)];
+        if (tile >= PLAYFIELDTILE_COUNT) tile = 0; // map bytes past the tile table
+        const Pixel t = tiles[tile * PLAYFIELDTILE_TEXELS + (((V >> 6) & 0x3E0) | ((U >> 11) & 31))];
+        if (t == KEY) {
+            px += 2, n -= 2, U += 2 * dU, V += 2 * dV;
+        } else {
+            *px++ = t;
+            --n, U += dU, V += dV;
+        }
+    };
+    while (n >= 8) {
+        const __m256i u = _mm256_add_epi32(_mm256_set1_epi32(int32_t(U)), stepU);
+        const __m256i v = _mm256_add_epi32(_mm256_set1_epi32(int32_t(V)), stepV);
+        const __m256i cellIndex =
+            _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(v, 8), _mm256_set1_epi32(0xFF00)),
+                            _mm256_and_si256(_mm256_srli_epi32(u, 16), _mm256_set1_epi32(0xFF)));
+        __m256i tile = GatherEntries(PlayfieldMap, cellIndex);
+        tile = _mm256_andnot_si256(_mm256_cmpgt_epi32(tile, tileCount), tile);
+        const __m256i texel =
+            _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(v, 6), _mm256_set1_epi32(0x3E0)),
+                            _mm256_and_si256(_mm256_srli_epi32(u, 11), _mm256_set1_epi32(31)));
+        const __m256i w = GatherEntries(tiles, _mm256_add_epi32(_mm256_slli_epi32(tile, 10), texel));
+        static_assert(PLAYFIELDTILE_TEXELS == 1 << 10);
+        __m128i t = _mm_packus_epi32(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
+        if constexpr (sizeof(Pixel) == 2) {
+            if (!_mm_movemask_epi8(_mm_cmpeq_epi16(t, _mm_set1_epi16(int16_t(KEY))))) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(px), t);
+                px += 8, n -= 8, U += 8 * dU, V += 8 * dV;
+                continue;
+            }
+        } else {
+            t = _mm_packus_epi16(t, t);
+            if (!(_mm_movemask_epi8(_mm_cmpeq_epi8(t, _mm_set1_epi8(int8_t(KEY)))) & 0xFF)) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(px), t);
+                px += 8, n -= 8, U += 8 * dU, V += 8 * dV;
+                continue;
+            }
+        }
+        for (const int32_t stop = n - 8; n > stop;) pixel();
+    }
+    while (n > 0) pixel();
+}
+
+// Steps below this many units (of the 65536 a map cell spans) stay long enough in a cell for the
+// read of a whole texel row; larger ones look their cells up lane by lane.
+constexpr uint32_t GROUND_CELL_STEP = 4096;
+
+template <typename Pixel, Pixel KEY>
+WIDE_TARGET void DrawGroundSpanWide(const Pixel* tiles, Pixel* px, int32_t n, uint32_t U, uint32_t V,
+                                    uint32_t dU, uint32_t dV) {
+    const uint32_t sizeU = int32_t(dU) < 0 ? 0u - dU : dU, sizeV = int32_t(dV) < 0 ? 0u - dV : dV;
+    if (std::max(sizeU, sizeV) < GROUND_CELL_STEP)
+        DrawGroundSpanInCells<Pixel, KEY>(tiles, px, n, U, V, dU, dV);
+    else
+        DrawGroundSpanAcrossCells<Pixel, KEY>(tiles, px, n, U, V, dU, dV);
 }
 #endif
 

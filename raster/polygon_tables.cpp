@@ -150,6 +150,12 @@ void S3D_FlushDrawList(int32_t firstBucket, int32_t lastBucket) {
     if (lastBucket < 0) lastBucket = 0;
     for (int32_t b = firstBucket; b >= lastBucket; --b) {
         for (const DrawListPrim* prim = heads[b]; prim;) {
+            // The list is in bucket order, not memory order: the next prim is asked for while this
+            // one is drawn. A hint only; the link taken is still the one read afterwards.
+            if (const DrawListPrim* ahead = prim->next) {
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(reinterpret_cast<const char*>(ahead) + sizeof(DrawListPrim) - 1);
+            }
             DrawPrim(*table, prim);
             prim = prim->next; // read after the filler has run
         }

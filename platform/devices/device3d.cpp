@@ -537,6 +537,7 @@ int32_t Device3DImpl::Draw(uint32_t primitiveType, uint32_t vertexType, const TL
             // A key that no texel matches draws as no key at all, on the faster unkeyed spans.
             texture.keyed = image->hasKey && image->anyKeyed;
             texture.hasAlpha = (t->format.flags & DDPF_ALPHAPIXELS) != 0;
+            texture.opaque = image->opaque;
             state.texture = &texture;
             onCard = {t, image->builds, &texture};
         }

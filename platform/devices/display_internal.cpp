@@ -502,6 +502,7 @@ const TextureImage* SurfaceImpl::Image() {
     t.hasKey = hasKey;
     t.anyKeyed = false;
     std::fill(t.keyBits.begin(), t.keyBits.end(), 0);
+    uint32_t allAlpha = 0xFF000000u;
     uint32_t lut[256] = {};
     if (indexed && pal)
         for (int i = 0; i < 256; ++i) {
@@ -530,11 +531,13 @@ const TextureImage* SurfaceImpl::Image() {
                 argb = a << 24 | PixelToXrgb(raw, format);
             }
             t.argb[i] = argb;
+            allAlpha &= argb;
             if (hasKey && raw >= key.low && raw <= key.high) {
                 t.keyBits[i >> 5] |= 1u << (i & 31);
                 t.anyKeyed = true;
             }
         }
+    t.opaque = allAlpha == 0xFF000000u;
     return image.get();
 }
 

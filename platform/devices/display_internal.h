@@ -91,6 +91,7 @@ struct TextureImage {
     std::vector<uint32_t> keyBits;
     bool hasKey = false;
     bool anyKeyed = false; // some texel matches the key
+    bool opaque = false;   // every texel has alpha 255
     uint64_t surfaceVersion = 0, paletteVersion = 0;
     const PaletteImpl* palette = nullptr;
     uint64_t builds = 0; // counts rebuilds, so a copy on the graphics card knows when it is stale

@@ -28,6 +28,7 @@ struct Texture {
     int32_t width = 0, height = 0;
     bool keyed = false; // the texture has a colour key
     bool hasAlpha = false;
+    bool opaque = false; // every texel of argb has alpha 255
 };
 
 struct State {

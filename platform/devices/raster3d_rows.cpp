@@ -88,7 +88,12 @@ bool SetUpTriangle(const QueuedBatch& b, const TLVertex* const v[3], QueuedTrian
     if (!SetUp(b.state, tex, v, t.plane, area)) return false;
     const Rect& clip = b.clip;
     if (clip.left >= clip.right || clip.top >= clip.bottom) return true;
-    t.span = PickSpan(tex != nullptr, b.state.blend, b.depthBits, t.plane.bilinear,
+    // In the game's state a triangle whose vertices and texels all have alpha 255 has alpha 255 at
+    // every pixel (every sample and modulation of 255s is 255), where the blend leaves the source
+    // as it is: it is drawn without one.
+    const bool opaque = b.gameState && (!tex || tex->opaque) && (v[0]->color >> 24) == 255 &&
+                        (v[1]->color >> 24) == 255 && (v[2]->color >> 24) == 255;
+    t.span = PickSpan(tex != nullptr, b.state.blend && !opaque, b.depthBits, t.plane.bilinear,
                       tex && b.state.colourKey && tex->keyed, b.gameState);
 
     // Rows from the top vertex down; each row's pixels between the two edges it crosses. A pixel

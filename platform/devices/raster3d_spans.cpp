@@ -52,8 +52,7 @@ void DrawSpan(const Span& c, int32_t y, int32_t xs, int32_t xe) {
 }
 
 template <bool Textured, bool Blend, int Sample> SpanFunction PickDepth(int bits, bool game) {
-    if constexpr (Blend)
-        if (game && bits == 16) return DrawSpan<Textured, true, 16, Sample, true>;
+    if (game && bits == 16) return DrawSpan<Textured, Blend, 16, Sample, true>;
     if (bits == 16) return DrawSpan<Textured, Blend, 16, Sample>;
     if (bits == 32) return DrawSpan<Textured, Blend, 32, Sample>;
     return DrawSpan<Textured, Blend, 0, Sample>;

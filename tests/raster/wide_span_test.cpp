@@ -1,5 +1,5 @@
-// The 15- and 16-bit fillers (and the unlit textured ones at 8 bits) hand whole blocks of eight pixels to the
-// vector unit when the processor has one; the picture must be the same bit for bit as the pixel-by-pixel loop
+// The polygon fillers of every depth hand whole blocks of eight pixels to the vector unit when the
+// processor has one; the picture must be the same bit for bit as the pixel-by-pixel loop
 // draws.
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 
 #include "core/settings_state.h"
 #include "raster/fillers.h"
+#include "raster/palette.h"
 #include "shell/shell_state.h"
 #include "tests/raster/raster_fixture.h"
 
@@ -36,52 +37,65 @@ TEST_F(WideSpanTest, SamePicturesAsThePixelLoop) {
         for (int v = 0; v < 256; ++v)
             for (int u = 0; u < 256; ++u)
                 page.Set(u, v, rnd.Next() % 7 == 0 ? key : rnd.Next() & (depth == 8 ? 0xFF : 0xFFFF));
-        Canvas c(depth, 72, 40, 80);
-        InitColourRamps();
-        SetView(3, 2, 66, 37);
-        std::vector<uint32_t> background(size_t(80) * 44);
-        for (uint32_t& p : background) p = rnd.Next() & 0xFFFF;
-        for (int i = 0; i < 900; ++i) {
-            // At 8 bits the unlit textured fillers have the wide form.
-            const Role role = depth != 8 ? ALL_ROLES[i % std::size(ALL_ROLES)]
-                              : i % 2    ? Role::Tex
-                                         : Role::TexMesh;
-            // A third of the polygons spread the page over several texels a pixel; a third stay in a
-            // few texels, mostly inside one texel row across a block; a third keep one row of
-            // texels (V the same at every corner) near a wrap of the page.
-            const int spread = i / 3 % 3;
-            const int32_t rowV = rnd.In(-(300 << 16), 300 << 16);
-            const int32_t nearU = (rnd.In(-2, 2) << 24) + rnd.In(-(40 << 16), 40 << 16);
-            DrawListPrim prim{};
-            for (DrawListVertex& v : prim.v) {
-                v.x = rnd.In(-30, 100);
-                v.y = rnd.In(-10, 50);
-                v.R = rnd.In(0, 2097151);
-                v.G = rnd.In(0, 2097151);
-                v.B = rnd.In(0, 2097151);
-                if (spread == 0) {
-                    v.U = rnd.In(-(300 << 16), 300 << 16);
-                    v.V = rnd.In(-(300 << 16), 300 << 16);
-                } else if (spread == 1) {
-                    v.U = nearU + rnd.In(-(20 << 16), 20 << 16);
-                    v.V = rowV + rnd.In(-(3 << 16), 3 << 16);
-                } else {
-                    v.U = nearU + rnd.In(-(60 << 16), 60 << 16);
-                    v.V = rowV;
+        // A view inside a wider row, and one as wide as its rows, whose last blocks of a run meet
+        // either end of a row.
+        struct Layout {
+            int pitch, left, right;
+        };
+        for (const Layout layout : {Layout{80, 3, 66}, Layout{72, 0, 71}}) {
+            Canvas c(depth, 72, 40, layout.pitch);
+            InitColourRamps();
+            if (depth == 8) {
+                // Every table of a palette of random colours, so that the look-ups differ texel by
+                // texel.
+                uint8_t palette[PALETTE_BYTES];
+                for (uint8_t& channel : palette) channel = uint8_t(rnd.Next());
+                InstallPalette(palette, PALETTE_BUILD_ALL);
+            }
+            SetView(layout.left, 2, layout.right, 37);
+            std::vector<uint32_t> background(size_t(layout.pitch) * 40);
+            for (uint32_t& p : background) p = rnd.Next() & 0xFFFF;
+            for (int i = 0; i < 900; ++i) {
+                const Role role = ALL_ROLES[i % std::size(ALL_ROLES)];
+                // A third of the polygons spread the page over several texels a pixel; a third stay in a
+                // few texels, mostly inside one texel row across a block; a third keep one row of
+                // texels (V the same at every corner) near a wrap of the page.
+                const int spread = i / 3 % 3;
+                const int32_t rowV = rnd.In(-(300 << 16), 300 << 16);
+                const int32_t nearU = (rnd.In(-2, 2) << 24) + rnd.In(-(40 << 16), 40 << 16);
+                DrawListPrim prim{};
+                for (DrawListVertex& v : prim.v) {
+                    v.x = rnd.In(-30, 100);
+                    v.y = rnd.In(-10, 50);
+                    v.R = rnd.In(0, 2097151);
+                    v.G = rnd.In(0, 2097151);
+                    v.B = rnd.In(0, 2097151);
+                    if (spread == 0) {
+                        v.U = rnd.In(-(300 << 16), 300 << 16);
+                        v.V = rnd.In(-(300 << 16), 300 << 16);
+                    } else if (spread == 1) {
+                        v.U = nearU + rnd.In(-(20 << 16), 20 << 16);
+                        v.V = rowV + rnd.In(-(3 << 16), 3 << 16);
+                    } else {
+                        v.U = nearU + rnd.In(-(60 << 16), 60 << 16);
+                        v.V = rowV;
+                    }
                 }
+                prim.flags =
+                    uint16_t((rnd.Next() & (PRIM_QUAD | PRIM_KEY)) | RoleLevel(role) << PRIM_LEVEL_SHIFT);
+                GameSettings.Interlace = rnd.Next() % 5 == 0;
+                std::vector<uint32_t> pictures[2];
+                for (int wide = 0; wide < 2; ++wide) {
+                    for (int y = 0; y < 40; ++y)
+                        for (int x = 0; x < layout.pitch; ++x)
+                            c.Set(x, y, background[size_t(y) * layout.pitch + x]);
+                    WideSpanFill = wide != 0;
+                    FillerFor(depth, role)(&prim);
+                    pictures[wide] = c.Snapshot();
+                }
+                ASSERT_EQ(pictures[0], pictures[1])
+                    << depth << "-bit " << RoleName(role) << " polygon " << i << ", rows of " << layout.pitch;
             }
-            prim.flags =
-                uint16_t((rnd.Next() & (PRIM_QUAD | PRIM_KEY)) | RoleLevel(role) << PRIM_LEVEL_SHIFT);
-            GameSettings.Interlace = rnd.Next() % 5 == 0;
-            std::vector<uint32_t> pictures[2];
-            for (int wide = 0; wide < 2; ++wide) {
-                for (int y = 0; y < 40; ++y)
-                    for (int x = 0; x < 80; ++x) c.Set(x, y, background[size_t(y) * 80 + x]);
-                WideSpanFill = wide != 0;
-                FillerFor(depth, role)(&prim);
-                pictures[wide] = c.Snapshot();
-            }
-            ASSERT_EQ(pictures[0], pictures[1]) << depth << "-bit " << RoleName(role) << " polygon " << i;
         }
         GameSettings.Interlace = 0;
     }
