@@ -248,9 +248,23 @@ void LogFailedCall(const char* call, int32_t result) {
 
 void ReportWriteFailure(const char* what, const char* gamePath, const std::string& why,
                         const char* consequence) {
+    if (!plat::ProblemReportsHeard()) return;
     const std::string text = std::string("cannot write ") + what + " to " + plat::MapWritePath(gamePath) +
                              " (" + (why.empty() ? "unknown reason" : why) + "); " + consequence;
     plat::ReportProblem(text.c_str());
+}
+
+void ReportReadRefusal(const char* what, const char* gamePath, const std::string& why,
+                       const char* consequence) {
+    if (!plat::ProblemReportsHeard()) return;
+    const std::string text = std::string("cannot read ") + what + " from " + plat::MapGamePath(gamePath) +
+                             " (" + (why.empty() ? "unknown reason" : why) + "); " + consequence;
+    plat::ReportProblem(text.c_str());
+}
+
+std::string ShortFileReason(size_t got, size_t needed) {
+    if (got == 0) return "empty file";
+    return "short file: " + std::to_string(got) + " of " + std::to_string(needed) + " bytes";
 }
 
 void SetLastErrorText(const char* format, ...) {

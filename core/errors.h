@@ -1,5 +1,6 @@
 // Error texts, the last-error text, the error box and the pause of presentation around it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -12,6 +13,13 @@ void LogFailedCall(const char* call, int32_t result);
 // "cannot write WHAT to PATH (WHY); CONSEQUENCE", with PATH the file's place on this system.
 void ReportWriteFailure(const char* what, const char* gamePath, const std::string& why,
                         const char* consequence);
+// Tells whoever runs the game that a file it reads is there but was refused, or was read only in
+// part: "cannot read WHAT from PATH (WHY); CONSEQUENCE". A file that is not there is not said.
+void ReportReadRefusal(const char* what, const char* gamePath, const std::string& why,
+                       const char* consequence);
+// The reason for a file shorter than its reader needs: "empty file", or "short file: GOT of NEEDED
+// bytes".
+std::string ShortFileReason(size_t got, size_t needed);
 
 // Formats into the last-error text (cut so that it and its "\r\n" fit 255 characters), appends
 // "\r\n" and logs it.

@@ -96,9 +96,23 @@ int ReadPadTypes(plat::ByteReader& r) {
 
 void LoadPadTypes() {
     std::vector<uint8_t> bytes;
-    if (!plat::ReadWholeFile(kPadTypesFile, bytes, JOYSTICKS * PADTYPE_BYTES)) return;
+    std::string refused;
+    constexpr size_t WHOLE = JOYSTICKS * PADTYPE_BYTES;
+    if (!plat::ReadWholeFile(kPadTypesFile, bytes, WHOLE, &refused)) {
+        if (!refused.empty())
+            ReportReadRefusal("the joystick map", kPadTypesFile, refused,
+                              "every joystick keeps its default buttons");
+        return;
+    }
     plat::ByteReader r(bytes);
-    ReadPadTypes(r);
+    const int read = ReadPadTypes(r);
+    if (bytes.size() < WHOLE) {
+        const std::string rest = read == 0 ? std::string("every joystick keeps its default buttons")
+                                           : "the joysticks after joystick " + std::to_string(read) +
+                                                 " keep their default buttons";
+        ReportReadRefusal("the joystick map", kPadTypesFile, ShortFileReason(bytes.size(), WHOLE),
+                          rest.c_str());
+    }
 }
 
 void SavePadTypes() {

@@ -128,11 +128,22 @@ void WriteGameSettings(uint8_t out[160]) {
 int LoadGameState() {
     plat::LogCall("LoadGameState");
     plat::File f;
-    if (!f.Open(kSettingsFile, "rb")) return 0;
+    if (!f.Open(kSettingsFile, "rb")) {
+        if (!f.Missing())
+            ReportReadRefusal("the settings", kSettingsFile, f.Error(), "the settings take their defaults");
+        return 0;
+    }
     uint8_t bytes[GAMESETTINGS_BYTES];
     size_t got = f.Read(bytes, sizeof bytes);
     f.Close();
-    ReadGameSettings(bytes, got);
+    const int words = ReadGameSettings(bytes, got);
+    // A short file overwrites only its leading words; the player is told the rest went back.
+    if (got < sizeof bytes) {
+        const std::string rest = words == 0 ? std::string("every setting keeps its default")
+                                            : "the settings past its first " + std::to_string(words) +
+                                                  " words keep their defaults";
+        ReportReadRefusal("the settings", kSettingsFile, ShortFileReason(got, sizeof bytes), rest.c_str());
+    }
     return 1;
 }
 

@@ -1,5 +1,8 @@
 #include "data/ghosts.h"
 
+#include <string>
+
+#include "core/errors.h"
 #include "data/data_state.h"
 #include "platform/calllog.h"
 #include "platform/os/files.h"
@@ -21,20 +24,30 @@ void LowerBest(int32_t& best, uint32_t time) {
 }
 
 // The two times of a ghost file. A file too short for its header and frame count, or shorter
-// than the frames it counts, is no ghost: false, as for a missing file.
-bool ReadGhostTimes(const char* name, uint32_t& race, uint32_t& lap) {
+// than the frames it counts, is no ghost: false, as for a missing file, with why in *why (left
+// empty for a file that is not there).
+bool ReadGhostTimes(const char* name, uint32_t& race, uint32_t& lap, std::string& why) {
+    why.clear();
     plat::File f;
-    if (!f.Open(name, "rb")) return false;
+    if (!f.Open(name, "rb")) {
+        if (!f.Missing()) why = f.Error();
+        return false;
+    }
     const long size = f.Size();
     uint8_t header[GHOSTHEADER_BYTES];
     const bool whole = size >= long{GHOSTHEADER_BYTES} && f.Read(header, sizeof header) == sizeof header;
     f.Close();
-    if (!whole) return false;
+    if (!whole) {
+        why = ShortFileReason(size > 0 ? static_cast<size_t>(size) : 0, GHOSTHEADER_BYTES);
+        return false;
+    }
     plat::ByteReader r(header, sizeof header);
     race = r.U32();
     lap = r.U32();
-    const uint32_t frames = r.U32();
-    return uint64_t{GHOSTHEADER_BYTES} + 2 * uint64_t{frames} <= static_cast<uint64_t>(size);
+    const uint64_t needed = uint64_t{GHOSTHEADER_BYTES} + 2 * uint64_t{r.U32()};
+    if (needed <= static_cast<uint64_t>(size)) return true;
+    why = ShortFileReason(static_cast<size_t>(size), static_cast<size_t>(needed));
+    return false;
 }
 
 } // namespace
@@ -58,11 +71,15 @@ void ReadGhostSamples(plat::ByteReader& r) {
 
 void ScanGhostTimes() {
     plat::LogCall("ScanGhostTimes");
+    std::string why;
     for (int d = 0; d < 2; ++d)
         for (int c = 0; c < 5; ++c)
             for (int k = 0; k < 10; ++k) {
                 uint32_t race = 0, lap = 0;
-                if (!ReadGhostTimes(GhostFileName(d, c + 1, k).c_str(), race, lap)) {
+                const std::string name = GhostFileName(d, c + 1, k);
+                if (!ReadGhostTimes(name.c_str(), race, lap, why)) {
+                    if (!why.empty())
+                        ReportReadRefusal("the ghost", name.c_str(), why, "its times are not counted");
                     GhostPresent[d][c][k] = 0;
                     GhostRaceTime[d][c][k] = 0;
                     continue;

@@ -14,6 +14,7 @@ constexpr const char* kKeysFile = "keys.bin";
 
 // Says why a key set read from the file is refused: which set, which file, which code.
 void ReportRefusedKeySet(int set, int32_t code, bool twice) {
+    if (!plat::ProblemReportsHeard()) return;
     const std::string text = "key set " + std::to_string(set + 1) + " in " + plat::MapGamePath(kKeysFile) +
                              (twice ? " holds key code " + std::to_string(code) + " twice"
                                     : " holds key code " + std::to_string(code) + ", which cannot be bound") +
@@ -57,9 +58,21 @@ int ReadKeyMaps(plat::ByteReader& r) {
 int LoadKeys() {
     plat::LogCall("LoadKeys");
     std::vector<uint8_t> bytes;
-    if (!plat::ReadWholeFile(kKeysFile, bytes, KEYSFILE_BYTES)) return 0;
+    std::string refused;
+    if (!plat::ReadWholeFile(kKeysFile, bytes, KEYSFILE_BYTES, &refused)) {
+        if (!refused.empty())
+            ReportReadRefusal("the key map", kKeysFile, refused, "the keys take their defaults");
+        return 0;
+    }
     plat::ByteReader r(bytes);
-    ReadKeyMaps(r);
+    const int words = ReadKeyMaps(r);
+    if (bytes.size() < size_t{KEYSFILE_BYTES}) {
+        const std::string rest =
+            words == 0 ? std::string("every key keeps its default")
+                       : "the keys past its first " + std::to_string(words) + " keep their defaults";
+        ReportReadRefusal("the key map", kKeysFile, ShortFileReason(bytes.size(), KEYSFILE_BYTES),
+                          rest.c_str());
+    }
     return 0;
 }
 

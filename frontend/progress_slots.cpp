@@ -30,10 +30,21 @@ void ReadSaveSlots() {
     for (int slot = 0; slot < SAVESLOTS; ++slot) {
         SaveSlotBuffers[slot].reset();
         std::vector<uint8_t> bytes;
-        if (!plat::ReadWholeFile(SaveSlotFileName(slot).c_str(), bytes, PROGRESSRECORD_BYTES)) continue;
-        plat::ByteReader r(bytes);
-        auto record = std::make_unique<ProgressRecordBlock>();
-        if (ReadProgressRecord(r, *record)) SaveSlotBuffers[slot] = std::move(record);
+        std::string why;
+        const std::string name = SaveSlotFileName(slot);
+        if (plat::ReadWholeFile(name.c_str(), bytes, PROGRESSRECORD_BYTES, &why)) {
+            plat::ByteReader r(bytes);
+            auto record = std::make_unique<ProgressRecordBlock>();
+            if (ReadProgressRecord(r, *record)) {
+                SaveSlotBuffers[slot] = std::move(record);
+                continue;
+            }
+            why = ShortFileReason(bytes.size(), PROGRESSRECORD_BYTES);
+        }
+        // A slot that is not there is simply empty; one that is there but unreadable is said.
+        if (!why.empty())
+            ReportReadRefusal(("save slot " + std::to_string(slot + 1)).c_str(), name.c_str(), why,
+                              "the slot shows as empty");
     }
 }
 

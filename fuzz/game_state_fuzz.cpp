@@ -10,6 +10,7 @@
 #include "core/settings_state.h"
 #include "fuzz/fuzz_target.h"
 #include "platform/os/files.h"
+#include "platform/os/window.h"
 #include "shell/shell_state.h"
 
 namespace {
@@ -33,6 +34,8 @@ std::string ProcessFolder() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Most inputs are short settings files: the game's line for each stays out of the output.
+    plat::SilenceProblemReports(true);
     static const std::string folder = ProcessFolder();
     plat::SetProgramFolder(folder);
     // The input is the settings file, held in memory: read as the disk's bytes would be, with no

@@ -6,9 +6,12 @@
 #include "data/keys.h"
 #include "frontend/input.h"
 #include "fuzz/fuzz_target.h"
+#include "platform/os/window.h"
 #include "shell/shell_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Refused inputs are what the run is made of: the game's line for each stays out of the output.
+    plat::SilenceProblemReports(true);
     DefaultKeys();
     plat::ByteReader r(data, size);
     ReadKeyMaps(r);

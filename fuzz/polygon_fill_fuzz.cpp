@@ -1,5 +1,6 @@
 // Primitives as producers build them from course data: any page byte, coordinates, light and
 // flags must draw inside the view and read only the page table, the pages and the light tables.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -35,6 +36,10 @@ const PrimFiller FILLERS[3][12] = {
 };
 const int DEPTHS[3] = {8, 15, 16};
 
+struct Buffers {
+    std::vector<uint8_t> frame, page0, page1;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -42,9 +47,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plat::ByteReader in(data, size);
     const int depth = DEPTHS[in.U8() % 3];
     const int bytes = depth == 8 ? 1 : 2;
-    // Exactly the frame and the pages, so a write or read past them is caught.
-    std::vector<uint8_t> frame(size_t(PITCH) * H * bytes, GAP);
-    std::vector<uint8_t> page0(size_t(TPAGE8_BYTES) * bytes, 3), page1(size_t(TPAGE8_BYTES) * bytes, 0);
+    // Exactly the frame and the pages, so a write or read past them is caught. Made once for each
+    // pixel size: a 16-bit page is too big for the sanitizer's pooled blocks, and mapping and
+    // filling fresh pages for every run cost ten times the drawing. The fillers only read the
+    // pages; the frame is filled again every run.
+    static Buffers kept[2];
+    Buffers& held = kept[bytes - 1];
+    if (held.frame.empty()) {
+        held.frame.resize(size_t(PITCH) * H * bytes);
+        held.page0.assign(size_t(TPAGE8_BYTES) * bytes, 3);
+        held.page1.assign(size_t(TPAGE8_BYTES) * bytes, 0);
+    }
+    std::vector<uint8_t>&frame = held.frame, &page0 = held.page0, &page1 = held.page1;
+    std::fill(frame.begin(), frame.end(), GAP);
     for (uint8_t*& p : SoftTPages) p = nullptr;
     SoftTPages[0] = page0.data();
     SoftTPages[1] = page1.data();

@@ -1,5 +1,7 @@
 #include "race/demo.h"
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/errors.h"
@@ -95,22 +97,27 @@ void SaveDemo() {
     if (f.Close() != 0) ReportWriteFailure("the demo", name, f.Error(), "the old demo is kept");
 }
 
-int LoadDemoBytes(const uint8_t* data, size_t size) {
+int LoadDemoBytes(const uint8_t* data, size_t size, std::string* why) {
+    const auto refuse = [why](std::string reason) {
+        if (why) *why = std::move(reason);
+        return 0;
+    };
     plat::ByteReader in(data, size);
     int32_t h[DEMOHEADER_WORDS];
     for (int k = 0; k < DEMOHEADER_WORDS; ++k) h[k] = (k >= 9 && k <= 13) ? in.I16() : in.U16();
-    if (in.Short()) return 0;
+    if (in.Short()) return refuse(ShortFileReason(size, DEMOHEADER_BYTES));
     const int32_t players = h[0], racers = h[1], views = h[2], course = h[3], mode = h[4], sub = h[5];
     const int32_t difficulty = h[6], weather = h[7], light = h[8], n = h[14];
     // A header the game's tables cannot hold, or streams the file does not have, is no demo.
     if (!InRange(players, 1, 4) || !InRange(racers, 1, PLAYERS) || !InRange(views, 1, CAMERAVIEWS) ||
         !InRange(course, 1, 5) || !DemoModeValid(mode) || !InRange(sub, 0, 3) || !InRange(difficulty, 0, 2) ||
         !InRange(weather, 0, 2) || !InRange(light, 0, 3))
-        return 0;
+        return refuse("a race set-up the game does not have");
     for (int i = 0; i < PLAYERS; ++i)
-        if (!InRange(h[9 + i], 0, CHARACTERS - 1)) return 0;
-    if (players * n > PADBUFFER_SIZE) return 0;
-    if (in.Remaining() < static_cast<size_t>(players) * n * 2) return 0;
+        if (!InRange(h[9 + i], 0, CHARACTERS - 1)) return refuse("a race set-up the game does not have");
+    if (players * n > PADBUFFER_SIZE) return refuse("more pad words than a demo holds");
+    if (in.Remaining() < static_cast<size_t>(players) * n * 2)
+        return refuse(ShortFileReason(size, DEMOHEADER_BYTES + static_cast<size_t>(players) * n * 2));
 
     PLAYERCOUNT = players;
     RACERCOUNT = racers;
@@ -133,8 +140,12 @@ int LoadDemoBytes(const uint8_t* data, size_t size) {
 int LoadDemo(const char* name) {
     SavedDifficulty = GameSettings.Difficulty;
     std::vector<uint8_t> bytes;
-    if (!plat::ReadWholeFile(name, bytes, DEMOHEADER_BYTES + size_t{PADBUFFER_SIZE} * 2)) return 0;
-    return LoadDemoBytes(bytes.data(), bytes.size());
+    std::string why;
+    const bool read = plat::ReadWholeFile(name, bytes, DEMOHEADER_BYTES + size_t{PADBUFFER_SIZE} * 2, &why);
+    if (read && LoadDemoBytes(bytes.data(), bytes.size(), &why)) return 1;
+    // A demo that is not there is skipped without a word; one that is there but refused is said.
+    if (!why.empty()) ReportReadRefusal("the demo", name, why, "it is not played");
+    return 0;
 }
 
 int LoadNextDemo() {

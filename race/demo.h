@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 constexpr int DEMOHEADER_WORDS = 15;
 constexpr int DEMOHEADER_BYTES = DEMOHEADER_WORDS * 2;
@@ -14,7 +15,7 @@ void SaveDemo();
 // opened or does not hold a demo that fits the game's tables (nothing but SavedDifficulty then
 // changes).
 int LoadDemo(const char* name);
-// The same from bytes in memory.
-int LoadDemoBytes(const uint8_t* data, size_t size);
+// The same from bytes in memory; when it refuses them, *why (when given) says why.
+int LoadDemoBytes(const uint8_t* data, size_t size, std::string* why = nullptr);
 // Loads the next of the nine attract demos that reads; 1 when one loaded, else 0.
 int LoadNextDemo();

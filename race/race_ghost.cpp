@@ -1,5 +1,6 @@
 #include "race/race_ghost.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,14 +16,31 @@ int LoadGhost() {
     plat::LogCall("LoadGhost");
     const std::string name = GhostFileName(SubMode, Course, Players[0].type);
     std::vector<uint8_t> bytes;
+    std::string refused;
     if (name.empty() ||
-        !plat::ReadWholeFile(name.c_str(), bytes, GHOSTHEADER_BYTES + 2 * GHOSTSAMPLES_SIZE)) {
+        !plat::ReadWholeFile(name.c_str(), bytes, GHOSTHEADER_BYTES + 2 * GHOSTSAMPLES_SIZE, &refused)) {
+        if (!refused.empty()) ReportReadRefusal("the ghost", name.c_str(), refused, "the race has no ghost");
         GhostLoaded = 0;
         return 0;
     }
     plat::ByteReader r(bytes);
     ReadGhostSamples(r);
     GhostLoaded = 1;
+    // A ghost shorter than it says runs the frames it has; the player is told it was cut.
+    size_t counted = 0;
+    if (bytes.size() >= GHOSTHEADER_BYTES) {
+        plat::ByteReader header(bytes);
+        header.Skip(8);
+        counted = std::min<size_t>(header.U32(), GHOSTSAMPLES_SIZE);
+    }
+    const size_t needed = GHOSTHEADER_BYTES + 2 * counted;
+    if (bytes.size() < needed) {
+        const std::string cut = bytes.size() < GHOSTHEADER_BYTES
+                                    ? std::string("the ghost has no frames")
+                                    : "the ghost has only the first " + std::to_string(GhostSampleCount) +
+                                          " of its " + std::to_string(counted) + " frames";
+        ReportReadRefusal("the ghost", name.c_str(), ShortFileReason(bytes.size(), needed), cut.c_str());
+    }
     return 0;
 }
 

@@ -329,6 +329,36 @@ void SyncFolderOf(const std::string& hostPath) {
     close(fd);
 }
 
+// Why something other than a regular file is neither read nor replaced as one.
+std::string NotRegularFile(mode_t mode) {
+    if (S_ISDIR(mode)) return std::strerror(EISDIR);
+    if (S_ISFIFO(mode)) return "a named pipe, not a regular file";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a regular file";
+    return "not a regular file";
+}
+
+// Where a chain of links in a path's place ends: the path itself when it is no link. Each link's
+// text is taken as the system takes it, relative to the folder the link is in. 0, or why the chain
+// cannot be followed (ELOOP for one that does not end).
+int FollowLinks(const std::string& hostPath, std::string& target) {
+    constexpr int MAX_LINKS = 40; // as many as the system follows in one path
+    target = hostPath;
+    for (int hops = 0;; ++hops) {
+        struct stat st;
+        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+        if (hops == MAX_LINKS) return ELOOP;
+        std::error_code ec;
+        fs::path next = fs::read_symlink(target, ec);
+        if (ec) return ec.value();
+        if (next.is_relative()) next = fs::path(target).parent_path() / next;
+        target = next.string();
+    }
+}
+
+std::string DanglingLink(const std::string& target) {
+    return "a link to " + target + ", which does not exist";
+}
+
 // Why an existing file may not be replaced, or 0. The rename that replaces it would go ahead
 // whatever the file's own mode, but a file its user may not write is kept, as the original platform
 // refused to replace a read-only file: one without write permission for anyone is read-only for the
@@ -372,6 +402,7 @@ bool File::Open(const char* gamePath, const char* mode) {
         LogCall("OpenFile", (std::string(gamePath ? gamePath : "") + " " + (mode ? mode : "")).c_str());
     std::string m(mode ? mode : "rb");
     failed_ = false;
+    missing_ = false;
     error_.clear();
     const bool write = m.find('w') != std::string::npos;
     if (!write) {
@@ -382,6 +413,7 @@ bool File::Open(const char* gamePath, const char* mode) {
             auto it = files.find(FoldPath(gamePath));
             if (it == files.end()) {
                 error_ = std::strerror(ENOENT);
+                missing_ = true;
                 return false;
             }
             // Read in place, without a stream of the C library (whose buffer each open would
@@ -408,8 +440,31 @@ bool File::Open(const char* gamePath, const char* mode) {
             State().writeFaultAfter = -1;
             refused = State().openForWriteError;
         }
-        if (!refused) refused = ReplaceRefusal(host);
         if (refused) {
+            error_ = std::strerror(refused);
+            return false;
+        }
+        // A link is written through to the file it names, whose folder takes the temporary file,
+        // so the rename replaces that file and the link stays. A link to nothing, or to a folder,
+        // a pipe or a device, is not written: there is no file of the player's to replace.
+        std::string target;
+        if (const int e = FollowLinks(host, target)) {
+            error_ = std::strerror(e);
+            return false;
+        }
+        if (target != host) {
+            struct stat st;
+            if (stat(target.c_str(), &st) != 0) {
+                error_ = errno == ENOENT ? DanglingLink(target) : std::strerror(errno);
+                return false;
+            }
+            if (!S_ISREG(st.st_mode)) {
+                error_ = NotRegularFile(st.st_mode);
+                return false;
+            }
+            host = target;
+        }
+        if ((refused = ReplaceRefusal(host))) {
             error_ = std::strerror(refused);
             return false;
         }
@@ -428,18 +483,42 @@ bool File::Open(const char* gamePath, const char* mode) {
     }
     writing_ = false;
     // Only regular files are data: a folder, a device or a pipe in a data file's place is refused
-    // like a missing file (opening a pipe would wait for a writer forever, a device never ends).
+    // (opening a pipe would wait for a writer forever, a device never ends). Only a name with
+    // nothing behind it is missing; a link to nothing is a refused file.
     struct stat st;
     if (stat(host.c_str(), &st) != 0) {
-        error_ = std::strerror(errno);
+        const int e = errno;
+        std::string target;
+        if (e == ENOENT && FollowLinks(host, target) == 0 && target != host) {
+            error_ = DanglingLink(target);
+        } else {
+            error_ = std::strerror(e);
+            missing_ = e == ENOENT || e == ENOTDIR;
+        }
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        error_ = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+        error_ = NotRegularFile(st.st_mode);
         return false;
     }
-    fp_ = std::fopen(host.c_str(), "rb");
-    if (!fp_) error_ = std::strerror(errno);
+    // Opened without waiting and looked at again once open: what took the file's place after the
+    // look above is refused the same way, and never holds the open.
+    const int fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error_ = std::strerror(errno);
+        return false;
+    }
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error_ = S_ISREG(st.st_mode) ? std::strerror(errno) : NotRegularFile(st.st_mode);
+        close(fd);
+        return false;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    fp_ = fdopen(fd, "rb");
+    if (!fp_) {
+        error_ = std::strerror(errno);
+        close(fd);
+    }
     return fp_ != nullptr;
 }
 
@@ -549,10 +628,14 @@ int File::Close() {
     return result;
 }
 
-bool ReadWholeFile(const char* gamePath, std::vector<uint8_t>& out, size_t maxBytes) {
+bool ReadWholeFile(const char* gamePath, std::vector<uint8_t>& out, size_t maxBytes, std::string* refused) {
     out.clear();
+    if (refused) refused->clear();
     File f;
-    if (!f.Open(gamePath, "rb")) return false;
+    if (!f.Open(gamePath, "rb")) {
+        if (refused && !f.Missing()) *refused = f.Error();
+        return false;
+    }
     // Read straight into the result: first what the file holds and one byte more, so that a
     // file of the size it reports ends with one short read; a file that grew goes on in chunks.
     const long size = f.Size();

@@ -2,7 +2,9 @@
 // Each component is matched case-insensitively when the exact name is missing. Files opened for
 // writing go to a temporary file in the same folder and replace the old file only when closed
 // successfully, so a failed write never destroys what was there. An existing file its user may not
-// write (a read-only one) is not replaced: opening it for writing fails.
+// write (a read-only one) is not replaced: opening it for writing fails. A link in a file's place
+// is written through: the file it names is replaced and the link stays; a link to nothing, or to
+// something other than a regular file, is not written. Only regular files are read.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -76,6 +78,10 @@ class File {
     // The system's text for why the last Open failed, or for why the file being written could not
     // be completed ("" while nothing failed).
     const std::string& Error() const { return error_; }
+    // After an Open for reading failed: true when there is no file of that name at all, false when
+    // something is there that cannot be read (a folder, a pipe, a device, a link to nothing, a file
+    // its user may not read).
+    bool Missing() const { return missing_; }
 
   private:
     void Fail(int systemError);
@@ -88,6 +94,7 @@ class File {
     mutable bool heldEof_ = false; // a size query clears it, as its seeks do on disk
     bool writing_ = false;
     bool failed_ = false;
+    bool missing_ = false;
     std::string finalPath_;
     std::string tempPath_;
     std::string error_;
@@ -98,8 +105,10 @@ class File {
 // Appends text to a file of the host system (a run setting names it), creating it; false on failure.
 bool AppendToHostFile(const std::string& hostPath, const std::string& text);
 
-// Reads a whole file (at most maxBytes of it). False when it does not exist.
-bool ReadWholeFile(const char* gamePath, std::vector<uint8_t>& out, size_t maxBytes = SIZE_MAX);
+// Reads a whole file (at most maxBytes of it). False when it does not exist or cannot be read; in
+// the second case *refused, when given, gets why (it is left empty for a file that is not there).
+bool ReadWholeFile(const char* gamePath, std::vector<uint8_t>& out, size_t maxBytes = SIZE_MAX,
+                   std::string* refused = nullptr);
 // Writes a whole file through the atomic replace. False when it could not be written; then the
 // system's text for why goes to *why when given.
 bool WriteWholeFile(const char* gamePath, const void* data, size_t size, std::string* why = nullptr);

@@ -10,6 +10,7 @@
 #include "platform/bytes.h"
 #include "platform/calllog.h"
 #include "platform/os/files.h"
+#include "platform/os/window.h"
 
 namespace plat {
 namespace {
@@ -28,6 +29,9 @@ struct Store {
     std::map<RegKey, std::string> handles;
     RegKey nextHandle = 0x100;
     bool dirty = false;
+    // The last refusal of the store file said: the store is read at every key opened, and a file
+    // that stays refused is said once, until it reads again or says something else.
+    std::string refusalSaid;
 };
 
 Store& S() {
@@ -49,8 +53,8 @@ std::string KeyPath(RegKey root, const char* sub) {
 
 // Store file: u32 key count; per key: u16 path length, path, u32 value count; per value:
 // u16 name length, name, u32 type, u32 size, data. Always read fresh, so a second process sees
-// what the first flushed.
-void LoadBytes(Store& s, const uint8_t* data, size_t size) {
+// what the first flushed. False when the store ends inside its records: what was read before stands.
+bool LoadBytes(Store& s, const uint8_t* data, size_t size) {
     s.keys.clear();
     ByteReader r(data, size);
     auto readString = [&r]() {
@@ -70,21 +74,35 @@ void LoadBytes(Store& s, const uint8_t* data, size_t size) {
             Value val;
             val.type = r.U32();
             uint32_t valueSize = r.U32();
-            if (valueSize > r.Remaining()) return; // damaged store: keep what was read before
+            if (valueSize > r.Remaining()) return false; // damaged store: keep what was read before
             val.data.resize(valueSize);
             r.Read(val.data.data(), valueSize);
             if (!r.Short()) values[name] = std::move(val);
         }
     }
+    return !r.Short();
 }
 
 void Load(Store& s) {
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(kStoreName, bytes, 1 << 20)) {
+    std::string refusal;
+    const char* consequence = "its keys are taken as missing";
+    if (!ReadWholeFile(kStoreName, bytes, 1 << 20, &refusal)) {
         s.keys.clear();
+    } else if (!LoadBytes(s, bytes.data(), bytes.size())) {
+        refusal = bytes.empty() ? "empty file" : "short file: it ends inside its records";
+        consequence =
+            bytes.empty() ? "its keys are taken as missing" : "the keys after the last whole one are missing";
+    }
+    if (refusal.empty()) {
+        s.refusalSaid.clear();
         return;
     }
-    LoadBytes(s, bytes.data(), bytes.size());
+    const std::string text = "cannot read the registry store from " + MapGamePath(kStoreName) + " (" +
+                             refusal + "); " + consequence;
+    if (text == s.refusalSaid) return;
+    s.refusalSaid = text;
+    ReportProblem(text.c_str());
 }
 
 bool Save(Store& s) {

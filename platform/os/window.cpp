@@ -1,5 +1,6 @@
 #include "platform/os/window.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +40,11 @@ struct WindowState {
 WindowState& State() {
     static WindowState state; // platform bookkeeping, not game state
     return state;
+}
+
+std::atomic<bool>& ProblemsSilenced() {
+    static std::atomic<bool> silenced{false}; // platform bookkeeping, not game state
+    return silenced;
 }
 
 void ReadRunContract() {
@@ -187,7 +193,16 @@ int MessageBox(const char* text, const char* caption, unsigned type) {
 
 void ReportProblem(const char* text) {
     LogCall("ReportProblem", text);
-    std::fprintf(stderr, "zarvor: %s\n", text ? text : "");
+    if (!ProblemsSilenced().load(std::memory_order_relaxed))
+        std::fprintf(stderr, "zarvor: %s\n", text ? text : "");
+}
+
+void SilenceProblemReports(bool silent) {
+    ProblemsSilenced().store(silent, std::memory_order_relaxed);
+}
+
+bool ProblemReportsHeard() {
+    return !ProblemsSilenced().load(std::memory_order_relaxed) || CallLogOn();
 }
 
 void PresentFrame(const uint32_t* xrgb, int width, int height) {

@@ -53,6 +53,11 @@ int MessageBox(const char* text, const char* caption, unsigned type);
 // A problem the player or whoever started the program should know of, written as one line to
 // standard error ("zarvor: text").
 void ReportProblem(const char* text);
+// For the fuzz harnesses, which feed refused inputs by the million: while on, the lines of
+// ReportProblem go to the call log only, not to standard error.
+void SilenceProblemReports(bool silent);
+// False while the lines are silenced and no call log records them: a caller may skip making one.
+bool ProblemReportsHeard();
 
 // Hands a finished frame (0x00RRGGBB pixels) to the backend: written as PNG when ZARVOR_FRAMES is
 // set, shown, counted; the process ends after ZARVOR_MAX_FRAMES frames, saving nothing.

@@ -101,6 +101,12 @@ TEST_F(KeyFileReader, ASetWithAnUnboundKeyOrAKeyTwiceIsRefusedAndDefaulted) {
         return "ReportProblem(key set " + std::to_string(set) + " in " + file + " holds key code " +
                std::to_string(code) + " twice; the set takes its default keys)";
     };
+    // A file that ends early says so, after anything it says of the sets.
+    const auto cut = [&](int bytes, int keys) {
+        return "ReportProblem(cannot read the key map from " + file +
+               " (short file: " + std::to_string(bytes) + " of 80 bytes); the keys past its first " +
+               std::to_string(keys) + " keep their defaults)";
+    };
     Set allEnter;
     allEnter.fill(0x1C);
     struct Case {
@@ -128,8 +134,12 @@ TEST_F(KeyFileReader, ASetWithAnUnboundKeyOrAKeyTwiceIsRefusedAndDefaulted) {
          words({0x1F, 0x9C}),
          Set{0x1F, 0x9C, 0xCD, 0xC8, 0xD0, 0x39, 0x1E, 0x2C, 0x2D, 0x02},
          def2,
-         {}},
-        {"ends inside set 1, twice with the defaults", words({0xCD}), def1, def2, {twice(1, 0xCD)}},
+         {cut(8, 2)}},
+        {"ends inside set 1, twice with the defaults",
+         words({0xCD}),
+         def1,
+         def2,
+         {twice(1, 0xCD), cut(4, 1)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -75,21 +75,30 @@ TEST_F(GamePaths, OnlyRegularFilesOpenForReading) {
     std::filesystem::create_directories(HostPath("island/island_e.bin"));
     std::filesystem::create_directories(HostPath("general"));
     ASSERT_EQ(mkfifo(HostPath("general/rainbow.raw").c_str(), 0600), 0);
+    std::filesystem::create_symlink(HostPath("gone.bin"), HostPath("dangling.bin"));
+    // Only a name with nothing behind it is a missing file; the rest are refused, and say why.
     const struct {
         const char* path;
-        const char* reason;
+        std::string reason;
+        bool missing;
     } cases[] = {
-        {"sound\\sfx\\jump.wav", "not a regular file"}, {"island\\island_e.bin", "Is a directory"},
-        {"general\\rainbow.raw", "not a regular file"}, {"/dev/zero", "not a regular file"},
-        {"missing.bin", "No such file or directory"},
+        {"sound\\sfx\\jump.wav", "a named pipe, not a regular file", false},
+        {"island\\island_e.bin", "Is a directory", false},
+        {"general\\rainbow.raw", "a named pipe, not a regular file", false},
+        {"/dev/zero", "a device, not a regular file", false},
+        {"dangling.bin", "a link to " + HostPath("gone.bin") + ", which does not exist", false},
+        {"missing.bin", "No such file or directory", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         plat::File f;
         EXPECT_FALSE(f.Open(c.path, "rb"));
         EXPECT_EQ(f.Error(), c.reason);
+        EXPECT_EQ(f.Missing(), c.missing);
         std::vector<uint8_t> bytes;
-        EXPECT_FALSE(plat::ReadWholeFile(c.path, bytes));
+        std::string refused = "unset";
+        EXPECT_FALSE(plat::ReadWholeFile(c.path, bytes, SIZE_MAX, &refused));
+        EXPECT_EQ(refused, c.missing ? std::string() : c.reason);
     }
     WriteBytes(HostPath("island/real.bin"), {1, 2});
     plat::File f;

@@ -51,8 +51,9 @@ void LinkProgramInto(const std::string& folder) {
                     fs::create_directories(fs::path(folder) / fs::relative(e.path(), BuildDir()));
             fs::create_directories(fs::path(folder) / entry);
         } else if (entry == "bin") {
-            // The demo files are rewritten after a race: they are linked one by one into a folder
-            // of the run's own, so a written demo replaces the link, not the sample file.
+            // The demo files are rewritten after a race, and a save goes through a link to the file
+            // it names: they are copied into a folder of the run's own, so a written demo replaces
+            // the copy, not the sample file.
             fs::create_directories(fs::path(folder) / entry);
             for (auto& e : fs::directory_iterator(target)) {
                 fs::path here = fs::path(folder) / entry / e.path().filename();
@@ -62,7 +63,7 @@ void LinkProgramInto(const std::string& folder) {
                 }
                 fs::create_directories(here);
                 for (auto& d : fs::directory_iterator(e.path()))
-                    fs::create_symlink(d.path(), here / d.path().filename());
+                    fs::copy_file(d.path(), here / d.path().filename());
             }
         } else {
             fs::create_symlink(target, fs::path(folder) / entry);
