@@ -18,7 +18,6 @@ struct Op8 {
     static constexpr Pixel KEY = 0;
     // A one-pixel row of a closed lit polygon takes its light from the row's right end.
     static constexpr bool SINGLE_LIGHT_FROM_RIGHT = true;
-    static constexpr bool HAS_WIDE = false;
 };
 
 // PaletteLightTable entry of texel t at light levels 0..7 per channel.

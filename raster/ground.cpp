@@ -244,7 +244,8 @@ WIDE_TARGET void DrawGroundSpanAcrossCells(const Pixel* tiles, Pixel* px, int32_
                 continue;
             }
         }
-        for (const int32_t stop = n - 8; n > stop;) pixel();
+        const int32_t stop = n - 8;
+        while (n > stop) pixel();
     }
     while (n > 0) pixel();
 }
