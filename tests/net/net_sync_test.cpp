@@ -221,9 +221,10 @@ class NetSync : public testing_support::NetSessionTest {
 // being remade (the thread-sanitized build sees every such write).
 TEST_F(NetSync, AGameResetStopsTheMessageThreadBeforeItRemakesTheNetworkState) {
     Node node(nullptr, 0);
-    ASSERT_NO_FATAL_FAILURE(JoinNodeSession(node));
+    ASSERT_NO_FATAL_FAILURE(JoinNode(node)); // the node is this machine's host from here on
     NetGameInfo info{};
     info.tag = NETMSG_GAMEINFO, info.course = 2;
+    for (int i = 0; i < 17; ++i) info.itemOrder[i] = static_cast<uint16_t>(i * 257); // both orders 0..16
     std::vector<uint8_t> b(NETMSG_GAMEINFO_BYTES);
     EncodeNetGameInfo(info, b.data());
     NodeSend(node, b);
