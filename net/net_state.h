@@ -142,7 +142,8 @@ struct NetThreadState {
 extern NetThreadState netThreadState;
 
 // The session, its message thread and the address builder, made and closed by the session layer
-// alone: a reset leaves them as they are.
+// alone: ResetNetState leaves them as they are (the game reset stops the thread and closes the
+// session first).
 struct NetKeptState {
     // The session object, null while there is none.
     plat::NetSession* lpDirectPlay3A = nullptr;
@@ -265,7 +266,8 @@ void ResetNetExchange();
 
 // The lobby's records and the start-up's events back to the values the program starts with, then
 // the exchange, under NetLock. The session, its thread and the address builder are closed by their
-// owners: the message thread waits on these events, and the game reset stops it first.
+// owners: the message thread waits on these events and the session's player signals MsgTrig, so
+// the game reset stops the thread and closes the session first.
 void ResetNetState();
 
 // Binds package i to the position of racer i (user word i + 1).

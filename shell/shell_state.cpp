@@ -28,8 +28,14 @@ void ResetShellState() {
 
 void ResetGameState() {
     // The message thread first: it waits on the network's events and writes what it receives into
-    // the network state, which the reset closes and remakes.
+    // the network state, which the reset closes and remakes. Then the session, the way the results
+    // close it: its player signals MsgTrig on every message that arrives, and an event closed under
+    // an open session would be written after it was freed.
     if (hMsgThreadHandle) DestroyThread();
+    if (lpDirectPlay3A) {
+        CloseSession();
+        ReleaseDirectPlay();
+    }
     if (MciDeviceId) CloseCDDevice();
     CloseDirectSound();
     CloseDirectInput();
