@@ -12,23 +12,25 @@
 #include "core/start_values.h"
 #include "core/tpage_state.h"
 
-AppState appState;
-AppKeptState appKeptState;
-SettingsState settingsState;
-ScreenState screenState;
-FrontEndWordsState frontEndWordsState;
-PadState padState;
-PadKeptState padKeptState;
-PauseState pauseState;
-SoundState soundState;
-SoundKeptState soundKeptState;
-CDState cdState;
-MachineState machineState;
-FrameworkState frameworkState;
-FrameworkKeptState frameworkKeptState;
-TPageState tpageState;
-TPageKeptState tpageKeptState;
-BatchState batchState;
+constinit AppState appState;
+constinit AppKeptState appKeptState;
+constinit SettingsState settingsState;
+constinit ScreenState screenState;
+constinit FrontEndWordsState frontEndWordsState;
+constinit PadState padState;
+constinit PadKeptState padKeptState;
+constinit PadRunState padRunState;
+constinit PauseState pauseState;
+constinit PauseRunState pauseRunState;
+constinit SoundState soundState;
+constinit SoundKeptState soundKeptState;
+constinit CDState cdState;
+constinit MachineState machineState;
+constinit FrameworkState frameworkState;
+constinit FrameworkKeptState frameworkKeptState;
+constinit TPageState tpageState;
+constinit TPageKeptState tpageKeptState;
+constinit BatchState batchState;
 
 const PadType PadTypeTemplate = {
     "Microsoft Sidewinder game pad",
@@ -40,8 +42,8 @@ void ResetAppState() {
     ResetToStart(settingsState);
     ResetToStart(screenState);
     ResetToStart(frontEndWordsState);
-    ResetToStart(padState);
-    ResetToStart(pauseState);
+    ResetToStart(padState, padRunState);
+    ResetToStart(pauseState, pauseRunState);
     ResetToStart(soundState);
     ResetToStart(cdState);
     ResetToStart(machineState);

@@ -2,8 +2,9 @@
 
 #include "core/start_values.h"
 
-CoreState coreState;
+constinit CoreState coreState;
+constinit CoreRunState coreRunState;
 
 void ResetCoreState() {
-    ResetToStart(coreState);
+    ResetToStart(coreState, coreRunState);
 }

@@ -31,7 +31,6 @@ constexpr int PADBUFFER_SIZE = 32768;
 // From process start, put back by a reset.
 struct PadState {
     uint16_t PadWords[PADWORDS] = {};
-    uint16_t AnyPad = 0;
     uint8_t KeyState[256] = {}; // by scan code, non-zero while down; read by GetPads
     int32_t KeyMaps[2][KEYMAP_KEYS] = {};
     PadType PadTypes[JOYSTICKS] = {};
@@ -39,11 +38,17 @@ struct PadState {
     char JoystickNames[JOYSTICKS][PADTYPE_NAME] = {};
     int32_t JoystickPadType[JOYSTICKS] = {};
 
-    // Race pads and the recorded pad stream.
-    uint16_t RacePads[RACEPADS] = {};
+    // The recorded pad stream.
     uint16_t PadBuffer[PADBUFFER_SIZE] = {};
 };
 extern PadState padState;
+
+// What a race sets up: put back by every new race (ResetRaceState) and by a reset.
+struct PadRunState {
+    uint16_t AnyPad = 0;
+    uint16_t RacePads[RACEPADS] = {};
+};
+extern PadRunState padRunState;
 
 // Kept by a reset on purpose: the input system and its devices, which closing the input system
 // releases, and what was read from them.
@@ -61,7 +66,7 @@ struct PadKeptState {
 extern PadKeptState padKeptState;
 
 inline constexpr auto& PadWords = padState.PadWords;
-inline constexpr auto& AnyPad = padState.AnyPad;
+inline constexpr auto& AnyPad = padRunState.AnyPad;
 inline constexpr auto& KeyState = padState.KeyState;
 inline constexpr auto& KeyMaps = padState.KeyMaps;
 inline constexpr auto& PadTypes = padState.PadTypes;
@@ -77,5 +82,5 @@ inline constexpr auto& JoystickState = padKeptState.JoystickState;
 inline constexpr auto& JoystickPadType = padState.JoystickPadType;
 inline constexpr auto& JoystickCount = padKeptState.JoystickCount;
 inline constexpr auto& JoystickEnumCount = padKeptState.JoystickEnumCount;
-inline constexpr auto& RacePads = padState.RacePads;
+inline constexpr auto& RacePads = padRunState.RacePads;
 inline constexpr auto& PadBuffer = padState.PadBuffer;

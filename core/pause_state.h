@@ -4,12 +4,6 @@
 
 // From process start, put back by a reset.
 struct PauseState {
-    // The pause menu.
-    int32_t Paused = 0;
-    int32_t PauseLatch = 0;
-    int32_t PauseSelection = 0; // 0 continue, 1 restart, 2 quit, -1 leave a demo or replay
-    int32_t PauseChosen = 0;
-    int32_t PauseNavLatch = 0;
     int32_t PauseFrames = 0;
     int32_t SkipDraw = 0;
     int32_t LastResult = 0;
@@ -28,11 +22,22 @@ struct PauseState {
 };
 extern PauseState pauseState;
 
-inline constexpr auto& Paused = pauseState.Paused;
-inline constexpr auto& PauseLatch = pauseState.PauseLatch;
-inline constexpr auto& PauseSelection = pauseState.PauseSelection;
-inline constexpr auto& PauseChosen = pauseState.PauseChosen;
-inline constexpr auto& PauseNavLatch = pauseState.PauseNavLatch;
+// What a race sets up: put back by every new race (ResetRaceState) and by a reset.
+struct PauseRunState {
+    // The pause menu.
+    int32_t Paused = 0;
+    int32_t PauseLatch = 0;
+    int32_t PauseSelection = 0; // 0 continue, 1 restart, 2 quit, -1 leave a demo or replay
+    int32_t PauseChosen = 0;
+    int32_t PauseNavLatch = 0;
+};
+extern PauseRunState pauseRunState;
+
+inline constexpr auto& Paused = pauseRunState.Paused;
+inline constexpr auto& PauseLatch = pauseRunState.PauseLatch;
+inline constexpr auto& PauseSelection = pauseRunState.PauseSelection;
+inline constexpr auto& PauseChosen = pauseRunState.PauseChosen;
+inline constexpr auto& PauseNavLatch = pauseRunState.PauseNavLatch;
 inline constexpr auto& PauseFrames = pauseState.PauseFrames;
 inline constexpr auto& SkipDraw = pauseState.SkipDraw;
 inline constexpr auto& LastResult = pauseState.LastResult;

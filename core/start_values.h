@@ -5,12 +5,12 @@
 #include <memory>
 #include <type_traits>
 
-// Puts a state object back to its start values: destroyed and made again in place, so that a big
-// one needs no copy on the stack and a member that points into the object points into it again.
-// A member without an initialiser starts at zero, at process start and after a reset alike.
-template <class State> void ResetToStart(State& state) {
-    static_assert(std::is_nothrow_default_constructible_v<State> && std::is_trivially_destructible_v<State>,
-                  "a state object is plain data with default member initialisers");
-    std::destroy_at(&state);
-    std::construct_at(&state);
+// Puts state objects back to their start values: each destroyed and made again in place, so that a
+// big one needs no copy on the stack and a member that points into the object points into it
+// again. A member without an initialiser starts at zero, at process start and after a reset alike.
+template <class... States> void ResetToStart(States&... states) {
+    static_assert(
+        ((std::is_nothrow_default_constructible_v<States> && std::is_trivially_destructible_v<States>)&&...),
+        "a state object is plain data with default member initialisers");
+    ((std::destroy_at(&states), std::construct_at(&states)), ...);
 }

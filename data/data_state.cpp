@@ -5,21 +5,15 @@
 
 #include "core/start_values.h"
 
-DataState dataState;
-DataKeptState dataKeptState;
+constinit DataState dataState;
+constinit DataRunState dataRunState;
+constinit DataKeptState dataKeptState;
 
 const int8_t CourseEmeralds[PROGRESS_COURSES][2] = {{0, -1}, {2, 1}, {5, 6}, {3, 4}, {-1, -1}};
 
 namespace {
 
-// The blocks behind the course arrays; only these are ever freed.
-struct CourseBlocks {
-    VisObjRecord* visObj = nullptr;
-    SceneVertex* vertices = nullptr;
-    ScenePolygon* polygons = nullptr;
-    TrackRing* rings = nullptr;
-    TrackPoint* points = nullptr;
-} Blocks;
+DataKeptState::CourseBlocks& Blocks = dataKeptState.Blocks;
 
 template <typename T> bool Claim(T*& table, T*& block, int count) {
     if (!block) block = new (std::nothrow) T[count]();
@@ -164,7 +158,7 @@ const int32_t BalloonModelShades[BALLOONMODEL_VERTICES] = {
 };
 
 void ResetDataState() {
-    ResetToStart(dataState);
+    ResetToStart(dataState, dataRunState);
     AllocateCourseTables();
     Clear(Blocks.visObj, VISOBJ_CAPACITY);
     Clear(Blocks.vertices, TRACKVERTEX_CAPACITY);

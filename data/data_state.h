@@ -269,6 +269,68 @@ struct DataState {
     int32_t TRACKPOLYGONCOUNT = 0;
     int32_t TRACKRINGCOUNT = 0;
 
+    // A whole terrain file as stored (little-endian), read in place by the collision code.
+    uint8_t TerrainData[TERRAINDATA_SIZE]{};
+    // The route file after conversion to the machine's byte order.
+    alignas(4) uint8_t AIData[AIDATA_SIZE]{};
+
+    // The panorama's size in texels and its row pitch and size in bytes.
+    int32_t ParallaxWidth = PARALLAXFILE_WIDTH;
+    int32_t ParallaxHeight = PARALLAXFILE_HEIGHT;
+    int32_t ParallaxPitch = 2 * PARALLAXFILE_WIDTH;
+    int32_t ParallaxBytes = 0;
+    int32_t SunAngle = 0;        // the sun's column in a 3328-column turn
+    int32_t LightColour[3] = {}; // the course light colour, stretched, 0..255
+
+    // The 120 ground tiles in tile order, 32 rows of 32 texels in the screen depth (one byte a
+    // texel at 8 bits, two at 15 and 16).
+    uint8_t PlayfieldTiles[PLAYFIELDTILE_COUNT * PLAYFIELDTILE_TEXELS * 2]{};
+    // 256 x 256 tile numbers, row after row.
+    uint8_t PlayfieldMap[PLAYFIELDMAP_SIZE]{};
+    // The ground rectangle of the course: its scale and its extents (left x, top z, right x,
+    // bottom z in units of the scale).
+    float PlayfieldScale = 20.0f;
+    float PlayfieldExtents[4] = {};
+
+    ProgressRecordBlock ProgressRecord{};
+
+    // The time-attack ghosts.
+    uint8_t GhostPresent[2][5][10]{};
+    uint32_t GhostRaceTime[2][5][10]{};
+    uint32_t GhostBestLap[2][5][10]{};
+    uint16_t GhostSamples[GHOSTSAMPLES_SIZE]{};
+    int32_t GhostSampleCount = 0;
+    int32_t GhostLoaded = 0;
+
+    CharacterModel CharacterModels[MODEL_CAPACITY]{};
+    ModelLimb ModelLimbs[MODELLIMB_CAPACITY]{};
+    SceneVertex ModelVertices[MODELVERTEX_CAPACITY]{};
+    ScenePolygon ModelPolygons[MODELPOLYGON_CAPACITY]{};
+    uint8_t ModelPolygonPageFlag[MODELPAGEFLAG_CAPACITY]{}; // 0 page A, else page B
+    AnimRecord AnimRecords[ANIMRECORD_CAPACITY]{};
+    // Per model 32 levels, each one entry per model vertex: entry (level L, vertex v) of a model
+    // is GouraudTables[firstVertex * 32 + L * vertexCount + v].
+    GouraudShade GouraudTables[GOURAUDTABLE_CAPACITY]{};
+    // Running counts of the model tables. MODELCOUNT is the next character slot.
+    int32_t MODELCOUNT = 0;
+    int32_t MODELLIMBCOUNT = 0;
+    int32_t MODELVERTEXCOUNT = 0;
+    int32_t MODELTRIANGLECOUNT = 0;
+    int32_t MODELPOLYGONCOUNT = 0;
+    int32_t MODELFRAMECOUNT = 0; // animation records loaded
+
+    // While FlashFrames is non-zero the lit drawers and the racer shading add the flash colour:
+    // FlashRGB (0..255 a channel) on the 3D device, FlashRGB13 (channel x 8192 + 4096) in
+    // software. FlashFade is what FlashRGB loses per fading frame.
+    int32_t FlashFrames = 0;
+    int32_t FlashRGB13[3]{};
+    int32_t FlashRGB[3]{};
+    int32_t FlashFade[3]{};
+};
+extern DataState dataState;
+
+// What a race sets up: put back by every new race (ResetRaceState) and by a reset.
+struct DataRunState {
     // The seven point lists, each a run of TrackPoints.
     TrackPoint* VisPoints = nullptr;
     TrackPoint* StartSplinePoints = nullptr;
@@ -284,66 +346,8 @@ struct DataState {
     int32_t PODIUMPOINTCOUNT = 0;
     int32_t camposnum = 0;
     int32_t WARPSPLINEPOINTCOUNT = 0;
-
-    // A whole terrain file as stored (little-endian), read in place by the collision code.
-    uint8_t TerrainData[TERRAINDATA_SIZE];
-    // The route file after conversion to the machine's byte order.
-    alignas(4) uint8_t AIData[AIDATA_SIZE];
-
-    // The panorama's size in texels and its row pitch and size in bytes.
-    int32_t ParallaxWidth = PARALLAXFILE_WIDTH;
-    int32_t ParallaxHeight = PARALLAXFILE_HEIGHT;
-    int32_t ParallaxPitch = 2 * PARALLAXFILE_WIDTH;
-    int32_t ParallaxBytes = 0;
-    int32_t SunAngle = 0;        // the sun's column in a 3328-column turn
-    int32_t LightColour[3] = {}; // the course light colour, stretched, 0..255
-
-    // The 120 ground tiles in tile order, 32 rows of 32 texels in the screen depth (one byte a
-    // texel at 8 bits, two at 15 and 16).
-    uint8_t PlayfieldTiles[PLAYFIELDTILE_COUNT * PLAYFIELDTILE_TEXELS * 2];
-    // 256 x 256 tile numbers, row after row.
-    uint8_t PlayfieldMap[PLAYFIELDMAP_SIZE];
-    // The ground rectangle of the course: its scale and its extents (left x, top z, right x,
-    // bottom z in units of the scale).
-    float PlayfieldScale = 20.0f;
-    float PlayfieldExtents[4] = {};
-
-    ProgressRecordBlock ProgressRecord;
-
-    // The time-attack ghosts.
-    uint8_t GhostPresent[2][5][10];
-    uint32_t GhostRaceTime[2][5][10];
-    uint32_t GhostBestLap[2][5][10];
-    uint16_t GhostSamples[GHOSTSAMPLES_SIZE];
-    int32_t GhostSampleCount = 0;
-    int32_t GhostLoaded = 0;
-
-    CharacterModel CharacterModels[MODEL_CAPACITY];
-    ModelLimb ModelLimbs[MODELLIMB_CAPACITY];
-    SceneVertex ModelVertices[MODELVERTEX_CAPACITY];
-    ScenePolygon ModelPolygons[MODELPOLYGON_CAPACITY];
-    uint8_t ModelPolygonPageFlag[MODELPAGEFLAG_CAPACITY]; // 0 page A, else page B
-    AnimRecord AnimRecords[ANIMRECORD_CAPACITY];
-    // Per model 32 levels, each one entry per model vertex: entry (level L, vertex v) of a model
-    // is GouraudTables[firstVertex * 32 + L * vertexCount + v].
-    GouraudShade GouraudTables[GOURAUDTABLE_CAPACITY];
-    // Running counts of the model tables. MODELCOUNT is the next character slot.
-    int32_t MODELCOUNT = 0;
-    int32_t MODELLIMBCOUNT = 0;
-    int32_t MODELVERTEXCOUNT = 0;
-    int32_t MODELTRIANGLECOUNT = 0;
-    int32_t MODELPOLYGONCOUNT = 0;
-    int32_t MODELFRAMECOUNT = 0; // animation records loaded
-
-    // While FlashFrames is non-zero the lit drawers and the racer shading add the flash colour:
-    // FlashRGB (0..255 a channel) on the 3D device, FlashRGB13 (channel x 8192 + 4096) in
-    // software. FlashFade is what FlashRGB loses per fading frame.
-    int32_t FlashFrames = 0;
-    int32_t FlashRGB13[3];
-    int32_t FlashRGB[3];
-    int32_t FlashFade[3];
 };
-extern DataState dataState;
+extern DataRunState dataRunState;
 
 // Blocks kept by a reset on purpose: the course arrays, allocated once at start-up and freed at
 // shutdown (a reset empties them in place), and the software panorama, ParallaxWidth x
@@ -358,6 +362,16 @@ struct DataKeptState {
     TrackPoint* TrackPoints = nullptr;
     uint8_t* Parallax = nullptr;
     uint16_t* ParallaxWork = nullptr;
+
+    // The blocks behind the course arrays, which only FreeCourseTables frees (a pointer above found
+    // set to anything else is taken back, never freed).
+    struct CourseBlocks {
+        VisObjRecord* visObj = nullptr;
+        SceneVertex* vertices = nullptr;
+        ScenePolygon* polygons = nullptr;
+        TrackRing* rings = nullptr;
+        TrackPoint* points = nullptr;
+    } Blocks;
 };
 extern DataKeptState dataKeptState;
 
@@ -372,20 +386,20 @@ inline constexpr auto& TRACKOBJECTCOUNT = dataState.TRACKOBJECTCOUNT;
 inline constexpr auto& TRACKVERTEXCOUNT = dataState.TRACKVERTEXCOUNT;
 inline constexpr auto& TRACKPOLYGONCOUNT = dataState.TRACKPOLYGONCOUNT;
 inline constexpr auto& TRACKRINGCOUNT = dataState.TRACKRINGCOUNT;
-inline constexpr auto& VisPoints = dataState.VisPoints;
-inline constexpr auto& StartSplinePoints = dataState.StartSplinePoints;
-inline constexpr auto& StartBoxPoints = dataState.StartBoxPoints;
-inline constexpr auto& PositionPoints = dataState.PositionPoints;
-inline constexpr auto& PodiumPoints = dataState.PodiumPoints;
-inline constexpr auto& CamPosPoints = dataState.CamPosPoints;
-inline constexpr auto& WarpSplinePoints = dataState.WarpSplinePoints;
-inline constexpr auto& trackvisnum = dataState.trackvisnum;
-inline constexpr auto& STARTSPLINEPOINTCOUNT = dataState.STARTSPLINEPOINTCOUNT;
-inline constexpr auto& STARTBOXPOINTCOUNT = dataState.STARTBOXPOINTCOUNT;
-inline constexpr auto& positionnum = dataState.positionnum;
-inline constexpr auto& PODIUMPOINTCOUNT = dataState.PODIUMPOINTCOUNT;
-inline constexpr auto& camposnum = dataState.camposnum;
-inline constexpr auto& WARPSPLINEPOINTCOUNT = dataState.WARPSPLINEPOINTCOUNT;
+inline constexpr auto& VisPoints = dataRunState.VisPoints;
+inline constexpr auto& StartSplinePoints = dataRunState.StartSplinePoints;
+inline constexpr auto& StartBoxPoints = dataRunState.StartBoxPoints;
+inline constexpr auto& PositionPoints = dataRunState.PositionPoints;
+inline constexpr auto& PodiumPoints = dataRunState.PodiumPoints;
+inline constexpr auto& CamPosPoints = dataRunState.CamPosPoints;
+inline constexpr auto& WarpSplinePoints = dataRunState.WarpSplinePoints;
+inline constexpr auto& trackvisnum = dataRunState.trackvisnum;
+inline constexpr auto& STARTSPLINEPOINTCOUNT = dataRunState.STARTSPLINEPOINTCOUNT;
+inline constexpr auto& STARTBOXPOINTCOUNT = dataRunState.STARTBOXPOINTCOUNT;
+inline constexpr auto& positionnum = dataRunState.positionnum;
+inline constexpr auto& PODIUMPOINTCOUNT = dataRunState.PODIUMPOINTCOUNT;
+inline constexpr auto& camposnum = dataRunState.camposnum;
+inline constexpr auto& WARPSPLINEPOINTCOUNT = dataRunState.WARPSPLINEPOINTCOUNT;
 inline constexpr auto& TerrainData = dataState.TerrainData;
 inline constexpr auto& AIData = dataState.AIData;
 inline constexpr auto& ParallaxWidth = dataState.ParallaxWidth;

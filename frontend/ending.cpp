@@ -20,7 +20,6 @@
 #include "frontend/racer_anim.h"
 #include "frontend/screen_frame.h"
 #include "frontend/screens.h"
-#include "net/net_state.h"
 #include "platform/calllog.h"
 #include "platform/os/events.h"
 #include "platform/os/timer.h"

@@ -29,10 +29,6 @@ bool InterlaceKey() {
     return true;
 }
 
-void ApplyDrawDistance() {
-    SetDrawDistance(MinDrawDistance + (MaxDrawDistance - MinDrawDistance) / 4 * GameSettings.DrawDistance);
-}
-
 // F11 and F12 alone change the view size by one step; true when one of them acted as a row.
 bool ViewSizeKeys(bool race) {
     int step = 0;
@@ -65,14 +61,14 @@ bool RaceRow() {
     if (Down(DIK_F1) && !Down(DIK_F2)) {
         if (GameSettings.DrawDistance > 0 && !FunctionKeyLatch) {
             GameSettings.DrawDistance -= 1;
-            ApplyDrawDistance();
+            ApplyDrawDistanceSetting();
         }
         return true;
     }
     if (Down(DIK_F2) && !Down(DIK_F1)) {
         if (GameSettings.DrawDistance < 4 && !FunctionKeyLatch) {
             GameSettings.DrawDistance += 1;
-            ApplyDrawDistance();
+            ApplyDrawDistanceSetting();
         }
         return true;
     }

@@ -2,7 +2,7 @@
 #include "core/frontend_words.h"
 #include "core/start_values.h"
 
-FrontEndScreensState screensState;
+constinit FrontEndScreensState screensState;
 std::unique_ptr<ProgressRecordBlock> SaveSlotBuffers[SAVESLOTS];
 
 void SetFrontEndDefaults() {

@@ -238,13 +238,7 @@ void BeginScreenDrawing() {
         S3D_ClearOrderTable();
         return;
     }
-    UpdateTPages();
-    D3D_BeginFrame();
-    SetViewport(&Viewport[VIEWPORT_SCREEN]);
-    D3DAppClearBackBuffer();
-    D3D_EndFrame();
-    SetViewport(&Viewport[VIEWPORT_MAIN]);
-    if (FadeLevel < 0) D3D_DrawIrisWipe();
+    D3D_OpenFrame();
     D3D_BeginFrame();
 }
 

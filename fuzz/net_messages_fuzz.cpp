@@ -5,6 +5,7 @@
 
 #include "fuzz/fuzz_target.h"
 #include "net/net_messages.h"
+#include "net/net_state.h"
 #include "net/package.h"
 #include "race/racer_state.h"
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "net/package.h"
 #include "platform/os/events.h"
 #include "platform/os/netsession.h"
 #include "race/net_game.h"
@@ -141,12 +142,15 @@ struct NetThreadState {
 extern NetThreadState netThreadState;
 
 // The session, its message thread and the address builder, made and closed by the session layer
-// alone: a reset leaves them as they are.
+// alone: ResetNetState leaves them as they are (the game reset stops the thread and closes the
+// session first).
 struct NetKeptState {
     // The session object, null while there is none.
     plat::NetSession* lpDirectPlay3A = nullptr;
     plat::ThreadHandle hMsgThreadHandle = nullptr;
     plat::NetAddressBuilder* lpDirectPlayLobby2A = nullptr;
+    // The racers' packages, each with a buffer of its own; start-up registers them anew.
+    Package Packages[PLAYERPACKAGES];
 };
 extern NetKeptState netKeptState;
 
@@ -222,6 +226,7 @@ inline constexpr auto& NetShared = netThreadState.NetShared;
 inline constexpr auto& lpDirectPlay3A = netKeptState.lpDirectPlay3A;
 inline constexpr auto& hMsgThreadHandle = netKeptState.hMsgThreadHandle;
 inline constexpr auto& lpDirectPlayLobby2A = netKeptState.lpDirectPlayLobby2A;
+inline constexpr auto& Packages = netKeptState.Packages;
 
 inline constexpr auto& NetHost = netExchangeState.NetHost;
 inline constexpr auto& NetPlayerId = netExchangeState.NetPlayerId;
@@ -260,5 +265,10 @@ inline constexpr auto& Handshake6 = netState.Handshake6;
 void ResetNetExchange();
 
 // The lobby's records and the start-up's events back to the values the program starts with, then
-// the exchange. The session, its thread and the address builder are closed by their owners.
+// the exchange, under NetLock. The session, its thread and the address builder are closed by their
+// owners: the message thread waits on these events and the session's player signals MsgTrig, so
+// the game reset stops the thread and closes the session first.
 void ResetNetState();
+
+// Binds package i to the position of racer i (user word i + 1).
+void RegisterPlayerPackages();

@@ -4,10 +4,6 @@
 #include <cstring>
 
 #include "platform/bytes.h"
-#include "platform/calllog.h"
-#include "race/racer_state.h"
-
-Package Packages[PLAYERPACKAGES];
 
 namespace {
 
@@ -32,10 +28,6 @@ void IdText(int32_t id, char out[4]) {
 
 } // namespace
 
-Package::Package(int capacity) : capacity_(capacity > 0 ? capacity : 0) {
-    items_.reserve(static_cast<size_t>(capacity_));
-}
-
 void Package::Reset() {
     restoredCounter_ = 0;
     for (int32_t& w : header_) w = 0;
@@ -54,6 +46,7 @@ void Package::SetId(const char* text) {
 
 int Package::Add(const PackageItem& item) {
     if (count_ >= capacity_) return 0;
+    if (items_.empty()) items_.reserve(static_cast<size_t>(capacity_));
     items_.push_back(item);
     ++count_;
     if (item.size > 0) fixedSize_ += item.base ? 4 : item.size;
@@ -242,23 +235,4 @@ int Package::PointerOffset(int i) const {
     if (i < 0 || i >= count_ || !items_[static_cast<size_t>(i)].base) return 0;
     const PackageItem& it = items_[static_cast<size_t>(i)];
     return static_cast<int>(*static_cast<const uint8_t**>(it.data) - it.base);
-}
-
-void RegisterPlayerPackages() {
-    plat::LogCall("RegisterPlayerPackages");
-    static const char* const kNames[PLAYERPACKAGES][3] = {
-        {"Players[0].x", "Players[0].y", "Players[0].z"},
-        {"Players[1].x", "Players[1].y", "Players[1].z"},
-        {"Players[2].x", "Players[2].y", "Players[2].z"},
-        {"Players[3].x", "Players[3].y", "Players[3].z"},
-    };
-    for (int i = 0; i < PLAYERPACKAGES; ++i) {
-        Package& p = Packages[i];
-        p.Reset();
-        p.SetIdValue(PLAYERPACKAGE_ID);
-        p.SetUser(i + 1);
-        p.AddData(kNames[i][0], &Players[i].x, 4);
-        p.AddData(kNames[i][1], &Players[i].y, 4);
-        p.AddData(kNames[i][2], &Players[i].z, 4);
-    }
 }

@@ -19,7 +19,7 @@ constexpr int PACKAGE_HEADER_BYTES = 32;
 
 class Package {
   public:
-    explicit Package(int capacity = 10);
+    constexpr explicit Package(int capacity = 10) : capacity_(capacity > 0 ? capacity : 0) {}
 
     // Forgets every item and the header, as a new package.
     void Reset();
@@ -71,6 +71,3 @@ class Package {
 // The header word that ids the racer packages and their messages.
 constexpr uint32_t PLAYERPACKAGE_ID = 0xFFF0001Fu;
 constexpr int PLAYERPACKAGES = 4;
-extern Package Packages[PLAYERPACKAGES];
-// Binds package i to the position of racer i (user word i + 1).
-void RegisterPlayerPackages();

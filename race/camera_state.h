@@ -26,6 +26,11 @@ extern const int16_t TVScript[TVSCRIPT_ENTRIES]; // (mode, parameter) pairs ende
 struct CameraState {
     ChaseCameraRecord ChaseCamera[CAMERAVIEWS] = {};
     ViewCameraRecord ViewCamera[CAMERAVIEWS] = {};
+};
+extern CameraState cameraState;
+
+// What a race sets up: put back by every new race (ResetRaceState) and by a reset.
+struct CameraRunState {
     // The replay's TV camera, per view.
     int32_t TVShotTimer[CAMERAVIEWS] = {};
     int32_t TVScriptIndex[CAMERAVIEWS] = {}; // in 16-bit entries
@@ -33,12 +38,12 @@ struct CameraState {
     int32_t TVShotParam[CAMERAVIEWS] = {};
     int32_t TVCameraPoint[CAMERAVIEWS] = {-1, -1, -1, -1}; // -1 none
 };
-extern CameraState cameraState;
+extern CameraRunState cameraRunState;
 
 inline constexpr auto& ChaseCamera = cameraState.ChaseCamera;
 inline constexpr auto& ViewCamera = cameraState.ViewCamera;
-inline constexpr auto& TVShotTimer = cameraState.TVShotTimer;
-inline constexpr auto& TVScriptIndex = cameraState.TVScriptIndex;
-inline constexpr auto& TVShotMode = cameraState.TVShotMode;
-inline constexpr auto& TVShotParam = cameraState.TVShotParam;
-inline constexpr auto& TVCameraPoint = cameraState.TVCameraPoint;
+inline constexpr auto& TVShotTimer = cameraRunState.TVShotTimer;
+inline constexpr auto& TVScriptIndex = cameraRunState.TVScriptIndex;
+inline constexpr auto& TVShotMode = cameraRunState.TVShotMode;
+inline constexpr auto& TVShotParam = cameraRunState.TVShotParam;
+inline constexpr auto& TVCameraPoint = cameraRunState.TVCameraPoint;

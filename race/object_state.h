@@ -129,7 +129,6 @@ struct ObjectState {
     BalloonRecord Balloons[BALLOONS] = {};
     ItemQuad BalloonQuads[BALLOONS] = {};
     int32_t CollectedBalloons[PLAYERS][COLLECTEDBALLOONS] = {};
-    int32_t OtherTokenCount = 0; // tokens taken by human racers other than racer 0
 
     // Texture animation and the gates.
     AnimPolyRecord AnimPolys[ANIMPOLY_CAPACITY] = {};
@@ -141,11 +140,16 @@ struct ObjectState {
         AnimRowStart[8], AnimRowStart[9], AnimRowStart[10], AnimRowStart[11],
     };
     GateDoorRecord GateDoorRecords[GATEDOORS] = {};
+};
+extern ObjectState objectState;
 
+// What a race sets up: put back by every new race (ResetRaceState) and by a reset.
+struct ObjectRunState {
+    int32_t OtherTokenCount = 0; // tokens taken by human racers other than racer 0
     CourseObjectBlock CourseObjects = {};
     int32_t TriggerObject = -1; // the course object of the last trigger found, -1 none
 };
-extern ObjectState objectState;
+extern ObjectRunState objectRunState;
 
 inline constexpr auto& HomingShots = objectState.HomingShots;
 inline constexpr auto& HomingShotNext = objectState.HomingShotNext;
@@ -155,11 +159,11 @@ inline constexpr auto& ItemQuads = objectState.ItemQuads;
 inline constexpr auto& Balloons = objectState.Balloons;
 inline constexpr auto& BalloonQuads = objectState.BalloonQuads;
 inline constexpr auto& CollectedBalloons = objectState.CollectedBalloons;
-inline constexpr auto& OtherTokenCount = objectState.OtherTokenCount;
+inline constexpr auto& OtherTokenCount = objectRunState.OtherTokenCount;
 inline constexpr auto& AnimPolys = objectState.AnimPolys;
 inline constexpr auto& AnimPolyCount = objectState.AnimPolyCount;
 inline constexpr auto& GatePolyCount = objectState.GatePolyCount;
 inline constexpr auto& AnimRows = objectState.AnimRows;
 inline constexpr auto& GateDoorRecords = objectState.GateDoorRecords;
-inline constexpr auto& CourseObjects = objectState.CourseObjects;
-inline constexpr auto& TriggerObject = objectState.TriggerObject;
+inline constexpr auto& CourseObjects = objectRunState.CourseObjects;
+inline constexpr auto& TriggerObject = objectRunState.TriggerObject;

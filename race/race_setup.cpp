@@ -5,6 +5,7 @@
 #include "core/pause_state.h"
 #include "core/random.h"
 #include "core/settings_state.h"
+#include "core/start_values.h"
 #include "data/data_state.h"
 #include "platform/calllog.h"
 #include "race/camera_state.h"
@@ -48,13 +49,6 @@ void StandBetween(Player& r, int a, int b) {
     r.z = (p->z + q->z) * 2048;
 }
 
-void ResetTVCameras() {
-    for (int v = 0; v < CAMERAVIEWS; ++v) {
-        TVCameraPoint[v] = -1;
-        TVShotMode[v] = TVShotParam[v] = TVShotTimer[v] = TVScriptIndex[v] = 0;
-    }
-}
-
 } // namespace
 
 void SetBestLapTargets() {
@@ -74,46 +68,13 @@ void SetBestLapTargets() {
 }
 
 void ResetRaceState() {
-    Paused = PauseLatch = PauseSelection = PauseChosen = PauseNavLatch = 0;
-    FadeLevel = FadeState = FadeStep = 0;
-    FinishOrbitAngle = 0;
-    FinishCount = 0;
-    TokenCount = 0;
-    EmeraldFlags = 0;
-    PodiumCounter = 0;
-    RaceEndCode = 0;
-    Countdown = 0;
-    StartTimer = 0;
-    PadRecordCount = 0;
-    PadPlayPos = 0;
-    GoWaitStart = 0;
-    RingFrame = ShadowFrame = EffectFrame = 0;
-    SpringSoundDelay = 0;
-    ShieldBouncePhase = ShieldBounceSpeed = 0;
-    OldPrevX = OldPrevZ = 0;
-    for (int i = 0; i < PLAYERS; ++i) RaceOrder[i] = i;
-
-    VisPoints = StartSplinePoints = StartBoxPoints = PositionPoints = nullptr;
-    PodiumPoints = CamPosPoints = WarpSplinePoints = nullptr;
-    trackvisnum = STARTSPLINEPOINTCOUNT = STARTBOXPOINTCOUNT = positionnum = 0;
-    PODIUMPOINTCOUNT = camposnum = WARPSPLINEPOINTCOUNT = 0;
-
-    ResetTVCameras();
-    for (int32_t& c : RaceCounters) c = 0;
-    AnyPad = 0;
-    for (uint16_t& p : RacePads) p = 0;
-
-    ResetPhaseCounters();
-    RandomWordCursor = RandomTable;
-    RandomByteCursor = 0;
+    ResetToStart(pauseRunState, padRunState, coreRunState, rasterRunState, dataRunState, raceRunState,
+                 racerRunState, cameraRunState, objectRunState);
+    // The racers carry over from the set-up; racer 0's engine sound starts again.
     Players[0].sound = -1;
-
     FreeRacerParticles();
     FreePickupEffects();
     FreeHomingShots();
-    CourseObjects = {};
-    OtherTokenCount = 0;
-    TriggerObject = -1;
 }
 
 void PlaceStartGrid() {
@@ -167,7 +128,7 @@ void InitRaceStart() {
     FadeLevel = -256;
     FadeState = 1;
     FadeStep = 4;
-    ResetTVCameras();
+    ResetToStart(cameraRunState);
     PodiumCounter = 0;
     switch (GameMode) {
     case MODE_GRANDPRIX:

@@ -10,15 +10,19 @@
 #include "race/object_state.h"
 #include "race/particle_state.h"
 
-RacerState racerState;
-RaceState raceState;
-CameraState cameraState;
-CollisionState collisionState;
-ParticleState particleState;
-ObjectState objectState;
-AnimState animState;
-ComputerState computerState;
-NetGameState netGameState;
+constinit RacerState racerState;
+constinit RacerRunState racerRunState;
+constinit RaceState raceState;
+constinit RaceRunState raceRunState;
+constinit CameraState cameraState;
+constinit CameraRunState cameraRunState;
+constinit CollisionState collisionState;
+constinit ParticleState particleState;
+constinit ObjectState objectState;
+constinit ObjectRunState objectRunState;
+constinit AnimState animState;
+constinit ComputerState computerState;
+constinit NetGameState netGameState;
 
 // Columns: top speed, acceleration, turn step, grip, drag, jump power, special top speed, spin-dash
 // speed, underwater top speed, water-surface top speed.
@@ -102,12 +106,12 @@ const char* const DemoFiles[DEMOFILES] = {
 };
 
 void ResetRaceProgramState() {
-    ResetToStart(racerState);
-    ResetToStart(raceState);
-    ResetToStart(cameraState);
+    ResetToStart(racerState, racerRunState);
+    ResetToStart(raceState, raceRunState);
+    ResetToStart(cameraState, cameraRunState);
     ResetToStart(collisionState);
     ResetToStart(particleState);
-    ResetToStart(objectState);
+    ResetToStart(objectState, objectRunState);
     ResetToStart(animState);
     ResetToStart(computerState);
     ResetNetGame();

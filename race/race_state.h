@@ -68,6 +68,17 @@ struct RaceState {
     int32_t MultiplayerRace = 0;
     int32_t RacerCharacters[PLAYERS] = {0, 1, 2, 3, 4};
     int32_t GhostCharacter = 0;
+    int32_t BestLapTargets[11] = {};
+    int32_t PadStreamLength = 32768;
+    int32_t DemoIndex = -1;      // the attract demo last played, -1 none
+    int32_t SavedDifficulty = 1; // the player's difficulty while a demo overrides it
+    int32_t GameStage = 0;       // the last stage number the game flow gave; nothing reads it
+};
+extern RaceState raceState;
+
+// What a race sets up: put back by every new race (ResetRaceState) and by a reset.
+struct RaceRunState {
+    // The race's counters.
     int32_t Countdown = 0;
     int32_t StartTimer = 0;
     int32_t RaceEndCode = 0;
@@ -78,13 +89,8 @@ struct RaceState {
     int32_t FinishOrbitAngle = 0;
     int32_t RaceCounters[RACECOUNTERS] = {};
     int32_t PhaseCounters[3] = {PHASE_START[0], PHASE_START[1], PHASE_START[2]};
-    int32_t BestLapTargets[11] = {};
-    int32_t PadStreamLength = 32768;
     int32_t PadRecordCount = 0;
     int32_t PadPlayPos = 0;
-    int32_t DemoIndex = -1;      // the attract demo last played, -1 none
-    int32_t SavedDifficulty = 1; // the player's difficulty while a demo overrides it
-    int32_t GameStage = 0;       // the last stage number the game flow gave; nothing reads it
 
     // Laps, positions and the per-frame counters.
     int32_t RaceOrder[PLAYERS] = {0, 1, 2, 3, 4}; // racer indices by race position, first first
@@ -93,7 +99,7 @@ struct RaceState {
     int32_t ShadowFrame = 0;                      // 0..7
     int32_t EffectFrame = 0;                      // 0..7
 };
-extern RaceState raceState;
+extern RaceRunState raceRunState;
 
 inline constexpr auto& GameMode = raceState.GameMode;
 inline constexpr auto& RACERCOUNT = raceState.RACERCOUNT;
@@ -101,28 +107,28 @@ inline constexpr auto& PLAYERCOUNT = raceState.PLAYERCOUNT;
 inline constexpr auto& MultiplayerRace = raceState.MultiplayerRace;
 inline constexpr auto& RacerCharacters = raceState.RacerCharacters;
 inline constexpr auto& GhostCharacter = raceState.GhostCharacter;
-inline constexpr auto& Countdown = raceState.Countdown;
-inline constexpr auto& StartTimer = raceState.StartTimer;
-inline constexpr auto& RaceEndCode = raceState.RaceEndCode;
-inline constexpr auto& PodiumCounter = raceState.PodiumCounter;
-inline constexpr auto& FinishCount = raceState.FinishCount;
-inline constexpr auto& TokenCount = raceState.TokenCount;
-inline constexpr auto& EmeraldFlags = raceState.EmeraldFlags;
-inline constexpr auto& FinishOrbitAngle = raceState.FinishOrbitAngle;
-inline constexpr auto& RaceCounters = raceState.RaceCounters;
-inline constexpr auto& PhaseCounters = raceState.PhaseCounters;
+inline constexpr auto& Countdown = raceRunState.Countdown;
+inline constexpr auto& StartTimer = raceRunState.StartTimer;
+inline constexpr auto& RaceEndCode = raceRunState.RaceEndCode;
+inline constexpr auto& PodiumCounter = raceRunState.PodiumCounter;
+inline constexpr auto& FinishCount = raceRunState.FinishCount;
+inline constexpr auto& TokenCount = raceRunState.TokenCount;
+inline constexpr auto& EmeraldFlags = raceRunState.EmeraldFlags;
+inline constexpr auto& FinishOrbitAngle = raceRunState.FinishOrbitAngle;
+inline constexpr auto& RaceCounters = raceRunState.RaceCounters;
+inline constexpr auto& PhaseCounters = raceRunState.PhaseCounters;
 inline constexpr auto& BestLapTargets = raceState.BestLapTargets;
 inline constexpr auto& PadStreamLength = raceState.PadStreamLength;
-inline constexpr auto& PadRecordCount = raceState.PadRecordCount;
-inline constexpr auto& PadPlayPos = raceState.PadPlayPos;
+inline constexpr auto& PadRecordCount = raceRunState.PadRecordCount;
+inline constexpr auto& PadPlayPos = raceRunState.PadPlayPos;
 inline constexpr auto& DemoIndex = raceState.DemoIndex;
 inline constexpr auto& SavedDifficulty = raceState.SavedDifficulty;
 inline constexpr auto& GameStage = raceState.GameStage;
-inline constexpr auto& RaceOrder = raceState.RaceOrder;
-inline constexpr auto& GoWaitStart = raceState.GoWaitStart;
-inline constexpr auto& RingFrame = raceState.RingFrame;
-inline constexpr auto& ShadowFrame = raceState.ShadowFrame;
-inline constexpr auto& EffectFrame = raceState.EffectFrame;
+inline constexpr auto& RaceOrder = raceRunState.RaceOrder;
+inline constexpr auto& GoWaitStart = raceRunState.GoWaitStart;
+inline constexpr auto& RingFrame = raceRunState.RingFrame;
+inline constexpr auto& ShadowFrame = raceRunState.ShadowFrame;
+inline constexpr auto& EffectFrame = raceRunState.EffectFrame;
 
 // Every race table back to its value at process start: the racers, modes, cameras, collision and
 // effect tables, the scenery records, the computer racers' tuning and the network game as the race

@@ -176,19 +176,23 @@ struct RacerState {
     Player Players[PLAYERS] = {};
     // The racers in racer order, each at its own record.
     Player* RacerTable[PLAYERS] = {&Players[0], &Players[1], &Players[2], &Players[3], &Players[4]};
+};
+extern RacerState racerState;
 
+// What a race sets up: put back by every new race (ResetRaceState) and by a reset.
+struct RacerRunState {
     // Words the movement shares between racers.
     int32_t OldPrevX = 0, OldPrevZ = 0; // prevX, prevZ before this frame's movement (jump impulse)
     int32_t SpringSoundDelay = 0;       // frames until the next factory spring sound may play
     int32_t ShieldBouncePhase = 0;      // shared bounce of the shield sprite
     int32_t ShieldBounceSpeed = 0;
 };
-extern RacerState racerState;
+extern RacerRunState racerRunState;
 
 inline constexpr auto& Players = racerState.Players;
 inline constexpr auto& RacerTable = racerState.RacerTable;
-inline constexpr auto& OldPrevX = racerState.OldPrevX;
-inline constexpr auto& OldPrevZ = racerState.OldPrevZ;
-inline constexpr auto& SpringSoundDelay = racerState.SpringSoundDelay;
-inline constexpr auto& ShieldBouncePhase = racerState.ShieldBouncePhase;
-inline constexpr auto& ShieldBounceSpeed = racerState.ShieldBounceSpeed;
+inline constexpr auto& OldPrevX = racerRunState.OldPrevX;
+inline constexpr auto& OldPrevZ = racerRunState.OldPrevZ;
+inline constexpr auto& SpringSoundDelay = racerRunState.SpringSoundDelay;
+inline constexpr auto& ShieldBouncePhase = racerRunState.ShieldBouncePhase;
+inline constexpr auto& ShieldBounceSpeed = racerRunState.ShieldBounceSpeed;

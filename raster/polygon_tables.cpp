@@ -60,7 +60,7 @@ inline void DrawPrim(const PolygonFunctionTable& t, const DrawListPrim* prim) {
 
 } // namespace
 
-const PolygonFunctionTable kStartFunctions15 = {
+constexpr PolygonFunctionTable kStartFunctions15 = {
     S3D_BlitSprite15,
     S3D_DrawFlatQuad,
     S3D_DrawPolyAdd15,
@@ -77,7 +77,7 @@ const PolygonFunctionTable kStartFunctions15 = {
     S3D_DrawSea,
     S3D_DrawPlayfield15,
 };
-const PolygonFunctionTable kStartFunctions16 = {
+constexpr PolygonFunctionTable kStartFunctions16 = {
     S3D_BlitSprite16,
     S3D_DrawFlatQuad,
     S3D_DrawPolyAdd16,
@@ -94,7 +94,7 @@ const PolygonFunctionTable kStartFunctions16 = {
     S3D_DrawSea,
     S3D_DrawPlayfield16,
 };
-const PolygonFunctionTable kStartFunctions8 = {
+constexpr PolygonFunctionTable kStartFunctions8 = {
     S3D_BlitSprite8,
     S3D_DrawFlatQuad8,
     S3D_DrawPolyAdd8,
@@ -112,7 +112,7 @@ const PolygonFunctionTable kStartFunctions8 = {
     S3D_DrawPlayfield8,
 };
 
-PolygonState polygonState;
+constinit PolygonState polygonState;
 
 void ResetPolygonTables() {
     ResetToStart(polygonState);

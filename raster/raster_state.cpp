@@ -2,8 +2,9 @@
 
 #include "core/start_values.h"
 
-RasterState rasterState;
-RasterKeptState rasterKeptState;
+constinit RasterState rasterState;
+constinit RasterRunState rasterRunState;
+constinit RasterKeptState rasterKeptState;
 
 void LoadViewGlobals(const ViewportRecord& r) {
     ViewClipLeft = r.left;
@@ -27,7 +28,7 @@ void LoadViewGlobals(const ViewportRecord& r) {
 }
 
 void ResetRasterState() {
-    ResetToStart(rasterState);
+    ResetToStart(rasterState, rasterRunState);
 }
 
 // Point k of a ring lies k x 11.25 degrees counter-clockwise from straight up.

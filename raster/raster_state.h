@@ -184,7 +184,7 @@ struct RasterState {
     int32_t ScreenCentreX = 0, ScreenCentreY = 0;
     int32_t MainViewLeft = 0, MainViewTop = 0, MainViewWidth = 0, MainViewHeight = 0;
     int32_t SplitSideBySide = 1;
-    ViewportRecord Viewport[VIEWPORT_COUNT];
+    ViewportRecord Viewport[VIEWPORT_COUNT]{};
 
     // The current view, copied from a Viewport record.
     int32_t ViewClipLeft = 0, ViewClipTop = 0, ViewClipRight = 0, ViewClipBottom = 0;
@@ -199,41 +199,46 @@ struct RasterState {
     // The current view's block of order-table heads, and the primitive the screen passes draw at
     // once.
     DrawListPrim** OrderTableBase = nullptr;
-    DrawListPrim ImmediatePrim;
+    DrawListPrim ImmediatePrim{};
 
-    SkyView SkyViews[SKYVIEW_COUNT];
-    EdgeRecord EdgeTable[EDGETABLE_ROWS];
+    SkyView SkyViews[SKYVIEW_COUNT]{};
+    EdgeRecord EdgeTable[EDGETABLE_ROWS]{};
     // True when the 15- and 16-bit fillers may hand whole blocks of eight pixels to the
     // processor's vector unit (the results are the same either way). InitColourRamps sets it from
     // the processor.
     bool WideSpanFill = false;
-    ColourRampSet ColourRamps[COLOURRAMP_SETS];
+    ColourRampSet ColourRamps[COLOURRAMP_SETS]{};
 
     // Pixel (0, 0) of the locked back buffer; rows TWIDTH pixels apart, one byte a pixel at 8 bits
     // and two at 15 and 16. Valid while a software frame routine holds the lock.
     uint8_t* FrameBufferPtr = nullptr;
 
-    // The screen fade: FadeLevel -256 black .. 0 clear; FadeState 0 none, 1 fading in, 2 fading out.
-    int32_t FadeLevel = 0;
-    int32_t FadeState = 0;
-    int32_t FadeStep = 0;
     // Coming software frames in which the whole back buffer is cleared first.
     int32_t ScreenClearFrames = 0;
 
     // The sea picture in Parallax2 is ready to draw; per panorama row of it, the depth scale of
     // that row (built beside the sea picture).
     int32_t Parallax2Ready = 0;
-    float SeaDepthTable[PARALLAX_MAXHEIGHT];
+    float SeaDepthTable[PARALLAX_MAXHEIGHT]{};
 
-    PaletteColour PaletteRGB[PALETTE_ENTRIES]; // the working palette; entry 0 is always black
-    plat::PALETTEENTRY pal[PALETTE_ENTRIES];   // the entries the display palette is set from
+    PaletteColour PaletteRGB[PALETTE_ENTRIES]{}; // the working palette; entry 0 is always black
+    plat::PALETTEENTRY pal[PALETTE_ENTRIES]{};   // the entries the display palette is set from
 
-    PlayfieldQuad PlayfieldQuads[PLAYFIELDQUAD_COUNT];
+    PlayfieldQuad PlayfieldQuads[PLAYFIELDQUAD_COUNT]{};
     // The first and last screen row of the ground in the current view, set by its scan.
     int32_t PlayfieldFirstRow = 0;
     int32_t PlayfieldLastRow = 0;
 };
 extern RasterState rasterState;
+
+// What a race sets up: put back by every new race (ResetRaceState) and by a reset.
+struct RasterRunState {
+    // The screen fade: FadeLevel -256 black .. 0 clear; FadeState 0 none, 1 fading in, 2 fading out.
+    int32_t FadeLevel = 0;
+    int32_t FadeState = 0;
+    int32_t FadeStep = 0;
+};
+extern RasterRunState rasterRunState;
 
 // Blocks with their owners, kept by a reset on purpose: the palette tables are freed and cleared
 // by FreePaletteTables, the 8-bit display palette is the display's, and the sea picture stays
@@ -283,9 +288,9 @@ inline constexpr auto& EdgeTable = rasterState.EdgeTable;
 inline constexpr auto& WideSpanFill = rasterState.WideSpanFill;
 inline constexpr auto& ColourRamps = rasterState.ColourRamps;
 inline constexpr auto& FrameBufferPtr = rasterState.FrameBufferPtr;
-inline constexpr auto& FadeLevel = rasterState.FadeLevel;
-inline constexpr auto& FadeState = rasterState.FadeState;
-inline constexpr auto& FadeStep = rasterState.FadeStep;
+inline constexpr auto& FadeLevel = rasterRunState.FadeLevel;
+inline constexpr auto& FadeState = rasterRunState.FadeState;
+inline constexpr auto& FadeStep = rasterRunState.FadeStep;
 inline constexpr auto& ScreenClearFrames = rasterState.ScreenClearFrames;
 inline constexpr auto& Parallax2Ready = rasterState.Parallax2Ready;
 inline constexpr auto& SeaDepthTable = rasterState.SeaDepthTable;

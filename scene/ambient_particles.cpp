@@ -93,26 +93,6 @@ int RandomPhase() {
     return Rand() / 8192;
 }
 
-// The particle turned into the current view: across, up and depth.
-ViewPoint ToView(const AmbientParticle& p) {
-    return TurnIntoView(int64_t(p.x >> 8) - CameraIntX, int64_t(p.y >> 8) - CameraIntY,
-                        int64_t(p.z >> 8) - CameraIntZ);
-}
-
-struct ScreenRect {
-    int64_t x0, y0, x1, y1;
-};
-ScreenRect Project(const AmbientParticle& p, const ViewPoint& q) {
-    const int64_t x = q.x, y = q.y, z = q.z;
-    return {
-        ViewCentreX + (x - p.halfWidth) * ViewScaleX / z, ViewCentreY - (y + p.halfHeight) * ViewScaleY / z,
-        ViewCentreX + (x + p.halfWidth) * ViewScaleX / z, ViewCentreY - (y - p.halfHeight) * ViewScaleY / z};
-}
-
-bool OffView(const ScreenRect& r) {
-    return r.x0 > ViewClipRight || r.x1 < ViewClipLeft || r.y0 > ViewClipBottom || r.y1 < ViewClipTop;
-}
-
 // How many times its own width a particle may be on screen before it is too close to draw.
 int64_t SizeLimit() {
     if (VIEWCOUNT == 2 && SplitSideBySide == 1)
@@ -334,20 +314,20 @@ void S3D_DrawParticles() {
         DrawListPrim* prim = S3D_NextPrim();
         if (!prim) return;
         if (p.active == 0 || p.life == 0) continue;
-        const ViewPoint q = ToView(p);
+        const ViewPoint q = ParticleInView(p);
         if (q.z < 1) continue;
         const int64_t bucket = (q.z >> 3) + 24;
         if (bucket > FarBucket) continue;
-        const ScreenRect r = Project(p, q);
+        const ScreenRect r = ProjectParticle(p, q);
         if (r.x0 == r.x1 || r.y0 == r.y1) continue;
-        if (std::abs(r.x0 - r.x1) > limit * p.halfWidth) continue; // too close to the camera
+        if (std::abs(int64_t(r.x0) - r.x1) > limit * p.halfWidth) continue; // too close to the camera
         if (OffView(r)) continue;
-        prim->v[0].x = static_cast<int32_t>(r.x0);
-        prim->v[0].y = static_cast<int32_t>(r.y0);
+        prim->v[0].x = r.x0;
+        prim->v[0].y = r.y0;
         prim->v[0].U = p.u << 16;
         prim->v[0].V = p.v << 16;
-        prim->v[2].x = static_cast<int32_t>(r.x1);
-        prim->v[2].y = static_cast<int32_t>(r.y1);
+        prim->v[2].x = r.x1;
+        prim->v[2].y = r.y1;
         prim->v[2].U = (p.u << 16) + (p.cellSize << 16) - 1;
         prim->v[2].V = (p.v << 16) + (p.cellSize << 16) - 1;
         prim->page = p.page;
@@ -362,9 +342,9 @@ void D3D_DrawParticles() {
     for (const AmbientParticle& p : AmbientParticles) {
         if (p.active == 0 || p.life == 0) continue;
         if (p.page >= TPAGE_COUNT || d3dappi.TPageStatus[p.page] != D3DTEXTURE_STATUS_READY) continue;
-        const ViewPoint q = ToView(p);
+        const ViewPoint q = ParticleInView(p);
         if (q.z < 1 || q.z > FarZ) continue;
-        const ScreenRect r = Project(p, q);
+        const ScreenRect r = ProjectParticle(p, q);
         if (OffView(r)) continue;
         plat::TLVertex* out = D3D_AppendQuad(p.page);
         if (!out) continue;

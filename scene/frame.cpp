@@ -116,7 +116,9 @@ void S3D_BuildScene(const DrawnViews& views) {
     SetViewport(&Viewport[VIEWPORT_MAIN]);
 }
 
-void D3D_BuildScene(const DrawnViews& views) {
+} // namespace
+
+void D3D_OpenFrame() {
     UpdateTPages();
     D3D_BeginFrame();
     SetViewport(&Viewport[VIEWPORT_SCREEN]);
@@ -124,6 +126,12 @@ void D3D_BuildScene(const DrawnViews& views) {
     D3D_EndFrame();
     SetViewport(&Viewport[VIEWPORT_MAIN]);
     if (FadeLevel < 0) D3D_DrawIrisWipe();
+}
+
+namespace {
+
+void D3D_BuildScene(const DrawnViews& views) {
+    D3D_OpenFrame();
     for (int i = views.first; i < views.first + views.count; ++i) {
         D3D_BeginFrame();
         SetViewport(&Viewport[i]);

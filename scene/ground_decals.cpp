@@ -131,15 +131,8 @@ void S3D_DrawGroundDecals() {
         const int32_t row = DecalRow(i);
         const int32_t us[4] = {DECAL_U << 16, 0xFFFFFF, 0xFFFFFF, DECAL_U << 16};
         const int32_t vs[4] = {row << 16, row << 16, (row << 16) + 0x1FFFFF, (row << 16) + 0x1FFFFF};
-        for (int k = 0; k < 4; ++k) {
-            prim->v[k].x = p.sx[k];
-            prim->v[k].y = p.sy[k];
-            prim->v[k].U = us[k];
-            prim->v[k].V = vs[k];
-        }
-        prim->flags = DECAL_FLAGS;
-        prim->page = static_cast<uint8_t>(TPageRoles[TPAGEROLE_RACEDISPLAY2]);
-        S3D_LinkPrim(prim, static_cast<int32_t>(bucket));
+        S3D_EmitQuad(prim, p.sx, p.sy, us, vs, DECAL_FLAGS, TPageRoles[TPAGEROLE_RACEDISPLAY2],
+                     static_cast<int32_t>(bucket));
     }
 }
 

@@ -146,15 +146,7 @@ bool PrepareSpotShadow(int32_t x, int32_t y, int32_t z, int32_t s, FlatQuad& q, 
 }
 
 void EmitS3D(DrawListPrim* prim, const FlatQuad& q, const int32_t* u, const int32_t* v, int32_t bucket) {
-    for (int k = 0; k < 4; ++k) {
-        prim->v[k].x = q.x[k];
-        prim->v[k].y = q.y[k];
-        prim->v[k].U = u[k];
-        prim->v[k].V = v[k];
-    }
-    prim->flags = SHADOW_FLAGS;
-    prim->page = static_cast<uint8_t>(TPageRoles[ROLE_EFFECTS]);
-    S3D_LinkPrim(prim, bucket);
+    S3D_EmitQuad(prim, q.x, q.y, u, v, SHADOW_FLAGS, TPageRoles[ROLE_EFFECTS], bucket);
 }
 
 void EmitD3D(const FlatQuad& q, const float* depth, float farDepth) {
@@ -192,6 +184,19 @@ GroundAxes TiltToGround(int32_t nx, int32_t up, int32_t nz, int32_t heading) {
         results[i][2] = int32_t((y1 * sa + z0 * ca) >> 12);
     }
     return out;
+}
+
+void S3D_EmitQuad(DrawListPrim* prim, const int32_t* x, const int32_t* y, const int32_t* u, const int32_t* v,
+                  uint16_t flags, int page, int32_t bucket) {
+    for (int k = 0; k < 4; ++k) {
+        prim->v[k].x = x[k];
+        prim->v[k].y = y[k];
+        prim->v[k].U = u[k];
+        prim->v[k].V = v[k];
+    }
+    prim->flags = flags;
+    prim->page = static_cast<uint8_t>(page);
+    S3D_LinkPrim(prim, bucket);
 }
 
 void S3D_DrawGroundQuad(const ItemQuad* quad) {

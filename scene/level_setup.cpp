@@ -68,7 +68,7 @@ void InitLevel() {
     InitParticles();
     InitRaceStart();
     SetBestLapTargets();
-    SetDrawDistance(255 + 192 * GameSettings.DrawDistance);
+    ApplyDrawDistanceSetting();
     SetCharacterTPages();
     for (int i = 0; i < GROUNDDECAL_COUNT; ++i) DecalLife[i] = 0;
     DecalNext = 0;

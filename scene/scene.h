@@ -27,6 +27,8 @@ void InitLevel();
 // Cameras and distance.
 void SetCamera(ViewCameraRecord* camera, int view);
 void SetDrawDistance(int distance);
+// The draw distance of the settings' step (0..4): MinDrawDistance up to MaxDrawDistance.
+void ApplyDrawDistanceSetting();
 
 // Frames.
 // The software frames: 1 when drawn, 0 when the back buffer could not be locked (nothing drawn).
@@ -50,6 +52,10 @@ int S3D_LinkPrim(DrawListPrim* prim, int32_t bucket);
 // The same without the draw-distance test, for sprites and the quarters of split near quads: any
 // bucket of the table is taken (the frames flush the whole table), only one past it is dropped.
 int S3D_LinkPrimAtAnyDepth(DrawListPrim* prim, int32_t bucket);
+// Fills prim with a four-cornered textured primitive, corners (x, y) and texels (u, v) (16.16)
+// clockwise from the first, and links it into bucket.
+void S3D_EmitQuad(DrawListPrim* prim, const int32_t* x, const int32_t* y, const int32_t* u, const int32_t* v,
+                  uint16_t flags, int page, int32_t bucket);
 // Empties the current view's ORDERTABLE_BUCKETS heads.
 void S3D_ClearOrderTable();
 // Screen-aligned sprites in the current view's 640 x 480 virtual space.
@@ -83,6 +89,9 @@ void D3D_DrawWallpaper();
 
 // Transitions and dividers of the 3D device.
 void D3D_DrawIrisWipe();
+// A 3D device frame's opening: the texture pages brought up to date, the whole back buffer
+// cleared, the main viewport set and, while the screen is faded, the iris wipe drawn.
+void D3D_OpenFrame();
 void D3D_DrawViewDividers();
 
 // The drawers of the scene, each at its fixed place in BuildScene and S3D_RenderFrame.

@@ -6,22 +6,19 @@
 
 #include "core/start_values.h"
 
-SceneState sceneState;
-SceneKeptState sceneKeptState;
-
-namespace {
-DrawListPrim* DrawListBlock = nullptr; // the block behind DrawList; only this is ever freed
-} // namespace
+constinit SceneState sceneState;
+constinit SceneKeptState sceneKeptState;
 
 bool AllocateDrawList() {
-    if (!DrawListBlock) DrawListBlock = new (std::nothrow) DrawListPrim[DRAWLIST_SIZE]();
-    DrawList = DrawListBlock;
+    DrawListPrim*& block = sceneKeptState.DrawListBlock;
+    if (!block) block = new (std::nothrow) DrawListPrim[DRAWLIST_SIZE]();
+    DrawList = block;
     return DrawList != nullptr;
 }
 
 void FreeDrawList() {
-    delete[] DrawListBlock;
-    DrawListBlock = nullptr;
+    delete[] sceneKeptState.DrawListBlock;
+    sceneKeptState.DrawListBlock = nullptr;
     DrawList = nullptr;
 }
 

@@ -7,39 +7,9 @@
 #include "data/data_state.h"
 #include "platform/os/events.h"
 #include "raster/raster_state.h"
+#include "scene/emblem_mesh_table.h"
+#include "scene/emblem_types.h"
 
-// One vertex of an emblem mesh with its scratch of a draw: position in model units of 1/8 world
-// unit (y down), unit normal in 4.12, then the depth and screen point, the environment-map texel
-// (16.16) and whether it was worked out in this draw.
-struct EmblemVertex {
-    int32_t x, y, z;
-    int32_t nx, ny, nz;
-    int32_t depth, sx, sy;
-    int32_t U, V;
-    int32_t done;
-};
-
-struct EmblemTriangle {
-    int32_t a, b, c; // vertex indices within the row
-};
-
-// The instance record of an emblem row: the last model rotation it was drawn with (rows 0..2 of a
-// 4 x 4 block, 4.12) and its bounding radius, set at start-up.
-struct EmblemInstance {
-    int32_t rotation[16];
-    int32_t radius;
-};
-
-// One built-in emblem model: its instance record, its triangles and its vertices.
-struct EmblemModelEntry {
-    EmblemInstance instance;
-    EmblemTriangle* triangles;
-    EmblemVertex* vertices;
-    int32_t triangleCount;
-    int32_t vertexCount;
-};
-
-constexpr int EMBLEMMODEL_COUNT = 7;
 constexpr int GROUNDDECAL_COUNT = 16;
 constexpr int DRAWLIST_SIZE = 10240;
 
@@ -52,18 +22,6 @@ void FreeDrawList();
 // stays allocated (the draw list is emptied).
 void ResetSceneState();
 
-// The meshes of the seven emblem rows, one after the other: the game emblem, the places 1..5 and a
-// spare shape.
-constexpr int EMBLEM_ROW_VERTICES[EMBLEMMODEL_COUNT] = {188, 110, 70, 88, 76, 87, 205};
-constexpr int EMBLEM_ROW_TRIANGLES[EMBLEMMODEL_COUNT] = {198, 190, 114, 144, 125, 142, 281};
-constexpr int EMBLEMVERTEX_TOTAL = 824;
-constexpr int EMBLEMTRIANGLE_TOTAL = 1194;
-struct EmblemMeshTables {
-    EmblemVertex vertices[EMBLEMVERTEX_TOTAL];
-    EmblemTriangle triangles[EMBLEMTRIANGLE_TOTAL];
-};
-// Builds the seven meshes; the scene state's meshes start as these.
-EmblemMeshTables BuildEmblemMeshes() noexcept;
 // Row r's entry: its vertices and triangles follow those of the rows before it in the meshes.
 constexpr EmblemModelEntry EmblemRow(EmblemMeshTables& meshes, int r) noexcept {
     int vertex = 0, triangle = 0;
@@ -189,28 +147,29 @@ struct SceneState {
     int32_t DrawListCapacity = 0;
     int32_t DrawListCount = 0;
 
-    // The emblem meshes and the seven rows' entries, each pointing at its run of the meshes.
-    EmblemMeshTables EmblemMeshes = BuildEmblemMeshes();
+    // The emblem meshes, with the scratch of their draws, and the seven rows' entries, each
+    // pointing at its run of the meshes.
+    EmblemMeshTables EmblemMeshes = EMBLEM_MESHES;
     EmblemModelEntry EmblemModel[EMBLEMMODEL_COUNT] = {EmblemRow(EmblemMeshes, 0), EmblemRow(EmblemMeshes, 1),
                                                        EmblemRow(EmblemMeshes, 2), EmblemRow(EmblemMeshes, 3),
                                                        EmblemRow(EmblemMeshes, 4), EmblemRow(EmblemMeshes, 5),
                                                        EmblemRow(EmblemMeshes, 6)};
     // Row 0's colour of every vertex: software 8.13 light levels, 3D device 0..255 (from 128 up).
-    int32_t EmblemColours[EMBLEM0_VERTICES][3];
-    int32_t EmblemColoursD3D[EMBLEM0_VERTICES][3];
+    int32_t EmblemColours[EMBLEM0_VERTICES][3]{};
+    int32_t EmblemColoursD3D[EMBLEM0_VERTICES][3]{};
 
-    GroundDecal GroundDecals[GROUNDDECAL_COUNT];
-    int32_t DecalLife[GROUNDDECAL_COUNT];       // frames left, 0 = free slot
-    int32_t DecalFrame[GROUNDDECAL_COUNT];      // animation frame from 0
-    int32_t DecalFinalFrame[GROUNDDECAL_COUNT]; // snow: the frame where it stops growing
-    int32_t DecalOwner[GROUNDDECAL_COUNT];      // the view that placed it
-    int32_t DecalNext = 0;                      // the slot last offered to a new decal
+    GroundDecal GroundDecals[GROUNDDECAL_COUNT]{};
+    int32_t DecalLife[GROUNDDECAL_COUNT]{};       // frames left, 0 = free slot
+    int32_t DecalFrame[GROUNDDECAL_COUNT]{};      // animation frame from 0
+    int32_t DecalFinalFrame[GROUNDDECAL_COUNT]{}; // snow: the frame where it stops growing
+    int32_t DecalOwner[GROUNDDECAL_COUNT]{};      // the view that placed it
+    int32_t DecalNext = 0;                        // the slot last offered to a new decal
 
-    WeatherParticle WeatherParticles[WEATHERPARTICLE_COUNT];
+    WeatherParticle WeatherParticles[WEATHERPARTICLE_COUNT]{};
     // View v owns particles WeatherBudget[v] up to WeatherBudget[v + 1].
-    int32_t WeatherBudget[WEATHERBUDGET_WORDS];
+    int32_t WeatherBudget[WEATHERBUDGET_WORDS]{};
 
-    AmbientParticle AmbientParticles[AMBIENTPARTICLE_COUNT];
+    AmbientParticle AmbientParticles[AMBIENTPARTICLE_COUNT]{};
     // The title: the next slot of the ring; the island: how many flyers lead the pool.
     int32_t ParticleNext = 0;
     // The next slot of the factory's ring and the vent that puffs this frame.
@@ -227,7 +186,7 @@ struct SceneState {
     int32_t MainViewScaleX = 0, MainViewScaleY = 0;
 
     // One block of ORDERTABLE_BUCKETS heads per player view.
-    DrawListPrim* OrderTable[ORDERTABLE_VIEWS * ORDERTABLE_BUCKETS];
+    DrawListPrim* OrderTable[ORDERTABLE_VIEWS * ORDERTABLE_BUCKETS]{};
     // The bucket of the screens' 2D sprites and of the wallpaper: drawn after every 3D primitive.
     int32_t ScreenBucket = 0;
 
@@ -235,8 +194,8 @@ struct SceneState {
     float FarZFloat = 8.0f * 1023; // FarZ as a float: device depth = view z / FarZFloat
     // The distance steps d + 1 - k x (d / 32); entries 2, 4 and 6 are the buckets where the course's
     // translucency levels 1, 2 and 3 start.
-    int32_t DistanceFadeSteps[DISTANCEFADE_STEPS];
-    float DistanceFadeScale[DISTANCEFADE_STEPS]; // 1 / (8 x step)
+    int32_t DistanceFadeSteps[DISTANCEFADE_STEPS]{};
+    float DistanceFadeScale[DISTANCEFADE_STEPS]{}; // 1 / (8 x step)
 
     // The current camera, copied from a ViewCamera record by SetCamera. y counts upward.
     int32_t CameraX = 0, CameraY = 0, CameraZ = 0;             // 20.12
@@ -246,14 +205,14 @@ struct SceneState {
     float CameraFloatX = 0, CameraFloatY = 0, CameraFloatZ = 0;
     float CameraFloatPitch = 0, CameraFloatYaw = 0, CameraFloatSpare = 0;
     // Row r of the 4.12 rotation is words 4r .. 4r + 2 (r = 0..2).
-    int32_t CameraRotation[16];
-    float CameraFloatRotation[16];
+    int32_t CameraRotation[16]{};
+    float CameraFloatRotation[16]{};
     int32_t CurrentView = 0; // the view number given to SetCamera
 
     // Texel number to texture coordinate, just inside the texel's near (even) or far (odd) edge.
-    float UVTable[UVTABLE_ENTRIES];
+    float UVTable[UVTABLE_ENTRIES]{};
     // Per ground tile code, the (u, v) of its cell's four corners, clockwise from the top left.
-    float PlayfieldUVTable[PLAYFIELDUV_ENTRIES][8];
+    float PlayfieldUVTable[PLAYFIELDUV_ENTRIES][8]{};
 
     // The sea's five ripple phases (12-bit), kept from frame to frame; they move while the sea is
     // drawn.
@@ -270,6 +229,7 @@ extern SceneState sceneState;
 // end (a reset empties it: DrawListCount goes back to 0).
 struct SceneKeptState {
     DrawListPrim* DrawList = nullptr;
+    DrawListPrim* DrawListBlock = nullptr; // the block behind DrawList; only this is ever freed
 };
 extern SceneKeptState sceneKeptState;
 

@@ -41,6 +41,27 @@ inline int32_t ScreenY(int64_t y, int64_t z) {
     return ClampToInt32(ViewCentreY - y * ViewScaleY / z);
 }
 
+// A particle's place (8.8 world units) turned into the current view.
+template <class Particle> ViewPoint ParticleInView(const Particle& p) {
+    return TurnIntoView(int64_t(p.x >> 8) - CameraIntX, int64_t(p.y >> 8) - CameraIntY,
+                        int64_t(p.z >> 8) - CameraIntZ);
+}
+
+// A particle's screen rectangle (x0, y0) .. (x1, y1), from its half size about its view point q.
+struct ScreenRect {
+    int32_t x0, y0, x1, y1;
+};
+template <class Particle> ScreenRect ProjectParticle(const Particle& p, const ViewPoint& q) {
+    const int64_t x = q.x, y = q.y, z = q.z;
+    return {ScreenX(x - p.halfWidth, z), ScreenY(y + p.halfHeight, z), ScreenX(x + p.halfWidth, z),
+            ScreenY(y - p.halfHeight, z)};
+}
+
+// The rectangle lies wholly outside the clip rectangle.
+inline bool OffView(const ScreenRect& r) {
+    return r.x0 > ViewClipRight || r.x1 < ViewClipLeft || r.y0 > ViewClipBottom || r.y1 < ViewClipTop;
+}
+
 // The one-sided term of corners 0, 1, 2 of a flat quad: a quad shows its upper side when it is
 // not negative (not positive while the course is mirrored, whose screen image is flipped).
 inline bool ShowsUpperSide(const int32_t* x, const int32_t* y) {

@@ -194,6 +194,10 @@ void SetDrawDistance(int distance) {
     }
 }
 
+void ApplyDrawDistanceSetting() {
+    SetDrawDistance(MinDrawDistance + (MaxDrawDistance - MinDrawDistance) / 4 * GameSettings.DrawDistance);
+}
+
 void ResetFrontEndView() {
     plat::LogCall("ResetFrontEndView");
     MirrorMode = 0;

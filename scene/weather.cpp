@@ -112,26 +112,6 @@ Slice SliceOf(int view) {
     return {BudgetWord(view), BudgetWord(view + 1)};
 }
 
-// The particle turned into the view: across, up, depth.
-ViewPoint ToView(const WeatherParticle& p) {
-    return TurnIntoView(int64_t(p.x >> 8) - CameraIntX, int64_t(p.y >> 8) - CameraIntY,
-                        int64_t(p.z >> 8) - CameraIntZ);
-}
-
-// The particle's screen rectangle (x0, y0) .. (x1, y1).
-struct ScreenRect {
-    int32_t x0, y0, x1, y1;
-};
-ScreenRect Project(const WeatherParticle& p, const ViewPoint& q) {
-    const int64_t x = q.x, y = q.y, z = q.z;
-    return {ScreenX(x - p.halfWidth, z), ScreenY(y + p.halfHeight, z), ScreenX(x + p.halfWidth, z),
-            ScreenY(y - p.halfHeight, z)};
-}
-
-bool OffView(const ScreenRect& r) {
-    return r.x0 > ViewClipRight || r.x1 < ViewClipLeft || r.y0 > ViewClipBottom || r.y1 < ViewClipTop;
-}
-
 // The weather's own fade with distance: 192 near, 255 falling to 0 from 0.7 to 0.9 of the far
 // distance, 0 beyond.
 uint32_t WeatherAlpha(float sz) {
@@ -279,11 +259,11 @@ void S3D_DrawWeather(int view) {
         WeatherParticle& p = WeatherParticles[i];
         p.visible = 0;
         if (p.y < 0) continue;
-        const ViewPoint q = ToView(p);
+        const ViewPoint q = ParticleInView(p);
         if (q.z < 1) continue;
         const int64_t bucket = (q.z >> 3) + 32;
         if (bucket > FarBucket) continue;
-        const ScreenRect r = Project(p, q);
+        const ScreenRect r = ProjectParticle(p, q);
         if (r.x0 == r.x1 || r.y0 == r.y1) continue;
         p.visible = 1;
         // Too close to the camera: it would cover much of the screen.
@@ -311,9 +291,9 @@ void D3D_DrawWeather(int view) {
         WeatherParticle& p = WeatherParticles[i];
         p.visible = 0;
         if (p.y < 0) continue;
-        const ViewPoint q = ToView(p);
+        const ViewPoint q = ParticleInView(p);
         if (q.z < 1 || q.z > FarZ) continue;
-        const ScreenRect r = Project(p, q);
+        const ScreenRect r = ProjectParticle(p, q);
         p.visible = 1;
         if (OffView(r)) continue;
         plat::TLVertex* out = D3D_AppendQuad(p.page);

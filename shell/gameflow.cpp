@@ -12,6 +12,7 @@
 #include "core/settings_state.h"
 #include "data/data_state.h"
 #include "data/ghosts.h"
+#include "frontend/results_screen.h"
 #include "frontend/screens.h"
 #include "net/net.h"
 #include "platform/calllog.h"
@@ -37,7 +38,23 @@ namespace {
 // The course of each place in the course menu, and the results-screen kind of each time-attack
 // sub-mode.
 constexpr int32_t kCourseOfIndex[5] = {1, 2, 4, 3, 5};
-constexpr int kKindOfSubMode[4] = {3, 4, 6, 5};
+constexpr int kKindOfSubMode[4] = {RESULTS_TA_FORWARD, RESULTS_TA_REVERSE, RESULTS_TA_TAG,
+                                   RESULTS_TA_BALLOONS};
+
+// What the menus return besides the results every screen may give (SCREEN_...).
+constexpr int TITLE_DEMO = 2; // the title screen ran its time: the attract demo
+constexpr int MODEMENU_TIMEATTACK = 2;
+constexpr int MODEMENU_MULTIPLAYER = 3;
+constexpr int MODEMENU_NETWORK = 4;
+constexpr int MODEMENU_OPTIONS = 5;
+constexpr int TIMEATTACK_REVERSE = 2;
+constexpr int TIMEATTACK_BALLOONS = 3;
+constexpr int TIMEATTACK_TAG = 4;
+constexpr int MULTIPLAYER_RACE = 1;
+constexpr int MULTIPLAYER_BALLOONS = 2;
+constexpr int MULTIPLAYER_JOIN_FEWEST = 2; // the join screen returns the player count, 2 and up
+// RaceEndCode of a race that ended after its podium time.
+constexpr int32_t RACEEND_PODIUM = 4;
 
 // Which of the lost, quit and idle results a stage handles the usual way: lost ends the program,
 // quit shuts down, idle stops the CD and goes back to the logos.
@@ -202,26 +219,27 @@ int ResultsStage() {
     switch (GameMode) {
     case MODE_MULTIPLAYER:
         SavedViewCount = VIEWCOUNT;
-        return FlowAfterScreen(STAGE_RESULTS, ResultsScreen(SubMode == SUB_RACE ? 1 : 2));
+        return FlowAfterScreen(
+            STAGE_RESULTS, ResultsScreen(SubMode == SUB_RACE ? RESULTS_MULTI_RACE : RESULTS_MULTI_BALLOONS));
     case MODE_TIMEATTACK: {
         UpdateTimeAttackGhost();
-        int kind = (SubMode >= 0 && SubMode < 4) ? kKindOfSubMode[SubMode] : 3;
+        int kind = (SubMode >= 0 && SubMode < 4) ? kKindOfSubMode[SubMode] : RESULTS_TA_FORWARD;
         return FlowAfterScreen(STAGE_RESULTS, ResultsScreen(kind));
     }
-    case 0:
+    case MODE_GRANDPRIX:
         if (PlaybackKind == PLAYBACK_LIVE && EmeraldFlags != 0 && Course != COURSE_EMERALD) {
             EmeraldResultsScreen();
             EmeraldResultsShown = 1;
         }
-        return FlowAfterScreen(STAGE_RESULTS, ResultsScreen(0));
-    case 3:
-        if (RaceEndCode == 4) {
+        return FlowAfterScreen(STAGE_RESULTS, ResultsScreen(RESULTS_GRANDPRIX));
+    case MODE_HIDDENINTRO:
+        if (RaceEndCode == RACEEND_PODIUM) {
             GameMode = MODE_HIDDENRACE;
             StartHiddenCharacterRace();
             return STAGE_RACE_START;
         }
         return STAGE_FRONT_END;
-    case 4:
+    case MODE_HIDDENRACE:
         return STAGE_HIDDEN_RACE_END;
     default:
         return STAGE_FRONT_END;
@@ -244,12 +262,12 @@ int ResultsAfterScreen(int r) {
     if (r == SCREEN_LOST) return STAGE_EXIT;
     switch (GameMode) {
     case MODE_MULTIPLAYER:
-        if (r == 1) {
+        if (r == RESULTS_AGAIN) {
             VIEWCOUNT = SavedViewCount;
             SetPlayerViewports();
             return STAGE_RACE_SETUP;
         }
-        if (r == 2 || r == SCREEN_IDLE) {
+        if (r == RESULTS_LEAVE || r == SCREEN_IDLE) {
             FlowPlayerCount = RACERCOUNT;
             InitOptionStuff();
             if (NetworkLobbyGame) {
@@ -260,7 +278,7 @@ int ResultsAfterScreen(int r) {
         }
         return STAGE_FRONT_END;
     case MODE_TIMEATTACK:
-        if (r != 1) return STAGE_FRONT_END;
+        if (r != RESULTS_AGAIN) return STAGE_FRONT_END;
         if (SubMode < SUB_TAG) RacerCharacters[1] = GhostCharacter;
         PadRecordCount = 0;
         PadPlayPos = 0;
@@ -268,7 +286,7 @@ int ResultsAfterScreen(int r) {
         return STAGE_RACE_SETUP;
     case MODE_GRANDPRIX:
         PlaybackKind = PLAYBACK_LIVE;
-        if (r == 0) { // action replay
+        if (r == RESULTS_REPLAY) {
             for (int k = 0; k < 3; ++k) ReplayResultSave.LapTimes[k] = LapTimes[0][k];
             ReplayResultSave.RaceTotal = RaceTotals[0];
             ReplayResultSave.laps = Players[0].laps;
@@ -278,8 +296,8 @@ int ResultsAfterScreen(int r) {
             return STAGE_RACE_SETUP;
         }
         if (EmeraldResultsShown) TakeEmeraldResults();
-        if (r == 1) return STAGE_RACE_SETUP;
-        if (r == 2 && Course == COURSE_EMERALD && Players[0].position == 1) {
+        if (r == RESULTS_AGAIN) return STAGE_RACE_SETUP;
+        if (r == RESULTS_LEAVE && Course == COURSE_EMERALD && Players[0].position == 1) {
             ResetFrontEndView();
             EndCreditsSequence();
             return STAGE_LOGOS;
@@ -376,7 +394,7 @@ int FlowAfterScreen(int stage, int r) {
         if (r == SCREEN_LOST) return STAGE_EXIT;
         // The test setting that opens the lobby goes on to the menus the first time, not to a demo.
         if (plat::Config().lobby && !LobbyOpenedFirst) return STAGE_FRONT_END;
-        if (r == 2) { // the attract demo
+        if (r == TITLE_DEMO) {
             PlaybackKind = PLAYBACK_DEMO;
             return STAGE_RACE_ENTRY;
         }
@@ -388,13 +406,13 @@ int FlowAfterScreen(int stage, int r) {
         case SCREEN_BACK:
             StopCD();
             return STAGE_TITLE;
-        case 2:
+        case MODEMENU_TIMEATTACK:
             return STAGE_TIME_ATTACK_MENU;
-        case 3:
+        case MODEMENU_MULTIPLAYER:
             return STAGE_MULTIPLAYER_JOIN;
-        case 4:
+        case MODEMENU_NETWORK:
             return STAGE_NETWORK_LOBBY;
-        case 5:
+        case MODEMENU_OPTIONS:
             return STAGE_OPTIONS;
         default: // the grand prix
             GameMode = MODE_GRANDPRIX;
@@ -408,13 +426,13 @@ int FlowAfterScreen(int stage, int r) {
         RACERCOUNT = 1;
         PLAYERCOUNT = 1;
         switch (r) {
-        case 2:
+        case TIMEATTACK_REVERSE:
             SubMode = SUB_REVERSE;
-            break; // reverse
-        case 3:
+            break;
+        case TIMEATTACK_BALLOONS:
             SubMode = SUB_BALLOONS;
-            break; // balloon hunt
-        case 4:    // tag, against the four computer racers
+            break;
+        case TIMEATTACK_TAG: // against the four computer racers
             SubMode = SUB_TAG;
             RACERCOUNT = 5;
             break;
@@ -426,15 +444,15 @@ int FlowAfterScreen(int stage, int r) {
 
     case STAGE_MULTIPLAYER_JOIN:
         if ((usual = UsualResult(r, USUAL_LOST | USUAL_QUIT)) >= 0) return usual;
-        if (r == SCREEN_BACK || r < 2) return STAGE_MODE_MENU;
+        if (r == SCREEN_BACK || r < MULTIPLAYER_JOIN_FEWEST) return STAGE_MODE_MENU;
         FlowPlayerCount = r;
         return STAGE_MULTIPLAYER_MENU;
 
     case STAGE_MULTIPLAYER_MENU:
         if ((usual = UsualResult(r, USUAL_ALL)) >= 0) return usual;
         if (r == SCREEN_BACK) return STAGE_MODE_MENU;
-        if (r == 1) SubMode = SUB_RACE;
-        if (r == 2) SubMode = SUB_BALLOONS;
+        if (r == MULTIPLAYER_RACE) SubMode = SUB_RACE;
+        if (r == MULTIPLAYER_BALLOONS) SubMode = SUB_BALLOONS;
         PLAYERCOUNT = VIEWCOUNT = RACERCOUNT = FlowPlayerCount;
         return STAGE_CHARACTER_SELECT;
 

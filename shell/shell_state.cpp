@@ -8,6 +8,7 @@
 #include "core/start_values.h"
 #include "data/data_state.h"
 #include "frontend/frontend_state.h"
+#include "net/net.h"
 #include "net/net_state.h"
 #include "race/race_setup.h"
 #include "race/race_state.h"
@@ -18,7 +19,7 @@
 #include "raster/texture_pages.h"
 #include "scene/scene_state.h"
 
-ShellState shellState;
+constinit ShellState shellState;
 
 void ResetShellState() {
     ResetAppState();
@@ -26,6 +27,15 @@ void ResetShellState() {
 }
 
 void ResetGameState() {
+    // The message thread first: it waits on the network's events and writes what it receives into
+    // the network state, which the reset closes and remakes. Then the session, the way the results
+    // close it: its player signals MsgTrig on every message that arrives, and an event closed under
+    // an open session would be written after it was freed.
+    if (hMsgThreadHandle) DestroyThread();
+    if (lpDirectPlay3A) {
+        CloseSession();
+        ReleaseDirectPlay();
+    }
     if (MciDeviceId) CloseCDDevice();
     CloseDirectSound();
     CloseDirectInput();

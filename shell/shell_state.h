@@ -62,9 +62,10 @@ inline constexpr auto& ChooserTargetY = shellState.ChooserTargetY;
 // Puts the shell's start-up, flow and shutdown state, and the shared state of the core/ state
 // headers (ResetAppState), back to its values at process start.
 void ResetShellState();
-// Puts the whole game back to its state at process start: closes the devices left open (CD, sound
-// and its effects, input) the way the game closes them, while the backend they were opened on is
-// still there, frees the texture pages and palette tables, then resets every subsystem's state in
-// turn (low-level tables, shell and settings, front end, race, data with the course tables on their
-// own blocks, raster, scene, network).
+// Puts the whole game back to its state at process start: stops the message thread and closes the
+// network session, closes the devices left open (CD, sound and its effects, input) the way the game
+// closes them, while the backend they were opened on is still there, frees the texture pages and
+// palette tables, then resets every subsystem's state in turn (low-level tables, shell and
+// settings, front end, race, data with the course tables on their own blocks, raster, scene,
+// network).
 void ResetGameState();

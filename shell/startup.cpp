@@ -17,7 +17,7 @@
 #include "data/progress.h"
 #include "frontend/frontend_state.h"
 #include "net/net.h"
-#include "net/package.h"
+#include "net/net_state.h"
 #include "platform/calllog.h"
 #include "platform/os/timer.h"
 #include "race/animation.h"

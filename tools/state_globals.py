@@ -2,8 +2,8 @@
 """Lists the game's globals for the subsystem state hashes of the tests.
 
 Reads the game folders' headers for every global: the names of the members of a subsystem's state
-objects (inline constexpr auto& Name = object.Name;) and the extern variables not yet gathered into
-one. Writes tests/support/state_globals.inc: the headers' includes and one row of the table
+objects (inline constexpr auto& Name = object.Name;) and the other extern variables (the constant
+tables, and the built-in models and save slot buffers listed in KEPT). Writes tests/support/state_globals.inc: the headers' includes and one row of the table
 kStateGlobals (subsystem folder, name, address, size) a global, which tests/support/state_hash.cpp
 hashes per subsystem. With --check it writes nothing and fails when the file is not what the
 headers give (a global added without its entry), or when a folder whose state lives in state

@@ -21,9 +21,16 @@ struct JoystickInfo {
 class InputSource {
   public:
     virtual ~InputSource() = default;
+    // Fed from the window's focus events (a backend without any stays focused).
+    void SetInputFocus(bool focused) {
+        if (focused == focused_) return;
+        focused_ = focused;
+        if (!focused) ++focusLosses_;
+        FocusChanged(focused);
+    }
     // True while the game window has the input focus. FocusLosses counts every loss so far.
-    virtual bool HasInputFocus() = 0;
-    virtual uint32_t FocusLosses() = 0;
+    bool HasInputFocus() const { return focused_; }
+    uint32_t FocusLosses() const { return focusLosses_; }
     // The attached joysticks in a stable order (the order they were found in).
     virtual int JoystickCount() = 0;
     virtual bool JoystickAt(int index, JoystickInfo& info) = 0;
@@ -31,6 +38,16 @@ class InputSource {
     virtual bool PollJoystick(const Guid& instance) = 0;
     // Its state in the joystick record layout (axes 0..65535); false when it is gone.
     virtual bool ReadJoystick(const Guid& instance, JoystickState& state) = 0;
+
+  protected:
+    // After the focus changed.
+    virtual void FocusChanged(bool focused) { (void)focused; }
+
+  private:
+    // Focused until the window says otherwise: a window manager that never reports focus must
+    // not leave the keyboard unreadable.
+    bool focused_ = true;
+    uint32_t focusLosses_ = 0;
 };
 
 } // namespace plat

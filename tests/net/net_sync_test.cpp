@@ -216,6 +216,38 @@ class NetSync : public testing_support::NetSessionTest {
 
 } // namespace
 
+// The game reset while the message thread receives and the host keeps sending: the thread is
+// stopped and the session closed before the network's events are closed and its records remade, so
+// neither the thread nor the session's player, which signals MsgTrig on every arrival, writes into
+// what the reset frees or remakes (the sanitized builds see every such write).
+TEST_F(NetSync, AGameResetStopsTheMessageThreadBeforeItRemakesTheNetworkState) {
+    Node node(nullptr, 0);
+    ASSERT_NO_FATAL_FAILURE(JoinNode(node)); // the node is this machine's host from here on
+    NetGameInfo info{};
+    info.tag = NETMSG_GAMEINFO, info.course = 2;
+    for (int i = 0; i < 17; ++i) info.itemOrder[i] = static_cast<uint16_t>(i * 257); // both orders 0..16
+    std::vector<uint8_t> b(NETMSG_GAMEINFO_BYTES);
+    EncodeNetGameInfo(info, b.data());
+    NodeSend(node, b);
+    constexpr int32_t GAMEINFO_ARRIVED = 255; // GameInfoArrived: a new set-up is in GameInfoIn
+    ASSERT_TRUE(Eventually([] { return NetShared.Lock()->GameInfoArrived == GAMEINFO_ARRIVED; }));
+    // The host keeps sending while the reset runs.
+    std::atomic<bool> stop{false};
+    std::thread sender([&] {
+        while (!stop)
+            node.session->Send(node.id, plat::PLAYERID_ALL, 0, b.data(), static_cast<uint32_t>(b.size()));
+    });
+    ResetGameState();
+    stop = true;
+    sender.join();
+    EXPECT_EQ(hMsgThreadHandle, nullptr);
+    EXPECT_EQ(lpDirectPlay3A, nullptr);
+    EXPECT_EQ(MsgTrig, nullptr);
+    std::lock_guard<std::recursive_mutex> g(NetLock);
+    EXPECT_EQ(GameInfoIn.course, 0);
+    EXPECT_NE(NetShared.Lock()->GameInfoArrived, GAMEINFO_ARRIVED);
+}
+
 TEST_F(NetSync, LockstepHostFirstFrameIgnoresTheZeroPadAndSendsFrameOne) {
     std::unique_ptr<Node> joined;
     HostWithNode(joined);

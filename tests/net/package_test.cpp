@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "net/net_state.h"
 #include "net/package.h"
 #include "race/racer_state.h"
 

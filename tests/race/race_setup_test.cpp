@@ -1,18 +1,27 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <string>
 #include <vector>
 
+#include "core/core_state.h"
+#include "core/pad_state.h"
+#include "core/pause_state.h"
 #include "core/random.h"
 #include "core/settings_state.h"
 #include "data/data_state.h"
 #include "net/net_state.h"
+#include "race/camera_state.h"
 #include "race/cameras.h"
+#include "race/object_state.h"
 #include "race/race_setup.h"
 #include "race/race_state.h"
 #include "raster/raster_state.h"
 #include "scene/scene.h"
 #include "shell/shell_state.h"
 #include "tests/support/race_harness.h"
+#include "tests/support/state_hash.h"
 
 namespace {
 
@@ -28,6 +37,28 @@ class RaceSetupTest : public ::testing::Test {
         Course = COURSE_FACTORY;
     }
 };
+
+// A new race puts back every value of the run states and keeps the set-up it was started with: of
+// the globals set below, only the set-up's still differ from their start values afterwards.
+TEST(RaceReset, ANewRacePutsBackWhatARaceSetsUpAndKeepsItsSetUp) {
+    const std::vector<std::string> before = testing_support::GlobalsChangedSinceStart();
+    // One value of each run state.
+    Paused = 1, AnyPad = 0x10, RandomByteCursor = 3, FadeLevel = -64, PODIUMPOINTCOUNT = 4;
+    Countdown = 9, OldPrevX = 5, TVCameraPoint[0] = 2, TriggerObject = 4;
+    // The set-up.
+    GameMode = MODE_TIMEATTACK, GhostCharacter = 2, Players[1].type = 7;
+    ResetRaceState();
+    const std::vector<std::string> after = testing_support::GlobalsChangedSinceStart();
+    const std::set<std::string> kept = {"race/GameMode", "race/GhostCharacter", "race/Players"};
+    for (const std::string& name : after) {
+        const bool changedNow = std::find(before.begin(), before.end(), name) == before.end();
+        EXPECT_TRUE(!changedNow || kept.count(name)) << name;
+    }
+    for (const std::string& name : kept)
+        EXPECT_TRUE(std::find(after.begin(), after.end(), name) != after.end()) << name;
+    EXPECT_EQ(Players[1].type, 7);
+    EXPECT_EQ(Players[0].sound, -1); // racer 0's engine sound starts again
+}
 
 TEST_F(RaceSetupTest, GridPlacesByMode) {
     PlaceStartGrid();

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <set>
+#include <sstream>
 
 #include "core/batch_state.h"
 #include "core/framework_state.h"
@@ -13,6 +16,8 @@
 #include "scene/scene.h"
 #include "shell/shell_state.h"
 #include "tests/scene/course_fixture.h"
+#include "tests/support/harness.h"
+#include "tools/sampledata/emblem_meshes.h"
 
 namespace course_testing {
 namespace {
@@ -42,6 +47,26 @@ class Emblems : public BatchTest {
   private:
     EmblemModelEntry saved_ = EmblemModel[EMBLEM_SPARE];
 };
+
+// The game's constant mesh table is what the builder makes, and its file is the builder's text of it
+// (ZARVOR_UPDATE_GOLDEN=1 writes the file instead, as for the reference images).
+TEST(EmblemMeshTable, IsWhatTheBuilderMakes) {
+    static const EmblemMeshTables built = sampledata::BuildEmblemMeshes();
+    const std::string path = testing_support::SourceDir() + "/scene/emblem_mesh_table.h";
+    const std::string text = sampledata::EmblemMeshTableText(built);
+    const char* update = std::getenv("ZARVOR_UPDATE_GOLDEN");
+    const char* ci = std::getenv("CI");
+    if (update && std::string(update) == "1" && !(ci && *ci)) {
+        std::ofstream(path, std::ios::binary) << text;
+        return;
+    }
+    EXPECT_EQ(std::memcmp(&built, &EMBLEM_MESHES, sizeof built), 0);
+    std::ostringstream file;
+    file << std::ifstream(path, std::ios::binary).rdbuf();
+    EXPECT_EQ(file.str(), text) << path << " is not the builder's table";
+    // A reset starts the meshes from the table.
+    EXPECT_EQ(std::memcmp(&EmblemMeshes, &EMBLEM_MESHES, sizeof EMBLEM_MESHES), 0);
+}
 
 TEST_F(Emblems, EveryRowHasItsCountsExtentsAndSoundTriangles) {
     const int extents[EMBLEMMODEL_COUNT][6] = {

@@ -45,13 +45,6 @@ void HeadlessInput::SetJoystickPov(int place, int pov, uint32_t hundredthsOfDegr
     j->state.rgdwPOV[pov] = hundredthsOfDegree;
 }
 
-void HeadlessInput::SetInputFocus(bool focused) {
-    if (focused == focused_) return;
-    focused_ = focused;
-    if (!focused) ++focusLosses_;
-    FocusChanged(focused);
-}
-
 int HeadlessInput::JoystickCount() {
     int n = 0;
     for (const Joystick& j : joysticks_) n += j.attached;

@@ -22,18 +22,10 @@ class HeadlessInput : public InputSource {
     // Buttons beyond the joystick's count do not exist and are ignored.
     void SetJoystickButton(int place, int button, bool down);
     void SetJoystickPov(int place, int pov, uint32_t hundredthsOfDegree);
-    // Losing the focus loses every foreground input device until it is acquired again.
-    void SetInputFocus(bool focused);
-
-    bool HasInputFocus() override { return focused_; }
-    uint32_t FocusLosses() override { return focusLosses_; }
     int JoystickCount() override;
     bool JoystickAt(int index, JoystickInfo& info) override;
     bool PollJoystick(const Guid& instance) override;
     bool ReadJoystick(const Guid& instance, JoystickState& state) override;
-
-  protected:
-    virtual void FocusChanged(bool focused) { (void)focused; }
 
   private:
     struct Joystick {
@@ -45,8 +37,6 @@ class HeadlessInput : public InputSource {
     Joystick* At(int place) { return place >= 0 && place < MAX_JOYSTICKS ? &joysticks_[place] : nullptr; }
 
     Joystick joysticks_[MAX_JOYSTICKS];
-    bool focused_ = true;
-    uint32_t focusLosses_ = 0;
 };
 
 } // namespace plat::headless

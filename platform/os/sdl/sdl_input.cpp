@@ -39,12 +39,6 @@ SdlInput::~SdlInput() {
     if (initialised_) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
 }
 
-void SdlInput::SetInputFocus(bool focused) {
-    if (focused == focused_) return;
-    focused_ = focused;
-    if (!focused) ++focusLosses_;
-}
-
 int SdlInput::JoystickCount() {
     if (!initialised_) {
         if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return 0;

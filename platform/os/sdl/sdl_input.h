@@ -20,11 +20,6 @@ class SdlInput : public InputSource {
     static constexpr int MAX_JOYSTICKS = 16;
     ~SdlInput() override;
 
-    // Fed from the window's focus events.
-    void SetInputFocus(bool focused);
-
-    bool HasInputFocus() override { return focused_; }
-    uint32_t FocusLosses() override { return focusLosses_; }
     // Opens joysticks that were plugged in since the last count and drops those pulled out.
     int JoystickCount() override;
     bool JoystickAt(int index, JoystickInfo& info) override;
@@ -40,10 +35,6 @@ class SdlInput : public InputSource {
     Pad* Find(const Guid& instance);
 
     bool initialised_ = false;
-    // Focused until the window says otherwise: a window manager that never reports focus must
-    // not leave the keyboard unreadable.
-    bool focused_ = true;
-    uint32_t focusLosses_ = 0;
     Pad pads_[MAX_JOYSTICKS];
     int count_ = 0;
 };

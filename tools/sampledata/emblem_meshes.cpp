@@ -1,14 +1,15 @@
-// The emblem meshes, built once when the program starts: the game emblem (a seven-pointed star with
-// flat front and back faces and a bulging rim), the place numbers 1 to 5 standing as solid figures,
-// and a spare cog. Every mesh is scaled to its row's exact extents, and its normals are the
-// area-weighted normals of the triangles around each vertex.
+// The emblem meshes: the game emblem (a seven-pointed star with flat front and back faces and a
+// bulging rim), the place numbers 1 to 5 standing as solid figures, and a spare cog. Every mesh is scaled to
+// its row's exact extents, and its normals are the area-weighted normals of the triangles around each vertex.
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
-#include "scene/scene_state.h"
+#include "tools/sampledata/emblem_meshes.h"
 
+namespace sampledata {
 namespace {
 
 struct Vec {
@@ -254,8 +255,7 @@ std::vector<Point> Cog() {
     return out;
 }
 
-// The figures 1 to 5, y growing downward, in a box 8.5 wide and 10 high. (A function rather than a
-// table: the meshes are built while the program's globals are being set up.)
+// The figures 1 to 5, y growing downward, in a box 8.5 wide and 10 high.
 std::vector<Point> FigureOutline(int figure) {
     const std::vector<Point> outlines[5] = {
         {{4, 0}, {6, 0}, {6, 8}, {8, 8}, {8, 10}, {2, 10}, {2, 8}, {4, 8}, {4, 3}, {2, 4}, {2, 2}},
@@ -379,3 +379,25 @@ EmblemMeshTables BuildEmblemMeshes() noexcept {
     }
     return tables;
 }
+
+std::string EmblemMeshTableText(const EmblemMeshTables& meshes) {
+    std::string out =
+        "// The emblem meshes, one row after the other: written by tools/sampledata/emblem_meshes.cpp\n"
+        "// (ZARVOR_UPDATE_GOLDEN=1 build/zarvor_tests --gtest_filter='EmblemMeshTable.*').\n"
+        "#pragma once\n"
+        "#include \"scene/emblem_types.h\"\n\n"
+        "// clang-format off\n"
+        "inline constexpr EmblemMeshTables EMBLEM_MESHES = {\n    {\n";
+    for (const EmblemVertex& v : meshes.vertices)
+        out += "        {" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) +
+               ", " + std::to_string(v.nx) + ", " + std::to_string(v.ny) + ", " + std::to_string(v.nz) +
+               ", 0, 0, 0, 0, 0, 0},\n"; // the scratch of a draw starts at zero
+    out += "    },\n    {\n";
+    for (const EmblemTriangle& t : meshes.triangles)
+        out += "        {" + std::to_string(t.a) + ", " + std::to_string(t.b) + ", " + std::to_string(t.c) +
+               "},\n";
+    out += "    },\n};\n// clang-format on\n";
+    return out;
+}
+
+} // namespace sampledata
