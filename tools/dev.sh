@@ -137,10 +137,12 @@ without_slow_tests() {
 # The gcc test program's one-process pass: every test in a shuffled order, then in the same process
 # every test not labelled slow once more in a new order, so that a test that leaves something behind
 # for its own next run, or for any other test, shows. Slow tests run whole races; once is enough.
+# The two-machine races run their machines as programs of their own, in real time, and leave no
+# state in the test process: gcc ctest runs them, this pass leaves them out.
 gcc_one_process() { # test program (build folder/name), further arguments to the program
     local program=$1
     shift
-    ZARVOR_TEST_AGAIN=$(slow_tests) one_process "$program" 0 1 "$@"
+    ZARVOR_TEST_AGAIN=$(slow_tests) one_process "$program" 0 1 '--gtest_filter=-*TwoMachines*:PacedMachineRace.*' "$@"
 }
 
 # Format, include graph, globals list and platform-only checks (they need a configured folder only),
