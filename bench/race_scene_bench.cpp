@@ -61,7 +61,7 @@ struct FrameTimes {
 // device's ratios.
 FrameTimes SoftwareFrame[5];
 
-// Opens the headless display in 640 x 480 x 16 on the chosen back end and sets up a grand-prix
+// Opens the headless display at width x height x 16 on the chosen back end and sets up a grand-prix
 // race on the island with `views` players (the first attract demo's race for views 0); false when
 // the display or the tables fail.
 bool SetUpRace(bool with3D, int views, int width, int height, bool onCard) {
@@ -153,7 +153,7 @@ FrameTimes TimedFrame(bool onCard) {
 void BM_RaceFrame(benchmark::State& state) {
     const bool with3D = state.range(0) != 0;
     const int views = int(state.range(1));
-    const int width = int(state.range(2)), height = width == 1024 ? 768 : 480;
+    const int width = int(state.range(2)), height = width == 1024 ? 768 : width == 320 ? 240 : 480;
     const bool onCard = state.range(3) != 0;
     // The software device's threads: 1 draws in the frame's own thread, 0 takes the default.
     const int threads = int(state.range(4));
@@ -196,12 +196,17 @@ BENCHMARK(BM_RaceFrame)
     ->Args({0, 1, 640, 0, 0})
     ->Args({0, 4, 640, 0, 0})
     ->Args({0, 0, 640, 0, 0})
+    ->Args({0, 1, 320, 0, 0})
+    ->Args({0, 4, 320, 0, 0})
     ->Args({1, 0, 640, 0, 1})
     ->Args({1, 0, 640, 0, 0})
     ->Args({1, 1, 640, 0, 1})
     ->Args({1, 1, 640, 0, 0})
     ->Args({1, 4, 640, 0, 1})
     ->Args({1, 4, 640, 0, 0})
+    ->Args({1, 1, 640, 0, 4})
+    ->Args({1, 4, 640, 0, 4})
+    ->Args({1, 1, 320, 0, 1})
     ->Args({1, 1, 1024, 0, 1})
     ->Args({1, 1, 1024, 0, 0})
     ->Args({1, 1, 640, 1, 0})
