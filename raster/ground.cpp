@@ -3,6 +3,7 @@
 #include "raster/ground.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -102,86 +103,6 @@ inline __attribute__((always_inline)) void DrawGroundSpan(const Pixel* tiles, Pi
 #if ZARVOR_VECTOR_PATHS
 #define WIDE_TARGET __attribute__((target("avx2")))
 
-// The ground span on the vector unit for steps that stay many pixels in a map cell: eight pixels
-// at a time while none of their texels is the key; each lane is the texel the pixel walk reads (U + k x dU, V
-// + k x dV for pixel k). A block whose texels lie in one row of the cell takes the row into registers and
-// picks its lanes there.
-template <typename Pixel, Pixel KEY>
-WIDE_TARGET void DrawGroundSpanInCells(const Pixel* tiles, Pixel* px, int32_t n, uint32_t U, uint32_t V,
-                                       uint32_t dU, uint32_t dV) {
-    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i stepU = _mm256_mullo_epi32(lane, _mm256_set1_epi32(int32_t(dU)));
-    const __m256i stepV = _mm256_mullo_epi32(lane, _mm256_set1_epi32(int32_t(dV)));
-    const __m256i five = _mm256_set1_epi32(31);
-    DrawGroundSpan<Pixel, KEY>(
-        tiles, px, n, U, V, dU, dV, [&](const Pixel* cell, Pixel* out, uint32_t u, uint32_t v) WIDE_TARGET {
-            const __m256i rows = _mm256_and_si256(
-                _mm256_srli_epi32(_mm256_add_epi32(_mm256_set1_epi32(int32_t(v)), stepV), 11), five);
-            const __m256i columns = _mm256_and_si256(
-                _mm256_srli_epi32(_mm256_add_epi32(_mm256_set1_epi32(int32_t(u)), stepU), 11), five);
-            const uint32_t row = (v >> 11) & 31;
-            const Pixel* line = cell + row * 32;
-            __m128i t; // the eight texels, packed
-            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(rows, _mm256_set1_epi32(int32_t(row)))) == -1) {
-                __m256i w;
-                if constexpr (sizeof(Pixel) == 2) {
-                    // 32 texels in two pieces of eight pairs; bit 3 of the pair number picks the piece.
-                    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line));
-                    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + 16));
-                    const __m256i pair = _mm256_srli_epi32(columns, 1);
-                    const __m256i both = _mm256_castps_si256(
-                        _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(lo, pair)),
-                                         _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(hi, pair)),
-                                         _mm256_castsi256_ps(_mm256_slli_epi32(pair, 28))));
-                    const __m256i half =
-                        _mm256_slli_epi32(_mm256_and_si256(columns, _mm256_set1_epi32(1)), 4);
-                    w = _mm256_and_si256(_mm256_srlv_epi32(both, half), _mm256_set1_epi32(0xFFFF));
-                } else {
-                    // 32 texels in eight words of four.
-                    const __m256i all = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line));
-                    const __m256i word = _mm256_permutevar8x32_epi32(all, _mm256_srli_epi32(columns, 2));
-                    const __m256i shift =
-                        _mm256_slli_epi32(_mm256_and_si256(columns, _mm256_set1_epi32(3)), 3);
-                    w = _mm256_and_si256(_mm256_srlv_epi32(word, shift), _mm256_set1_epi32(0xFF));
-                }
-                t = _mm_packus_epi32(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
-                if constexpr (sizeof(Pixel) == 1) t = _mm_packus_epi16(t, t);
-            } else {
-                // Texels of several rows, read one by one.
-                alignas(32) uint32_t at[8];
-                _mm256_store_si256(reinterpret_cast<__m256i*>(at),
-                                   _mm256_or_si256(_mm256_slli_epi32(rows, 5), columns));
-                if constexpr (sizeof(Pixel) == 2) {
-                    t = _mm_cvtsi32_si128(cell[at[0]]);
-                    t = _mm_insert_epi16(t, cell[at[1]], 1);
-                    t = _mm_insert_epi16(t, cell[at[2]], 2);
-                    t = _mm_insert_epi16(t, cell[at[3]], 3);
-                    t = _mm_insert_epi16(t, cell[at[4]], 4);
-                    t = _mm_insert_epi16(t, cell[at[5]], 5);
-                    t = _mm_insert_epi16(t, cell[at[6]], 6);
-                    t = _mm_insert_epi16(t, cell[at[7]], 7);
-                } else {
-                    t = _mm_cvtsi32_si128(cell[at[0]]);
-                    t = _mm_insert_epi8(t, cell[at[1]], 1);
-                    t = _mm_insert_epi8(t, cell[at[2]], 2);
-                    t = _mm_insert_epi8(t, cell[at[3]], 3);
-                    t = _mm_insert_epi8(t, cell[at[4]], 4);
-                    t = _mm_insert_epi8(t, cell[at[5]], 5);
-                    t = _mm_insert_epi8(t, cell[at[6]], 6);
-                    t = _mm_insert_epi8(t, cell[at[7]], 7);
-                }
-            }
-            if constexpr (sizeof(Pixel) == 2) {
-                if (_mm_movemask_epi8(_mm_cmpeq_epi16(t, _mm_set1_epi16(int16_t(KEY))))) return false;
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), t);
-            } else {
-                if (_mm_movemask_epi8(_mm_cmpeq_epi8(t, _mm_set1_epi8(int8_t(KEY)))) & 0xFF) return false;
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(out), t);
-            }
-            return true;
-        });
-}
-
 // Eight lanes of a table of 8- or 16-bit entries, gathered as the aligned 32-bit words that hold
 // them (every read inside a table of a whole number of words), each lane's own entry shifted down.
 template <typename Entry> WIDE_TARGET inline __m256i GatherEntries(const Entry* table, __m256i idx) {
@@ -194,17 +115,68 @@ template <typename Entry> WIDE_TARGET inline __m256i GatherEntries(const Entry* 
                             _mm256_set1_epi32(sizeof(Entry) == 1 ? 0xFF : 0xFFFF));
 }
 
-// The ground span on the vector unit for steps that leave a map cell every few pixels: each lane
-// looks its own cell up in the map and reads its texel there (the pixel walk's U + k x dU,
-// V + k x dV for pixel k), eight pixels at a time while none of their texels is the key; eight
-// pixels holding a key go pixel by pixel, a key skipping two as in the pixel walk.
+// Eight texels of one 32-texel row of a cell, picked by column in registers.
+template <typename Pixel> WIDE_TARGET inline __m256i RowTexels(const Pixel* line, __m256i columns) {
+    if constexpr (sizeof(Pixel) == 2) {
+        // 32 texels in two pieces of eight pairs; bit 3 of the pair number picks the piece.
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + 16));
+        const __m256i pair = _mm256_srli_epi32(columns, 1);
+        const __m256i both =
+            _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(lo, pair)),
+                                                 _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(hi, pair)),
+                                                 _mm256_castsi256_ps(_mm256_slli_epi32(pair, 28))));
+        const __m256i half = _mm256_slli_epi32(_mm256_and_si256(columns, _mm256_set1_epi32(1)), 4);
+        return _mm256_and_si256(_mm256_srlv_epi32(both, half), _mm256_set1_epi32(0xFFFF));
+    } else {
+        // 32 texels in eight words of four.
+        const __m256i all = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line));
+        const __m256i word = _mm256_permutevar8x32_epi32(all, _mm256_srli_epi32(columns, 2));
+        const __m256i shift = _mm256_slli_epi32(_mm256_and_si256(columns, _mm256_set1_epi32(3)), 3);
+        return _mm256_and_si256(_mm256_srlv_epi32(word, shift), _mm256_set1_epi32(0xFF));
+    }
+}
+
+// What the pixel walk does with eight pixels whose key texels are known (bit k: pixel k's texel is
+// the key), pixel 0 being one it reads: a key texel skips its own pixel and the next one, so
+// `draw` holds the pixels written and `advance` is where the walk goes on (9 when pixel 7 skips 8).
+struct GroundKeyLanes {
+    uint8_t draw = 0, advance = 8;
+};
+constexpr auto GROUND_KEY_LANES = [] {
+    std::array<GroundKeyLanes, 256> lanes{};
+    for (int keys = 0; keys < 256; ++keys) {
+        int k = 0;
+        uint8_t draw = 0;
+        while (k < 8) {
+            if (keys >> k & 1) {
+                k += 2;
+            } else {
+                draw = uint8_t(draw | 1 << k);
+                ++k;
+            }
+        }
+        lanes[size_t(keys)] = {draw, uint8_t(k)};
+    }
+    return lanes;
+}();
+
+// The ground span on the vector unit, eight pixels at a time, each lane the texel the pixel walk
+// reads (U + k x dU, V + k x dV for pixel k). Eight lanes in one map cell look it up once, and in
+// one texel row of it take the row into registers; lanes over several cells look their cells up
+// one by one. Key texels leave their pixel and the next one as the walk does.
 template <typename Pixel, Pixel KEY>
-WIDE_TARGET void DrawGroundSpanAcrossCells(const Pixel* tiles, Pixel* px, int32_t n, uint32_t U, uint32_t V,
-                                           uint32_t dU, uint32_t dV) {
+WIDE_TARGET void DrawGroundSpanWide(const Pixel* tiles, Pixel* px, int32_t n, uint32_t U, uint32_t V,
+                                    uint32_t dU, uint32_t dV) {
+    static_assert(PLAYFIELDTILE_TEXELS == 1 << 10);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i stepU = _mm256_mullo_epi32(lane, _mm256_set1_epi32(int32_t(dU)));
     const __m256i stepV = _mm256_mullo_epi32(lane, _mm256_set1_epi32(int32_t(dV)));
     const __m256i tileCount = _mm256_set1_epi32(PLAYFIELDTILE_COUNT - 1);
+    const __m256i five = _mm256_set1_epi32(31);
+    const __m128i laneBits = sizeof(Pixel) == 2
+                                 ? _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128)
+                                 : _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
     auto pixel = [&]() __attribute__((always_inline)) {
         uint32_t tile = PlayfieldMap[((V >> 8) & 0xFF00) + ((U >> 16) & 0xFF)];
         if (tile >= PLAYFIELDTILE_COUNT) tile = 0; // map bytes past the tile table
@@ -222,46 +194,59 @@ WIDE_TARGET void DrawGroundSpanAcrossCells(const Pixel* tiles, Pixel* px, int32_
         const __m256i cellIndex =
             _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(v, 8), _mm256_set1_epi32(0xFF00)),
                             _mm256_and_si256(_mm256_srli_epi32(u, 16), _mm256_set1_epi32(0xFF)));
-        __m256i tile = GatherEntries(PlayfieldMap, cellIndex);
-        tile = _mm256_andnot_si256(_mm256_cmpgt_epi32(tile, tileCount), tile);
-        const __m256i texel =
-            _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(v, 6), _mm256_set1_epi32(0x3E0)),
-                            _mm256_and_si256(_mm256_srli_epi32(u, 11), _mm256_set1_epi32(31)));
-        const __m256i w = GatherEntries(tiles, _mm256_add_epi32(_mm256_slli_epi32(tile, 10), texel));
-        static_assert(PLAYFIELDTILE_TEXELS == 1 << 10);
+        const __m256i rows = _mm256_and_si256(_mm256_srli_epi32(v, 11), five);
+        const __m256i columns = _mm256_and_si256(_mm256_srli_epi32(u, 11), five);
+        const uint32_t cell0 = ((V >> 8) & 0xFF00) + ((U >> 16) & 0xFF);
+        __m256i w;
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(cellIndex, _mm256_set1_epi32(int32_t(cell0)))) == -1) {
+            uint32_t tile = PlayfieldMap[cell0];
+            if (tile >= PLAYFIELDTILE_COUNT) tile = 0; // map bytes past the tile table
+            const Pixel* cell = tiles + tile * PLAYFIELDTILE_TEXELS;
+            const uint32_t row = (V >> 11) & 31;
+            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(rows, _mm256_set1_epi32(int32_t(row)))) == -1)
+                w = RowTexels(cell + row * 32, columns);
+            else
+                w = GatherEntries(cell, _mm256_or_si256(_mm256_slli_epi32(rows, 5), columns));
+        } else {
+            __m256i tile = GatherEntries(PlayfieldMap, cellIndex);
+            tile = _mm256_andnot_si256(_mm256_cmpgt_epi32(tile, tileCount), tile);
+            const __m256i texel = _mm256_or_si256(_mm256_slli_epi32(rows, 5), columns);
+            w = GatherEntries(tiles, _mm256_add_epi32(_mm256_slli_epi32(tile, 10), texel));
+        }
         __m128i t = _mm_packus_epi32(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
+        uint32_t keys;
         if constexpr (sizeof(Pixel) == 2) {
-            if (!_mm_movemask_epi8(_mm_cmpeq_epi16(t, _mm_set1_epi16(int16_t(KEY))))) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(px), t);
-                px += 8, n -= 8, U += 8 * dU, V += 8 * dV;
-                continue;
-            }
+            const __m128i key = _mm_cmpeq_epi16(t, _mm_set1_epi16(int16_t(KEY)));
+            keys = uint32_t(_mm_movemask_epi8(_mm_packs_epi16(key, key))) & 0xFF;
         } else {
             t = _mm_packus_epi16(t, t);
-            if (!(_mm_movemask_epi8(_mm_cmpeq_epi8(t, _mm_set1_epi8(int8_t(KEY)))) & 0xFF)) {
+            keys = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(t, _mm_set1_epi8(int8_t(KEY))))) & 0xFF;
+        }
+        int32_t advance = 8;
+        if (!keys) {
+            if constexpr (sizeof(Pixel) == 2)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(px), t);
+            else
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(px), t);
-                px += 8, n -= 8, U += 8 * dU, V += 8 * dV;
-                continue;
+        } else {
+            const GroundKeyLanes& k = GROUND_KEY_LANES[keys];
+            advance = k.advance;
+            const __m128i drawn =
+                sizeof(Pixel) == 2 ? _mm_set1_epi16(int16_t(k.draw)) : _mm_set1_epi8(int8_t(k.draw));
+            const __m128i picked = _mm_and_si128(drawn, laneBits);
+            const __m128i write =
+                sizeof(Pixel) == 2 ? _mm_cmpeq_epi16(picked, laneBits) : _mm_cmpeq_epi8(picked, laneBits);
+            if constexpr (sizeof(Pixel) == 2) {
+                const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(px), _mm_blendv_epi8(old, t, write));
+            } else {
+                const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(px));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(px), _mm_blendv_epi8(old, t, write));
             }
         }
-        const int32_t stop = n - 8;
-        while (n > stop) pixel();
+        px += advance, n -= advance, U += uint32_t(advance) * dU, V += uint32_t(advance) * dV;
     }
     while (n > 0) pixel();
-}
-
-// Steps below this many units (of the 65536 a map cell spans) stay long enough in a cell for the
-// read of a whole texel row; larger ones look their cells up lane by lane.
-constexpr uint32_t GROUND_CELL_STEP = 4096;
-
-template <typename Pixel, Pixel KEY>
-WIDE_TARGET void DrawGroundSpanWide(const Pixel* tiles, Pixel* px, int32_t n, uint32_t U, uint32_t V,
-                                    uint32_t dU, uint32_t dV) {
-    const uint32_t sizeU = int32_t(dU) < 0 ? 0u - dU : dU, sizeV = int32_t(dV) < 0 ? 0u - dV : dV;
-    if (std::max(sizeU, sizeV) < GROUND_CELL_STEP)
-        DrawGroundSpanInCells<Pixel, KEY>(tiles, px, n, U, V, dU, dV);
-    else
-        DrawGroundSpanAcrossCells<Pixel, KEY>(tiles, px, n, U, V, dU, dV);
 }
 #endif
 

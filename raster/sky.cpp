@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "core/core_state.h"
 #include "core/screen_state.h"
@@ -32,6 +33,20 @@ void CopyWrappedRow(Pixel* dst, const Pixel* src, int32_t c, int32_t count, int3
     }
 }
 
+// `count` pixels of one colour, sixteen bytes at a store.
+template <typename Pixel> void FillRow(Pixel* dst, int32_t count, Pixel colour) {
+    if constexpr (sizeof(Pixel) == 1) {
+        std::memset(dst, colour, size_t(std::max(count, 0)));
+    } else {
+        Pixel block[16 / sizeof(Pixel)];
+        std::fill_n(block, std::size(block), colour);
+        for (; count >= int32_t(std::size(block));
+             count -= int32_t(std::size(block)), dst += std::size(block))
+            std::memcpy(dst, block, sizeof block);
+        std::fill_n(dst, std::max(count, 0), colour);
+    }
+}
+
 template <typename Pixel> Pixel* ViewRow(int32_t y) {
     return reinterpret_cast<Pixel*>(FrameBufferPtr) + ptrdiff_t(y) * TWIDTH + ViewClipLeft;
 }
@@ -54,7 +69,7 @@ template <typename Pixel> void DrawSkyRows(const SkyView* view) {
         if (interlace && (y & 1)) continue;
         Pixel* row = ViewRow<Pixel>(y);
         if (y < top || (y >= horizon && Course == COURSE_EMERALD))
-            std::fill_n(row, ViewWidth, fill);
+            FillRow(row, ViewWidth, fill);
         else if (y < horizon)
             CopyWrappedRow(row, picture + (y - top) * W, scroll, ViewWidth, W);
     }
@@ -82,7 +97,7 @@ template <typename Pixel> void DrawSeaRows(const SkyView* view) {
         const int64_t r = std::max<int64_t>(j + 6 + (SinTable[(3 * p + 345) & 4095] >> 11), 0);
         Pixel* row = ViewRow<Pixel>(y);
         if (r >= H)
-            std::fill_n(row, ViewWidth, fill);
+            FillRow(row, ViewWidth, fill);
         else
             CopyWrappedRow(row, picture + (H - 1 - r) * W, c, ViewWidth, W);
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/devices/vector_paths.h"
 #include "raster/fill_core.h"
 #include "raster/fillers.h"
 #include "raster/raster_state.h"
@@ -63,6 +64,97 @@ void BlitRows(const SpriteSpan& s, const Pixel* page, Pixel key, bool skipOddRow
     }
 }
 
+#if ZARVOR_VECTOR_PATHS
+#define WIDE_TARGET __attribute__((target("avx2")))
+
+// BlitRows for 16-bit pixels on the vector unit: eight pixels of a row at a time, their texels
+// gathered from the page row at the columns the pixel loop reads ((u + k x du) >> 16 for pixel k),
+// combined through `wide`(screen, texels) and written where the texel is not the key; the last
+// pixels of a row, fewer than eight, go through `op` one by one.
+template <typename Op, typename WideOp>
+WIDE_TARGET void BlitRowsWide(const SpriteSpan& s, const uint16_t* page, uint16_t key, bool skipOddRows,
+                              Op op, WideOp wide) {
+    uint16_t* row = reinterpret_cast<uint16_t*>(FrameBufferPtr) + ptrdiff_t(s.y0) * TWIDTH;
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i stepU = _mm256_mullo_epi32(lane, _mm256_set1_epi32(int32_t(s.du)));
+    const __m128i keys = _mm_set1_epi16(int16_t(key));
+    const int32_t width = s.x1 - s.x0 + 1;
+    // At 0 to 1 texel a pixel, eight pixels' columns lie within eight of the first: away from the
+    // row's end they are picked from one load of the row.
+    const bool near = int32_t(s.du) >= 0 && s.du <= 0x10000;
+    uint32_t v = s.v0;
+    for (int32_t y = s.y0; y <= s.y1; ++y, row += TWIDTH, v += s.dv) {
+        if (skipOddRows && (y & 1)) continue;
+        const uint16_t* texels = page + ((v >> 16) & 255) * TPAGE_SIZE;
+        uint32_t u = s.u0;
+        uint16_t* out = row + s.x0;
+        int32_t n = width;
+        for (; n >= 8; n -= 8, out += 8, u += 8 * s.du) {
+            const uint32_t first = (u >> 16) & 255;
+            const __m256i columns =
+                _mm256_srli_epi32(_mm256_add_epi32(_mm256_set1_epi32(int32_t(u)), stepU), 16);
+            __m128i t;
+            if (near && first <= 248) {
+                // Columns first + 0..7 in order: a byte shuffle of the eight texels from `first`.
+                const __m256i offset = _mm256_sub_epi32(columns, _mm256_set1_epi32(int32_t(u >> 16)));
+                const __m128i o =
+                    _mm_packus_epi32(_mm256_castsi256_si128(offset), _mm256_extracti128_si256(offset, 1));
+                const __m128i pick =
+                    _mm_add_epi16(_mm_mullo_epi16(o, _mm_set1_epi16(0x0202)), _mm_set1_epi16(0x0100));
+                t = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + first)), pick);
+            } else {
+                const __m256i c = _mm256_and_si256(columns, _mm256_set1_epi32(255));
+                const __m256i words =
+                    _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels), _mm256_srli_epi32(c, 1), 4);
+                const __m256i w = _mm256_and_si256(
+                    _mm256_srlv_epi32(words, _mm256_slli_epi32(_mm256_and_si256(c, _mm256_set1_epi32(1)), 4)),
+                    _mm256_set1_epi32(0xFFFF));
+                t = _mm_packus_epi32(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
+            }
+            const __m128i isKey = _mm_cmpeq_epi16(t, keys);
+            if (_mm_movemask_epi8(isKey) == 0xFFFF) continue;
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_blendv_epi8(wide(d, t), d, isKey));
+        }
+        for (; n > 0; --n, ++out, u += s.du) {
+            const uint16_t t = texels[(u >> 16) & 255];
+            if (t != key) *out = op(*out, t);
+        }
+    }
+}
+
+// The vector forms of the 16-bit modes, lane for lane the pixel functions below.
+struct WideCopy {
+    WIDE_TARGET __m128i operator()(__m128i, __m128i t) const { return t; }
+};
+template <uint16_t HALF> struct WideHalf {
+    WIDE_TARGET __m128i operator()(__m128i d, __m128i t) const {
+        const __m128i m = _mm_set1_epi16(int16_t(HALF));
+        return _mm_add_epi16(_mm_and_si128(_mm_srli_epi16(d, 1), m), _mm_and_si128(_mm_srli_epi16(t, 1), m));
+    }
+};
+// Each channel summed with unsigned saturation (the top one may pass 16 bits) and clamped to its top.
+template <uint16_t M0, uint16_t M1, uint16_t M2> struct WideAdd {
+    WIDE_TARGET __m128i operator()(__m128i d, __m128i t) const {
+        auto channel = [&](uint16_t mask) __attribute__((always_inline, target("avx2"))) {
+            const __m128i m = _mm_set1_epi16(int16_t(mask));
+            return _mm_min_epu16(_mm_adds_epu16(_mm_and_si128(d, m), _mm_and_si128(t, m)), m);
+        };
+        return _mm_add_epi16(_mm_add_epi16(channel(M0), channel(M1)), channel(M2));
+    }
+};
+// Each channel's difference, 0 where it would fall below one unit (both are whole units).
+template <uint16_t M0, uint16_t M1, uint16_t M2> struct WideSub {
+    WIDE_TARGET __m128i operator()(__m128i d, __m128i t) const {
+        auto channel = [&](uint16_t mask) __attribute__((always_inline, target("avx2"))) {
+            const __m128i m = _mm_set1_epi16(int16_t(mask));
+            return _mm_subs_epu16(_mm_and_si128(d, m), _mm_and_si128(t, m));
+        };
+        return _mm_add_epi16(_mm_add_epi16(channel(M0), channel(M1)), channel(M2));
+    }
+};
+#endif
+
 // Channel-wise sum clamped to each channel's top, and difference clamped at 0.
 template <uint16_t M0, uint16_t M1, uint16_t M2> uint16_t AddPixel(uint16_t d, uint16_t t) {
     return uint16_t(std::min<uint32_t>((d & M0) + (t & M0), M0) +
@@ -79,6 +171,13 @@ uint16_t SubPixel(uint16_t d, uint16_t t) {
                     SubChannel(d & M2, t & M2, 1));
 }
 
+template <uint16_t MASK> uint16_t HalfPixel(uint16_t d, uint16_t t) {
+    return uint16_t(((d >> 1) & MASK) + ((t >> 1) & MASK));
+}
+inline uint16_t CopyPixel(uint16_t, uint16_t t) {
+    return t;
+}
+
 template <int DEPTH> void BlitSprite16Bit(const DrawListPrim* prim) {
     constexpr bool is15 = DEPTH == 15;
     constexpr uint16_t key = is15 ? KEY15 : KEY16;
@@ -90,16 +189,27 @@ template <int DEPTH> void BlitSprite16Bit(const DrawListPrim* prim) {
     if (!page || !FrameBufferPtr || !ClipSprite(prim, s)) return;
     const bool interlace = GameSettings.Interlace != 0;
     const uint16_t flags = prim->flags;
+#if ZARVOR_VECTOR_PATHS
+    if (WideSpanFill) {
+        if (flags & PRIM_ADD)
+            BlitRowsWide(s, page, key, interlace, AddPixel<R, G, B>, WideAdd<R, G, B>{});
+        else if (flags & PRIM_SUB)
+            BlitRowsWide(s, page, key, interlace, SubPixel<R, G, B, RU, 0x0020>, WideSub<R, G, B>{});
+        else if (flags & PRIM_HALF)
+            BlitRowsWide(s, page, key, interlace, HalfPixel<halfMask>, WideHalf<halfMask>{});
+        else
+            BlitRowsWide(s, page, key, interlace, CopyPixel, WideCopy{});
+        return;
+    }
+#endif
     if (flags & PRIM_ADD)
         BlitRows(s, page, key, interlace, AddPixel<R, G, B>);
     else if (flags & PRIM_SUB)
         BlitRows(s, page, key, interlace, SubPixel<R, G, B, RU, 0x0020>);
     else if (flags & PRIM_HALF)
-        BlitRows(s, page, key, interlace, [](uint16_t d, uint16_t t) {
-            return uint16_t(((d >> 1) & halfMask) + ((t >> 1) & halfMask));
-        });
+        BlitRows(s, page, key, interlace, HalfPixel<halfMask>);
     else
-        BlitRows(s, page, key, interlace, [](uint16_t, uint16_t t) { return t; });
+        BlitRows(s, page, key, interlace, CopyPixel);
 }
 
 // A texel channel darkened by `k` units, 0 once it falls below one unit.

@@ -313,7 +313,7 @@ TEST_F(GroundTest, EachDepthSkipsItsOwnKey) {
 // the plain walk (map byte, then texel, pixel by pixel) gives, over steps from many pixels a cell to
 // several cells a pixel, both directions, wrapping coordinates, key texels and bytes past the tiles.
 // The spans as drawn (by cell runs, eight pixels at a time on the vector unit) against a plain
-// walk of every pixel, at 16 and 8 bits, with key texels frequent and rare (a block of eight
+// walk of every pixel, at 16 and 8 bits, with key texels dense, frequent and rare (a block of eight
 // without a key is then common).
 template <typename Pixel> void CheckRunsAgainstThePixelWalk(int depth, bool wide, uint32_t keyOneIn) {
     const Pixel KEY = static_cast<Pixel>(depth == 8 ? 0 : 0x07C0);
@@ -383,7 +383,7 @@ template <typename Pixel> void CheckRunsAgainstThePixelWalk(int depth, bool wide
 
 TEST_F(GroundTest, RunsOfOneCellDrawWhatThePixelWalkDraws) {
     for (bool wide : {false, true})
-        for (uint32_t keyOneIn : {8u, 500u}) {
+        for (uint32_t keyOneIn : {2u, 8u, 500u}) {
             CheckRunsAgainstThePixelWalk<uint16_t>(16, wide, keyOneIn);
             CheckRunsAgainstThePixelWalk<uint8_t>(8, wide, keyOneIn);
             if (HasFatalFailure()) return;

@@ -2,6 +2,9 @@
 // the faded sprites, on a coded test page.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 #include "core/settings_state.h"
 #include "raster/fillers.h"
 #include "shell/shell_state.h"
@@ -239,6 +242,53 @@ TEST_F(SpriteTest, PagePastTheTableOrNotLoadedDrawsNothing) {
         }
         EXPECT_EQ(CountWritten(c, 0), 0) << depth;
     }
+}
+
+// The vector blits against the pixel loop, over random sprites in every 15- and 16-bit mode:
+// magnified, minified and mirrored steps, wrapping page coordinates, rows shorter and longer than
+// eight pixels, clipping on every side, frequent key texels and interlace.
+TEST_F(SpriteTest, VectorBlitsDrawWhatThePixelLoopDraws) {
+    InitColourRamps();
+    if (!WideSpanFill) GTEST_SKIP() << "this processor has no vector unit for the fillers";
+    uint32_t seed = 4242;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % range);
+    };
+    for (int depth : {15, 16}) {
+        TestPage page(depth);
+        for (int v = 0; v < 256; ++v)
+            for (int u = 0; u < 256; ++u)
+                page.Set(u, v, next(6) == 0 ? KeyFor(depth) : uint32_t(next(0x10000)));
+        constexpr int W = 120, H = 60;
+        Canvas c(depth, W, H, W + 3);
+        for (int round = 0; round < 300; ++round) {
+            const uint16_t flags = std::array<uint16_t, 4>{0, PRIM_HALF, PRIM_ADD, PRIM_SUB}[size_t(next(4))];
+            const int x0 = next(W + 20) - 10, y0 = next(H + 10) - 5;
+            const int x2 = x0 + next(60), y2 = y0 + next(20);
+            // Texel ends up to four page widths apart either way: steps from tiny to several texels.
+            const int u0 = next(256), v0 = next(256);
+            const int u2 = u0 + (next(2) ? next(64) : next(2048) - 1024), v2 = v0 + next(512) - 256;
+            DrawListPrim p = Sprite(x0, y0, x2, y2, u0, v0, u2, v2, flags);
+            p.v[2].U += next(0x10000); // a step that is not a whole fraction of a texel
+            SetView(next(8), next(8), W - 1 - next(8), H - 1 - next(8));
+            GameSettings.Interlace = next(4) == 0;
+            std::vector<uint32_t> background(size_t(W) * H);
+            for (uint32_t& b : background) b = uint32_t(next(0x10000));
+            std::vector<uint32_t> pictures[2];
+            for (int wide = 0; wide < 2; ++wide) {
+                for (int y = 0; y < H; ++y)
+                    for (int x = 0; x < W; ++x) c.Set(x, y, background[size_t(y) * W + x]);
+                WideSpanFill = wide != 0;
+                SpriteFor(depth)(&p);
+                pictures[wide] = c.Snapshot();
+            }
+            ASSERT_EQ(pictures[0], pictures[1])
+                << "depth " << depth << " round " << round << " flags " << flags;
+            ASSERT_TRUE(c.GuardsIntact());
+        }
+    }
+    GameSettings.Interlace = 0;
 }
 
 } // namespace
