@@ -115,26 +115,19 @@ template <typename Entry> WIDE_TARGET inline __m256i GatherEntries(const Entry* 
                             _mm256_set1_epi32(sizeof(Entry) == 1 ? 0xFF : 0xFFFF));
 }
 
-// Eight texels of one 32-texel row of a cell, picked by column in registers.
-template <typename Pixel> WIDE_TARGET inline __m256i RowTexels(const Pixel* line, __m256i columns) {
-    if constexpr (sizeof(Pixel) == 2) {
-        // 32 texels in two pieces of eight pairs; bit 3 of the pair number picks the piece.
-        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line));
-        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + 16));
-        const __m256i pair = _mm256_srli_epi32(columns, 1);
-        const __m256i both =
-            _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(lo, pair)),
-                                                 _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(hi, pair)),
-                                                 _mm256_castsi256_ps(_mm256_slli_epi32(pair, 28))));
-        const __m256i half = _mm256_slli_epi32(_mm256_and_si256(columns, _mm256_set1_epi32(1)), 4);
-        return _mm256_and_si256(_mm256_srlv_epi32(both, half), _mm256_set1_epi32(0xFFFF));
-    } else {
-        // 32 texels in eight words of four.
-        const __m256i all = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line));
-        const __m256i word = _mm256_permutevar8x32_epi32(all, _mm256_srli_epi32(columns, 2));
-        const __m256i shift = _mm256_slli_epi32(_mm256_and_si256(columns, _mm256_set1_epi32(3)), 3);
-        return _mm256_and_si256(_mm256_srlv_epi32(word, shift), _mm256_set1_epi32(0xFF));
-    }
+// Eight texels read one by one at the given indices, packed: on the processors measured quicker
+// than a gather for lanes that share one or two cells.
+template <typename Pixel> WIDE_TARGET inline __m128i ReadTexels(const Pixel* table, __m256i idx) {
+    alignas(32) uint32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), idx);
+    if constexpr (sizeof(Pixel) == 2)
+        return _mm_setr_epi16(int16_t(table[at[0]]), int16_t(table[at[1]]), int16_t(table[at[2]]),
+                              int16_t(table[at[3]]), int16_t(table[at[4]]), int16_t(table[at[5]]),
+                              int16_t(table[at[6]]), int16_t(table[at[7]]));
+    else
+        return _mm_setr_epi8(int8_t(table[at[0]]), int8_t(table[at[1]]), int8_t(table[at[2]]),
+                             int8_t(table[at[3]]), int8_t(table[at[4]]), int8_t(table[at[5]]),
+                             int8_t(table[at[6]]), int8_t(table[at[7]]), 0, 0, 0, 0, 0, 0, 0, 0);
 }
 
 // What the pixel walk does with eight pixels whose key texels are known (bit k: pixel k's texel is
@@ -162,9 +155,10 @@ constexpr auto GROUND_KEY_LANES = [] {
 }();
 
 // The ground span on the vector unit, eight pixels at a time, each lane the texel the pixel walk
-// reads (U + k x dU, V + k x dV for pixel k). Eight lanes in one map cell look it up once, and in
-// one texel row of it take the row into registers; lanes over several cells look their cells up
-// one by one. Key texels leave their pixel and the next one as the walk does.
+// reads (U + k x dU, V + k x dV for pixel k). Lanes in the cells of the block's first and last
+// pixel look those two up in the map; lanes over more cells gather their cells and texels. Key
+// texels leave their pixel and the next one as the walk does; a block of keys only (water) draws
+// nothing and keeps the step of eight, so the walk does not wait on its texels.
 template <typename Pixel, Pixel KEY>
 WIDE_TARGET void DrawGroundSpanWide(const Pixel* tiles, Pixel* px, int32_t n, uint32_t U, uint32_t V,
                                     uint32_t dU, uint32_t dV) {
@@ -197,29 +191,34 @@ WIDE_TARGET void DrawGroundSpanWide(const Pixel* tiles, Pixel* px, int32_t n, ui
         const __m256i rows = _mm256_and_si256(_mm256_srli_epi32(v, 11), five);
         const __m256i columns = _mm256_and_si256(_mm256_srli_epi32(u, 11), five);
         const uint32_t cell0 = ((V >> 8) & 0xFF00) + ((U >> 16) & 0xFF);
-        __m256i w;
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(cellIndex, _mm256_set1_epi32(int32_t(cell0)))) == -1) {
-            uint32_t tile = PlayfieldMap[cell0];
-            if (tile >= PLAYFIELDTILE_COUNT) tile = 0; // map bytes past the tile table
-            const Pixel* cell = tiles + tile * PLAYFIELDTILE_TEXELS;
-            const uint32_t row = (V >> 11) & 31;
-            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(rows, _mm256_set1_epi32(int32_t(row)))) == -1)
-                w = RowTexels(cell + row * 32, columns);
-            else
-                w = GatherEntries(cell, _mm256_or_si256(_mm256_slli_epi32(rows, 5), columns));
+        const uint32_t U7 = U + 7 * dU, V7 = V + 7 * dV, cell7 = ((V7 >> 8) & 0xFF00) + ((U7 >> 16) & 0xFF);
+        const __m256i inCell0 = _mm256_cmpeq_epi32(cellIndex, _mm256_set1_epi32(int32_t(cell0)));
+        const __m256i inCell7 = _mm256_cmpeq_epi32(cellIndex, _mm256_set1_epi32(int32_t(cell7)));
+        auto tileOf = [](uint32_t at) __attribute__((always_inline)) {
+            const uint32_t tile = PlayfieldMap[at];
+            return tile < PLAYFIELDTILE_COUNT ? tile : 0; // map bytes past the tile table
+        };
+        const __m256i texel = _mm256_or_si256(_mm256_slli_epi32(rows, 5), columns);
+        __m128i t;
+        if (_mm256_movemask_epi8(inCell0) == -1) {
+            t = ReadTexels(tiles + tileOf(cell0) * PLAYFIELDTILE_TEXELS, texel);
+        } else if (_mm256_movemask_epi8(_mm256_or_si256(inCell0, inCell7)) == -1) {
+            // Lanes in the cells of the first and the last pixel: two look-ups in the map.
+            const __m256i tile = _mm256_blendv_epi8(_mm256_set1_epi32(int32_t(tileOf(cell7) << 10)),
+                                                    _mm256_set1_epi32(int32_t(tileOf(cell0) << 10)), inCell0);
+            t = ReadTexels(tiles, _mm256_add_epi32(tile, texel));
         } else {
             __m256i tile = GatherEntries(PlayfieldMap, cellIndex);
             tile = _mm256_andnot_si256(_mm256_cmpgt_epi32(tile, tileCount), tile);
-            const __m256i texel = _mm256_or_si256(_mm256_slli_epi32(rows, 5), columns);
-            w = GatherEntries(tiles, _mm256_add_epi32(_mm256_slli_epi32(tile, 10), texel));
+            const __m256i w = GatherEntries(tiles, _mm256_add_epi32(_mm256_slli_epi32(tile, 10), texel));
+            t = _mm_packus_epi32(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
+            if constexpr (sizeof(Pixel) == 1) t = _mm_packus_epi16(t, t);
         }
-        __m128i t = _mm_packus_epi32(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
         uint32_t keys;
         if constexpr (sizeof(Pixel) == 2) {
             const __m128i key = _mm_cmpeq_epi16(t, _mm_set1_epi16(int16_t(KEY)));
             keys = uint32_t(_mm_movemask_epi8(_mm_packs_epi16(key, key))) & 0xFF;
         } else {
-            t = _mm_packus_epi16(t, t);
             keys = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(t, _mm_set1_epi8(int8_t(KEY))))) & 0xFF;
         }
         int32_t advance = 8;
@@ -228,7 +227,7 @@ WIDE_TARGET void DrawGroundSpanWide(const Pixel* tiles, Pixel* px, int32_t n, ui
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(px), t);
             else
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(px), t);
-        } else {
+        } else if (keys != 0xFF) { // eight key texels (water): nothing drawn, the walk goes on at 8
             const GroundKeyLanes& k = GROUND_KEY_LANES[keys];
             advance = k.advance;
             const __m128i drawn =
