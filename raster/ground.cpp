@@ -155,10 +155,11 @@ constexpr auto GROUND_KEY_LANES = [] {
 }();
 
 // The ground span on the vector unit, eight pixels at a time, each lane the texel the pixel walk
-// reads (U + k x dU, V + k x dV for pixel k). Lanes in the cells of the block's first and last
-// pixel look those two up in the map; lanes over more cells gather their cells and texels. Key
-// texels leave their pixel and the next one as the walk does; a block of keys only (water) draws
-// nothing and keeps the step of eight, so the walk does not wait on its texels.
+// reads (U + k x dU, V + k x dV for pixel k). A block inside the map cell the walk counted itself
+// into reads that cell's tile; one over the cells of its first and last pixel looks those two up;
+// one over more cells gathers its cells and texels. Key texels leave their pixel and the next one
+// as the walk does; a block of keys only (water) draws nothing and keeps the step of eight, so the
+// walk does not wait on its texels.
 template <typename Pixel, Pixel KEY>
 WIDE_TARGET void DrawGroundSpanWide(const Pixel* tiles, Pixel* px, int32_t n, uint32_t U, uint32_t V,
                                     uint32_t dU, uint32_t dV) {
@@ -182,37 +183,49 @@ WIDE_TARGET void DrawGroundSpanWide(const Pixel* tiles, Pixel* px, int32_t n, ui
             --n, U += dU, V += dV;
         }
     };
+    auto tileOf = [](uint32_t at) __attribute__((always_inline)) {
+        const uint32_t tile = PlayfieldMap[at];
+        return tile < PLAYFIELDTILE_COUNT ? tile : 0; // map bytes past the tile table
+    };
+    // The pixels from px on that stay in the map cell of `cell`, as the pixel walk counts them.
+    const CellSteps acrossU(dU), acrossV(dV);
+    int64_t inCell = 0;
+    const Pixel* cell = tiles;
     while (n >= 8) {
         const __m256i u = _mm256_add_epi32(_mm256_set1_epi32(int32_t(U)), stepU);
         const __m256i v = _mm256_add_epi32(_mm256_set1_epi32(int32_t(V)), stepV);
-        const __m256i cellIndex =
-            _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(v, 8), _mm256_set1_epi32(0xFF00)),
-                            _mm256_and_si256(_mm256_srli_epi32(u, 16), _mm256_set1_epi32(0xFF)));
         const __m256i rows = _mm256_and_si256(_mm256_srli_epi32(v, 11), five);
         const __m256i columns = _mm256_and_si256(_mm256_srli_epi32(u, 11), five);
-        const uint32_t cell0 = ((V >> 8) & 0xFF00) + ((U >> 16) & 0xFF);
-        const uint32_t U7 = U + 7 * dU, V7 = V + 7 * dV, cell7 = ((V7 >> 8) & 0xFF00) + ((U7 >> 16) & 0xFF);
-        const __m256i inCell0 = _mm256_cmpeq_epi32(cellIndex, _mm256_set1_epi32(int32_t(cell0)));
-        const __m256i inCell7 = _mm256_cmpeq_epi32(cellIndex, _mm256_set1_epi32(int32_t(cell7)));
-        auto tileOf = [](uint32_t at) __attribute__((always_inline)) {
-            const uint32_t tile = PlayfieldMap[at];
-            return tile < PLAYFIELDTILE_COUNT ? tile : 0; // map bytes past the tile table
-        };
         const __m256i texel = _mm256_or_si256(_mm256_slli_epi32(rows, 5), columns);
+        const uint32_t cell0 = ((V >> 8) & 0xFF00) + ((U >> 16) & 0xFF);
+        if (inCell <= 0) {
+            inCell = std::min(acrossU.Left(U), acrossV.Left(V));
+            cell = tiles + tileOf(cell0) * PLAYFIELDTILE_TEXELS;
+        }
         __m128i t;
-        if (_mm256_movemask_epi8(inCell0) == -1) {
-            t = ReadTexels(tiles + tileOf(cell0) * PLAYFIELDTILE_TEXELS, texel);
-        } else if (_mm256_movemask_epi8(_mm256_or_si256(inCell0, inCell7)) == -1) {
-            // Lanes in the cells of the first and the last pixel: two look-ups in the map.
-            const __m256i tile = _mm256_blendv_epi8(_mm256_set1_epi32(int32_t(tileOf(cell7) << 10)),
-                                                    _mm256_set1_epi32(int32_t(tileOf(cell0) << 10)), inCell0);
-            t = ReadTexels(tiles, _mm256_add_epi32(tile, texel));
+        if (inCell >= 8) {
+            t = ReadTexels(cell, texel);
         } else {
-            __m256i tile = GatherEntries(PlayfieldMap, cellIndex);
-            tile = _mm256_andnot_si256(_mm256_cmpgt_epi32(tile, tileCount), tile);
-            const __m256i w = GatherEntries(tiles, _mm256_add_epi32(_mm256_slli_epi32(tile, 10), texel));
-            t = _mm_packus_epi32(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
-            if constexpr (sizeof(Pixel) == 1) t = _mm_packus_epi16(t, t);
+            const __m256i cellIndex =
+                _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(v, 8), _mm256_set1_epi32(0xFF00)),
+                                _mm256_and_si256(_mm256_srli_epi32(u, 16), _mm256_set1_epi32(0xFF)));
+            const uint32_t U7 = U + 7 * dU, V7 = V + 7 * dV,
+                           cell7 = ((V7 >> 8) & 0xFF00) + ((U7 >> 16) & 0xFF);
+            const __m256i inCell0 = _mm256_cmpeq_epi32(cellIndex, _mm256_set1_epi32(int32_t(cell0)));
+            const __m256i inCell7 = _mm256_cmpeq_epi32(cellIndex, _mm256_set1_epi32(int32_t(cell7)));
+            if (_mm256_movemask_epi8(_mm256_or_si256(inCell0, inCell7)) == -1) {
+                // Lanes in the cells of the first and the last pixel: two look-ups in the map.
+                const __m256i tile =
+                    _mm256_blendv_epi8(_mm256_set1_epi32(int32_t(tileOf(cell7) << 10)),
+                                       _mm256_set1_epi32(int32_t(tileOf(cell0) << 10)), inCell0);
+                t = ReadTexels(tiles, _mm256_add_epi32(tile, texel));
+            } else {
+                __m256i tile = GatherEntries(PlayfieldMap, cellIndex);
+                tile = _mm256_andnot_si256(_mm256_cmpgt_epi32(tile, tileCount), tile);
+                const __m256i w = GatherEntries(tiles, _mm256_add_epi32(_mm256_slli_epi32(tile, 10), texel));
+                t = _mm_packus_epi32(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
+                if constexpr (sizeof(Pixel) == 1) t = _mm_packus_epi16(t, t);
+            }
         }
         uint32_t keys;
         if constexpr (sizeof(Pixel) == 2) {
@@ -244,6 +257,7 @@ WIDE_TARGET void DrawGroundSpanWide(const Pixel* tiles, Pixel* px, int32_t n, ui
             }
         }
         px += advance, n -= advance, U += uint32_t(advance) * dU, V += uint32_t(advance) * dV;
+        inCell -= advance;
     }
     while (n > 0) pixel();
 }
