@@ -68,7 +68,7 @@ void BlitRows(const SpriteSpan& s, const Pixel* page, Pixel key, bool skipOddRow
 #define WIDE_TARGET __attribute__((target("avx2")))
 
 // BlitRows for 16-bit pixels on the vector unit: eight pixels of a row at a time, their texels
-// gathered from the page row at the columns the pixel loop reads ((u + k x du) >> 16 for pixel k),
+// read from the page row at the columns the pixel loop reads ((u + k x du) >> 16 for pixel k),
 // combined through `wide`(screen, texels) and written where the texel is not the key; the last
 // pixels of a row, fewer than eight, go through `op` one by one.
 template <typename Op, typename WideOp>
@@ -103,13 +103,9 @@ WIDE_TARGET void BlitRowsWide(const SpriteSpan& s, const uint16_t* page, uint16_
                     _mm_add_epi16(_mm_mullo_epi16(o, _mm_set1_epi16(0x0202)), _mm_set1_epi16(0x0100));
                 t = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + first)), pick);
             } else {
-                const __m256i c = _mm256_and_si256(columns, _mm256_set1_epi32(255));
-                const __m256i words =
-                    _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels), _mm256_srli_epi32(c, 1), 4);
-                const __m256i w = _mm256_and_si256(
-                    _mm256_srlv_epi32(words, _mm256_slli_epi32(_mm256_and_si256(c, _mm256_set1_epi32(1)), 4)),
-                    _mm256_set1_epi32(0xFFFF));
-                t = _mm_packus_epi32(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
+                const uint32_t du = s.du;
+                auto at = [&](uint32_t k) { return int16_t(texels[((u + k * du) >> 16) & 255]); };
+                t = _mm_setr_epi16(at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7));
             }
             const __m128i isKey = _mm_cmpeq_epi16(t, keys);
             if (_mm_movemask_epi8(isKey) == 0xFFFF) continue;
