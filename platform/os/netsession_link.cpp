@@ -143,6 +143,10 @@ void SetUpConnection(ENetPeer* peer) {
 }
 } // namespace
 
+void netsession_impl::KeepJoinedLink(ENetPeer* peer) {
+    enet_peer_timeout(peer, 0, JOINED_LINK_TIMEOUT_MS, JOINED_LINK_TIMEOUT_MS);
+}
+
 namespace {
 thread_local NetSession::Impl* tServicing = nullptr;
 
@@ -655,6 +659,7 @@ int NetSession::Impl::OpenJoin(NetSessionDesc* desc, std::unique_lock<std::mutex
     }
     role = Role::Client;
     clientJoined = true;
+    if (hostPeer) KeepJoinedLink(hostPeer);
     hostLastHeard = hostLastSent = Now();
     discovering = false;
     *desc = session;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <enet/enet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <random>
@@ -54,6 +55,32 @@ template <typename F> void ForEachTagged(const uint8_t* d, size_t n, uint32_t ta
     }
 }
 
+// Whether a datagram of the transport library holds an acknowledgement: its header, then its
+// commands, each followed by the payload it names.
+bool CarriesLibraryAcknowledgement(const uint8_t* d, size_t n) {
+    auto u16 = [d](size_t at) { return static_cast<size_t>(d[at] << 8 | d[at + 1]); };
+    if (n < 2 || (n >= 6 && std::memcmp(d, "ZNET", 4) == 0)) return false; // the session's own
+    const size_t peerWord = u16(0);
+    if (peerWord & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) return false;
+    size_t at = (peerWord & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
+    while (at + sizeof(ENetProtocolCommandHeader) <= n) {
+        const uint8_t command = d[at] & ENET_PROTOCOL_COMMAND_MASK;
+        const size_t size = enet_protocol_command_size(d[at]);
+        if (size == 0 || at + size > n) return false;
+        if (command == ENET_PROTOCOL_COMMAND_ACKNOWLEDGE) return true;
+        size_t payload = 0;
+        if (command == ENET_PROTOCOL_COMMAND_SEND_RELIABLE)
+            payload = u16(at + 4);
+        else if (command == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE ||
+                 command == ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED ||
+                 command == ENET_PROTOCOL_COMMAND_SEND_FRAGMENT ||
+                 command == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT)
+            payload = u16(at + 6);
+        at += size + payload;
+    }
+    return false;
+}
+
 } // namespace
 
 struct UdpRelay::Impl {
@@ -85,6 +112,8 @@ struct UdpRelay::Impl {
     bool lossy = false;
     int cutSeen = 0;
     bool cut = false;
+    std::atomic<bool> dropAcks{false};
+    std::atomic<int64_t> firstAckDrop{-1}, lastAckDrop{-1}; // ms on the steady clock
     std::atomic<bool> stop{false};
     mutable std::mutex countLock;
     Totals totals;
@@ -103,6 +132,13 @@ void UdpRelay::Impl::Pass(RelayDirection d, int fd, const sockaddr_in& to, const
     if (cut && (d == RelayDirection::ToHost || link.cutBoth)) dropIt = true;
     if (!cut && link.cutAfter > 0 && d == RelayDirection::FromHost)
         ForEachTagged(data, size, link.cutTag, 0, [&](uint16_t) { cut = ++cutSeen >= link.cutAfter; });
+    if (d == RelayDirection::FromHost && dropAcks && CarriesLibraryAcknowledgement(data, size)) {
+        const int64_t now =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+        if (firstAckDrop < 0) firstAckDrop = now;
+        lastAckDrop = now;
+        dropIt = true;
+    }
     if (d == RelayDirection::FromHost && link.dropTag && taggedDropped < link.dropTagCount) {
         bool tagged = false;
         ForEachTagged(data, size, link.dropTag, 0, [&](uint16_t) { tagged = true; });
@@ -208,6 +244,15 @@ UdpRelay::~UdpRelay() {
 
 void UdpRelay::SetDelay(uint32_t ms) {
     impl_->delayMs = ms;
+}
+
+void UdpRelay::DropLibraryAcknowledgementsToJoiner() {
+    impl_->dropAcks = true;
+}
+
+uint32_t UdpRelay::AcknowledgementsDroppedOverMs() const {
+    const int64_t first = impl_->firstAckDrop, last = impl_->lastAckDrop;
+    return first < 0 ? 0 : static_cast<uint32_t>(last - first);
 }
 
 void UdpRelay::SetJitter(uint32_t ms) {
