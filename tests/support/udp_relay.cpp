@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
-#include <enet/enet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <random>
@@ -13,6 +12,7 @@
 #include <unistd.h>
 
 #include "net/net_messages.h"
+#include "platform/os/library_datagram.h"
 
 namespace testing_support {
 
@@ -55,30 +55,16 @@ template <typename F> void ForEachTagged(const uint8_t* d, size_t n, uint32_t ta
     }
 }
 
-// Whether a datagram of the transport library holds an acknowledgement: its header, then its
-// commands, each followed by the payload it names.
+// Whether a datagram of the transport library holds an acknowledgement (the session's own
+// datagrams start with its mark).
 bool CarriesLibraryAcknowledgement(const uint8_t* d, size_t n) {
-    auto u16 = [d](size_t at) { return static_cast<size_t>(d[at] << 8 | d[at + 1]); };
-    if (n < 2 || (n >= 6 && std::memcmp(d, "ZNET", 4) == 0)) return false; // the session's own
-    const size_t peerWord = u16(0);
-    if (peerWord & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) return false;
-    size_t at = (peerWord & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
-    while (at + sizeof(ENetProtocolCommandHeader) <= n) {
-        const uint8_t command = d[at] & ENET_PROTOCOL_COMMAND_MASK;
-        const size_t size = enet_protocol_command_size(d[at]);
-        if (size == 0 || at + size > n) return false;
-        if (command == ENET_PROTOCOL_COMMAND_ACKNOWLEDGE) return true;
-        size_t payload = 0;
-        if (command == ENET_PROTOCOL_COMMAND_SEND_RELIABLE)
-            payload = u16(at + 4);
-        else if (command == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE ||
-                 command == ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED ||
-                 command == ENET_PROTOCOL_COMMAND_SEND_FRAGMENT ||
-                 command == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT)
-            payload = u16(at + 6);
-        at += size + payload;
-    }
-    return false;
+    if (n >= 6 && std::memcmp(d, "ZNET", 4) == 0) return false;
+    bool found = false;
+    plat::ForEachLibraryCommand(d, n, [&](uint8_t command, size_t, size_t, size_t) {
+        found = command == ENET_PROTOCOL_COMMAND_ACKNOWLEDGE;
+        return !found;
+    });
+    return found;
 }
 
 } // namespace
