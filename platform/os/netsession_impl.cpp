@@ -308,6 +308,7 @@ void NetSession::Impl::HostPacket(ENetPeer* peer, const NetPacket& p) {
         }
         st->joined = true;
         st->lastHeard = Now();
+        KeepJoinedLink(peer);
         SystemRandomBytes(st->closeKey, sizeof st->closeKey);
         a.kind = NetPacketKind::JoinAccept;
         a.instance = session.instance;

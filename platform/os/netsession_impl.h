@@ -60,9 +60,16 @@ constexpr size_t QUEUE_SLOTS = NET_QUEUE_SLOTS;
 constexpr size_t QUEUE_SYSTEM_RESERVE = 16; // slots only system messages may take
 constexpr enet_uint8 CHANNEL_RELIABLE = 0;
 constexpr enet_uint8 CHANNEL_UNRELIABLE = 1;
-// The library's own limits for a connection whose datagrams go unanswered (the session's silence
-// limit above comes first).
+// The library's own limits for a connection whose datagrams go unanswered, while it joins (the
+// session's own waits for an answer come first).
 constexpr enet_uint32 LINK_TIMEOUT_MIN_MS = 15000, LINK_TIMEOUT_MAX_MS = 30000;
+// Once joined, a connection ends when the session's silence limit says so. The library judges a
+// link by one reliable datagram and its repeats, each after twice the wait before, so on a link that
+// loses a fifth of its datagrams each way a run of lost repeats outlasts its limits above now and
+// then while every keep-alive gets through: its limit for a joined connection is only a far
+// backstop.
+constexpr enet_uint32 JOINED_LINK_TIMEOUT_MS = 600000;
+static_assert(JOINED_LINK_TIMEOUT_MS > 10 * SILENCE_LIMIT_MS);
 
 enum class Role : uint8_t { None, Host, Client };
 enum class Answer : uint8_t { None, Waiting, Accepted, Refused };
@@ -116,6 +123,9 @@ struct DelayedMessage {
     uint32_t flags = 0;
     std::vector<uint8_t> bytes;
 };
+
+// A joined connection's library limits: the far backstop, at either end.
+void KeepJoinedLink(ENetPeer* peer);
 
 } // namespace netsession_impl
 

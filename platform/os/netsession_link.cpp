@@ -20,6 +20,7 @@
 
 #include "platform/bytes.h"
 #include "platform/calllog.h"
+#include "platform/os/library_datagram.h"
 #include "platform/os/netpacket.h"
 #include "platform/os/netsession_impl.h"
 #include "platform/os/peripheral_faults.h"
@@ -45,30 +46,13 @@ enet_uint32 DisconnectWord(const uint8_t* key) {
 // than `word`. Its header, then its commands, each followed by the payload it names; what does not
 // parse is left to the library, which refuses it.
 bool EndsConnectionWithout(const uint8_t* d, size_t n, enet_uint32 word) {
-    auto u16 = [d](size_t at) { return static_cast<uint32_t>(d[at] << 8 | d[at + 1]); };
-    if (n < 2) return false;
-    const uint32_t peerWord = u16(0);
-    if (peerWord & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) return false; // no compressor here: refused
-    size_t at = (peerWord & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
-    while (at + sizeof(ENetProtocolCommandHeader) <= n) {
-        const uint8_t command = d[at] & ENET_PROTOCOL_COMMAND_MASK;
-        const size_t size = enet_protocol_command_size(d[at]);
-        if (size == 0 || at + size > n) return false;
-        if (command == ENET_PROTOCOL_COMMAND_DISCONNECT) {
-            const enet_uint32 data = u16(at + 4) << 16 | u16(at + 6);
-            if (data != word) return true;
-        }
-        size_t payload = 0;
-        if (command == ENET_PROTOCOL_COMMAND_SEND_RELIABLE)
-            payload = u16(at + 4);
-        else if (command == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE ||
-                 command == ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED ||
-                 command == ENET_PROTOCOL_COMMAND_SEND_FRAGMENT ||
-                 command == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT)
-            payload = u16(at + 6);
-        at += size + payload;
-    }
-    return false;
+    bool ends = false;
+    ForEachLibraryCommand(d, n, [&](uint8_t command, size_t at, size_t, size_t) {
+        ends = command == ENET_PROTOCOL_COMMAND_DISCONNECT &&
+               (LibraryWord16(d, at + 4) << 16 | LibraryWord16(d, at + 6)) != word;
+        return !ends;
+    });
+    return ends;
 }
 
 NetGuid RandomGuid() {
@@ -99,24 +83,14 @@ bool IsJoinRequest(const uint8_t* payload, size_t size) {
 }
 
 LibraryDatagram ReadLibraryDatagram(const uint8_t* d, size_t n, uint16_t expected) {
-    auto u16 = [d](size_t at) { return static_cast<uint32_t>(d[at] << 8 | d[at + 1]); };
     LibraryDatagram out;
-    if (n < 2) return out;
-    const uint32_t peerWord = u16(0);
-    if (peerWord & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) return out;
-    size_t at = (peerWord & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
-    while (at + sizeof(ENetProtocolCommandHeader) <= n) {
-        const uint8_t command = d[at] & ENET_PROTOCOL_COMMAND_MASK;
-        const size_t size = enet_protocol_command_size(d[at]);
-        if (size == 0 || at + size > n) break;
-        size_t payload = 0;
+    ForEachLibraryCommand(d, n, [&](uint8_t command, size_t at, size_t size, size_t payload) {
         if (command == ENET_PROTOCOL_COMMAND_CONNECT) {
             out.connect = true;
             std::memcpy(&out.connectId, d + at + offsetof(ENetProtocolConnect, connectID),
                         sizeof out.connectId);
         } else if (command == ENET_PROTOCOL_COMMAND_SEND_RELIABLE) {
-            payload = u16(at + 4);
-            const uint16_t sequence = static_cast<uint16_t>(u16(at + 2));
+            const uint16_t sequence = static_cast<uint16_t>(LibraryWord16(d, at + 2));
             const bool inOrder = static_cast<int16_t>(sequence - expected) <= 0;
             out.otherData |= d[at + 1] != CHANNEL_RELIABLE || !inOrder || at + size + payload > n ||
                              !IsJoinRequest(d + at + size, payload);
@@ -124,11 +98,10 @@ LibraryDatagram ReadLibraryDatagram(const uint8_t* d, size_t n, uint16_t expecte
                    command == ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED ||
                    command == ENET_PROTOCOL_COMMAND_SEND_FRAGMENT ||
                    command == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT) {
-            payload = u16(at + 6);
             out.otherData = true;
         }
-        at += size + payload;
-    }
+        return true;
+    });
     return out;
 }
 
@@ -142,6 +115,10 @@ void SetUpConnection(ENetPeer* peer) {
                                  0);
 }
 } // namespace
+
+void netsession_impl::KeepJoinedLink(ENetPeer* peer) {
+    enet_peer_timeout(peer, 0, JOINED_LINK_TIMEOUT_MS, JOINED_LINK_TIMEOUT_MS);
+}
 
 namespace {
 thread_local NetSession::Impl* tServicing = nullptr;
@@ -655,6 +632,7 @@ int NetSession::Impl::OpenJoin(NetSessionDesc* desc, std::unique_lock<std::mutex
     }
     role = Role::Client;
     clientJoined = true;
+    if (hostPeer) KeepJoinedLink(hostPeer);
     hostLastHeard = hostLastSent = Now();
     discovering = false;
     *desc = session;

@@ -75,8 +75,13 @@ constexpr const char* CLOSE_ON_RESULTS = "0 wait network-results\n30 close\n";
 constexpr const char* BACK_TO_LOBBY =
     "0 wait network-results\n60 SPACE down\n62 SPACE up\n0 wait lobby-notice\n30 close\n";
 
+// A race to the results holds the accelerator down besides: the run's own driver steers and keeps
+// to a moderate speed by itself, the held key takes the racer to its top speed, so that three laps
+// take about two thirds of the frames (and of the real time a network race keeps to).
+constexpr const char* FLAT_OUT = "100 UP down\n";
+
 std::string AfterTheStart(const Scripts& s, const char* steer, bool backToLobby, int closeAfter) {
-    const std::string t = s.toResults ? "" : Drive(steer, closeAfter ? closeAfter : 1400);
+    const std::string t = s.toResults ? FLAT_OUT : Drive(steer, closeAfter ? closeAfter : 1400);
     return t + (backToLobby ? BACK_TO_LOBBY : s.toResults ? CLOSE_ON_RESULTS : "");
 }
 

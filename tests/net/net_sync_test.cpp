@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <thread>
 #include <vector>
 
@@ -48,6 +49,14 @@ bool Eventually(const std::function<bool()>& pred) {
     return nettest::WaitUntil(pred, SAFETY_MS);
 }
 
+// The game's clock kept to real time, as a network race keeps it, for the scope's life.
+struct RealTimeClock {
+    RealTimeClock() { plat::HoldClockToRealTime(true); }
+    ~RealTimeClock() { plat::HoldClockToRealTime(false); }
+    RealTimeClock(const RealTimeClock&) = delete;
+    RealTimeClock& operator=(const RealTimeClock&) = delete;
+};
+
 class NetSync : public testing_support::NetSessionTest {
   protected:
     void SetUp() override {
@@ -74,15 +83,22 @@ class NetSync : public testing_support::NetSessionTest {
     }
     std::array<int32_t, 2> savedFade_{};
 
+    // The nodes join the game's session in turn (node i as character i + 1), and once the message
+    // thread lists them all the host starts the race (lockstep).
+    void JoinAndStartRace(std::initializer_list<Node*> nodes) {
+        int32_t character = 1;
+        for (Node* n : nodes) ASSERT_NO_FATAL_FAILURE(JoinAs(*n, NetPlayerData{0, character++, {GLYPH_END}}));
+        ASSERT_EQ(CreateMsgThread(), 1);
+        ASSERT_TRUE(WaitForPlayers(static_cast<int>(nodes.size()) + 1));
+        std::lock_guard<std::recursive_mutex> g(NetLock);
+        ASSERT_EQ(StartNetGame(), 1);
+    }
+
     // The game hosts, the node joins, the host starts the race (lockstep) with the thread running.
     void HostWithNode(std::unique_ptr<Node>& joined) {
         ASSERT_NO_FATAL_FAILURE(HostGame());
         joined = std::make_unique<Node>(nullptr, lpDirectPlay3A->BoundPort());
-        ASSERT_NO_FATAL_FAILURE(JoinAs(*joined, NetPlayerData{0, 1, {GLYPH_END}}));
-        ASSERT_EQ(CreateMsgThread(), 1);
-        ASSERT_TRUE(WaitForPlayers(2));
-        std::lock_guard<std::recursive_mutex> g(NetLock);
-        ASSERT_EQ(StartNetGame(), 1);
+        ASSERT_NO_FATAL_FAILURE(JoinAndStartRace({joined.get()}));
     }
 
     // The node hosts, the game joins its session and runs the message thread until both players
@@ -345,23 +361,16 @@ TEST_F(NetSync, AClientThatKeepsTheRaceBelowAFrameASecondIsDroppedAndAFarOneRace
     ASSERT_NE(slowRelay.Port(), 0);
     ASSERT_NE(farRelay.Port(), 0);
     AcknowledgingNode slow(slowRelay.Port(), 1), far(farRelay.Port(), 2);
-    ASSERT_NO_FATAL_FAILURE(JoinAs(slow.node, NetPlayerData{0, 1, {GLYPH_END}}));
-    ASSERT_NO_FATAL_FAILURE(JoinAs(far.node, NetPlayerData{0, 2, {GLYPH_END}}));
-    ASSERT_EQ(CreateMsgThread(), 1);
-    ASSERT_TRUE(WaitForPlayers(3));
+    ASSERT_NO_FATAL_FAILURE(JoinAndStartRace({&slow.node, &far.node}));
     {
         std::lock_guard<std::recursive_mutex> g(NetLock);
-        ASSERT_EQ(StartNetGame(), 1);
         ASSERT_EQ(NetPlayerTable.rows[1].playerId, slow.node.id);
     }
     PLAYERCOUNT = RACERCOUNT = 3;
     slowRelay.SetDelay(600);
     slow.Start();
     far.Start();
-    plat::HoldClockToRealTime(true); // as a network race holds it
-    struct Release {
-        ~Release() { plat::HoldClockToRealTime(false); }
-    } release;
+    const RealTimeClock realTime;
 
     // The first frame waits for every machine's start; the race's time counts from its end.
     ExchangeFrame();
@@ -467,18 +476,9 @@ class NetSyncPacing : public NetSync, public testing::WithParamInterface<Pacing>
 TEST_P(NetSyncPacing, AClientThatPacesItsAcknowledgementsIsDroppedOnceItHeldTheRaceForTheWindow) {
     ASSERT_NO_FATAL_FAILURE(HostGame());
     PacingNode paced(lpDirectPlay3A->BoundPort(), 1, GetParam().lateMs);
-    ASSERT_NO_FATAL_FAILURE(JoinAs(paced.node, NetPlayerData{0, 1, {GLYPH_END}}));
-    ASSERT_EQ(CreateMsgThread(), 1);
-    ASSERT_TRUE(WaitForPlayers(2));
-    {
-        std::lock_guard<std::recursive_mutex> g(NetLock);
-        ASSERT_EQ(StartNetGame(), 1);
-    }
+    ASSERT_NO_FATAL_FAILURE(JoinAndStartRace({&paced.node}));
     paced.Start();
-    plat::HoldClockToRealTime(true);
-    struct Release {
-        ~Release() { plat::HoldClockToRealTime(false); }
-    } release;
+    const RealTimeClock realTime;
 
     ExchangeFrame();
     HostWaitAcks();
@@ -656,18 +656,9 @@ struct PacedFrames {
 TEST_F(NetSync, AFloodFromConnectionsThatNeverJoinHoldsNothingAndTheRaceAndItsClientGoOn) {
     ASSERT_NO_FATAL_FAILURE(HostGame());
     AcknowledgingNode client(lpDirectPlay3A->BoundPort(), 1);
-    ASSERT_NO_FATAL_FAILURE(JoinAs(client.node, NetPlayerData{0, 1, {GLYPH_END}}));
-    ASSERT_EQ(CreateMsgThread(), 1);
-    ASSERT_TRUE(WaitForPlayers(2));
-    {
-        std::lock_guard<std::recursive_mutex> g(NetLock);
-        ASSERT_EQ(StartNetGame(), 1);
-    }
+    ASSERT_NO_FATAL_FAILURE(JoinAndStartRace({&client.node}));
     client.Start();
-    plat::HoldClockToRealTime(true);
-    struct Release {
-        ~Release() { plat::HoldClockToRealTime(false); }
-    } release;
+    const RealTimeClock realTime;
 
     PacedFrames race;
     race.Run(90);

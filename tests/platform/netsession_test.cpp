@@ -1101,3 +1101,47 @@ TEST(NetSession, UnguaranteedSendsAllArriveWhenTheRoundTripStartsToVary) {
     EXPECT_EQ(arrived(host), sent);
     EXPECT_EQ(arrived(client), sent);
 }
+
+// A joined connection ends when the session's silence limit says so, not when the transport
+// library gives up on one reliable datagram and its repeats: with every acknowledgement of the
+// library to the joining machine lost for longer than the library's limits for a joining
+// connection, while the keep-alives and the rest of the traffic get through, the session goes on at
+// both ends. (On a link that loses a fifth of its datagrams each way such a run of lost repeats came
+// now and then in a race of a few minutes, and ended the session of a machine that was only lossy.)
+TEST(NetSession, AJoinedConnectionOutlastsLostLibraryAcknowledgementsWhileItsKeepAlivesGetThrough) {
+    Node host(nullptr, 0);
+    const uint16_t port = host.Host("ZarvoR");
+    ASSERT_NE(port, 0);
+    testing_support::UdpRelay relay(port, testing_support::RelayLink{});
+    ASSERT_NE(relay.Port(), 0);
+    Node client(nullptr, relay.Port());
+    ASSERT_EQ(client.Join(), NET_OK);
+    ASSERT_TRUE(host.WaitSystem(NET_SYS_CREATEPLAYER, client.id));
+    relay.DropLibraryAcknowledgementsToJoiner();
+    auto lost = [&] {
+        client.Drain(), host.Drain();
+        return client.Has([](const Received& m) {
+            return m.IsSystem(NET_SYS_SESSIONLOST, NET_SESSIONLOST_NOANSWER) ||
+                   m.IsSystem(NET_SYS_SESSIONLOST, NET_SESSIONLOST_CLOSED);
+        }) || host.Has([&](const Received& m) { return m.IsSystem(NET_SYS_DESTROYPLAYER, client.id); });
+    };
+    // The client's guaranteed sends go unacknowledged from now on; the library's own limit for a
+    // joining connection is 30 s at the most. The wait's bound only ends a run that hangs.
+    constexpr uint32_t LIBRARY_LIMIT_MS = 30000, PAST_IT_MS = 3000;
+    constexpr uint32_t GUARANTEED_TAG = 0x47554152u;
+    const bool ended = nettest::WaitUntil(
+        [&] {
+            client.session->Send(client.id, PLAYERID_SERVER, NET_SEND_GUARANTEED, &GUARANTEED_TAG, 4);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return lost() || relay.AcknowledgementsDroppedOverMs() > LIBRARY_LIMIT_MS + PAST_IT_MS;
+        },
+        10 * 60000);
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(lost()) << "the session ended after " << relay.AcknowledgementsDroppedOverMs() << " ms";
+    EXPECT_EQ(host.Players(), (std::vector<PlayerId>{host.id, client.id}));
+    // Both ends still hear each other.
+    SendWord(host, client.id, MARK_TAG);
+    EXPECT_TRUE(client.WaitTag(MARK_TAG));
+    SendWord(client, PLAYERID_SERVER, MARK_TAG);
+    EXPECT_TRUE(host.WaitTag(MARK_TAG));
+}

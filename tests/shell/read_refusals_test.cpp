@@ -37,32 +37,17 @@
 #include "shell/gameflow.h"
 #include "shell/shell_state.h"
 #include "tests/support/program_fixture.h"
+#include "tests/support/saved_files.h"
 
 namespace fs = std::filesystem;
+using testing_support::FinishTimeAttack;
 using testing_support::ReadBytes;
+using testing_support::ReportedProblems;
 using testing_support::WriteBytes;
 
 namespace {
 
 constexpr const char* kGameKey = "Software\\ZarvoR";
-
-std::vector<std::string> Problems() {
-    std::vector<std::string> out;
-    for (const std::string& e : plat::CallLog())
-        if (e.rfind("ReportProblem(", 0) == 0) out.push_back(e);
-    return out;
-}
-
-// A time-attack race of racer 0 on the island, run forward, ten frames long: its ghost is written.
-void FinishTimeAttack() {
-    GameSettings.GhostOn = 1;
-    GameMode = MODE_TIMEATTACK, SubMode = SUB_RACE, Course = COURSE_ISLAND;
-    Players[0].type = 0, Players[1].type = 0;
-    Players[0].lapTimes[0] = 1800, Players[0].lapTimes[1] = 1750, Players[0].lapTimes[2] = 1790;
-    Players[0].laps = 3;
-    PadRecordCount = 10;
-    UpdateTimeAttackGhost();
-}
 
 // Every case starts from an empty program folder.
 void EmptyFolder(const std::string& folder) {
@@ -290,7 +275,7 @@ TEST_F(SavedFileReaders, EachRefusedFileIsSaidOnceWithWhyAndAMissingOneIsNot) {
                 if (!partial) {
                     EXPECT_FALSE(taken) << "taken as a missing file is";
                 }
-                EXPECT_EQ(Problems(), said);
+                EXPECT_EQ(ReportedProblems(), said);
             };
             if (k.kind != Kind::NoPermission || !administrator) {
                 readAndCheck();

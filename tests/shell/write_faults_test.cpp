@@ -33,7 +33,9 @@
 #include "shell/gameflow.h"
 #include "shell/shell_state.h"
 #include "tests/support/program_fixture.h"
+#include "tests/support/saved_files.h"
 
+using testing_support::FinishTimeAttack;
 using testing_support::ListFiles;
 using testing_support::ReadBytes;
 using testing_support::WriteBytes;
@@ -76,21 +78,7 @@ void ClearFaults() {
 
 // What the writes said; a file that was there to be read first says so on its own.
 std::vector<std::string> Problems() {
-    std::vector<std::string> out;
-    for (const std::string& e : plat::CallLog())
-        if (e.rfind("ReportProblem(cannot write ", 0) == 0) out.push_back(e);
-    return out;
-}
-
-// A time-attack race of racer 0 on the island, run forward, that beats any stored ghost.
-void FinishTimeAttack() {
-    GameSettings.GhostOn = 1;
-    GameMode = MODE_TIMEATTACK, SubMode = SUB_RACE, Course = COURSE_ISLAND;
-    Players[0].type = 0, Players[1].type = 0;
-    Players[0].lapTimes[0] = 1800, Players[0].lapTimes[1] = 1750, Players[0].lapTimes[2] = 1790;
-    Players[0].laps = 3;
-    PadRecordCount = 10;
-    UpdateTimeAttackGhost();
+    return testing_support::ReportedProblems("cannot write ");
 }
 
 class WriteFaults : public testing_support::ProgramTest {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "net/net_messages.h"
+#include "platform/os/library_datagram.h"
 
 namespace testing_support {
 
@@ -54,6 +55,18 @@ template <typename F> void ForEachTagged(const uint8_t* d, size_t n, uint32_t ta
     }
 }
 
+// Whether a datagram of the transport library holds an acknowledgement (the session's own
+// datagrams start with its mark).
+bool CarriesLibraryAcknowledgement(const uint8_t* d, size_t n) {
+    if (n >= 6 && std::memcmp(d, "ZNET", 4) == 0) return false;
+    bool found = false;
+    plat::ForEachLibraryCommand(d, n, [&](uint8_t command, size_t, size_t, size_t) {
+        found = command == ENET_PROTOCOL_COMMAND_ACKNOWLEDGE;
+        return !found;
+    });
+    return found;
+}
+
 } // namespace
 
 struct UdpRelay::Impl {
@@ -85,6 +98,8 @@ struct UdpRelay::Impl {
     bool lossy = false;
     int cutSeen = 0;
     bool cut = false;
+    std::atomic<bool> dropAcks{false};
+    std::atomic<int64_t> firstAckDrop{-1}, lastAckDrop{-1}; // ms on the steady clock
     std::atomic<bool> stop{false};
     mutable std::mutex countLock;
     Totals totals;
@@ -103,6 +118,13 @@ void UdpRelay::Impl::Pass(RelayDirection d, int fd, const sockaddr_in& to, const
     if (cut && (d == RelayDirection::ToHost || link.cutBoth)) dropIt = true;
     if (!cut && link.cutAfter > 0 && d == RelayDirection::FromHost)
         ForEachTagged(data, size, link.cutTag, 0, [&](uint16_t) { cut = ++cutSeen >= link.cutAfter; });
+    if (d == RelayDirection::FromHost && dropAcks && CarriesLibraryAcknowledgement(data, size)) {
+        const int64_t now =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+        if (firstAckDrop < 0) firstAckDrop = now;
+        lastAckDrop = now;
+        dropIt = true;
+    }
     if (d == RelayDirection::FromHost && link.dropTag && taggedDropped < link.dropTagCount) {
         bool tagged = false;
         ForEachTagged(data, size, link.dropTag, 0, [&](uint16_t) { tagged = true; });
@@ -208,6 +230,15 @@ UdpRelay::~UdpRelay() {
 
 void UdpRelay::SetDelay(uint32_t ms) {
     impl_->delayMs = ms;
+}
+
+void UdpRelay::DropLibraryAcknowledgementsToJoiner() {
+    impl_->dropAcks = true;
+}
+
+uint32_t UdpRelay::AcknowledgementsDroppedOverMs() const {
+    const int64_t first = impl_->firstAckDrop, last = impl_->lastAckDrop;
+    return first < 0 ? 0 : static_cast<uint32_t>(last - first);
 }
 
 void UdpRelay::SetJitter(uint32_t ms) {

@@ -54,6 +54,12 @@ class UdpRelay {
     void SetJitter(uint32_t ms);
     // From now on each datagram is held back that long instead of the link's delay.
     void SetDelay(uint32_t ms);
+    // From now on every datagram to a joining machine that carries the transport library's
+    // acknowledgement of a reliable datagram is dropped: the joining machine's library hears no answer
+    // to its reliable datagrams and their repeats, while the rest of the host's traffic gets through.
+    void DropLibraryAcknowledgementsToJoiner();
+    // The time from the first to the latest datagram dropped so (real time, ms); 0 before two.
+    uint32_t AcknowledgementsDroppedOverMs() const;
 
     // Sends a datagram of the test's own to every joining machine from the relay's port, which is
     // the host's address as those machines see it: a forged datagram from the host.
