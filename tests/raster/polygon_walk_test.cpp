@@ -1,8 +1,8 @@
 // The row walk every polygon filler shares must find, row for row, the same two ends with the same
-// attributes as the edge-by-edge walk into a row table that it replaced, kept here as the
-// reference: ties keep the earlier edge, x is clamped to 32 bits after a 64-bit walk, interlace
-// leaves out the odd rows, the top clip advances an edge by whole steps, the last row is in or out
-// by the coverage, and non-convex, self-crossing and degenerate polygons walk as any other.
+// attributes as the edge-by-edge walk into a row table that it replaced (reference_walk.h): ties keep the
+// earlier edge, x is clamped to 32 bits after a 64-bit walk, interlace leaves out the odd rows, the top clip
+// advances an edge by whole steps, the last row is in or out by the coverage, and non-convex, self-crossing
+// and degenerate polygons walk as any other.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "core/settings_state.h"
 #include "raster/fill_core.h"
 #include "tests/raster/raster_fixture.h"
+#include "tests/raster/reference_walk.h"
 
 namespace {
 
@@ -21,108 +22,9 @@ using fill::ATTR_UVRGB;
 using fill::Attrs;
 using fill::Clip;
 using fill::Corner;
-
-// One row's ends as either walk leaves them.
-struct Row {
-    bool used = false;
-    int32_t leftX = 0, rightX = 0;
-    int32_t left[ATTR_UVRGB] = {}, right[ATTR_UVRGB] = {};
-    bool operator==(const Row&) const = default;
-};
-using Rows = std::vector<Row>;
-
-void SetAttrs(int32_t* to, const Attrs& a) {
-    const int32_t v[ATTR_UVRGB] = {a.u, a.v, a.r, a.g, a.b};
-    std::copy(v, v + ATTR_UVRGB, to);
-}
-
-// The reference: every edge in turn walked into the table, whose rows are cleared first; the first
-// edge on a row sets both ends, a later one the left end if further left, else the right end if
-// further right.
-template <int NA, bool Closed>
-void ReferenceEdge(const Corner& P, const Corner& Q, const Clip& clip, bool interlace, Rows& rows) {
-    if (P.y == Q.y) return;
-    const Corner& A = P.y < Q.y ? P : Q;
-    const Corner& B = P.y < Q.y ? Q : P;
-    if (A.y > clip.bottom || B.y < clip.top) return;
-    const int64_t dy = int64_t(B.y) - A.y;
-    const int64_t dx10 = (int64_t(B.x) - A.x) * 1024;
-    int64_t xStep;
-    int32_t d[ATTR_UVRGB] = {};
-    if (dy <= INT32_MAX && dx10 >= INT32_MIN && dx10 <= INT32_MAX) {
-        const fill::Divisor divisor{int32_t(dy)};
-        xStep = divisor.Divide(int32_t(dx10));
-        for (int i = 0; i < NA; ++i) d[i] = divisor.Divide(B.a[i] - A.a[i]);
-    } else {
-        xStep = dx10 / dy;
-        for (int i = 0; i < NA; ++i) d[i] = int32_t((int64_t(B.a[i]) - A.a[i]) / dy);
-    }
-    int64_t x = int64_t(A.x) * 1024 + 512;
-    int32_t a[ATTR_UVRGB] = {};
-    for (int i = 0; i < NA; ++i) a[i] = A.a[i];
-    int32_t y = A.y;
-    if (y < clip.top) {
-        const int64_t k = int64_t(clip.top) - y;
-        x += k * xStep;
-        for (int i = 0; i < NA; ++i) a[i] += int32_t(k * d[i]);
-        y = clip.top;
-    }
-    int32_t last = Closed ? std::min(B.y, clip.bottom) : std::min(B.y - 1, clip.bottom);
-    if (last < y) last = y;
-    for (;;) {
-        if (!(interlace && (y & 1))) {
-            Row& r = rows[size_t(y)];
-            const int32_t xi = fill::ClampTo32(x);
-            if (!r.used) {
-                r.used = true;
-                r.leftX = r.rightX = xi;
-                std::copy(a, a + ATTR_UVRGB, r.left);
-                std::copy(a, a + ATTR_UVRGB, r.right);
-            } else if (xi < r.leftX) {
-                r.leftX = xi;
-                std::copy(a, a + ATTR_UVRGB, r.left);
-            } else if (xi > r.rightX) {
-                r.rightX = xi;
-                std::copy(a, a + ATTR_UVRGB, r.right);
-            }
-        }
-        if (y == last) break;
-        x += xStep;
-        for (int i = 0; i < NA; ++i) a[i] += d[i];
-        ++y;
-    }
-}
-
-template <int NA, bool Closed> Rows ReferenceWalk(const Corner* c, int n, const Clip& clip, bool interlace) {
-    Rows rows(EDGETABLE_ROWS);
-    int32_t minY = c[0].y, maxY = c[0].y;
-    for (int i = 1; i < n; ++i) {
-        minY = std::min(minY, c[i].y);
-        maxY = std::max(maxY, c[i].y);
-    }
-    if (std::max(minY, clip.top) > std::min(maxY, clip.bottom)) return rows;
-    for (int i = 0; i < n; ++i) ReferenceEdge<NA, Closed>(c[i], c[(i + 1) % n], clip, interlace, rows);
-    return rows;
-}
-
-template <int NA, bool Closed> Rows RowWalk(const Corner* c, int n, const Clip& clip) {
-    Rows rows(EDGETABLE_ROWS);
-    int32_t previous = INT32_MIN;
-    fill::WalkPolygonRows<NA, Closed>(c, n, clip, [&](int32_t y, const fill::RowEnds& e) {
-        // Rows come top to bottom, each once, inside the clip.
-        EXPECT_GT(y, previous);
-        EXPECT_GE(y, clip.top);
-        EXPECT_LE(y, clip.bottom);
-        previous = y;
-        Row& r = rows.at(size_t(y));
-        r.used = true;
-        r.leftX = e.left;
-        r.rightX = e.right;
-        SetAttrs(r.left, *e.leftAttrs);
-        SetAttrs(r.right, *e.rightAttrs);
-    });
-    return rows;
-}
+using reference_walk::ReferenceWalk;
+using reference_walk::Rows;
+using reference_walk::RowWalk;
 
 struct Random {
     uint32_t state;
@@ -217,11 +119,13 @@ template <int NA, bool Closed> void CompareWalks(uint32_t seed, int cases) {
         MakeCorners(rnd, c, n, width, height);
         const Rows want = ReferenceWalk<NA, Closed>(c, n, clip, interlace);
         const Rows got = RowWalk<NA, Closed>(c, n, clip);
-        for (size_t y = 0; y < want.size(); ++y) {
-            if (want[y] == got[y]) continue;
+        ASSERT_TRUE(got.inOrder) << "case " << i << " of seed " << seed;
+        for (size_t y = 0; y < want.row.size(); ++y) {
+            const reference_walk::Row &w = want.row[y], &g = got.row[y];
+            if (w == g) continue;
             ADD_FAILURE() << "case " << i << " of seed " << seed << ", " << n << " corners, row " << y
-                          << ": used " << got[y].used << " for " << want[y].used << ", x " << got[y].leftX
-                          << ".." << got[y].rightX << " for " << want[y].leftX << ".." << want[y].rightX;
+                          << ": used " << g.used << " for " << w.used << ", x " << g.leftX << ".." << g.rightX
+                          << " for " << w.leftX << ".." << w.rightX;
             return;
         }
     }
