@@ -19,7 +19,6 @@ namespace {
 using fill::ATTR_NONE;
 using fill::ATTR_UV;
 using fill::ATTR_UVRGB;
-using fill::Attrs;
 using fill::Clip;
 using fill::Corner;
 using reference_walk::ReferenceWalk;
