@@ -331,25 +331,7 @@ DrawSpan(int32_t y, const RowEnds& r, const Clip& clip, typename Op::Pixel* cons
         RunSpan<Op, Keyed, NA, 1>(row + xl, 1, page, Pack(a), Packed{}, op);
         return;
     }
-    const Divisor n(xr - xl);
-    const Attrs& left = *r.leftAttrs;
-    const Attrs& right = *r.rightAttrs;
-    Attrs a = left;
-    Attrs d{};
-    if constexpr (NA >= ATTR_UV) {
-        d.u = n.Divide(right.u - left.u);
-        d.v = n.Divide(right.v - left.v);
-    }
-    if constexpr (NA == ATTR_UVRGB) {
-        d.r = n.Divide(right.r - left.r);
-        d.g = n.Divide(right.g - left.g);
-        d.b = n.Divide(right.b - left.b);
-    }
-    int32_t first = xl;
-    if (xl < clip.left) {
-        Advance<NA>(a, d, clip.left - xl);
-        first = clip.left;
-    }
+    int32_t first = std::max(xl, clip.left);
     int32_t last;
     if constexpr (C == Cover::HalfOpen)
         last = xr > clip.right ? clip.right : xr - 1;
@@ -357,6 +339,24 @@ DrawSpan(int32_t y, const RowEnds& r, const Clip& clip, typename Op::Pixel* cons
         last = std::min(xr, clip.right);
     int32_t count = last - first + 1;
     if (count <= 0) return;
+    // The steps are needed from the second pixel on, or to reach a first pixel left of the clip.
+    const Attrs& left = *r.leftAttrs;
+    const Attrs& right = *r.rightAttrs;
+    Attrs a = left;
+    Attrs d{};
+    if (count > 1 || xl < clip.left) {
+        const Divisor n(xr - xl);
+        if constexpr (NA >= ATTR_UV) {
+            d.u = n.Divide(right.u - left.u);
+            d.v = n.Divide(right.v - left.v);
+        }
+        if constexpr (NA == ATTR_UVRGB) {
+            d.r = n.Divide(right.r - left.r);
+            d.g = n.Divide(right.g - left.g);
+            d.b = n.Divide(right.b - left.b);
+        }
+        if (xl < clip.left) Advance<NA>(a, d, clip.left - xl);
+    }
     // Runs go to the vector unit in blocks of eight when the operation has a wide form; it
     // computes every pixel from the same attributes, so the result is the same bit for bit.
     if constexpr (Op::HAS_WIDE) {
