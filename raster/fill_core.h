@@ -118,12 +118,6 @@ template <int NA> inline Attrs CornerAttrs(const Corner& c) {
     return a;
 }
 
-template <int NA> inline void SetEnd(EdgeEnd& e, int32_t x, const Attrs& a) {
-    e.x = x;
-    if constexpr (NA >= ATTR_UV) e.U = a.u, e.V = a.v;
-    if constexpr (NA == ATTR_UVRGB) e.R = a.r, e.G = a.g, e.B = a.b;
-}
-
 // a += k x d for the attributes in use (k x d never exceeds the difference of two corners).
 template <int NA, typename K> inline void Advance(Attrs& a, const Attrs& d, K k) {
     if constexpr (NA >= ATTR_UV) a.u += int32_t(k * d.u), a.v += int32_t(k * d.v);
