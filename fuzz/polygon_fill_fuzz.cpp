@@ -1,5 +1,6 @@
 // Primitives as producers build them from course data: any page byte, coordinates, light and
-// flags must draw inside the view and read only the page table, the pages and the light tables.
+// flags must draw inside the view and read only the page table, the pages and the light tables;
+// and the fillers' row walk must find every row's ends as the edge-by-edge walk it replaced.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "raster/raster_state.h"
 #include "scene/scene_state.h"
 #include "shell/shell_state.h"
+#include "tests/raster/reference_walk.h"
 
 namespace {
 
@@ -35,6 +37,22 @@ const PrimFiller FILLERS[3][12] = {
      S3D_DrawPolyGouraudMesh16},
 };
 const int DEPTHS[3] = {8, 15, 16};
+
+// The rows of the prim's corners, closed and half-open, as both walks find them.
+void CompareWalks(const DrawListPrim& prim) {
+    fill::Corner c[4];
+    const int n = (prim.flags & PRIM_QUAD) ? 4 : 3;
+    for (int i = 0; i < n; ++i) fill::LoadCorner<fill::ATTR_UVRGB>(prim.v[i], c[i]);
+    const fill::Clip clip = fill::CurrentClip();
+    const bool interlace = GameSettings.Interlace != 0;
+    using reference_walk::ReferenceWalk, reference_walk::RowWalk;
+    if (!(RowWalk<fill::ATTR_UVRGB, true>(c, n, clip) ==
+          ReferenceWalk<fill::ATTR_UVRGB, true>(c, n, clip, interlace)))
+        std::abort();
+    if (!(RowWalk<fill::ATTR_UVRGB, false>(c, n, clip) ==
+          ReferenceWalk<fill::ATTR_UVRGB, false>(c, n, clip, interlace)))
+        std::abort();
+}
 
 struct Buffers {
     std::vector<uint8_t> frame, page0, page1;
@@ -81,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         prim.page = in.U8();
         for (DrawListVertex& v : prim.v)
             v = DrawListVertex{in.I32(), in.I32(), in.I32(), in.I32(), in.I32(), in.I32(), in.I32()};
+        CompareWalks(prim);
         if (which % 13 == 12)
             (depth == 8 ? S3D_DrawFlatQuad8 : S3D_DrawFlatQuad)(&prim.v[0], &prim.v[1], &prim.v[2],
                                                                 &prim.v[3], prim.flags);

@@ -1,7 +1,6 @@
-// The scan converter every polygon filler shares. A polygon's edges are walked into EdgeTable,
-// one record per screen row holding the leftmost and rightmost crossing with its attributes, and
-// the spans between them are then drawn row by row through a pixel operation. Integer fixed
-// point, affine, no depth buffer.
+// The scan converter every polygon filler shares. A polygon's edges are walked down the screen
+// together; each row's leftmost and rightmost crossing, with its attributes, gives the span drawn
+// through a pixel operation before the walk moves on. Integer fixed point, affine, no depth buffer.
 //
 // Internal to the rasteriser: included by the filler files of each depth only.
 #pragma once
@@ -42,7 +41,7 @@ struct Attrs {
     int32_t u, v, r, g, b;
 };
 
-// The view's clip rectangle, bounded to the rows EdgeTable has.
+// The view's clip rectangle, bounded to the rows EdgeTable has (the tallest screen drawn).
 struct Clip {
     int32_t left, top, right, bottom;
     int32_t left10, right10;
@@ -119,107 +118,132 @@ template <int NA> inline Attrs CornerAttrs(const Corner& c) {
     return a;
 }
 
-template <int NA> inline void SetEnd(EdgeEnd& e, int32_t x, const Attrs& a) {
-    e.x = x;
-    if constexpr (NA >= ATTR_UV) e.U = a.u, e.V = a.v;
-    if constexpr (NA == ATTR_UVRGB) e.R = a.r, e.G = a.g, e.B = a.b;
-}
-
 // a += k x d for the attributes in use (k x d never exceeds the difference of two corners).
 template <int NA, typename K> inline void Advance(Attrs& a, const Attrs& d, K k) {
     if constexpr (NA >= ATTR_UV) a.u += int32_t(k * d.u), a.v += int32_t(k * d.v);
     if constexpr (NA == ATTR_UVRGB) a.r += int32_t(k * d.r), a.g += int32_t(k * d.g), a.b += int32_t(k * d.b);
 }
 
-// Walks one edge into the rows it crosses. x is carried in 64 bits, so vertices far outside the
-// view cannot overflow the walk; what is stored is the 32-bit value the spans work with.
+// One edge as the row walk steps it: rows first..last, x carried in 64 bits so that vertices far
+// outside the view cannot overflow the walk, the attributes stepped with it.
+template <int NA> struct EdgeWalk {
+    int64_t x, xStep;
+    Attrs a, d;
+    int32_t first, last;
+};
+
+// Sets up the walk of edge P-Q from its upper end. False when it is level or crosses no row of the
+// view.
 template <int NA, bool Closed>
-inline void WalkEdge(const Corner& P, const Corner& Q, const Clip& clip, bool interlace) {
-    if (P.y == Q.y) return;
+__attribute__((always_inline)) inline bool StartEdge(const Corner& P, const Corner& Q, const Clip& clip,
+                                                     EdgeWalk<NA>& e) {
+    if (P.y == Q.y) return false;
     const Corner& A = P.y < Q.y ? P : Q;
     const Corner& B = P.y < Q.y ? Q : P;
-    if (A.y > clip.bottom || B.y < clip.top) return;
+    if (A.y > clip.bottom || B.y < clip.top) return false;
 
     const int64_t dy = int64_t(B.y) - A.y;
     const int64_t dx10 = (int64_t(B.x) - A.x) * 1024;
-    int64_t xStep;
     int32_t step[ATTR_UVRGB] = {};
     if (dy <= INT32_MAX && dx10 >= INT32_MIN && dx10 <= INT32_MAX) {
         const Divisor n{int32_t(dy)};
-        xStep = n.Divide(int32_t(dx10));
+        e.xStep = n.Divide(int32_t(dx10));
         for (int i = 0; i < NA; ++i) step[i] = n.Divide(B.a[i] - A.a[i]);
     } else {
-        xStep = dx10 / dy;
+        e.xStep = dx10 / dy;
         for (int i = 0; i < NA; ++i) step[i] = int32_t((int64_t(B.a[i]) - A.a[i]) / dy);
     }
-    const Attrs d{step[0], step[1], step[2], step[3], step[4]};
+    e.d = Attrs{step[0], step[1], step[2], step[3], step[4]};
 
-    int64_t x = int64_t(A.x) * 1024 + 512;
-    Attrs a = CornerAttrs<NA>(A);
+    e.x = int64_t(A.x) * 1024 + 512;
+    e.a = CornerAttrs<NA>(A);
     int32_t y = A.y;
     if (y < clip.top) {
         const int64_t k = int64_t(clip.top) - y;
-        x += k * xStep;
-        Advance<NA>(a, d, k);
+        e.x += k * e.xStep;
+        Advance<NA>(e.a, e.d, k);
         y = clip.top;
     }
     // The first row is always visited, also when the top clip has moved it onto B's row.
     int32_t last = Closed ? std::min(B.y, clip.bottom) : std::min(B.y - 1, clip.bottom);
     if (last < y) last = y;
-
-    for (;;) {
-        if (!(interlace && (y & 1))) {
-            EdgeRecord& r = EdgeTable[y];
-            const int32_t xi = ClampTo32(x);
-            if (!r.used) {
-                r.used = 1;
-                SetEnd<NA>(r.left, xi, a);
-                SetEnd<NA>(r.right, xi, a);
-            } else if (xi < r.left.x) {
-                SetEnd<NA>(r.left, xi, a);
-            } else if (xi > r.right.x) {
-                SetEnd<NA>(r.right, xi, a);
-            }
-        }
-        if (y == last) break;
-        x += xStep;
-        Advance<NA>(a, d, 1);
-        ++y;
-    }
-}
-
-// Clears the rows the polygon covers and walks its edges into them. False when no row of the
-// polygon lies in the view.
-template <int NA, bool Closed>
-inline bool WalkPolygon(const Corner* c, int n, const Clip& clip, int32_t& top, int32_t& bottom) {
-    int32_t minY = c[0].y, maxY = c[0].y;
-    for (int i = 1; i < n; ++i) {
-        minY = std::min(minY, c[i].y);
-        maxY = std::max(maxY, c[i].y);
-    }
-    minY = std::max(minY, clip.top);
-    maxY = std::min(maxY, clip.bottom);
-    if (minY > maxY) return false;
-    for (int32_t y = minY; y <= maxY; ++y) EdgeTable[y].used = 0;
-    const bool interlace = GameSettings.Interlace != 0;
-    for (int i = 0; i < n; ++i) WalkEdge<NA, Closed>(c[i], c[i + 1 == n ? 0 : i + 1], clip, interlace);
-    top = minY;
-    bottom = maxY;
+    e.first = y;
+    e.last = last;
     return true;
 }
 
-template <int NA> inline Attrs EndAttrs(const EdgeEnd& e) {
-    Attrs a{};
-    if constexpr (NA >= ATTR_UV) {
-        a.u = e.U;
-        a.v = e.V;
+// The ends of one row of a polygon: the leftmost and rightmost crossing with their attributes.
+struct RowEnds {
+    int32_t left, right; // x in 1/1024 of a pixel
+    const Attrs* leftAttrs;
+    const Attrs* rightAttrs;
+};
+
+// Walks the N edges of a polygon (corner i to corner i + 1, the last back to the first) down the
+// rows of the view and hands each row some edge crosses to row(y, ends), top to bottom. The first
+// edge to cross a row gives both ends; a later one replaces the left end when it lies further left,
+// otherwise the right end when it lies further right, so ties keep the earlier edge. Interlace
+// leaves out the odd rows. Nothing is drawn when no corner row lies in the view.
+template <int NA, bool Closed, int N, class Row>
+inline void WalkRows(const Corner* c, const Clip& clip, Row row) {
+    int32_t minY = c[0].y, maxY = c[0].y;
+    for (int i = 1; i < N; ++i) {
+        minY = std::min(minY, c[i].y);
+        maxY = std::max(maxY, c[i].y);
     }
-    if constexpr (NA == ATTR_UVRGB) {
-        a.r = e.R;
-        a.g = e.G;
-        a.b = e.B;
+    if (std::max(minY, clip.top) > std::min(maxY, clip.bottom)) return;
+    // An edge that crosses no row of the view keeps an empty range and is never visited.
+    EdgeWalk<NA> e[N];
+    int32_t top = INT32_MAX, bottom = INT32_MIN;
+    for (int i = 0; i < N; ++i) {
+        if (StartEdge<NA, Closed>(c[i], c[i + 1 == N ? 0 : i + 1], clip, e[i])) {
+            top = std::min(top, e[i].first);
+            bottom = std::max(bottom, e[i].last);
+        } else {
+            e[i].first = INT32_MAX;
+            e[i].last = INT32_MIN;
+        }
     }
-    return a;
+    if (top > bottom) return;
+    const bool interlace = GameSettings.Interlace != 0;
+    for (int32_t y = top;; ++y) {
+        if (!(interlace && (y & 1))) {
+            int li = -1, ri = 0;
+            int32_t lx = 0, rx = 0;
+#pragma GCC unroll 4
+            for (int i = 0; i < N; ++i) {
+                if (y < e[i].first || y > e[i].last) continue;
+                const int32_t xi = ClampTo32(e[i].x);
+                if (li < 0) {
+                    li = ri = i;
+                    lx = rx = xi;
+                } else if (xi < lx) {
+                    li = i;
+                    lx = xi;
+                } else if (xi > rx) {
+                    ri = i;
+                    rx = xi;
+                }
+            }
+            if (li >= 0) row(y, RowEnds{lx, rx, &e[li].a, &e[ri].a});
+        }
+        if (y == bottom) break;
+#pragma GCC unroll 4
+        for (int i = 0; i < N; ++i) {
+            if (y < e[i].first || y >= e[i].last) continue;
+            e[i].x += e[i].xStep;
+            Advance<NA>(e[i].a, e[i].d, 1);
+        }
+    }
+}
+
+// WalkRows for a triangle or a quadrilateral.
+template <int NA, bool Closed, class Row>
+inline void WalkPolygonRows(const Corner* c, int n, const Clip& clip, Row row) {
+    if (n == 4)
+        WalkRows<NA, Closed, 4>(c, clip, row);
+    else
+        WalkRows<NA, Closed, 3>(c, clip, row);
 }
 
 // The attributes of a run packed for the pixel loop, each group stepped by one 64-bit add:
@@ -280,79 +304,75 @@ inline void RunSpan(typename Op::Pixel* dst, int32_t count, const typename Op::P
     }
 }
 
-// Draws the spans of rows top..bottom of EdgeTable.
+// Draws the span of row y between its ends.
 template <Cover C, class Op, bool Keyed, int NA>
-inline void DrawSpans(int32_t top, int32_t bottom, const Clip& clip, const typename Op::Pixel* page,
-                      const Op& op) {
-    using Pixel = typename Op::Pixel;
-    Pixel* const frame = reinterpret_cast<Pixel*>(FrameBufferPtr);
-    const ptrdiff_t pitch = TWIDTH;
-    for (int32_t y = top; y <= bottom; ++y) {
-        const EdgeRecord& r = EdgeTable[y];
-        if (!r.used || r.left.x > clip.right10 || r.right.x < clip.left10) continue;
-        const int32_t xl = r.left.x >> 10;
-        const int32_t xr = r.right.x >> 10;
-        Pixel* const row = frame + y * pitch;
-        if (xl == xr) {
-            if constexpr (C == Cover::HalfOpen) continue;
-            if constexpr (C == Cover::Checker)
-                if ((xl ^ y) & 1) continue;
-            Attrs a = EndAttrs<NA>(r.left);
-            if constexpr (NA == ATTR_UVRGB && Op::SINGLE_LIGHT_FROM_RIGHT) {
-                a.r = r.right.R;
-                a.g = r.right.G;
-                a.b = r.right.B;
-            }
-            RunSpan<Op, Keyed, NA, 1>(row + xl, 1, page, Pack(a), Packed{}, op);
-            continue;
+__attribute__((always_inline)) inline void
+DrawSpan(int32_t y, const RowEnds& r, const Clip& clip, typename Op::Pixel* const row,
+         const typename Op::Pixel* page, const Op& op, ptrdiff_t pitch) {
+    if (r.left > clip.right10 || r.right < clip.left10) return;
+    const int32_t xl = r.left >> 10;
+    const int32_t xr = r.right >> 10;
+    if (xl == xr) {
+        if constexpr (C == Cover::HalfOpen) return;
+        if constexpr (C == Cover::Checker)
+            if ((xl ^ y) & 1) return;
+        Attrs a = *r.leftAttrs;
+        if constexpr (NA == ATTR_UVRGB && Op::SINGLE_LIGHT_FROM_RIGHT) {
+            a.r = r.rightAttrs->r;
+            a.g = r.rightAttrs->g;
+            a.b = r.rightAttrs->b;
         }
+        RunSpan<Op, Keyed, NA, 1>(row + xl, 1, page, Pack(a), Packed{}, op);
+        return;
+    }
+    int32_t first = std::max(xl, clip.left);
+    int32_t last;
+    if constexpr (C == Cover::HalfOpen)
+        last = xr > clip.right ? clip.right : xr - 1;
+    else
+        last = std::min(xr, clip.right);
+    int32_t count = last - first + 1;
+    if (count <= 0) return;
+    // The steps are needed from the second pixel on, or to reach a first pixel left of the clip.
+    const Attrs& left = *r.leftAttrs;
+    const Attrs& right = *r.rightAttrs;
+    Attrs a = left;
+    Attrs d{};
+    if (count > 1 || xl < clip.left) {
         const Divisor n(xr - xl);
-        Attrs a = EndAttrs<NA>(r.left);
-        Attrs d{};
         if constexpr (NA >= ATTR_UV) {
-            d.u = n.Divide(r.right.U - r.left.U);
-            d.v = n.Divide(r.right.V - r.left.V);
+            d.u = n.Divide(right.u - left.u);
+            d.v = n.Divide(right.v - left.v);
         }
         if constexpr (NA == ATTR_UVRGB) {
-            d.r = n.Divide(r.right.R - r.left.R);
-            d.g = n.Divide(r.right.G - r.left.G);
-            d.b = n.Divide(r.right.B - r.left.B);
+            d.r = n.Divide(right.r - left.r);
+            d.g = n.Divide(right.g - left.g);
+            d.b = n.Divide(right.b - left.b);
         }
-        int32_t first = xl;
-        if (xl < clip.left) {
-            Advance<NA>(a, d, clip.left - xl);
-            first = clip.left;
+        if (xl < clip.left) Advance<NA>(a, d, clip.left - xl);
+    }
+    // Runs go to the vector unit in blocks of eight when the operation has a wide form; it
+    // computes every pixel from the same attributes, so the result is the same bit for bit.
+    if constexpr (Op::HAS_WIDE) {
+        if (WideSpanFill && count >= Op::WIDE_MIN) {
+            // The checkerboard writes the pixels whose column has the row's parity.
+            const uint32_t skip = C != Cover::Checker ? 0 : ((first ^ y) & 1) ? 0x55 : 0xAA;
+            op.template RunWide<Keyed, C == Cover::Checker, NA>(row + first, count, page, a, d, skip, row,
+                                                                row + pitch);
+            return;
         }
-        int32_t last;
-        if constexpr (C == Cover::HalfOpen)
-            last = xr > clip.right ? clip.right : xr - 1;
-        else
-            last = std::min(xr, clip.right);
-        int32_t count = last - first + 1;
-        if (count <= 0) continue;
-        // Runs go to the vector unit in blocks of eight when the operation has a wide form; it
-        // computes every pixel from the same attributes, so the result is the same bit for bit.
-        if constexpr (Op::HAS_WIDE) {
-            if (WideSpanFill && count >= Op::WIDE_MIN) {
-                // The checkerboard writes the pixels whose column has the row's parity.
-                const uint32_t skip = C != Cover::Checker ? 0 : ((first ^ y) & 1) ? 0x55 : 0xAA;
-                op.template RunWide<Keyed, C == Cover::Checker, NA>(row + first, count, page, a, d, skip, row,
-                                                                    row + pitch);
-                continue;
-            }
+    }
+    if constexpr (C == Cover::Checker) {
+        if ((first ^ y) & 1) {
+            ++first;
+            --count;
+            Advance<NA>(a, d, 1);
         }
-        if constexpr (C == Cover::Checker) {
-            if ((first ^ y) & 1) {
-                ++first;
-                --count;
-                Advance<NA>(a, d, 1);
-            }
-            if (count <= 0) continue;
-            const Attrs d2{d.u * 2, d.v * 2, d.r * 2, d.g * 2, d.b * 2};
-            RunSpan<Op, Keyed, NA, 2>(row + first, (count + 1) / 2, page, Pack(a), PackSteps(d2), op);
-        } else {
-            RunSpan<Op, Keyed, NA, 1>(row + first, count, page, Pack(a), PackSteps(d), op);
-        }
+        if (count <= 0) return;
+        const Attrs d2{d.u * 2, d.v * 2, d.r * 2, d.g * 2, d.b * 2};
+        RunSpan<Op, Keyed, NA, 2>(row + first, (count + 1) / 2, page, Pack(a), PackSteps(d2), op);
+    } else {
+        RunSpan<Op, Keyed, NA, 1>(row + first, count, page, Pack(a), PackSteps(d), op);
     }
 }
 
@@ -366,13 +386,19 @@ inline void DrawTexturedPolygon(const DrawListPrim* prim, const Op& op, bool key
     const int n = (prim->flags & PRIM_QUAD) ? 4 : 3;
     for (int i = 0; i < n; ++i) LoadCorner<NA>(prim->v[i], c[i]);
     const Clip clip = CurrentClip();
-    int32_t top, bottom;
-    if (!WalkPolygon<NA, C != Cover::HalfOpen>(c, n, clip, top, bottom)) return;
     const Pixel* texels = reinterpret_cast<const Pixel*>(page);
+    Pixel* const frame = reinterpret_cast<Pixel*>(FrameBufferPtr);
+    const ptrdiff_t pitch = TWIDTH;
+    const auto walk = [&]<bool Keyed>() {
+        WalkPolygonRows<NA, C != Cover::HalfOpen>(
+            c, n, clip, [&](int32_t y, const RowEnds& r) __attribute__((always_inline)) {
+                DrawSpan<C, Op, Keyed, NA>(y, r, clip, frame + y * pitch, texels, op, pitch);
+            });
+    };
     if (keyed)
-        DrawSpans<C, Op, true, NA>(top, bottom, clip, texels, op);
+        walk.template operator()<true>();
     else
-        DrawSpans<C, Op, false, NA>(top, bottom, clip, texels, op);
+        walk.template operator()<false>();
 }
 
 // The solid quadrilateral: closed rows, one-pixel spans left out. fillRun(y, first, count) fills
@@ -387,18 +413,15 @@ inline void DrawFlatPolygon(const DrawListVertex* v0, const DrawListVertex* v1, 
     LoadCorner<ATTR_NONE>(*v2, c[2]);
     LoadCorner<ATTR_NONE>(*v3, c[3]);
     const Clip clip = CurrentClip();
-    int32_t top, bottom;
-    if (!WalkPolygon<ATTR_NONE, true>(c, 4, clip, top, bottom)) return;
-    for (int32_t y = top; y <= bottom; ++y) {
-        const EdgeRecord& r = EdgeTable[y];
-        if (!r.used || r.left.x > clip.right10 || r.right.x < clip.left10) continue;
-        const int32_t xl = r.left.x >> 10;
-        const int32_t xr = r.right.x >> 10;
-        if (xl == xr) continue;
+    WalkRows<ATTR_NONE, true, 4>(c, clip, [&](int32_t y, const RowEnds& r) {
+        if (r.left > clip.right10 || r.right < clip.left10) return;
+        const int32_t xl = r.left >> 10;
+        const int32_t xr = r.right >> 10;
+        if (xl == xr) return;
         const int32_t first = std::max(xl, clip.left);
         const int32_t last = std::min(xr, clip.right);
         if (last >= first) fillRun(y, first, last - first + 1);
-    }
+    });
 }
 
 } // namespace fill
