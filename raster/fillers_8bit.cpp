@@ -1,5 +1,6 @@
 // The polygon fillers of the 8-bit table. Pixels and texels are palette indices, so every colour
 // operation is a look-up in the palette tables of the installed palette.
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -38,35 +39,45 @@ WIDE_TARGET inline __m256i GatherBytes(const uint8_t* table, __m256i idx) {
     return _mm256_and_si256(_mm256_srlv_epi32(words, shift), _mm256_set1_epi32(0xFF));
 }
 
-// The texels of eight lanes of a page, from their indices row x 256 + column. The common case of
-// a block inside one texel row and 64 neighbouring columns reads the two aligned 32-texel pieces
-// of the row that hold it and picks the lanes out in registers; any other block gathers its
-// texels. `start` is the index of the lane the
-// window starts from (the lowest column when U does not wrap). Every read stays inside the page.
-WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexels(const uint8_t* page, __m256i idx,
-                                                                      uint32_t start) {
+// U and V of a block's first lane, and their steps across its eight lanes, carried exactly in 64
+// bits: the lanes hold the low 32 bits of the same sums, whose texel bits are the same.
+struct BlockUV {
+    int64_t u, v;
+    int64_t u7, v7; // the step from the first lane to the last
+};
+
+// The texels of eight lanes of a page, lane k's U and V in u and v. The common case of a block inside
+// one texel row and 64 neighbouring columns reads the two aligned 32-texel pieces of the row that
+// hold it and picks the lanes out in registers; any other block gathers its texels. U and V are
+// monotonic across a block, so its first and last lanes tell which case it is. Every read stays
+// inside the page.
+WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexels(const uint8_t* page, __m256i u,
+                                                                      __m256i v, const BlockUV& s) {
     const __m256i byte = _mm256_set1_epi32(0xFF);
-    const __m256i columns = _mm256_and_si256(idx, byte);
-    const __m256i rows = _mm256_andnot_si256(byte, idx);
-    const uint32_t base = start & 0xE0;
-    const __m256i offset =
-        _mm256_and_si256(_mm256_sub_epi32(columns, _mm256_set1_epi32(int32_t(base))), byte);
-    const __m256i sameRow = _mm256_cmpeq_epi32(rows, _mm256_set1_epi32(int32_t(start & 0xFF00)));
-    const __m256i last = _mm256_set1_epi32(63);
-    const __m256i inWindow = _mm256_cmpeq_epi32(_mm256_max_epu32(offset, last), last);
-    if (_mm256_movemask_epi8(_mm256_and_si256(sameRow, inWindow)) == -1) {
-        const uint8_t* line = page + (start & 0xFF00);
-        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + base));
-        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + ((base + 32) & 0xE0)));
-        const __m256i word = _mm256_srli_epi32(offset, 2);
-        // Bit 3 of the word number, moved to the sign bit, picks the upper piece.
+    const int64_t first = s.u >> 16, last = (s.u + s.u7) >> 16;
+    const int64_t low = std::min(first, last), high = std::max(first, last);
+    if ((s.v >> 16) == ((s.v + s.v7) >> 16) && high - (low & ~int64_t(31)) < 64) {
+        const uint8_t* line = page + (uint32_t(s.v >> 8) & 0xFF00);
+        const uint32_t base = uint32_t(low) & 0xE0, next = (base + 32) & 0xE0;
+        // Bit 5 of a lane's column picks the piece: the one at base or the one after it.
+        const bool baseOdd = (base & 32) != 0;
+        const __m256i even =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + (baseOdd ? next : base)));
+        const __m256i odd =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + (baseOdd ? base : next)));
+        // The word of a column is its bits 2-4 (the permute reads only those), bit 5 moved to the
+        // sign bit picks the piece, bits 0-1 the byte.
+        const __m256i word = _mm256_srli_epi32(u, 18);
         const __m256i both =
-            _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(lo, word)),
-                                                 _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(hi, word)),
-                                                 _mm256_castsi256_ps(_mm256_slli_epi32(word, 28))));
-        const __m256i shift = _mm256_slli_epi32(_mm256_and_si256(offset, _mm256_set1_epi32(3)), 3);
+            _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(even, word)),
+                                                 _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(odd, word)),
+                                                 _mm256_castsi256_ps(_mm256_slli_epi32(u, 10))));
+        const __m256i shift = _mm256_and_si256(_mm256_srli_epi32(u, 13), _mm256_set1_epi32(24));
         return _mm256_and_si256(_mm256_srlv_epi32(both, shift), byte);
     }
+    // Row byte 2 of V, column byte 2 of U, as the scalar texel index takes them.
+    const __m256i idx = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(v, 8), _mm256_set1_epi32(0xFF00)),
+                                        _mm256_and_si256(_mm256_srli_epi32(u, 16), byte));
     return GatherBytes(page, idx);
 }
 
@@ -105,16 +116,10 @@ WIDE_TARGET void RunWide8(uint8_t* dst, int32_t count, const uint8_t* page, cons
         return _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int32_t(bits)), bit), bit);
     };
     const __m256i keep = laneMask(skip);
-    const __m256i byte = _mm256_set1_epi32(0xFF);
-    const bool falling = d.u < 0;
+    BlockUV s{a.u, a.v, int64_t(d.u) * 7, int64_t(d.v) * 7};
     auto block = [&](uint8_t * p, __m256i hold, auto tail) __attribute__((always_inline, target("avx2"))) {
         constexpr bool Hold = Keyed || Masked || decltype(tail)::value;
-        // Row byte 2 of V, column byte 2 of U, as the scalar texel index takes them.
-        const __m256i idx =
-            _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(v, 8), _mm256_set1_epi32(0xFF00)),
-                            _mm256_and_si256(_mm256_srli_epi32(u, 16), byte));
-        const uint32_t start = uint32_t(falling ? _mm256_extract_epi32(idx, 7) : _mm256_cvtsi256_si32(idx));
-        const __m256i t = FetchTexels(page, idx, start);
+        const __m256i t = FetchTexels(page, u, v, s);
         const __m256i screen =
             Op::READS_SCREEN || Hold
                 ? _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)))
@@ -127,10 +132,13 @@ WIDE_TARGET void RunWide8(uint8_t* dst, int32_t count, const uint8_t* page, cons
         const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(words, words));
     };
-    auto advance = [&](__m256i su, __m256i sv, __m256i sr, __m256i sg, __m256i sb)
+    // Moves the lanes by n pixels, by the steps su .. sb (n times d's).
+    auto advance = [&](int32_t n, __m256i su, __m256i sv, __m256i sr, __m256i sg, __m256i sb)
         __attribute__((always_inline, target("avx2"))) {
         u = _mm256_add_epi32(u, su);
         v = _mm256_add_epi32(v, sv);
+        s.u += int64_t(d.u) * n;
+        s.v += int64_t(d.v) * n;
         if constexpr (NA == ATTR_UVRGB) {
             r = _mm256_add_epi32(r, sr);
             g = _mm256_add_epi32(g, sg);
@@ -139,7 +147,7 @@ WIDE_TARGET void RunWide8(uint8_t* dst, int32_t count, const uint8_t* page, cons
     };
     for (; count >= 8; count -= 8, dst += 8) {
         block(dst, keep, std::false_type{});
-        advance(du, dv, dr, dg, db);
+        advance(8, du, dv, dr, dg, db);
     }
     if (count <= 0) return;
     // The lanes move back by `back` pixels when the eight would pass the row's end.
@@ -148,7 +156,7 @@ WIDE_TARGET void RunWide8(uint8_t* dst, int32_t count, const uint8_t* page, cons
         auto backwards = [back](int32_t by) __attribute__((always_inline, target("avx2"))) {
             return _mm256_set1_epi32(int32_t(0u - uint32_t(by) * uint32_t(back)));
         };
-        advance(backwards(d.u), backwards(d.v), backwards(d.r), backwards(d.g), backwards(d.b));
+        advance(-back, backwards(d.u), backwards(d.v), backwards(d.r), backwards(d.g), backwards(d.b));
         // Moved by an odd number of lanes, the checkerboard's lanes change parity.
         const uint32_t parity = Masked && (back & 1) ? skip ^ 0xFF : skip;
         const uint32_t outside = ~(((1u << count) - 1) << back) & 0xFF;

@@ -55,12 +55,13 @@ TEST_F(WideSpanTest, SamePicturesAsThePixelLoop) {
             SetView(layout.left, 2, layout.right, 37);
             std::vector<uint32_t> background(size_t(layout.pitch) * 40);
             for (uint32_t& p : background) p = rnd.Next() & 0xFFFF;
-            for (int i = 0; i < 900; ++i) {
+            for (int i = 0; i < 1200; ++i) {
                 const Role role = ALL_ROLES[i % std::size(ALL_ROLES)];
-                // A third of the polygons spread the page over several texels a pixel; a third stay in a
-                // few texels, mostly inside one texel row across a block; a third keep one row of
-                // texels (V the same at every corner) near a wrap of the page.
-                const int spread = i / 3 % 3;
+                // A quarter of the polygons spread the page over several texels a pixel; a quarter stay
+                // in a few texels, mostly inside one texel row across a block; a quarter keep one row
+                // of texels (V the same at every corner) near a wrap of the page; a quarter take
+                // coordinates at the ends of their range, with steps of many pages a pixel.
+                const int spread = i / 3 % 4;
                 const int32_t rowV = rnd.In(-(300 << 16), 300 << 16);
                 const int32_t nearU = (rnd.In(-2, 2) << 24) + rnd.In(-(40 << 16), 40 << 16);
                 DrawListPrim prim{};
@@ -76,9 +77,13 @@ TEST_F(WideSpanTest, SamePicturesAsThePixelLoop) {
                     } else if (spread == 1) {
                         v.U = nearU + rnd.In(-(20 << 16), 20 << 16);
                         v.V = rowV + rnd.In(-(3 << 16), 3 << 16);
-                    } else {
+                    } else if (spread == 2) {
                         v.U = nearU + rnd.In(-(60 << 16), 60 << 16);
                         v.V = rowV;
+                    } else {
+                        v.U = rnd.Next() & 1 ? rnd.In(INT32_MIN, INT32_MIN / 2)
+                                             : rnd.In(INT32_MAX / 2, INT32_MAX);
+                        v.V = rnd.Next() % 3 ? rowV : rnd.In(INT32_MAX / 2, INT32_MAX);
                     }
                 }
                 prim.flags =
