@@ -104,7 +104,15 @@ WIDE_TARGET inline __m256i TexelsGathered(const uint16_t* page, __m256i idx) {
 struct BlockUV {
     int64_t u, v;
     int64_t u7, v7; // the step from the first lane to the last
+    // U steps less than 8/7 of a texel a pixel: every block spans at most nine columns, which lie
+    // inside the 16 from the 8-texel boundary at or below its lowest.
+    bool narrow;
 };
+
+inline BlockUV FirstBlock(const fill::Attrs& a, const fill::Attrs& d) {
+    const int64_t u7 = int64_t(d.u) * 7;
+    return {a.u, a.v, u7, int64_t(d.v) * 7, (u7 < 0 ? -u7 : u7) < 8 << 16};
+}
 
 // The texels of eight lanes of a page, lane k's U and V in u and v. The common case of a block inside
 // one texel row and 32 neighbouring columns reads the two aligned 16-texel pieces of the row that
@@ -116,7 +124,24 @@ WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexels(const uint
                                                                       __m256i v, const BlockUV& s) {
     const int64_t first = s.u >> 16, last = (s.u + s.u7) >> 16;
     const int64_t low = std::min(first, last), high = std::max(first, last);
-    if ((s.v >> 16) == ((s.v + s.v7) >> 16) && high - (low & ~int64_t(15)) < 32) {
+    const bool oneRow = (s.v >> 16) == ((s.v + s.v7) >> 16);
+    if (s.narrow && oneRow) {
+        // Inside 16 columns from an 8-texel boundary: the two 8-texel pieces, a texel a lane,
+        // bit 3 of a lane's column picking the piece and bits 0-2 the texel.
+        const uint16_t* line = page + (uint32_t(s.v >> 8) & 0xFF00);
+        const uint32_t base = uint32_t(low) & 0xF8, next = (base + 8) & 0xF8;
+        const bool baseOdd = (base & 8) != 0;
+        const __m256i even = _mm256_cvtepu16_epi32(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + (baseOdd ? next : base))));
+        const __m256i odd = _mm256_cvtepu16_epi32(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + (baseOdd ? base : next))));
+        const __m256i column = _mm256_srli_epi32(u, 16);
+        return _mm256_castps_si256(
+            _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(even, column)),
+                             _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(odd, column)),
+                             _mm256_castsi256_ps(_mm256_slli_epi32(u, 12))));
+    }
+    if (!s.narrow && oneRow && high - (low & ~int64_t(15)) < 32) {
         const uint16_t* line = page + (uint32_t(s.v >> 8) & 0xFF00);
         const uint32_t base = uint32_t(low) & 0xF0, next = (base + 16) & 0xF0;
         // Bit 4 of a lane's column picks the piece: the one at base or the one after it.
@@ -233,7 +258,7 @@ WIDE_TARGET void RunWideSpan8(uint16_t* dst, int32_t count, const uint16_t* page
     const __m256i du = Splat(uint32_t(d.u) * 8), dv = Splat(uint32_t(d.v) * 8);
     const __m256i dr = Splat(uint32_t(d.r) * 8), dg = Splat(uint32_t(d.g) * 8), db = Splat(uint32_t(d.b) * 8);
     const __m256i key = Splat(Op::KEY);
-    BlockUV s{a.u, a.v, int64_t(d.u) * 7, int64_t(d.v) * 7};
+    BlockUV s = FirstBlock(a, d);
     // Tail: some lanes (those in hold) keep the screen whatever the pixel operation.
     auto block = [&](uint16_t * p, __m256i hold, auto tail) __attribute__((always_inline, target("avx2"))) {
         constexpr bool Hold = Keyed || Masked || decltype(tail)::value;
@@ -376,14 +401,15 @@ WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t count, const uint16_t* page,
                   db = Splat(uint32_t(d.b) * 8);
     const __m256i keep = LaneMask(skip);
     const __m256i key = Splat16(Op::KEY);
-    BlockUV s{a.u, a.v, int64_t(d.u) * 7, int64_t(d.v) * 7};
+    BlockUV s = FirstBlock(a, d);
     const int64_t su = int64_t(d.u) * 8, sv = int64_t(d.v) * 8;
     int32_t done = 0;
     for (; count >= 16; count -= 16, dst += 16, done += 16) {
         constexpr bool Hold = Keyed || Masked;
         const __m256i u8 = _mm256_add_epi32(u, du), v8 = _mm256_add_epi32(v, dv);
         const __m256i t0 = FetchTexels<false>(page, u, v, s);
-        const __m256i t1 = FetchTexels<false>(page, u8, v8, BlockUV{s.u + su, s.v + sv, s.u7, s.v7});
+        const __m256i t1 =
+            FetchTexels<false>(page, u8, v8, BlockUV{s.u + su, s.v + sv, s.u7, s.v7, s.narrow});
         const __m256i t = LowHalves(t0, t1);
         const __m256i screen = Op::READS_SCREEN || Hold ? LoadPixels16(dst) : _mm256_setzero_si256();
         __m256i out;
