@@ -342,6 +342,24 @@ WIDE_TARGET inline void StorePixels16(uint16_t* p, __m256i x) {
                         _mm256_permute4x64_epi64(_mm256_shuffle_epi8(x, unfold), 0xD8));
 }
 
+// The texels of a block of sixteen inside one row and the 16 columns from the 8-texel boundary at
+// `base`, from the columns of its lanes: each 128-bit half holds either 8-texel piece, and the byte
+// shuffle picks a texel's two bytes out of both, bit 3 of the column then choosing the piece.
+WIDE_TARGET inline __m256i NarrowTexels16(const uint16_t* line, uint32_t base, __m256i columns) {
+    const uint32_t next = (base + 8) & 0xF8;
+    const bool baseOdd = (base & 8) != 0;
+    const __m256i even = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + (baseOdd ? next : base))));
+    const __m256i odd = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + (baseOdd ? base : next))));
+    // Bytes 2c and 2c + 1 for column c of 0..15; the shuffle reads the low four bits of each, bit 4
+    // (the column's bit 3) moved to bit 7 picks the piece.
+    const __m256i bytes = _mm256_add_epi16(
+        _mm256_mullo_epi16(_mm256_and_si256(columns, Splat16(15)), Splat16(0x0202)), Splat16(0x0100));
+    return _mm256_blendv_epi8(_mm256_shuffle_epi8(even, bytes), _mm256_shuffle_epi8(odd, bytes),
+                              _mm256_slli_epi16(bytes, 3));
+}
+
 // The ramp entries of sixteen indices less the neutral level, as RampWide.
 template <const RampChannel& Ch, int Set> WIDE_TARGET inline __m256i Ramp16(__m256i i) {
     __m256i c = _mm256_min_epi16(_mm256_max_epi16(i, _mm256_setzero_si256()), Splat16(uint16_t(Ch.max)));
@@ -403,14 +421,23 @@ WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t count, const uint16_t* page,
     const __m256i key = Splat16(Op::KEY);
     BlockUV s = FirstBlock(a, d);
     const int64_t su = int64_t(d.u) * 8, sv = int64_t(d.v) * 8;
+    // U steps less than 8/15 of a texel a pixel: a block of sixteen spans at most nine columns.
+    const int64_t u15 = int64_t(d.u) * 15, v15 = int64_t(d.v) * 15;
+    const bool narrow16 = (u15 < 0 ? -u15 : u15) < 8 << 16, falling = d.u < 0;
     int32_t done = 0;
     for (; count >= 16; count -= 16, dst += 16, done += 16) {
         constexpr bool Hold = Keyed || Masked;
         const __m256i u8 = _mm256_add_epi32(u, du), v8 = _mm256_add_epi32(v, dv);
-        const __m256i t0 = FetchTexels<false>(page, u, v, s);
-        const __m256i t1 =
-            FetchTexels<false>(page, u8, v8, BlockUV{s.u + su, s.v + sv, s.u7, s.v7, s.narrow});
-        const __m256i t = LowHalves(t0, t1);
+        __m256i t;
+        if (narrow16 && (s.v >> 16) == ((s.v + v15) >> 16)) {
+            t = NarrowTexels16(page + (uint32_t(s.v >> 8) & 0xFF00),
+                               uint32_t((falling ? s.u + u15 : s.u) >> 16) & 0xF8, HighHalves(u, u8));
+        } else {
+            const __m256i t0 = FetchTexels<false>(page, u, v, s);
+            const __m256i t1 =
+                FetchTexels<false>(page, u8, v8, BlockUV{s.u + su, s.v + sv, s.u7, s.v7, s.narrow});
+            t = LowHalves(t0, t1);
+        }
         const __m256i screen = Op::READS_SCREEN || Hold ? LoadPixels16(dst) : _mm256_setzero_si256();
         __m256i out;
         if constexpr (NA == ATTR_UVRGB)
