@@ -360,6 +360,13 @@ WIDE_TARGET inline __m256i NarrowTexels16(const uint16_t* line, uint32_t base, _
                               _mm256_slli_epi16(bytes, 3));
 }
 
+// Lanes of a sixteen-bit mask (bit k for pixel k of a block of sixteen) as all-ones lanes.
+WIDE_TARGET inline __m256i LaneMask16(uint32_t bits) {
+    const __m256i bit = _mm256_setr_epi16(1, 256, 2, 512, 4, 1024, 8, 2048, 16, 4096, 32, 8192, 64, 16384,
+                                          128, int16_t(32768));
+    return _mm256_cmpeq_epi16(_mm256_and_si256(Splat16(uint16_t(bits)), bit), bit);
+}
+
 // The ramp entries of sixteen indices less the neutral level, as RampWide.
 template <const RampChannel& Ch, int Set> WIDE_TARGET inline __m256i Ramp16(__m256i i) {
     __m256i c = _mm256_min_epi16(_mm256_max_epi16(i, _mm256_setzero_si256()), Splat16(uint16_t(Ch.max)));
@@ -406,7 +413,7 @@ template <class Op, bool Keyed, bool Masked, int NA>
 WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t count, const uint16_t* page, const fill::Attrs& a,
                              const fill::Attrs& d, uint32_t skip, const uint16_t* rowBegin,
                              const uint16_t* rowEnd, const Op& op) {
-    if (count < 16)
+    if (count <= 8)
         return RunWideSpan8<Op, Keyed, Masked, NA>(dst, count, page, a, d, skip, rowBegin, rowEnd, op);
     // The six-bit green ramp takes the light shifted down by 15: its lanes are held doubled.
     constexpr int greenScale = Op::SIX_BIT_GREEN ? 2 : 1;
@@ -417,16 +424,15 @@ WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t count, const uint16_t* page,
     const __m256i du = Splat(uint32_t(d.u) * 8), dv = Splat(uint32_t(d.v) * 8);
     const __m256i dr = Splat(uint32_t(d.r) * 8), dg = Splat(uint32_t(d.g * greenScale) * 8),
                   db = Splat(uint32_t(d.b) * 8);
-    const __m256i keep = LaneMask(skip);
     const __m256i key = Splat16(Op::KEY);
     BlockUV s = FirstBlock(a, d);
     const int64_t su = int64_t(d.u) * 8, sv = int64_t(d.v) * 8;
     // U steps less than 8/15 of a texel a pixel: a block of sixteen spans at most nine columns.
     const int64_t u15 = int64_t(d.u) * 15, v15 = int64_t(d.v) * 15;
     const bool narrow16 = (u15 < 0 ? -u15 : u15) < 8 << 16, falling = d.u < 0;
-    int32_t done = 0;
-    for (; count >= 16; count -= 16, dst += 16, done += 16) {
-        constexpr bool Hold = Keyed || Masked;
+    // Lanes set in hold keep the screen whatever the pixel operation.
+    auto block = [&](uint16_t * p, __m256i hold, auto tail) __attribute__((always_inline, target("avx2"))) {
+        constexpr bool Hold = Keyed || Masked || decltype(tail)::value;
         const __m256i u8 = _mm256_add_epi32(u, du), v8 = _mm256_add_epi32(v, dv);
         __m256i t;
         if (narrow16 && (s.v >> 16) == ((s.v + v15) >> 16)) {
@@ -438,7 +444,7 @@ WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t count, const uint16_t* page,
                 FetchTexels<false>(page, u8, v8, BlockUV{s.u + su, s.v + sv, s.u7, s.v7, s.narrow});
             t = LowHalves(t0, t1);
         }
-        const __m256i screen = Op::READS_SCREEN || Hold ? LoadPixels16(dst) : _mm256_setzero_si256();
+        const __m256i screen = Op::READS_SCREEN || Hold ? LoadPixels16(p) : _mm256_setzero_si256();
         __m256i out;
         if constexpr (NA == ATTR_UVRGB)
             out = op.Wide16(t, screen, HighHalves(r, _mm256_add_epi32(r, dr)),
@@ -446,13 +452,18 @@ WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t count, const uint16_t* page,
         else
             out = op.Wide16(t, screen, t, t, t);
         if constexpr (Hold) {
-            __m256i hold = keep;
             if constexpr (Keyed) hold = _mm256_or_si256(hold, _mm256_cmpeq_epi16(t, key));
             out = _mm256_blendv_epi8(out, screen, hold);
         }
-        StorePixels16(dst, out);
-        u = _mm256_add_epi32(u8, du);
-        v = _mm256_add_epi32(v8, dv);
+        StorePixels16(p, out);
+    };
+    // The checkerboard's lanes hold the same parity in either half of a block.
+    const __m256i keep = LaneMask(skip);
+    int32_t done = 0;
+    for (; count >= 16; count -= 16, dst += 16, done += 16) {
+        block(dst, keep, std::false_type{});
+        u = _mm256_add_epi32(u, _mm256_add_epi32(du, du));
+        v = _mm256_add_epi32(v, _mm256_add_epi32(dv, dv));
         s.u += 2 * su;
         s.v += 2 * sv;
         if constexpr (NA == ATTR_UVRGB) {
@@ -462,6 +473,24 @@ WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t count, const uint16_t* page,
         }
     }
     if (count <= 0) return;
+    // Nine to fifteen left: one block of sixteen, moved back by `back` pixels when it would pass
+    // the row's end, whose lanes outside the run keep the screen.
+    const int32_t back = rowEnd - dst >= 16 ? 0 : 16 - count;
+    if (count > 8 && dst - rowBegin >= back) {
+        const uint32_t n = uint32_t(back);
+        u = _mm256_sub_epi32(u, Splat(uint32_t(d.u) * n));
+        v = _mm256_sub_epi32(v, Splat(uint32_t(d.v) * n));
+        s.u -= int64_t(d.u) * back;
+        s.v -= int64_t(d.v) * back;
+        r = _mm256_sub_epi32(r, Splat(uint32_t(d.r) * n));
+        g = _mm256_sub_epi32(g, Splat(uint32_t(d.g * greenScale) * n));
+        b = _mm256_sub_epi32(b, Splat(uint32_t(d.b) * n));
+        // Moved by an odd number of lanes, the checkerboard's lanes change parity.
+        const uint32_t parity = Masked && (back & 1) ? skip ^ 0xFF : skip;
+        const uint32_t outside = ~(((1u << count) - 1) << back) & 0xFFFF;
+        block(dst - back, LaneMask16((parity | parity << 8 | outside) & 0xFFFF), std::true_type{});
+        return;
+    }
     // The rest starts from the attributes of its first pixel, which lies inside the run.
     fill::Attrs rest = a;
     fill::Advance<NA>(rest, d, done);
