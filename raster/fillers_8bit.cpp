@@ -54,11 +54,11 @@ inline BlockUV FirstBlock(const fill::Attrs& a, const fill::Attrs& d) {
     return {a.u, a.v, u7, int64_t(d.v) * 7, (u7 < 0 ? -u7 : u7) < 8 << 16};
 }
 
-// The texels of eight lanes of a page, lane k's U and V in u and v. The common case of a block inside
-// one texel row and 64 neighbouring columns reads the two aligned 32-texel pieces of the row that
-// hold it and picks the lanes out in registers; any other block gathers its texels. U and V are
-// monotonic across a block, so its first and last lanes tell which case it is. Every read stays
-// inside the page.
+// The texels of eight lanes of a page, lane k's U and V in u and v. U and V are monotonic across a
+// block, so its first and last lanes tell where it lies: inside one texel row and, for a narrow
+// run, the 16 columns from an 8-texel boundary, it takes them from the two 8-texel pieces there;
+// inside one row and 64 neighbouring columns, from the two aligned 32-texel pieces that hold it;
+// anywhere else it gathers its texels. Every read stays inside the page.
 WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexels(const uint8_t* page, __m256i u,
                                                                       __m256i v, const BlockUV& s) {
     const __m256i byte = _mm256_set1_epi32(0xFF);

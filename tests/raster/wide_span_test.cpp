@@ -1,6 +1,6 @@
-// The polygon fillers of every depth hand whole blocks of eight pixels to the vector unit when the
-// processor has one; the picture must be the same bit for bit as the pixel-by-pixel loop
-// draws.
+// The polygon fillers of every depth hand whole blocks of eight or sixteen pixels to the vector
+// unit when the processor has one; the picture must be the same bit for bit as the pixel-by-pixel
+// loop draws.
 #include <gtest/gtest.h>
 
 #include <vector>
