@@ -407,15 +407,14 @@ template <class F, int L> WIDE_TARGET inline __m256i SourceShare16(__m256i t) {
     if constexpr (L == 3) return _mm256_add_epi16(half, quarter);
 }
 
-// The whole blocks of sixteen of a run, then what is left in blocks of eight as above.
+// The whole blocks of sixteen of a run of more than eight, then what is left as one block of
+// sixteen or in blocks of eight as above.
 // Op::Wide16(t, d, r, g, b) gives sixteen results; r and b are the light levels (the lanes shifted
 // down by 16) less the neutral level, g the same at the green ramp's scale.
 template <class Op, bool Keyed, bool Masked, int NA>
 WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t count, const uint16_t* page, const fill::Attrs& a,
                              const fill::Attrs& d, uint32_t skip, const uint16_t* rowBegin,
                              const uint16_t* rowEnd, const Op& op) {
-    if (count <= 8)
-        return RunWideSpan8<Op, Keyed, Masked, NA>(dst, count, page, a, d, skip, rowBegin, rowEnd, op);
     // The six-bit green ramp takes the light shifted down by 15: its lanes are held doubled.
     constexpr int greenScale = Op::SIX_BIT_GREEN ? 2 : 1;
     __m256i u = FirstLanes(a.u, d.u), v = FirstLanes(a.v, d.v);
@@ -515,8 +514,12 @@ template <class F, class Derived> struct OpBase {
     void RunWide(uint16_t* dst, int32_t count, const uint16_t* page, const fill::Attrs& a,
                  const fill::Attrs& d, uint32_t skip, const uint16_t* rowBegin,
                  const uint16_t* rowEnd) const {
-        RunWideSpan<Derived, Keyed, Masked, NA>(dst, count, page, a, d, skip, rowBegin, rowEnd,
-                                                static_cast<const Derived&>(*this));
+        // Runs of up to eight skip the set-up of the blocks of sixteen.
+        const Derived& op = static_cast<const Derived&>(*this);
+        if (count <= 8)
+            RunWideSpan8<Derived, Keyed, Masked, NA>(dst, count, page, a, d, skip, rowBegin, rowEnd, op);
+        else
+            RunWideSpan<Derived, Keyed, Masked, NA>(dst, count, page, a, d, skip, rowBegin, rowEnd, op);
     }
 #endif
 };
