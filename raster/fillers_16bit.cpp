@@ -118,9 +118,8 @@ inline BlockUV FirstBlock(const fill::Attrs& a, const fill::Attrs& d) {
 // block, so its first and last lanes tell where it lies: inside one texel row and, for a narrow
 // run, the 16 columns from an 8-texel boundary, it takes them from the two 8-texel pieces there;
 // inside one row and 32 neighbouring columns, from the two aligned 16-texel pieces that hold it;
-// anywhere else it gathers its texels. Every read stays inside the page. Lanes come out as texels
-// when Clean, else with stray bits above the low half.
-template <bool Clean>
+// anywhere else it gathers its texels. Every read stays inside the page. Lanes come out with
+// stray bits above the texel when it is picked from a pair.
 WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexels(const uint16_t* page, __m256i u,
                                                                       __m256i v, const BlockUV& s) {
     const int64_t first = s.u >> 16, last = (s.u + s.u7) >> 16;
@@ -159,10 +158,38 @@ WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexels(const uint
                                                  _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(odd, pair)),
                                                  _mm256_castsi256_ps(_mm256_slli_epi32(u, 11))));
         const __m256i half = _mm256_and_si256(_mm256_srli_epi32(u, 12), Splat(16));
-        const __m256i texels = _mm256_srlv_epi32(both, half);
-        return Clean ? _mm256_and_si256(texels, Splat(0xFFFF)) : texels;
+        return _mm256_srlv_epi32(both, half);
     }
     return TexelsGathered(page, TexelIndex(u, v));
+}
+
+// The texels of eight lanes of a page from their indices, for blocks of eight: inside one texel row
+// and 32 neighbouring columns, from the two aligned 16-texel pieces of the row that hold them,
+// tested lane by lane (a lone block reaches its texels sooner so than through the scalar test
+// above); anywhere else they are gathered. `start` is the lane whose column the window starts
+// from (lane 0 when U rises, lane 7 when it falls). Every read stays inside the page.
+WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexelsAt(const uint16_t* page, __m256i idx,
+                                                                        uint32_t start) {
+    const __m256i columns = _mm256_and_si256(idx, Splat(0xFF));
+    const __m256i rows = _mm256_andnot_si256(Splat(0xFF), idx);
+    const uint32_t base = start & 0xF0;
+    const __m256i offset = _mm256_and_si256(_mm256_sub_epi32(columns, Splat(base)), Splat(0xFF));
+    const __m256i sameRow = _mm256_cmpeq_epi32(rows, Splat(start & 0xFF00));
+    const __m256i inWindow = _mm256_cmpeq_epi32(_mm256_max_epu32(offset, Splat(31)), Splat(31));
+    if (_mm256_movemask_epi8(_mm256_and_si256(sameRow, inWindow)) == -1) {
+        const uint16_t* line = page + (start & 0xFF00);
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + base));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + ((base + 16) & 0xF0)));
+        const __m256i pair = _mm256_srli_epi32(offset, 1);
+        // Bit 3 of the pair number, moved to the sign bit, picks the upper piece.
+        const __m256i both =
+            _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(lo, pair)),
+                                                 _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(hi, pair)),
+                                                 _mm256_castsi256_ps(_mm256_slli_epi32(pair, 28))));
+        const __m256i half = _mm256_slli_epi32(_mm256_and_si256(offset, Splat(1)), 4);
+        return _mm256_and_si256(_mm256_srlv_epi32(both, half), Splat(0xFFFF));
+    }
+    return TexelsGathered(page, idx);
 }
 
 // The light lanes of the vector unit are held less the neutral level (12 at 15 bits, 24 at the
@@ -259,11 +286,12 @@ WIDE_TARGET void RunWideSpan8(uint16_t* dst, int32_t count, const uint16_t* page
     const __m256i du = Splat(uint32_t(d.u) * 8), dv = Splat(uint32_t(d.v) * 8);
     const __m256i dr = Splat(uint32_t(d.r) * 8), dg = Splat(uint32_t(d.g) * 8), db = Splat(uint32_t(d.b) * 8);
     const __m256i key = Splat(Op::KEY);
-    BlockUV s = FirstBlock(a, d);
     // Tail: some lanes (those in hold) keep the screen whatever the pixel operation.
     auto block = [&](uint16_t * p, __m256i hold, auto tail) __attribute__((always_inline, target("avx2"))) {
         constexpr bool Hold = Keyed || Masked || decltype(tail)::value;
-        const __m256i t = FetchTexels<true>(page, u, v, s);
+        const __m256i idx = TexelIndex(u, v);
+        const uint32_t start = uint32_t(d.u < 0 ? _mm256_extract_epi32(idx, 7) : _mm256_cvtsi256_si32(idx));
+        const __m256i t = FetchTexelsAt(page, idx, start);
         const __m256i screen = Op::READS_SCREEN || Hold ? LoadPixels(p) : _mm256_setzero_si256();
         __m256i out = op.Wide(t, screen, r, g, b);
         if constexpr (Hold) {
@@ -275,8 +303,6 @@ WIDE_TARGET void RunWideSpan8(uint16_t* dst, int32_t count, const uint16_t* page
     auto step = [&]() __attribute__((always_inline, target("avx2"))) {
         u = _mm256_add_epi32(u, du);
         v = _mm256_add_epi32(v, dv);
-        s.u += int64_t(d.u) * 8;
-        s.v += int64_t(d.v) * 8;
         if constexpr (NA == ATTR_UVRGB) {
             r = _mm256_add_epi32(r, dr);
             g = _mm256_add_epi32(g, dg);
@@ -295,8 +321,6 @@ WIDE_TARGET void RunWideSpan8(uint16_t* dst, int32_t count, const uint16_t* page
         const uint32_t n = uint32_t(back);
         u = _mm256_sub_epi32(u, Splat(uint32_t(d.u) * n));
         v = _mm256_sub_epi32(v, Splat(uint32_t(d.v) * n));
-        s.u -= int64_t(d.u) * back;
-        s.v -= int64_t(d.v) * back;
         r = _mm256_sub_epi32(r, Splat(uint32_t(d.r) * n));
         g = _mm256_sub_epi32(g, Splat(uint32_t(d.g) * n));
         b = _mm256_sub_epi32(b, Splat(uint32_t(d.b) * n));
@@ -439,9 +463,8 @@ WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t count, const uint16_t* page,
             t = NarrowTexels16(page + (uint32_t(s.v >> 8) & 0xFF00),
                                uint32_t((falling ? s.u + u15 : s.u) >> 16) & 0xF8, HighHalves(u, u8));
         } else {
-            const __m256i t0 = FetchTexels<false>(page, u, v, s);
-            const __m256i t1 =
-                FetchTexels<false>(page, u8, v8, BlockUV{s.u + su, s.v + sv, s.u7, s.v7, s.narrow});
+            const __m256i t0 = FetchTexels(page, u, v, s);
+            const __m256i t1 = FetchTexels(page, u8, v8, BlockUV{s.u + su, s.v + sv, s.u7, s.v7, s.narrow});
             t = LowHalves(t0, t1);
         }
         const __m256i screen = Op::READS_SCREEN || Hold ? LoadPixels16(p) : _mm256_setzero_si256();

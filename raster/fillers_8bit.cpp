@@ -106,6 +106,39 @@ WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexels(const uint
     return GatherBytes(page, idx);
 }
 
+// The texels of eight lanes of a page from their indices row x 256 + column, for the blocks of a
+// short run: inside one texel row and 64 neighbouring columns, from the two aligned 32-texel
+// pieces of the row that hold them, tested lane by lane (a lone block reaches its texels sooner so
+// than through the scalar test above); anywhere else they are gathered. `start` is the index of the
+// lane the window starts from (the lowest column when U does not wrap). Every read stays inside
+// the page.
+WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexelsAt(const uint8_t* page, __m256i idx,
+                                                                        uint32_t start) {
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i columns = _mm256_and_si256(idx, byte);
+    const __m256i rows = _mm256_andnot_si256(byte, idx);
+    const uint32_t base = start & 0xE0;
+    const __m256i offset =
+        _mm256_and_si256(_mm256_sub_epi32(columns, _mm256_set1_epi32(int32_t(base))), byte);
+    const __m256i sameRow = _mm256_cmpeq_epi32(rows, _mm256_set1_epi32(int32_t(start & 0xFF00)));
+    const __m256i last = _mm256_set1_epi32(63);
+    const __m256i inWindow = _mm256_cmpeq_epi32(_mm256_max_epu32(offset, last), last);
+    if (_mm256_movemask_epi8(_mm256_and_si256(sameRow, inWindow)) == -1) {
+        const uint8_t* line = page + (start & 0xFF00);
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + base));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + ((base + 32) & 0xE0)));
+        const __m256i word = _mm256_srli_epi32(offset, 2);
+        // Bit 3 of the word number, moved to the sign bit, picks the upper piece.
+        const __m256i both =
+            _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(lo, word)),
+                                                 _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(hi, word)),
+                                                 _mm256_castsi256_ps(_mm256_slli_epi32(word, 28))));
+        const __m256i shift = _mm256_slli_epi32(_mm256_and_si256(offset, _mm256_set1_epi32(3)), 3);
+        return _mm256_and_si256(_mm256_srlv_epi32(both, shift), byte);
+    }
+    return GatherBytes(page, idx);
+}
+
 // Copies count < 8 pixels in at most three fixed-size moves.
 inline __attribute__((always_inline)) void CopyFew(uint8_t* to, const uint8_t* from, int32_t count) {
     if (count & 4) std::memcpy(to, from, 4), to += 4, from += 4;
@@ -121,7 +154,7 @@ inline __attribute__((always_inline)) void CopyFew(uint8_t* to, const uint8_t* f
 // rowBegin..rowEnd), of which those outside the run keep the screen and are stored back as they
 // were read; in a row narrower than eight, on a copy of its pixels, of which only those of the run
 // go back.
-template <class Op, bool Keyed, bool Masked, int NA>
+template <class Op, bool Keyed, bool Masked, int NA, bool Short>
 WIDE_TARGET void RunWide8(uint8_t* dst, int32_t count, const uint8_t* page, const fill::Attrs& a,
                           const fill::Attrs& d, uint32_t skip, const uint8_t* rowBegin, const uint8_t* rowEnd,
                           const Op& op) {
@@ -144,7 +177,18 @@ WIDE_TARGET void RunWide8(uint8_t* dst, int32_t count, const uint8_t* page, cons
     BlockUV s = FirstBlock(a, d);
     auto block = [&](uint8_t * p, __m256i hold, auto tail) __attribute__((always_inline, target("avx2"))) {
         constexpr bool Hold = Keyed || Masked || decltype(tail)::value;
-        const __m256i t = FetchTexels(page, u, v, s);
+        __m256i t;
+        if constexpr (Short) {
+            // Row byte 2 of V, column byte 2 of U, as the scalar texel index takes them.
+            const __m256i byte = _mm256_set1_epi32(0xFF);
+            const __m256i idx =
+                _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(v, 8), _mm256_set1_epi32(0xFF00)),
+                                _mm256_and_si256(_mm256_srli_epi32(u, 16), byte));
+            t = FetchTexelsAt(page, idx,
+                              uint32_t(d.u < 0 ? _mm256_extract_epi32(idx, 7) : _mm256_cvtsi256_si32(idx)));
+        } else {
+            t = FetchTexels(page, u, v, s);
+        }
         const __m256i screen =
             Op::READS_SCREEN || Hold
                 ? _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)))
@@ -218,8 +262,12 @@ template <class Derived> struct WideOp8 : Op8 {
     template <bool Keyed, bool Masked, int NA>
     void RunWide(uint8_t* dst, int32_t count, const uint8_t* page, const fill::Attrs& a, const fill::Attrs& d,
                  uint32_t skip, const uint8_t* rowBegin, const uint8_t* rowEnd) const {
-        RunWide8<Derived, Keyed, Masked, NA>(dst, count, page, a, d, skip, rowBegin, rowEnd,
-                                             static_cast<const Derived&>(*this));
+        // A run of fewer than sixteen is one or two blocks, which take the lane-by-lane window test.
+        const Derived& op = static_cast<const Derived&>(*this);
+        if (count < 16)
+            RunWide8<Derived, Keyed, Masked, NA, true>(dst, count, page, a, d, skip, rowBegin, rowEnd, op);
+        else
+            RunWide8<Derived, Keyed, Masked, NA, false>(dst, count, page, a, d, skip, rowBegin, rowEnd, op);
     }
 #endif
 };
