@@ -522,6 +522,13 @@ WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t count, const uint16_t* page,
 
 #endif
 
+#if ZARVOR_VECTOR_PATHS
+inline bool RowEveryBlock(const fill::Attrs& d) {
+    const int64_t v7 = int64_t(d.v) * 7;
+    return (v7 < 0 ? -v7 : v7) >= 1 << 16;
+}
+#endif
+
 // Checks the processor once; the result decides nothing but the speed.
 const bool PROCESSOR_HAS_AVX2 = plat::ProcessorHasAvx2();
 
@@ -537,9 +544,10 @@ template <class F, class Derived> struct OpBase {
     void RunWide(uint16_t* dst, int32_t count, const uint16_t* page, const fill::Attrs& a,
                  const fill::Attrs& d, uint32_t skip, const uint16_t* rowBegin,
                  const uint16_t* rowEnd) const {
-        // Runs of up to eight skip the set-up of the blocks of sixteen.
+        // Runs of up to eight skip the set-up of the blocks of sixteen, and so do runs whose V steps
+        // a texel row or more every seven pixels: each of their blocks gathers its texels.
         const Derived& op = static_cast<const Derived&>(*this);
-        if (count <= 8)
+        if (count <= 8 || RowEveryBlock(d))
             RunWideSpan8<Derived, Keyed, Masked, NA>(dst, count, page, a, d, skip, rowBegin, rowEnd, op);
         else
             RunWideSpan<Derived, Keyed, Masked, NA>(dst, count, page, a, d, skip, rowBegin, rowEnd, op);

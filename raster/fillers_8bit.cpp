@@ -262,9 +262,12 @@ template <class Derived> struct WideOp8 : Op8 {
     template <bool Keyed, bool Masked, int NA>
     void RunWide(uint8_t* dst, int32_t count, const uint8_t* page, const fill::Attrs& a, const fill::Attrs& d,
                  uint32_t skip, const uint8_t* rowBegin, const uint8_t* rowEnd) const {
-        // A run of fewer than sixteen is one or two blocks, which take the lane-by-lane window test.
+        // A run of fewer than sixteen is one or two blocks, which take the lane-by-lane window test;
+        // so do the blocks of a run whose V steps a texel row or more every seven pixels, each of
+        // which gathers its texels.
         const Derived& op = static_cast<const Derived&>(*this);
-        if (count < 16)
+        const int64_t v7 = int64_t(d.v) * 7;
+        if (count < 16 || (v7 < 0 ? -v7 : v7) >= 1 << 16)
             RunWide8<Derived, Keyed, Masked, NA, true>(dst, count, page, a, d, skip, rowBegin, rowEnd, op);
         else
             RunWide8<Derived, Keyed, Masked, NA, false>(dst, count, page, a, d, skip, rowBegin, rowEnd, op);
