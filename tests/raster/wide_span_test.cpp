@@ -3,6 +3,7 @@
 // loop draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/settings_state.h"
@@ -38,12 +39,12 @@ TEST_F(WideSpanTest, SamePicturesAsThePixelLoop) {
             for (int u = 0; u < 256; ++u)
                 page.Set(u, v, rnd.Next() % 7 == 0 ? key : rnd.Next() & (depth == 8 ? 0xFF : 0xFFFF));
         // A view inside a wider row, and one as wide as its rows, whose last blocks of a run meet
-        // either end of a row.
+        // either end of a row; and rows narrower than a block of sixteen.
         struct Layout {
             int pitch, left, right;
         };
-        for (const Layout layout : {Layout{80, 3, 66}, Layout{72, 0, 71}}) {
-            Canvas c(depth, 72, 40, layout.pitch);
+        for (const Layout layout : {Layout{80, 3, 66}, Layout{72, 0, 71}, Layout{14, 0, 13}}) {
+            Canvas c(depth, std::min(72, layout.pitch), 40, layout.pitch);
             InitColourRamps();
             if (depth == 8) {
                 // Every table of a palette of random colours, so that the look-ups differ texel by
