@@ -99,12 +99,77 @@ WIDE_TARGET inline __m256i TexelsGathered(const uint16_t* page, __m256i idx) {
     return _mm256_and_si256(_mm256_srlv_epi32(pairs, half), Splat(0xFFFF));
 }
 
-// The texels of eight lanes of a page. The common case of a block inside one texel row and 32
-// neighbouring columns reads the two aligned 16-texel pieces of the row that hold it and picks the
-// lanes out in registers; any other block gathers its texels. `start` is the lane whose column the window
-// starts from (lane 0 when U rises, lane 7 when it falls). Every read stays inside the page.
-WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexels(const uint16_t* page, __m256i idx,
-                                                                      uint32_t start) {
+// U and V of a block's first lane, and their steps across its eight lanes, carried exactly in 64
+// bits: the lanes hold the low 32 bits of the same sums, whose texel bits are the same.
+struct BlockUV {
+    int64_t u, v;
+    int64_t u7, v7; // the step from the first lane to the last
+    // U steps less than 8/7 of a texel a pixel: every block spans at most nine columns, which lie
+    // inside the 16 from the 8-texel boundary at or below its lowest.
+    bool narrow;
+};
+
+inline BlockUV FirstBlock(const fill::Attrs& a, const fill::Attrs& d) {
+    const int64_t u7 = int64_t(d.u) * 7;
+    return {a.u, a.v, u7, int64_t(d.v) * 7, (u7 < 0 ? -u7 : u7) < 8 << 16};
+}
+
+// The texels of eight lanes of a page, lane k's U and V in u and v. U and V are monotonic across a
+// block, so its first and last lanes tell where it lies: inside one texel row and, for a narrow
+// run, the 16 columns from an 8-texel boundary, it takes them from the two 8-texel pieces there;
+// inside one row and 32 neighbouring columns, from the two aligned 16-texel pieces that hold it;
+// anywhere else it gathers its texels. Every read stays inside the page. Lanes come out with
+// stray bits above the texel when it is picked from a pair.
+WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexels(const uint16_t* page, __m256i u,
+                                                                      __m256i v, const BlockUV& s) {
+    const int64_t first = s.u >> 16, last = (s.u + s.u7) >> 16;
+    const int64_t low = std::min(first, last), high = std::max(first, last);
+    const bool oneRow = (s.v >> 16) == ((s.v + s.v7) >> 16);
+    if (s.narrow && oneRow) {
+        // Inside 16 columns from an 8-texel boundary: the two 8-texel pieces, a texel a lane,
+        // bit 3 of a lane's column picking the piece and bits 0-2 the texel.
+        const uint16_t* line = page + (uint32_t(s.v >> 8) & 0xFF00);
+        const uint32_t base = uint32_t(low) & 0xF8, next = (base + 8) & 0xF8;
+        const bool baseOdd = (base & 8) != 0;
+        const __m256i even = _mm256_cvtepu16_epi32(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + (baseOdd ? next : base))));
+        const __m256i odd = _mm256_cvtepu16_epi32(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + (baseOdd ? base : next))));
+        const __m256i column = _mm256_srli_epi32(u, 16);
+        return _mm256_castps_si256(
+            _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(even, column)),
+                             _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(odd, column)),
+                             _mm256_castsi256_ps(_mm256_slli_epi32(u, 12))));
+    }
+    if (!s.narrow && oneRow && high - (low & ~int64_t(15)) < 32) {
+        const uint16_t* line = page + (uint32_t(s.v >> 8) & 0xFF00);
+        const uint32_t base = uint32_t(low) & 0xF0, next = (base + 16) & 0xF0;
+        // Bit 4 of a lane's column picks the piece: the one at base or the one after it.
+        const bool baseOdd = (base & 16) != 0;
+        const __m256i even =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + (baseOdd ? next : base)));
+        const __m256i odd =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + (baseOdd ? base : next)));
+        // The pair of a column is its bits 1-3 (the permute reads only those), bit 4 moved to the
+        // sign bit picks the piece, bit 0 the half.
+        const __m256i pair = _mm256_srli_epi32(u, 17);
+        const __m256i both =
+            _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(even, pair)),
+                                                 _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(odd, pair)),
+                                                 _mm256_castsi256_ps(_mm256_slli_epi32(u, 11))));
+        const __m256i half = _mm256_and_si256(_mm256_srli_epi32(u, 12), Splat(16));
+        return _mm256_srlv_epi32(both, half);
+    }
+    return TexelsGathered(page, TexelIndex(u, v));
+}
+
+// The texels of eight lanes of a page from their indices, for blocks of eight: inside one texel row
+// and 32 neighbouring columns, from the two aligned 16-texel pieces of the row that hold them,
+// tested lane by lane (a lone block reaches its texels sooner so than through the scalar test
+// above); anywhere else they are gathered. `start` is the lane whose column the window starts
+// from (lane 0 when U rises, lane 7 when it falls). Every read stays inside the page.
+WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexelsAt(const uint16_t* page, __m256i idx,
+                                                                        uint32_t start) {
     const __m256i columns = _mm256_and_si256(idx, Splat(0xFF));
     const __m256i rows = _mm256_andnot_si256(Splat(0xFF), idx);
     const uint32_t base = start & 0xF0;
@@ -212,23 +277,21 @@ inline __attribute__((always_inline)) void CopyFew(Pixel* to, const Pixel* from,
 // outside the run keep the screen and are stored back as they were read; in a row narrower than
 // eight, on a copy of its pixels, of which only those of the run go back.
 template <class Op, bool Keyed, bool Masked, int NA>
-WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t count, const uint16_t* page, const fill::Attrs& a,
-                             const fill::Attrs& d, uint32_t skip, const uint16_t* rowBegin,
-                             const uint16_t* rowEnd, const Op& op) {
+WIDE_TARGET void RunWideSpan8(uint16_t* dst, int32_t count, const uint16_t* page, const fill::Attrs& a,
+                              const fill::Attrs& d, uint32_t skip, const uint16_t* rowBegin,
+                              const uint16_t* rowEnd, const Op& op) {
     __m256i u = FirstLanes(a.u, d.u), v = FirstLanes(a.v, d.v);
     __m256i r = FirstLanes(a.r - LIGHT_BIAS, d.r), g = FirstLanes(a.g - LIGHT_BIAS, d.g),
             b = FirstLanes(a.b - LIGHT_BIAS, d.b);
     const __m256i du = Splat(uint32_t(d.u) * 8), dv = Splat(uint32_t(d.v) * 8);
     const __m256i dr = Splat(uint32_t(d.r) * 8), dg = Splat(uint32_t(d.g) * 8), db = Splat(uint32_t(d.b) * 8);
     const __m256i key = Splat(Op::KEY);
-    // The texel window starts from the lane with the lowest column when U does not wrap.
-    const bool falling = d.u < 0;
     // Tail: some lanes (those in hold) keep the screen whatever the pixel operation.
     auto block = [&](uint16_t * p, __m256i hold, auto tail) __attribute__((always_inline, target("avx2"))) {
         constexpr bool Hold = Keyed || Masked || decltype(tail)::value;
         const __m256i idx = TexelIndex(u, v);
-        const uint32_t start = uint32_t(falling ? _mm256_extract_epi32(idx, 7) : _mm256_cvtsi256_si32(idx));
-        const __m256i t = FetchTexels(page, idx, start);
+        const uint32_t start = uint32_t(d.u < 0 ? _mm256_extract_epi32(idx, 7) : _mm256_cvtsi256_si32(idx));
+        const __m256i t = FetchTexelsAt(page, idx, start);
         const __m256i screen = Op::READS_SCREEN || Hold ? LoadPixels(p) : _mm256_setzero_si256();
         __m256i out = op.Wide(t, screen, r, g, b);
         if constexpr (Hold) {
@@ -273,6 +336,197 @@ WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t count, const uint16_t* page,
     CopyFew(dst, copy, count);
 }
 
+// --- Whole blocks of sixteen pixels in 16-bit lanes ---------------------------------------------
+// Every result and every ramp index fits 16 bits, so sixteen pixels share one pass of the pixel
+// operation. The 32-bit lane k of such a block holds pixel k in its low half and pixel k + 8 in its
+// high half; texels and light are worked out in 32-bit lanes as above and folded into that order.
+
+WIDE_TARGET inline __m256i Splat16(uint16_t v) {
+    return _mm256_set1_epi16(int16_t(v));
+}
+
+// The low halves of lo's and hi's lanes as one block.
+WIDE_TARGET inline __m256i LowHalves(__m256i lo, __m256i hi) {
+    return _mm256_blend_epi16(lo, _mm256_slli_epi32(hi, 16), 0xAA);
+}
+// The high halves (a lane shifted down by 16) of lo's and hi's lanes as one block.
+WIDE_TARGET inline __m256i HighHalves(__m256i lo, __m256i hi) {
+    return _mm256_blend_epi16(_mm256_srli_epi32(lo, 16), hi, 0xAA);
+}
+
+WIDE_TARGET inline __m256i LoadPixels16(const uint16_t* p) {
+    const __m256i fold = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2,
+                                          3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    const __m256i all = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    return _mm256_shuffle_epi8(_mm256_permute4x64_epi64(all, 0xD8), fold);
+}
+WIDE_TARGET inline void StorePixels16(uint16_t* p, __m256i x) {
+    const __m256i unfold = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4, 5,
+                                            8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p),
+                        _mm256_permute4x64_epi64(_mm256_shuffle_epi8(x, unfold), 0xD8));
+}
+
+// The texels of a block of sixteen inside one row and the 16 columns from the 8-texel boundary at
+// `base`, from the columns of its lanes: each 128-bit half holds either 8-texel piece, and the byte
+// shuffle picks a texel's two bytes out of both, bit 3 of the column then choosing the piece.
+WIDE_TARGET inline __m256i NarrowTexels16(const uint16_t* line, uint32_t base, __m256i columns) {
+    const uint32_t next = (base + 8) & 0xF8;
+    const bool baseOdd = (base & 8) != 0;
+    const __m256i even = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + (baseOdd ? next : base))));
+    const __m256i odd = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + (baseOdd ? base : next))));
+    // Bytes 2c and 2c + 1 for column c of 0..15; the shuffle reads the low four bits of each, bit 4
+    // (the column's bit 3) moved to bit 7 picks the piece.
+    const __m256i bytes = _mm256_add_epi16(
+        _mm256_mullo_epi16(_mm256_and_si256(columns, Splat16(15)), Splat16(0x0202)), Splat16(0x0100));
+    return _mm256_blendv_epi8(_mm256_shuffle_epi8(even, bytes), _mm256_shuffle_epi8(odd, bytes),
+                              _mm256_slli_epi16(bytes, 3));
+}
+
+// Lanes of a sixteen-bit mask (bit k for pixel k of a block of sixteen) as all-ones lanes.
+WIDE_TARGET inline __m256i LaneMask16(uint32_t bits) {
+    const __m256i bit = _mm256_setr_epi16(1, 256, 2, 512, 4, 1024, 8, 2048, 16, 4096, 32, 8192, 64, 16384,
+                                          128, int16_t(32768));
+    return _mm256_cmpeq_epi16(_mm256_and_si256(Splat16(uint16_t(bits)), bit), bit);
+}
+
+// The ramp entries of sixteen indices less the neutral level, as RampWide.
+template <const RampChannel& Ch, int Set> WIDE_TARGET inline __m256i Ramp16(__m256i i) {
+    __m256i c = _mm256_min_epi16(_mm256_max_epi16(i, _mm256_setzero_si256()), Splat16(uint16_t(Ch.max)));
+    if constexpr (Ch.scale[Set] != 1 << Ch.bits)
+        c = _mm256_srli_epi16(_mm256_mullo_epi16(c, Splat16(uint16_t(Ch.scale[Set]))), Ch.bits);
+    return c;
+}
+
+// The lit colour of sixteen pixels; r, g and b are the light levels less the neutral one.
+template <class F, int Set>
+WIDE_TARGET inline __m256i LitColour16(__m256i t, __m256i r, __m256i g, __m256i b) {
+    constexpr bool sixBitGreen = F::GREEN == 0x07E0;
+    constexpr int redShift = sixBitGreen ? 11 : 10;
+    const __m256i ir = _mm256_add_epi16(_mm256_srli_epi16(t, redShift), r);
+    const __m256i ig =
+        _mm256_add_epi16(_mm256_and_si256(_mm256_srli_epi16(t, 5), Splat16(sixBitGreen ? 63 : 31)), g);
+    const __m256i ib = _mm256_add_epi16(_mm256_and_si256(t, Splat16(31)), b);
+    const __m256i green = sixBitGreen ? Ramp16<SIX_BIT_RAMP, Set>(ig) : Ramp16<FIVE_BIT_RAMP, Set>(ig);
+    return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(Ramp16<FIVE_BIT_RAMP, Set>(ir), redShift),
+                                           _mm256_slli_epi16(green, 5)),
+                           Ramp16<FIVE_BIT_RAMP, Set>(ib));
+}
+
+template <class F, int L> WIDE_TARGET inline __m256i ScreenShare16(__m256i d) {
+    const __m256i half = _mm256_and_si256(_mm256_srli_epi16(d, 1), Splat16(F::M1));
+    const __m256i quarter = _mm256_and_si256(_mm256_srli_epi16(d, 2), Splat16(F::M2));
+    if constexpr (L == 1) return _mm256_add_epi16(half, quarter);
+    if constexpr (L == 2) return half;
+    if constexpr (L == 3) return quarter;
+}
+
+template <class F, int L> WIDE_TARGET inline __m256i SourceShare16(__m256i t) {
+    const __m256i half = _mm256_and_si256(_mm256_srli_epi16(t, 1), Splat16(F::M1));
+    const __m256i quarter = _mm256_and_si256(_mm256_srli_epi16(t, 2), Splat16(F::M2));
+    if constexpr (L == 1) return quarter;
+    if constexpr (L == 2) return half;
+    if constexpr (L == 3) return _mm256_add_epi16(half, quarter);
+}
+
+// The whole blocks of sixteen of a run of more than eight, then what is left as one block of
+// sixteen or in blocks of eight as above.
+// Op::Wide16(t, d, r, g, b) gives sixteen results; r and b are the light levels (the lanes shifted
+// down by 16) less the neutral level, g the same at the green ramp's scale.
+template <class Op, bool Keyed, bool Masked, int NA>
+WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t count, const uint16_t* page, const fill::Attrs& a,
+                             const fill::Attrs& d, uint32_t skip, const uint16_t* rowBegin,
+                             const uint16_t* rowEnd, const Op& op) {
+    // The six-bit green ramp takes the light shifted down by 15: its lanes are held doubled.
+    constexpr int greenScale = Op::SIX_BIT_GREEN ? 2 : 1;
+    __m256i u = FirstLanes(a.u, d.u), v = FirstLanes(a.v, d.v);
+    __m256i r = FirstLanes(a.r - LIGHT_BIAS, d.r),
+            g = FirstLanes((a.g - LIGHT_BIAS) * greenScale, d.g * greenScale),
+            b = FirstLanes(a.b - LIGHT_BIAS, d.b);
+    const __m256i du = Splat(uint32_t(d.u) * 8), dv = Splat(uint32_t(d.v) * 8);
+    const __m256i dr = Splat(uint32_t(d.r) * 8), dg = Splat(uint32_t(d.g * greenScale) * 8),
+                  db = Splat(uint32_t(d.b) * 8);
+    const __m256i key = Splat16(Op::KEY);
+    BlockUV s = FirstBlock(a, d);
+    const int64_t su = int64_t(d.u) * 8, sv = int64_t(d.v) * 8;
+    // U steps less than 8/15 of a texel a pixel: a block of sixteen spans at most nine columns.
+    const int64_t u15 = int64_t(d.u) * 15, v15 = int64_t(d.v) * 15;
+    const bool narrow16 = (u15 < 0 ? -u15 : u15) < 8 << 16, falling = d.u < 0;
+    // Lanes set in hold keep the screen whatever the pixel operation.
+    auto block = [&](uint16_t * p, __m256i hold, auto tail) __attribute__((always_inline, target("avx2"))) {
+        constexpr bool Hold = Keyed || Masked || decltype(tail)::value;
+        const __m256i u8 = _mm256_add_epi32(u, du), v8 = _mm256_add_epi32(v, dv);
+        __m256i t;
+        if (narrow16 && (s.v >> 16) == ((s.v + v15) >> 16)) {
+            t = NarrowTexels16(page + (uint32_t(s.v >> 8) & 0xFF00),
+                               uint32_t((falling ? s.u + u15 : s.u) >> 16) & 0xF8, HighHalves(u, u8));
+        } else {
+            const __m256i t0 = FetchTexels(page, u, v, s);
+            const __m256i t1 = FetchTexels(page, u8, v8, BlockUV{s.u + su, s.v + sv, s.u7, s.v7, s.narrow});
+            t = LowHalves(t0, t1);
+        }
+        const __m256i screen = Op::READS_SCREEN || Hold ? LoadPixels16(p) : _mm256_setzero_si256();
+        __m256i out;
+        if constexpr (NA == ATTR_UVRGB)
+            out = op.Wide16(t, screen, HighHalves(r, _mm256_add_epi32(r, dr)),
+                            HighHalves(g, _mm256_add_epi32(g, dg)), HighHalves(b, _mm256_add_epi32(b, db)));
+        else
+            out = op.Wide16(t, screen, t, t, t);
+        if constexpr (Hold) {
+            if constexpr (Keyed) hold = _mm256_or_si256(hold, _mm256_cmpeq_epi16(t, key));
+            out = _mm256_blendv_epi8(out, screen, hold);
+        }
+        StorePixels16(p, out);
+    };
+    // The checkerboard's lanes hold the same parity in either half of a block.
+    const __m256i keep = LaneMask(skip);
+    int32_t done = 0;
+    for (; count >= 16; count -= 16, dst += 16, done += 16) {
+        block(dst, keep, std::false_type{});
+        u = _mm256_add_epi32(u, _mm256_add_epi32(du, du));
+        v = _mm256_add_epi32(v, _mm256_add_epi32(dv, dv));
+        s.u += 2 * su;
+        s.v += 2 * sv;
+        if constexpr (NA == ATTR_UVRGB) {
+            r = _mm256_add_epi32(r, _mm256_add_epi32(dr, dr));
+            g = _mm256_add_epi32(g, _mm256_add_epi32(dg, dg));
+            b = _mm256_add_epi32(b, _mm256_add_epi32(db, db));
+        }
+    }
+    if (count <= 0) return;
+    // Nine to fifteen left: one block of sixteen, moved back by `back` pixels when it would pass
+    // the row's end, whose lanes outside the run keep the screen.
+    const int32_t back = rowEnd - dst >= 16 ? 0 : 16 - count;
+    if (count > 8 && dst - rowBegin >= back) {
+        const uint32_t n = uint32_t(back);
+        u = _mm256_sub_epi32(u, Splat(uint32_t(d.u) * n));
+        v = _mm256_sub_epi32(v, Splat(uint32_t(d.v) * n));
+        s.u -= int64_t(d.u) * back;
+        s.v -= int64_t(d.v) * back;
+        r = _mm256_sub_epi32(r, Splat(uint32_t(d.r) * n));
+        g = _mm256_sub_epi32(g, Splat(uint32_t(d.g * greenScale) * n));
+        b = _mm256_sub_epi32(b, Splat(uint32_t(d.b) * n));
+        // Moved by an odd number of lanes, the checkerboard's lanes change parity.
+        const uint32_t parity = Masked && (back & 1) ? skip ^ 0xFF : skip;
+        const uint32_t outside = ~(((1u << count) - 1) << back) & 0xFFFF;
+        block(dst - back, LaneMask16((parity | parity << 8 | outside) & 0xFFFF), std::true_type{});
+        return;
+    }
+    // The rest starts from the attributes of its first pixel, which lies inside the run.
+    fill::Attrs rest = a;
+    fill::Advance<NA>(rest, d, done);
+    RunWideSpan8<Op, Keyed, Masked, NA>(dst, count, page, rest, d, skip, rowBegin, rowEnd, op);
+}
+
+#endif
+
+#if ZARVOR_VECTOR_PATHS
+inline bool RowEveryBlock(const fill::Attrs& d) {
+    const int64_t v7 = int64_t(d.v) * 7;
+    return (v7 < 0 ? -v7 : v7) >= 1 << 16;
+}
 #endif
 
 // Checks the processor once; the result decides nothing but the speed.
@@ -282,6 +536,7 @@ template <class F, class Derived> struct OpBase {
     using Pixel = uint16_t;
     static constexpr Pixel KEY = F::KEY;
     static constexpr bool SINGLE_LIGHT_FROM_RIGHT = false;
+    static constexpr bool SIX_BIT_GREEN = F::GREEN == 0x07E0;
     static constexpr bool HAS_WIDE = ZARVOR_VECTOR_PATHS;
     static constexpr int32_t WIDE_MIN = 4; // shorter runs are cheaper pixel by pixel
 #if ZARVOR_VECTOR_PATHS
@@ -289,8 +544,13 @@ template <class F, class Derived> struct OpBase {
     void RunWide(uint16_t* dst, int32_t count, const uint16_t* page, const fill::Attrs& a,
                  const fill::Attrs& d, uint32_t skip, const uint16_t* rowBegin,
                  const uint16_t* rowEnd) const {
-        RunWideSpan<Derived, Keyed, Masked, NA>(dst, count, page, a, d, skip, rowBegin, rowEnd,
-                                                static_cast<const Derived&>(*this));
+        // Runs of up to eight skip the set-up of the blocks of sixteen, and so do runs whose V steps
+        // a texel row or more every seven pixels: each of their blocks gathers its texels.
+        const Derived& op = static_cast<const Derived&>(*this);
+        if (count <= 8 || RowEveryBlock(d))
+            RunWideSpan8<Derived, Keyed, Masked, NA>(dst, count, page, a, d, skip, rowBegin, rowEnd, op);
+        else
+            RunWideSpan<Derived, Keyed, Masked, NA>(dst, count, page, a, d, skip, rowBegin, rowEnd, op);
     }
 #endif
 };
@@ -300,6 +560,9 @@ template <class F> struct OpTex : OpBase<F, OpTex<F>> {
     uint16_t Unlit(uint16_t t, uint16_t) const { return t; }
 #if ZARVOR_VECTOR_PATHS
     WIDE_TARGET __m256i Wide(__m256i t, __m256i, __m256i, __m256i, __m256i) const {
+        return t;
+    }
+    WIDE_TARGET __m256i Wide16(__m256i t, __m256i, __m256i, __m256i, __m256i) const {
         return t;
     }
 #endif
@@ -314,6 +577,9 @@ template <class F, int L> struct OpTexBlend : OpBase<F, OpTexBlend<F, L>> {
     WIDE_TARGET __m256i Wide(__m256i t, __m256i d, __m256i, __m256i, __m256i) const {
         return _mm256_add_epi32(ScreenShareWide<F, L>(d), SourceShareWide<F, L>(t));
     }
+    WIDE_TARGET __m256i Wide16(__m256i t, __m256i d, __m256i, __m256i, __m256i) const {
+        return _mm256_add_epi16(ScreenShare16<F, L>(d), SourceShare16<F, L>(t));
+    }
 #endif
 };
 
@@ -325,6 +591,9 @@ template <class F> struct OpLit : OpBase<F, OpLit<F>> {
 #if ZARVOR_VECTOR_PATHS
     WIDE_TARGET __m256i Wide(__m256i t, __m256i, __m256i r, __m256i g, __m256i b) const {
         return LitColourWide<F, 0>(t, r, g, b);
+    }
+    WIDE_TARGET __m256i Wide16(__m256i t, __m256i, __m256i r, __m256i g, __m256i b) const {
+        return LitColour16<F, 0>(t, r, g, b);
     }
 #endif
 };
@@ -340,6 +609,9 @@ template <class F, int L> struct OpLitBlend : OpBase<F, OpLitBlend<F, L>> {
 #if ZARVOR_VECTOR_PATHS
     WIDE_TARGET __m256i Wide(__m256i t, __m256i d, __m256i r, __m256i g, __m256i b) const {
         return _mm256_add_epi32(ScreenShareWide<F, L>(d), LitColourWide<F, L>(t, r, g, b));
+    }
+    WIDE_TARGET __m256i Wide16(__m256i t, __m256i d, __m256i r, __m256i g, __m256i b) const {
+        return _mm256_add_epi16(ScreenShare16<F, L>(d), LitColour16<F, L>(t, r, g, b));
     }
 #endif
 };
@@ -360,6 +632,15 @@ template <class F> struct OpAdd : OpBase<F, OpAdd<F>> {
     WIDE_TARGET __m256i Wide(__m256i t, __m256i d, __m256i, __m256i, __m256i) const {
         return _mm256_add_epi32(_mm256_add_epi32(ChannelWide(d, t, F::RED), ChannelWide(d, t, F::GREEN)),
                                 ChannelWide(d, t, F::BLUE));
+    }
+    // A sum past 16 bits (red at the top of the pixel) saturates, and is past the mask all the same.
+    WIDE_TARGET static __m256i Channel16(__m256i d, __m256i t, uint16_t mask) {
+        const __m256i m = Splat16(mask);
+        return _mm256_min_epu16(_mm256_adds_epu16(_mm256_and_si256(d, m), _mm256_and_si256(t, m)), m);
+    }
+    WIDE_TARGET __m256i Wide16(__m256i t, __m256i d, __m256i, __m256i, __m256i) const {
+        return _mm256_add_epi16(_mm256_add_epi16(Channel16(d, t, F::RED), Channel16(d, t, F::GREEN)),
+                                Channel16(d, t, F::BLUE));
     }
 #endif
 };
@@ -383,6 +664,14 @@ template <class F> struct OpSub : OpBase<F, OpSub<F>> {
     WIDE_TARGET __m256i Wide(__m256i t, __m256i d, __m256i, __m256i, __m256i) const {
         return _mm256_add_epi32(_mm256_add_epi32(ChannelWide(d, t, F::RED), ChannelWide(d, t, F::GREEN)),
                                 ChannelWide(d, t, F::BLUE));
+    }
+    WIDE_TARGET static __m256i Channel16(__m256i d, __m256i t, uint16_t mask) {
+        const __m256i m = Splat16(mask);
+        return _mm256_subs_epu16(_mm256_and_si256(d, m), _mm256_and_si256(t, m));
+    }
+    WIDE_TARGET __m256i Wide16(__m256i t, __m256i d, __m256i, __m256i, __m256i) const {
+        return _mm256_add_epi16(_mm256_add_epi16(Channel16(d, t, F::RED), Channel16(d, t, F::GREEN)),
+                                Channel16(d, t, F::BLUE));
     }
 #endif
 };

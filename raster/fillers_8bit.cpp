@@ -1,5 +1,6 @@
 // The polygon fillers of the 8-bit table. Pixels and texels are palette indices, so every colour
 // operation is a look-up in the palette tables of the installed palette.
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -38,13 +39,81 @@ WIDE_TARGET inline __m256i GatherBytes(const uint8_t* table, __m256i idx) {
     return _mm256_and_si256(_mm256_srlv_epi32(words, shift), _mm256_set1_epi32(0xFF));
 }
 
-// The texels of eight lanes of a page, from their indices row x 256 + column. The common case of
-// a block inside one texel row and 64 neighbouring columns reads the two aligned 32-texel pieces
-// of the row that hold it and picks the lanes out in registers; any other block gathers its
-// texels. `start` is the index of the lane the
-// window starts from (the lowest column when U does not wrap). Every read stays inside the page.
-WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexels(const uint8_t* page, __m256i idx,
-                                                                      uint32_t start) {
+// U and V of a block's first lane, and their steps across its eight lanes, carried exactly in 64
+// bits: the lanes hold the low 32 bits of the same sums, whose texel bits are the same.
+struct BlockUV {
+    int64_t u, v;
+    int64_t u7, v7; // the step from the first lane to the last
+    // U steps less than 8/7 of a texel a pixel: every block spans at most nine columns, which lie
+    // inside the 16 from the 8-texel boundary at or below its lowest.
+    bool narrow;
+};
+
+inline BlockUV FirstBlock(const fill::Attrs& a, const fill::Attrs& d) {
+    const int64_t u7 = int64_t(d.u) * 7;
+    return {a.u, a.v, u7, int64_t(d.v) * 7, (u7 < 0 ? -u7 : u7) < 8 << 16};
+}
+
+// The texels of eight lanes of a page, lane k's U and V in u and v. U and V are monotonic across a
+// block, so its first and last lanes tell where it lies: inside one texel row and, for a narrow
+// run, the 16 columns from an 8-texel boundary, it takes them from the two 8-texel pieces there;
+// inside one row and 64 neighbouring columns, from the two aligned 32-texel pieces that hold it;
+// anywhere else it gathers its texels. Every read stays inside the page.
+WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexels(const uint8_t* page, __m256i u,
+                                                                      __m256i v, const BlockUV& s) {
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const int64_t first = s.u >> 16, last = (s.u + s.u7) >> 16;
+    const int64_t low = std::min(first, last), high = std::max(first, last);
+    const bool oneRow = (s.v >> 16) == ((s.v + s.v7) >> 16);
+    if (s.narrow && oneRow) {
+        // Inside 16 columns from an 8-texel boundary: the two 8-texel pieces, a texel a lane,
+        // bit 3 of a lane's column picking the piece and bits 0-2 the texel.
+        const uint8_t* line = page + (uint32_t(s.v >> 8) & 0xFF00);
+        const uint32_t base = uint32_t(low) & 0xF8, next = (base + 8) & 0xF8;
+        const bool baseOdd = (base & 8) != 0;
+        const __m256i even = _mm256_cvtepu8_epi32(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + (baseOdd ? next : base))));
+        const __m256i odd = _mm256_cvtepu8_epi32(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + (baseOdd ? base : next))));
+        const __m256i column = _mm256_srli_epi32(u, 16);
+        return _mm256_castps_si256(
+            _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(even, column)),
+                             _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(odd, column)),
+                             _mm256_castsi256_ps(_mm256_slli_epi32(u, 12))));
+    }
+    if (!s.narrow && oneRow && high - (low & ~int64_t(31)) < 64) {
+        const uint8_t* line = page + (uint32_t(s.v >> 8) & 0xFF00);
+        const uint32_t base = uint32_t(low) & 0xE0, next = (base + 32) & 0xE0;
+        // Bit 5 of a lane's column picks the piece: the one at base or the one after it.
+        const bool baseOdd = (base & 32) != 0;
+        const __m256i even =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + (baseOdd ? next : base)));
+        const __m256i odd =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + (baseOdd ? base : next)));
+        // The word of a column is its bits 2-4 (the permute reads only those), bit 5 moved to the
+        // sign bit picks the piece, bits 0-1 the byte.
+        const __m256i word = _mm256_srli_epi32(u, 18);
+        const __m256i both =
+            _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(even, word)),
+                                                 _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(odd, word)),
+                                                 _mm256_castsi256_ps(_mm256_slli_epi32(u, 10))));
+        const __m256i shift = _mm256_and_si256(_mm256_srli_epi32(u, 13), _mm256_set1_epi32(24));
+        return _mm256_and_si256(_mm256_srlv_epi32(both, shift), byte);
+    }
+    // Row byte 2 of V, column byte 2 of U, as the scalar texel index takes them.
+    const __m256i idx = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(v, 8), _mm256_set1_epi32(0xFF00)),
+                                        _mm256_and_si256(_mm256_srli_epi32(u, 16), byte));
+    return GatherBytes(page, idx);
+}
+
+// The texels of eight lanes of a page from their indices row x 256 + column, for the blocks of a
+// short run: inside one texel row and 64 neighbouring columns, from the two aligned 32-texel
+// pieces of the row that hold them, tested lane by lane (a lone block reaches its texels sooner so
+// than through the scalar test above); anywhere else they are gathered. `start` is the index of the
+// lane the window starts from (the lowest column when U does not wrap). Every read stays inside
+// the page.
+WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexelsAt(const uint8_t* page, __m256i idx,
+                                                                        uint32_t start) {
     const __m256i byte = _mm256_set1_epi32(0xFF);
     const __m256i columns = _mm256_and_si256(idx, byte);
     const __m256i rows = _mm256_andnot_si256(byte, idx);
@@ -85,7 +154,7 @@ inline __attribute__((always_inline)) void CopyFew(uint8_t* to, const uint8_t* f
 // rowBegin..rowEnd), of which those outside the run keep the screen and are stored back as they
 // were read; in a row narrower than eight, on a copy of its pixels, of which only those of the run
 // go back.
-template <class Op, bool Keyed, bool Masked, int NA>
+template <class Op, bool Keyed, bool Masked, int NA, bool Short>
 WIDE_TARGET void RunWide8(uint8_t* dst, int32_t count, const uint8_t* page, const fill::Attrs& a,
                           const fill::Attrs& d, uint32_t skip, const uint8_t* rowBegin, const uint8_t* rowEnd,
                           const Op& op) {
@@ -105,16 +174,21 @@ WIDE_TARGET void RunWide8(uint8_t* dst, int32_t count, const uint8_t* page, cons
         return _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int32_t(bits)), bit), bit);
     };
     const __m256i keep = laneMask(skip);
-    const __m256i byte = _mm256_set1_epi32(0xFF);
-    const bool falling = d.u < 0;
+    BlockUV s = FirstBlock(a, d);
     auto block = [&](uint8_t * p, __m256i hold, auto tail) __attribute__((always_inline, target("avx2"))) {
         constexpr bool Hold = Keyed || Masked || decltype(tail)::value;
-        // Row byte 2 of V, column byte 2 of U, as the scalar texel index takes them.
-        const __m256i idx =
-            _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(v, 8), _mm256_set1_epi32(0xFF00)),
-                            _mm256_and_si256(_mm256_srli_epi32(u, 16), byte));
-        const uint32_t start = uint32_t(falling ? _mm256_extract_epi32(idx, 7) : _mm256_cvtsi256_si32(idx));
-        const __m256i t = FetchTexels(page, idx, start);
+        __m256i t;
+        if constexpr (Short) {
+            // Row byte 2 of V, column byte 2 of U, as the scalar texel index takes them.
+            const __m256i byte = _mm256_set1_epi32(0xFF);
+            const __m256i idx =
+                _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(v, 8), _mm256_set1_epi32(0xFF00)),
+                                _mm256_and_si256(_mm256_srli_epi32(u, 16), byte));
+            t = FetchTexelsAt(page, idx,
+                              uint32_t(d.u < 0 ? _mm256_extract_epi32(idx, 7) : _mm256_cvtsi256_si32(idx)));
+        } else {
+            t = FetchTexels(page, u, v, s);
+        }
         const __m256i screen =
             Op::READS_SCREEN || Hold
                 ? _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)))
@@ -127,10 +201,13 @@ WIDE_TARGET void RunWide8(uint8_t* dst, int32_t count, const uint8_t* page, cons
         const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(words, words));
     };
-    auto advance = [&](__m256i su, __m256i sv, __m256i sr, __m256i sg, __m256i sb)
+    // Moves the lanes by n pixels, by the steps su .. sb (n times d's).
+    auto advance = [&](int32_t n, __m256i su, __m256i sv, __m256i sr, __m256i sg, __m256i sb)
         __attribute__((always_inline, target("avx2"))) {
         u = _mm256_add_epi32(u, su);
         v = _mm256_add_epi32(v, sv);
+        s.u += int64_t(d.u) * n;
+        s.v += int64_t(d.v) * n;
         if constexpr (NA == ATTR_UVRGB) {
             r = _mm256_add_epi32(r, sr);
             g = _mm256_add_epi32(g, sg);
@@ -139,7 +216,7 @@ WIDE_TARGET void RunWide8(uint8_t* dst, int32_t count, const uint8_t* page, cons
     };
     for (; count >= 8; count -= 8, dst += 8) {
         block(dst, keep, std::false_type{});
-        advance(du, dv, dr, dg, db);
+        advance(8, du, dv, dr, dg, db);
     }
     if (count <= 0) return;
     // The lanes move back by `back` pixels when the eight would pass the row's end.
@@ -148,7 +225,7 @@ WIDE_TARGET void RunWide8(uint8_t* dst, int32_t count, const uint8_t* page, cons
         auto backwards = [back](int32_t by) __attribute__((always_inline, target("avx2"))) {
             return _mm256_set1_epi32(int32_t(0u - uint32_t(by) * uint32_t(back)));
         };
-        advance(backwards(d.u), backwards(d.v), backwards(d.r), backwards(d.g), backwards(d.b));
+        advance(-back, backwards(d.u), backwards(d.v), backwards(d.r), backwards(d.g), backwards(d.b));
         // Moved by an odd number of lanes, the checkerboard's lanes change parity.
         const uint32_t parity = Masked && (back & 1) ? skip ^ 0xFF : skip;
         const uint32_t outside = ~(((1u << count) - 1) << back) & 0xFF;
@@ -185,8 +262,15 @@ template <class Derived> struct WideOp8 : Op8 {
     template <bool Keyed, bool Masked, int NA>
     void RunWide(uint8_t* dst, int32_t count, const uint8_t* page, const fill::Attrs& a, const fill::Attrs& d,
                  uint32_t skip, const uint8_t* rowBegin, const uint8_t* rowEnd) const {
-        RunWide8<Derived, Keyed, Masked, NA>(dst, count, page, a, d, skip, rowBegin, rowEnd,
-                                             static_cast<const Derived&>(*this));
+        // A run of fewer than sixteen is one or two blocks, which take the lane-by-lane window test;
+        // so do the blocks of a run whose V steps a texel row or more every seven pixels, each of
+        // which gathers its texels.
+        const Derived& op = static_cast<const Derived&>(*this);
+        const int64_t v7 = int64_t(d.v) * 7;
+        if (count < 16 || (v7 < 0 ? -v7 : v7) >= 1 << 16)
+            RunWide8<Derived, Keyed, Masked, NA, true>(dst, count, page, a, d, skip, rowBegin, rowEnd, op);
+        else
+            RunWide8<Derived, Keyed, Masked, NA, false>(dst, count, page, a, d, skip, rowBegin, rowEnd, op);
     }
 #endif
 };

@@ -1,8 +1,9 @@
-// The polygon fillers of every depth hand whole blocks of eight pixels to the vector unit when the
-// processor has one; the picture must be the same bit for bit as the pixel-by-pixel loop
-// draws.
+// The polygon fillers of every depth hand whole blocks of eight or sixteen pixels to the vector
+// unit when the processor has one; the picture must be the same bit for bit as the pixel-by-pixel
+// loop draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/settings_state.h"
@@ -38,12 +39,12 @@ TEST_F(WideSpanTest, SamePicturesAsThePixelLoop) {
             for (int u = 0; u < 256; ++u)
                 page.Set(u, v, rnd.Next() % 7 == 0 ? key : rnd.Next() & (depth == 8 ? 0xFF : 0xFFFF));
         // A view inside a wider row, and one as wide as its rows, whose last blocks of a run meet
-        // either end of a row.
+        // either end of a row; and rows narrower than a block of sixteen.
         struct Layout {
             int pitch, left, right;
         };
-        for (const Layout layout : {Layout{80, 3, 66}, Layout{72, 0, 71}}) {
-            Canvas c(depth, 72, 40, layout.pitch);
+        for (const Layout layout : {Layout{80, 3, 66}, Layout{72, 0, 71}, Layout{14, 0, 13}}) {
+            Canvas c(depth, std::min(72, layout.pitch), 40, layout.pitch);
             InitColourRamps();
             if (depth == 8) {
                 // Every table of a palette of random colours, so that the look-ups differ texel by
@@ -55,12 +56,13 @@ TEST_F(WideSpanTest, SamePicturesAsThePixelLoop) {
             SetView(layout.left, 2, layout.right, 37);
             std::vector<uint32_t> background(size_t(layout.pitch) * 40);
             for (uint32_t& p : background) p = rnd.Next() & 0xFFFF;
-            for (int i = 0; i < 900; ++i) {
+            for (int i = 0; i < 1200; ++i) {
                 const Role role = ALL_ROLES[i % std::size(ALL_ROLES)];
-                // A third of the polygons spread the page over several texels a pixel; a third stay in a
-                // few texels, mostly inside one texel row across a block; a third keep one row of
-                // texels (V the same at every corner) near a wrap of the page.
-                const int spread = i / 3 % 3;
+                // A quarter of the polygons spread the page over several texels a pixel; a quarter stay
+                // in a few texels, mostly inside one texel row across a block; a quarter keep one row
+                // of texels (V the same at every corner) near a wrap of the page; a quarter take
+                // coordinates at the ends of their range, with steps of many pages a pixel.
+                const int spread = i / 3 % 4;
                 const int32_t rowV = rnd.In(-(300 << 16), 300 << 16);
                 const int32_t nearU = (rnd.In(-2, 2) << 24) + rnd.In(-(40 << 16), 40 << 16);
                 DrawListPrim prim{};
@@ -76,9 +78,13 @@ TEST_F(WideSpanTest, SamePicturesAsThePixelLoop) {
                     } else if (spread == 1) {
                         v.U = nearU + rnd.In(-(20 << 16), 20 << 16);
                         v.V = rowV + rnd.In(-(3 << 16), 3 << 16);
-                    } else {
+                    } else if (spread == 2) {
                         v.U = nearU + rnd.In(-(60 << 16), 60 << 16);
                         v.V = rowV;
+                    } else {
+                        v.U = rnd.Next() & 1 ? rnd.In(INT32_MIN, INT32_MIN / 2)
+                                             : rnd.In(INT32_MAX / 2, INT32_MAX);
+                        v.V = rnd.Next() % 3 ? rowV : rnd.In(INT32_MAX / 2, INT32_MAX);
                     }
                 }
                 prim.flags =
