@@ -81,8 +81,9 @@ void EndTriangleScene();
 // Ends the row threads (after finishing what was queued); they start again when a scene wants them.
 void StopRowThreads();
 
-// A large opaque batch sampled bilinear from stamped texels, queued again with the same inputs
-// (target, depth buffer, state, texels, vertices), gives the same pixels over the same depths:
+// A large opaque batch textured from stamped texels (a wallpaper), queued again with the same inputs
+// (state, texels, vertices, the target's and depth buffer's shape), gives the same pixels over the
+// same depths, wherever the target is:
 // its rows are kept once drawn, and a row whose depths before it match is copied instead of
 // drawn again. ForgetTexels drops what was kept from texels that are going away; ReplayedRows
 // counts the rows copied so far.

@@ -196,12 +196,14 @@ void DrawRows(const QueuedBatch& b, const QueuedTriangle& t, int32_t count, int3
     ForBandRows(t.rowFirst, t.rowLast, count, index, [&](int32_t y) { DrawRow(b, t, ctx, y); });
 }
 
-// Row y of each of count triangles, in order.
-void DrawGroupRow(const QueuedBatch& b, const QueuedTriangle* triangles, uint32_t count, int32_t y) {
+// Row y of each of count triangles, in order; need as Span::need.
+void DrawGroupRow(const QueuedBatch& b, const QueuedTriangle* triangles, uint32_t count, int32_t y,
+                  const uint8_t* need = nullptr, int32_t needFirst = 0) {
     for (uint32_t i = 0; i < count; ++i) {
         const QueuedTriangle& t = triangles[i];
         if (y < t.rowFirst || y > t.rowLast) continue;
-        const Span ctx{&b.target, &b.depth, &b.state, b.textured ? &b.texture : nullptr, &t.plane};
+        const Span ctx{&b.target, &b.depth, &b.state, b.textured ? &b.texture : nullptr,
+                       &t.plane,  need,     needFirst};
         DrawRow(b, t, ctx, y);
     }
 }
@@ -209,12 +211,15 @@ void DrawGroupRow(const QueuedBatch& b, const QueuedTriangle* triangles, uint32_
 // Kept batches: a large opaque batch queued again with the same inputs writes the same pixels and
 // depths wherever the depths before it are the same, so its rows are kept once drawn and copied
 // while they match. A batch is kept on its second sight in a row, in one of KEPT_SLOTS slots.
-constexpr int32_t KEPT_SLOTS = 8;
+constexpr int32_t KEPT_SLOTS = 16;
 constexpr uint32_t KEPT_TRIANGLES = 32;  // at most, in a kept batch
 constexpr double KEPT_MIN_PIXELS = 4096; // the work below which a batch is drawn as it comes
-// A row whose depths before the batch differed this many times running is drawn as it comes, and
-// kept again only every KEPT_RETRY-th time after.
-constexpr uint8_t KEPT_MISSES = 2, KEPT_RETRY = 32;
+// A row whose depths before the batch differed at most of its pixels this many times running is
+// kept anew.
+constexpr uint8_t KEPT_MISSES = 2;
+// A kept batch not queued again in this many batches that could have been kept gives its slot up
+// as readily as one seen once.
+constexpr uint64_t KEPT_STALE = 512;
 
 struct KeptRow {
     uint64_t epoch = 0;      // the slot's epoch it was kept under; 0 none
@@ -252,18 +257,20 @@ bool SameTriangle(const QueuedTriangle& a, const QueuedTriangle& b) {
            a.span == b.span && a.blends == b.blends;
 }
 
-// Whether two batches of triangles draw into the same memory with the same state and texels.
+// Whether two batches of triangles draw the same pixels from the same texels, into targets and
+// depth buffers of one shape (where in memory they are is no matter: a flip chain's back buffer
+// alternates between two).
 bool SameBatch(const QueuedBatch& a, const QueuedBatch& b) {
     const State &s = a.state, &t = b.state;
     const Texture &x = a.texture, &y = b.texture;
     auto sameRect = [](const Rect& p, const Rect& q) {
         return p.left == q.left && p.top == q.top && p.right == q.right && p.bottom == q.bottom;
     };
-    return a.target.pixels == b.target.pixels && a.target.pitch == b.target.pitch &&
-           a.target.width == b.target.width && a.target.height == b.target.height &&
-           a.target.is565 == b.target.is565 && a.depth.pixels == b.depth.pixels &&
-           a.depth.pitch == b.depth.pitch && a.depth.bits == b.depth.bits && sameRect(s.clip, t.clip) &&
-           s.zTest == t.zTest && s.zWrite == t.zWrite && s.zFunc == t.zFunc && s.colourKey == t.colourKey &&
+    return a.target.pitch == b.target.pitch && a.target.width == b.target.width &&
+           a.target.height == b.target.height && a.target.is565 == b.target.is565 &&
+           !a.depth.pixels == !b.depth.pixels && a.depth.pitch == b.depth.pitch &&
+           a.depth.bits == b.depth.bits && sameRect(s.clip, t.clip) && s.zTest == t.zTest &&
+           s.zWrite == t.zWrite && s.zFunc == t.zFunc && s.colourKey == t.colourKey &&
            s.alphaTest == t.alphaTest && s.blend == t.blend && s.textureBlend == t.textureBlend &&
            s.magFilter == t.magFilter && s.minFilter == t.minFilter && s.clampAddress == t.clampAddress &&
            s.cull == t.cull && a.textured == b.textured && x.argb == y.argb && x.keyBits == y.keyBits &&
@@ -301,14 +308,33 @@ void DrawKeptRow(KeptSlot& s, const QueuedBatch& b, const QueuedTriangle& h, int
             replayedRows.fetch_add(1, std::memory_order_relaxed);
             return;
         }
-        if (k.misses < 255) ++k.misses;
-        if (k.misses >= KEPT_MISSES && k.misses % KEPT_RETRY != 0) {
-            DrawGroupRow(b, triangles, h.group, y);
+        // A pixel's result hangs on its own depth before alone: the pixels whose depth is the one
+        // kept take the kept result, the rest are drawn. Drawn, a pixel comes out right wherever
+        // every triangle drew it, which the spans do for every needed pixel (they leave out only
+        // blocks of eight none of which is needed); the others are then set to the kept result.
+        // One that is kept unwritten is left by every triangle as it was, drawn or not.
+        thread_local std::vector<uint8_t> needed;
+        if (needed.size() < n + 8) needed.resize(n + 8);
+        uint8_t* need = needed.data();
+        size_t differ = 0;
+        for (size_t i = 0; i < n; ++i) {
+            need[i] = std::memcmp(z + i * depthBytes, depthBefore + i * depthBytes, depthBytes) != 0;
+            differ += need[i];
+        }
+        std::fill_n(need + n, 8, uint8_t{0});
+        k.misses = differ * 2 > n ? static_cast<uint8_t>(k.misses + 1) : 0;
+        if (k.misses < KEPT_MISSES) {
+            DrawGroupRow(b, triangles, h.group, y, need, h.xFirst);
+            for (size_t i = 0; i < n; ++i) {
+                if (need[i]) continue;
+                if (written[i]) px[i] = after[i];
+                std::memcpy(z + i * depthBytes, depthAfter + i * depthBytes, depthBytes);
+            }
+            replayedRows.fetch_add(1, std::memory_order_relaxed);
             return;
         }
-    } else {
-        k.misses = 0;
     }
+    k.misses = 0;
     // Drawn twice from the same depths, over all zero bits and then over all one bits: an opaque
     // batch writes the same pixel over either, so where the two differ it writes none.
     std::memcpy(after, px, n * sizeof(uint16_t)); // the row before, for now
@@ -503,17 +529,13 @@ class RowScene {
     }
 
     // The last batch queued, its triangles from first on (spanning columns left to right), seen
-    // again: kept from its second sight on, when it is opaque and sampled bilinear from stamped texels.
+    // again: kept from its second sight on, when it is opaque and textured from stamped texels.
     void Keep(size_t first, double left, double right) {
         const QueuedBatch& b = batches_.back();
         const size_t count = triangles_.size() - first;
         if (!b.textured || !b.texture.stamp || count > KEPT_TRIANGLES) return;
-        bool bilinear = false;
-        for (size_t i = first; i < triangles_.size(); ++i) {
+        for (size_t i = first; i < triangles_.size(); ++i)
             if (triangles_[i].blends) return;
-            bilinear = bilinear || triangles_[i].plane.bilinear;
-        }
-        if (!bilinear) return;
         // Columns a pixel to either side of the vertices, within the clip.
         const int32_t xFirst =
             static_cast<int32_t>(Clamp(std::floor(left) - 1, b.clip.left, b.clip.right - 1));
@@ -538,10 +560,15 @@ class RowScene {
             }
         }
         if (!slot) {
-            // First sight: noted in the slot unused longest, drawn as it comes.
+            // First sight: noted in a free slot, else the one unused longest of those not kept
+            // lately (batches that come back stay), drawn as it comes.
+            auto rank = [this](const KeptSlot& s) {
+                return !s.used ? 0 : s.stored && useClock_ - s.lastUse < KEPT_STALE ? 2 : 1;
+            };
             KeptSlot* oldest = &kept_[0];
             for (KeptSlot& s : kept_)
-                if (!s.used || (oldest->used && s.lastUse < oldest->lastUse)) oldest = &s;
+                if (rank(s) < rank(*oldest) || (rank(s) == rank(*oldest) && s.lastUse < oldest->lastUse))
+                    oldest = &s;
             KeptSlot& s = *oldest;
             s.used = true, s.stored = false;
             s.epoch = ++epochs_, s.lastUse = useClock_;

@@ -297,7 +297,8 @@ TEST(Raster3DKept, ChangedInputRedraws) {
         Rect clip{0, 0, W, H};
         uint32_t zFunc = D3DCMP_LESSEQUAL;
         uint16_t background = 0x1234;
-        Rect nearer{0, 0, 0, 0}; // depth cleared nearer than the quad here
+        Rect depthRect{0, 0, 0, 0}; // depth cleared to depthValue here
+        uint16_t depthValue = 0;
         int target = 0;
     };
     struct Texels {
@@ -326,22 +327,24 @@ TEST(Raster3DKept, ChangedInputRedraws) {
         tex.keyed = in.keyed, tex.opaque = true;
         tex.stamp = keep ? 1 + in.texels : 0; // unstamped: never kept
         raster::QueueFill(target, depth, {0, 0, W, H}, true, in.background, true, 0xFFFF);
-        raster::QueueFill(target, depth, in.nearer, false, 0, true, 0x1000);
+        raster::QueueFill(target, depth, in.depthRect, false, 0, true, in.depthValue);
         raster::State st;
         st.clip = in.clip, st.texture = &tex;
         st.zFunc = in.zFunc;
         st.colourKey = st.alphaTest = st.blend = st.clampAddress = true;
         st.magFilter = st.minFilter = D3DFILTER_LINEAR;
-        TLVertex v[4];
+        // A quad and a nearer triangle over part of it.
+        TLVertex v[7];
         const float x0 = 4 + in.shift, x1 = W - 5 + in.shift, y0 = 3, y1 = H - 2;
-        const float corners[4][4] = {{x0, y0, 0, 0}, {x1, y0, 1, 0}, {x1, y1, 1, 1}, {x0, y1, 0, 1}};
-        for (int c = 0; c < 4; ++c) {
-            v[c].sx = corners[c][0], v[c].sy = corners[c][1], v[c].tu = corners[c][2],
-            v[c].tv = corners[c][3];
-            v[c].sz = 0.5f, v[c].rhw = 1, v[c].color = 0xFFE0D0C0u;
+        const float corners[7][5] = {{x0, y0, 0, 0, 0.5f},   {x1, y0, 1, 0, 0.5f}, {x1, y1, 1, 1, 0.5f},
+                                     {x0, y1, 0, 1, 0.5f},   {20, 10, 0, 0, 0.3f}, {70, 30, 1, 0.5f, 0.3f},
+                                     {40, 55, 0.2f, 1, 0.4f}};
+        for (int c = 0; c < 7; ++c) {
+            v[c].sx = corners[c][0], v[c].sy = corners[c][1], v[c].tu = corners[c][2];
+            v[c].tv = corners[c][3], v[c].sz = corners[c][4], v[c].rhw = 1, v[c].color = 0xFFE0D0C0u;
         }
-        const uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
-        raster::QueueTriangles(target, depth, st, v, quad, 6);
+        const uint16_t triangles[9] = {0, 1, 2, 0, 2, 3, 4, 5, 6};
+        raster::QueueTriangles(target, depth, st, v, triangles, 9);
         raster::EndTriangleScene();
         raster::FinishTriangles();
     };
@@ -363,12 +366,23 @@ TEST(Raster3DKept, ChangedInputRedraws) {
          false, true},
         // Out of the game's own state, a blended batch is drawn as it comes.
         {"depth function", [](Inputs& in) { in.zFunc = D3DCMP_LESS; }, false, false},
+        // Depths before in front of all the batch, between its triangles, and behind all of it.
         {"depths before",
          [](Inputs& in) {
-             in.nearer = {30, 20, 50, 40};
+             in.depthRect = {30, 20, 50, 40}, in.depthValue = 0x1000;
          },
          true, true},
-        {"target", [](Inputs& in) { in.target = 1; }, false, true},
+        {"depths before between",
+         [](Inputs& in) {
+             in.depthRect = {10, 5, 80, 50}, in.depthValue = 0x6000;
+         },
+         true, true},
+        {"depths before behind",
+         [](Inputs& in) {
+             in.depthRect = {0, 20, W - 10, 40}, in.depthValue = 0xC000;
+         },
+         true, true},
+        {"target", [](Inputs& in) { in.target = 1; }, true, true},
     };
     int round = 0; // each round's quad moved a little, so that no round's inputs were kept before
     raster::SetWideSpans(true);
