@@ -257,9 +257,10 @@ bool SameTriangle(const QueuedTriangle& a, const QueuedTriangle& b) {
            a.span == b.span && a.blends == b.blends;
 }
 
-// Whether two batches of triangles draw the same pixels from the same texels, into targets and
-// depth buffers of one shape (where in memory they are is no matter: a flip chain's back buffer
-// alternates between two).
+// Whether two batches of triangles draw the same pixels from the same texels over the same depth
+// buffer, into targets of one shape (where in memory is no matter: a flip chain's back buffer
+// alternates between two). Each depth buffer keeps batches of its own, so that the depths before
+// stay the same from frame to frame where each back buffer has one.
 bool SameBatch(const QueuedBatch& a, const QueuedBatch& b) {
     const State &s = a.state, &t = b.state;
     const Texture &x = a.texture, &y = b.texture;
@@ -268,7 +269,7 @@ bool SameBatch(const QueuedBatch& a, const QueuedBatch& b) {
     };
     return a.target.pitch == b.target.pitch && a.target.width == b.target.width &&
            a.target.height == b.target.height && a.target.is565 == b.target.is565 &&
-           !a.depth.pixels == !b.depth.pixels && a.depth.pitch == b.depth.pitch &&
+           a.depth.pixels == b.depth.pixels && a.depth.pitch == b.depth.pitch &&
            a.depth.bits == b.depth.bits && sameRect(s.clip, t.clip) && s.zTest == t.zTest &&
            s.zWrite == t.zWrite && s.zFunc == t.zFunc && s.colourKey == t.colourKey &&
            s.alphaTest == t.alphaTest && s.blend == t.blend && s.textureBlend == t.textureBlend &&
@@ -281,6 +282,30 @@ bool SameBatch(const QueuedBatch& a, const QueuedBatch& b) {
 }
 
 std::atomic<uint64_t> replayedRows{0};
+
+// need[i]: whether depth i of a row differs from the one kept; returns how many do.
+template <typename T> size_t MarkNeeded(const uint8_t* depth, const uint8_t* kept, size_t n, uint8_t* need) {
+    size_t differ = 0;
+    for (size_t i = 0; i < n; ++i) {
+        T now, then;
+        std::memcpy(&now, depth + i * sizeof(T), sizeof(T));
+        std::memcpy(&then, kept + i * sizeof(T), sizeof(T));
+        need[i] = now != then;
+        differ += need[i];
+    }
+    return differ;
+}
+
+// The kept pixels and depths of a row where they are not needed.
+template <typename T>
+void TakeKept(uint16_t* px, uint8_t* depth, const uint16_t* after, const uint16_t* written,
+              const uint8_t* depthAfter, const uint8_t* need, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        if (need[i]) continue;
+        if (written[i]) px[i] = after[i];
+        std::memcpy(depth + i * sizeof(T), depthAfter + i * sizeof(T), sizeof(T));
+    }
+}
 
 // Row y of a kept batch (head h, its triangles following it): copied where its depths before are
 // the ones kept, else drawn and kept.
@@ -316,20 +341,16 @@ void DrawKeptRow(KeptSlot& s, const QueuedBatch& b, const QueuedTriangle& h, int
         thread_local std::vector<uint8_t> needed;
         if (needed.size() < n + 8) needed.resize(n + 8);
         uint8_t* need = needed.data();
-        size_t differ = 0;
-        for (size_t i = 0; i < n; ++i) {
-            need[i] = std::memcmp(z + i * depthBytes, depthBefore + i * depthBytes, depthBytes) != 0;
-            differ += need[i];
-        }
+        const size_t differ = depthBytes == 2 ? MarkNeeded<uint16_t>(z, depthBefore, n, need)
+                                              : MarkNeeded<uint32_t>(z, depthBefore, n, need);
         std::fill_n(need + n, 8, uint8_t{0});
         k.misses = differ * 2 > n ? static_cast<uint8_t>(k.misses + 1) : 0;
         if (k.misses < KEPT_MISSES) {
             DrawGroupRow(b, triangles, h.group, y, need, h.xFirst);
-            for (size_t i = 0; i < n; ++i) {
-                if (need[i]) continue;
-                if (written[i]) px[i] = after[i];
-                std::memcpy(z + i * depthBytes, depthAfter + i * depthBytes, depthBytes);
-            }
+            if (depthBytes == 2)
+                TakeKept<uint16_t>(px, z, after, written, depthAfter, need, n);
+            else
+                TakeKept<uint32_t>(px, z, after, written, depthAfter, need, n);
             replayedRows.fetch_add(1, std::memory_order_relaxed);
             return;
         }

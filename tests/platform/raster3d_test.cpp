@@ -299,7 +299,7 @@ TEST(Raster3DKept, ChangedInputRedraws) {
         uint16_t background = 0x1234;
         Rect depthRect{0, 0, 0, 0}; // depth cleared to depthValue here
         uint16_t depthValue = 0;
-        int target = 0;
+        int target = 0, depthBuffer = 0; // the kept way's two of each
     };
     struct Texels {
         std::vector<uint32_t> argb, keys;
@@ -319,7 +319,7 @@ TEST(Raster3DKept, ChangedInputRedraws) {
     auto draw = [&](const Inputs& in, bool keep) {
         const int at = keep ? in.target : 2;
         raster::Target target{reinterpret_cast<uint8_t*>(pixels[at].data()), W * 2, W, H, true};
-        raster::Depth depth{reinterpret_cast<uint8_t*>(depths[at].data()), W * 2, 16};
+        raster::Depth depth{reinterpret_cast<uint8_t*>(depths[keep ? in.depthBuffer : 2].data()), W * 2, 16};
         raster::Texture tex;
         tex.argb = texels[in.texels].argb.data();
         tex.keyBits = in.keyed ? texels[in.texels].keys.data() : noKeys.data();
@@ -382,7 +382,9 @@ TEST(Raster3DKept, ChangedInputRedraws) {
              in.depthRect = {0, 20, W - 10, 40}, in.depthValue = 0xC000;
          },
          true, true},
+        // Another target of the same shape takes the same rows; another depth buffer keeps its own.
         {"target", [](Inputs& in) { in.target = 1; }, true, true},
+        {"depth buffer", [](Inputs& in) { in.depthBuffer = 1; }, false, true},
     };
     int round = 0; // each round's quad moved a little, so that no round's inputs were kept before
     raster::SetWideSpans(true);
@@ -416,7 +418,7 @@ TEST(Raster3DKept, ChangedInputRedraws) {
                             EXPECT_EQ(raster::ReplayedRows() > replayed, change.kept);
                         }
                         ASSERT_EQ(pixels[changed.target], pixels[2]) << "frame " << frame;
-                        ASSERT_EQ(depths[changed.target], depths[2]) << "frame " << frame;
+                        ASSERT_EQ(depths[changed.depthBuffer], depths[2]) << "frame " << frame;
                     }
                 }
             }
