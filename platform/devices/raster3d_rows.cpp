@@ -214,9 +214,10 @@ void DrawGroupRow(const QueuedBatch& b, const QueuedTriangle* triangles, uint32_
 constexpr int32_t KEPT_SLOTS = 16;
 constexpr uint32_t KEPT_TRIANGLES = 32;  // at most, in a kept batch
 constexpr double KEPT_MIN_PIXELS = 4096; // the work below which a batch is drawn as it comes
-// A row whose depths before the batch differed at most of its pixels this many times running is
-// kept anew.
-constexpr uint8_t KEPT_MISSES = 2;
+// A row whose depths before the batch differ at more than one pixel in KEPT_BUSY is drawn whole,
+// and kept anew when that happened KEPT_MISSES times running.
+constexpr size_t KEPT_BUSY = 4;
+constexpr uint8_t KEPT_MISSES = 8;
 // A kept batch not queued again in this many batches that could have been kept gives its slot up
 // as readily as one seen once.
 constexpr uint64_t KEPT_STALE = 512;
@@ -344,8 +345,14 @@ void DrawKeptRow(KeptSlot& s, const QueuedBatch& b, const QueuedTriangle& h, int
         const size_t differ = depthBytes == 2 ? MarkNeeded<uint16_t>(z, depthBefore, n, need)
                                               : MarkNeeded<uint32_t>(z, depthBefore, n, need);
         std::fill_n(need + n, 8, uint8_t{0});
-        k.misses = differ * 2 > n ? static_cast<uint8_t>(k.misses + 1) : 0;
-        if (k.misses < KEPT_MISSES) {
+        if (differ * KEPT_BUSY > n) {
+            // Too many to gain by: drawn whole, and kept anew once that happened a few times running.
+            if (++k.misses < KEPT_MISSES) {
+                DrawGroupRow(b, triangles, h.group, y);
+                return;
+            }
+        } else {
+            k.misses = 0;
             DrawGroupRow(b, triangles, h.group, y, need, h.xFirst);
             if (depthBytes == 2)
                 TakeKept<uint16_t>(px, z, after, written, depthAfter, need, n);
