@@ -309,7 +309,7 @@ void TakeKept(uint16_t* px, uint8_t* depth, const uint16_t* after, const uint16_
 }
 
 // Row y of a kept batch (head h, its triangles following it): copied where its depths before are
-// the ones kept, else drawn and kept.
+// the ones kept, drawn where they are not, and kept (anew) where nothing was or most differ.
 void DrawKeptRow(KeptSlot& s, const QueuedBatch& b, const QueuedTriangle& h, int32_t y) {
     const QueuedTriangle* triangles = &h + 1;
     const size_t n = static_cast<size_t>(h.xCount), at = static_cast<size_t>(y - h.rowFirst) * n;
