@@ -81,12 +81,11 @@ void EndTriangleScene();
 // Ends the row threads (after finishing what was queued); they start again when a scene wants them.
 void StopRowThreads();
 
-// A large opaque batch textured from stamped texels (a wallpaper), queued again with the same inputs
-// (state, texels, vertices, the target's and depth buffer's shape), gives the same pixels over the
-// same depths, wherever the target is:
-// its rows are kept once drawn, and the pixels of a row whose depths before match are copied
-// instead of drawn again. ForgetTexels drops what was kept from texels that are going away;
-// ReplayedRows counts the rows copied (whole or in part) so far.
+// A large opaque batch sampled bilinear from stamped texels (a magnified wallpaper), queued again with the
+// same inputs (state, texels, vertices, the target's and depth buffer's shape), gives the same pixels over
+// the same depths, wherever the target is: its rows are kept once drawn, and the pixels of a row whose depths
+// before match are copied instead of drawn again. ForgetTexels drops what was kept from texels that are going
+// away; ReplayedRows counts the rows copied (whole or in part) so far.
 void ForgetTexels(const uint32_t* argb);
 uint64_t ReplayedRows();
 

@@ -557,13 +557,18 @@ class RowScene {
     }
 
     // The last batch queued, its triangles from first on (spanning columns left to right), seen
-    // again: kept from its second sight on, when it is opaque and textured from stamped texels.
+    // again: kept from its second sight on, when it is opaque and sampled bilinear from stamped texels
+    // (nearest-sampled batches kept in the split-screen race cost more than they saved).
     void Keep(size_t first, double left, double right) {
         const QueuedBatch& b = batches_.back();
         const size_t count = triangles_.size() - first;
         if (!b.textured || !b.texture.stamp || count > KEPT_TRIANGLES) return;
-        for (size_t i = first; i < triangles_.size(); ++i)
+        bool bilinear = false;
+        for (size_t i = first; i < triangles_.size(); ++i) {
             if (triangles_[i].blends) return;
+            bilinear = bilinear || triangles_[i].plane.bilinear;
+        }
+        if (!bilinear) return;
         // Columns a pixel to either side of the vertices, within the clip.
         const int32_t xFirst =
             static_cast<int32_t>(Clamp(std::floor(left) - 1, b.clip.left, b.clip.right - 1));
