@@ -538,6 +538,7 @@ int32_t Device3DImpl::Draw(uint32_t primitiveType, uint32_t vertexType, const TL
             texture.keyed = image->hasKey && image->anyKeyed;
             texture.hasAlpha = (t->format.flags & DDPF_ALPHAPIXELS) != 0;
             texture.opaque = image->opaque;
+            texture.stamp = image->builds;
             state.texture = &texture;
             onCard = {t, image->builds, &texture};
         }
@@ -652,6 +653,7 @@ static Graphics3D* CreateGraphics3D(int driver) {
 static void ForgetGpuTexture(SurfaceImpl& surface) {
     if (HasBackend())
         if (Gpu3D* card = CurrentBackend().Gpu()) card->ForgetTexture(&surface);
+    raster::ForgetTexels(surface.image->argb.data()); // batches kept from its texels
 }
 
 static Texture3D* CreateTexture(SurfaceImpl* surface) {

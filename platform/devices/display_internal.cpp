@@ -186,6 +186,23 @@ uint32_t Channel(uint32_t pixel, uint32_t mask) {
     return Widen((pixel & mask) >> LowBit(mask), BitCount(mask));
 }
 
+// Channel of one mask as a table of its widened values, for a mask of at most 8 bits side by side
+// (or none: every value 0).
+struct ChannelTable {
+    int shift = 0;
+    uint32_t field = 0; // the mask shifted down
+    uint8_t widened[256] = {};
+    bool Make(uint32_t mask) {
+        shift = LowBit(mask);
+        field = mask >> shift;
+        const int bits = BitCount(mask);
+        if (bits > 8 || field != (1u << bits) - 1) return false;
+        for (uint32_t v = 0; v <= field; ++v) widened[v] = static_cast<uint8_t>(Channel(v << shift, mask));
+        return true;
+    }
+    uint32_t operator()(uint32_t pixel) const { return widened[(pixel >> shift) & field]; }
+};
+
 } // namespace
 
 static uint32_t PixelToXrgb(uint32_t pixel, const PixelFormat& f) {
@@ -513,6 +530,11 @@ const TextureImage* SurfaceImpl::Image() {
         for (uint32_t& v : lut) v = 0xFF000000u;
     int alphaBits = (format.flags & DDPF_ALPHAPIXELS) ? BitCount(format.alphaMask) : 0;
     int bytes = static_cast<int>((format.rgbBitCount + 7) / 8);
+    // The channels by table where every mask allows (the same values as Channel gives).
+    ChannelTable red, green, blue, alpha;
+    const bool tables = !indexed && red.Make(format.redMask) && green.Make(format.greenMask) &&
+                        blue.Make(format.blueMask) && (!alphaBits || alpha.Make(format.alphaMask));
+    if (tables && !alphaBits) std::fill(std::begin(alpha.widened), std::end(alpha.widened), uint8_t{255});
     const uint8_t* row = memory.data();
     size_t i = 0;
     for (int32_t y = 0; y < height; ++y, row += pitch)
@@ -527,8 +549,12 @@ const TextureImage* SurfaceImpl::Image() {
             } else {
                 raw = 0;
                 std::memcpy(&raw, row + x * bytes, std::min(bytes, 4));
-                uint32_t a = alphaBits ? Channel(raw, format.alphaMask) : 255;
-                argb = a << 24 | PixelToXrgb(raw, format);
+                if (tables) {
+                    argb = alpha(raw) << 24 | red(raw) << 16 | green(raw) << 8 | blue(raw);
+                } else {
+                    uint32_t a = alphaBits ? Channel(raw, format.alphaMask) : 255;
+                    argb = a << 24 | PixelToXrgb(raw, format);
+                }
             }
             t.argb[i] = argb;
             allAlpha &= argb;

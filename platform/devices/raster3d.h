@@ -29,6 +29,9 @@ struct Texture {
     bool keyed = false; // the texture has a colour key
     bool hasAlpha = false;
     bool opaque = false; // every texel of argb has alpha 255
+    // The texels' version: while argb stays the same memory, an equal non-zero stamp means the
+    // same texels (and key bits). 0: unknown, so nothing drawn from them is kept for reuse.
+    uint64_t stamp = 0;
 };
 
 struct State {
@@ -77,6 +80,14 @@ bool SceneInFlight();
 void EndTriangleScene();
 // Ends the row threads (after finishing what was queued); they start again when a scene wants them.
 void StopRowThreads();
+
+// A large opaque batch sampled bilinear from stamped texels (a magnified wallpaper), queued again with the
+// same inputs (state, texels, vertices, the target's and depth buffer's shape), gives the same pixels over
+// the same depths, wherever the target is: its rows are kept once drawn, and the pixels of a row whose depths
+// before match are copied instead of drawn again. ForgetTexels drops what was kept from texels that are going
+// away; ReplayedRows counts the rows copied (whole or in part) so far.
+void ForgetTexels(const uint32_t* argb);
+uint64_t ReplayedRows();
 
 // The threads DrawTriangles shares a batch among: by default the processor's cores, at most 4;
 // SetRowThreads(0) comes back to that, 1 draws in the calling thread only.

@@ -28,6 +28,10 @@ struct Span {
     const State* state;
     const Texture* texture;
     const Plane* plane;
+    // Where not null, which pixels must be drawn: a byte each from column needFirst on, with eight
+    // to spare after the last. The vector unit may then leave out eight pixels none of which is.
+    const uint8_t* need = nullptr;
+    int32_t needFirst = 0;
 };
 
 inline uint32_t Div255(uint32_t x) {

@@ -2,9 +2,12 @@
 #include "platform/devices/raster3d.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstddef>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -48,6 +51,12 @@ struct QueuedTriangle {
     int32_t rowFirst, rowLast;
     SpanFunction span;
     uint32_t batch;
+    bool blends = false; // the span reads the target (source alpha over it)
+    // The head of a kept batch instead: the next `group` entries are its triangles, drawn row by
+    // row through kept slot `slot` as recorded under `epoch`, over columns xFirst on, xCount of them.
+    uint32_t group = 0;
+    int32_t slot = -1, xFirst = 0, xCount = 0;
+    uint64_t epoch = 0;
 };
 
 // Whether a batch draws with the state the game draws nearly everything with: into 5-6-5 with a
@@ -93,7 +102,8 @@ bool SetUpTriangle(const QueuedBatch& b, const TLVertex* const v[3], QueuedTrian
     // as it is: it is drawn without one.
     const bool opaque = b.gameState && (!tex || tex->opaque) && (v[0]->color >> 24) == 255 &&
                         (v[1]->color >> 24) == 255 && (v[2]->color >> 24) == 255;
-    t.span = PickSpan(tex != nullptr, b.state.blend && !opaque, b.depthBits, t.plane.bilinear,
+    t.blends = b.state.blend && !opaque;
+    t.span = PickSpan(tex != nullptr, t.blends, b.depthBits, t.plane.bilinear,
                       tex && b.state.colourKey && tex->keyed, b.gameState);
 
     // Rows from the top vertex down; each row's pixels between the two edges it crosses. A pixel
@@ -168,17 +178,212 @@ void DrawRow(const QueuedBatch& b, const QueuedTriangle& t, const Span& ctx, int
     t.span(ctx, y, first, last);
 }
 
-// Draws the rows of t in the bands of one thread of count: band index, index + count, ... (all
-// rows for count 1). A triangle none of whose bands is the thread's costs it a test.
-void DrawRows(const QueuedBatch& b, const QueuedTriangle& t, int32_t count, int32_t index) {
-    const int32_t firstBand = t.rowFirst >> BAND_SHIFT, lastBand = t.rowLast >> BAND_SHIFT;
-    int32_t band = firstBand + ((index - firstBand % count) % count + count) % count;
-    if (band > lastBand) return;
-    const Span ctx{&b.target, &b.depth, &b.state, b.textured ? &b.texture : nullptr, &t.plane};
-    for (; band <= lastBand; band += count) {
-        const int32_t end = std::min(t.rowLast, ((band + 1) << BAND_SHIFT) - 1);
-        for (int32_t y = std::max(t.rowFirst, band << BAND_SHIFT); y <= end; ++y) DrawRow(b, t, ctx, y);
+// Calls row(y) for the rows first..last in the bands of one thread of count: band index,
+// index + count, ... (all rows for count 1). Rows none of whose bands is the thread's cost it a test.
+template <typename RowFunction>
+INLINE void ForBandRows(int32_t first, int32_t last, int32_t count, int32_t index, RowFunction&& row) {
+    const int32_t firstBand = first >> BAND_SHIFT, lastBand = last >> BAND_SHIFT;
+    for (int32_t band = firstBand + ((index - firstBand % count) % count + count) % count; band <= lastBand;
+         band += count) {
+        const int32_t end = std::min(last, ((band + 1) << BAND_SHIFT) - 1);
+        for (int32_t y = std::max(first, band << BAND_SHIFT); y <= end; ++y) row(y);
     }
+}
+
+// Draws the rows of t in the bands of one thread of count.
+void DrawRows(const QueuedBatch& b, const QueuedTriangle& t, int32_t count, int32_t index) {
+    const Span ctx{&b.target, &b.depth, &b.state, b.textured ? &b.texture : nullptr, &t.plane};
+    ForBandRows(t.rowFirst, t.rowLast, count, index, [&](int32_t y) { DrawRow(b, t, ctx, y); });
+}
+
+// Row y of each of count triangles, in order; need as Span::need.
+void DrawGroupRow(const QueuedBatch& b, const QueuedTriangle* triangles, uint32_t count, int32_t y,
+                  const uint8_t* need = nullptr, int32_t needFirst = 0) {
+    for (uint32_t i = 0; i < count; ++i) {
+        const QueuedTriangle& t = triangles[i];
+        if (y < t.rowFirst || y > t.rowLast) continue;
+        const Span ctx{&b.target, &b.depth, &b.state, b.textured ? &b.texture : nullptr,
+                       &t.plane,  need,     needFirst};
+        DrawRow(b, t, ctx, y);
+    }
+}
+
+// Kept batches: a large opaque batch queued again with the same inputs writes the same pixels and
+// depths wherever the depths before it are the same, so its rows are kept once drawn and copied
+// while they match. A batch is kept on its second sight in a row, in one of KEPT_SLOTS slots.
+constexpr int32_t KEPT_SLOTS = 16;
+constexpr uint32_t KEPT_TRIANGLES = 32;  // at most, in a kept batch
+constexpr double KEPT_MIN_PIXELS = 4096; // the work below which a batch is drawn as it comes
+// A row whose depths before the batch differ at more than one pixel in KEPT_BUSY is drawn whole,
+// and kept anew when that happened KEPT_MISSES times running.
+constexpr size_t KEPT_BUSY = 4;
+constexpr uint8_t KEPT_MISSES = 8;
+// A kept batch not queued again in this many batches that could have been kept gives its slot up
+// as readily as one seen once.
+constexpr uint64_t KEPT_STALE = 512;
+
+struct KeptRow {
+    uint64_t epoch = 0;      // the slot's epoch it was kept under; 0 none
+    bool allWritten = false; // the batch writes every pixel of it
+    uint8_t misses = 0;
+};
+
+struct KeptSlot {
+    // The batch kept, the queueing thread's alone. Its epoch changes with the batch.
+    bool used = false, stored = false; // stored: the rows below are sized for it
+    uint64_t epoch = 0, lastUse = 0;
+    QueuedBatch batch;
+    uint32_t count = 0;
+    QueuedTriangle triangles[KEPT_TRIANGLES];
+    int32_t rowFirst = 0, rowLast = -1, xFirst = 0, xCount = 0;
+    // The rows kept, each touched only by the thread drawing it; resized with nothing in flight.
+    // Per pixel: the batch's pixel and whether it writes one; the depths before and after it.
+    std::vector<KeptRow> rows;
+    std::vector<uint16_t> after, written;
+    std::vector<uint8_t> depthBefore, depthAfter;
+};
+
+bool SameBits(const double* a, const double* b, size_t count) {
+    return std::memcmp(a, b, count * sizeof(double)) == 0;
+}
+
+// Whether two set-up triangles draw the same (their batch apart).
+bool SameTriangle(const QueuedTriangle& a, const QueuedTriangle& b) {
+    static_assert(offsetof(QueuedTriangle, lowerSlope) - offsetof(QueuedTriangle, xt) == 6 * sizeof(double),
+                  "the edges side by side");
+    return SameBits(&a.plane.x0, &b.plane.x0, 1) && SameBits(&a.plane.y0, &b.plane.y0, 1) &&
+           SameBits(a.plane.a0, b.plane.a0, ATTRIBUTES) && SameBits(a.plane.dx, b.plane.dx, ATTRIBUTES) &&
+           SameBits(a.plane.dy, b.plane.dy, ATTRIBUTES) && a.plane.bilinear == b.plane.bilinear &&
+           SameBits(&a.xt, &b.xt, 7) && a.rowFirst == b.rowFirst && a.rowLast == b.rowLast &&
+           a.span == b.span && a.blends == b.blends;
+}
+
+// Whether two batches of triangles draw the same pixels from the same texels over the same depth
+// buffer, into targets of one shape (where in memory is no matter: a flip chain's back buffer
+// alternates between two). Each depth buffer keeps batches of its own, so that the depths before
+// stay the same from frame to frame where each back buffer has one.
+bool SameBatch(const QueuedBatch& a, const QueuedBatch& b) {
+    const State &s = a.state, &t = b.state;
+    const Texture &x = a.texture, &y = b.texture;
+    auto sameRect = [](const Rect& p, const Rect& q) {
+        return p.left == q.left && p.top == q.top && p.right == q.right && p.bottom == q.bottom;
+    };
+    return a.target.pitch == b.target.pitch && a.target.width == b.target.width &&
+           a.target.height == b.target.height && a.target.is565 == b.target.is565 &&
+           a.depth.pixels == b.depth.pixels && a.depth.pitch == b.depth.pitch &&
+           a.depth.bits == b.depth.bits && sameRect(s.clip, t.clip) && s.zTest == t.zTest &&
+           s.zWrite == t.zWrite && s.zFunc == t.zFunc && s.colourKey == t.colourKey &&
+           s.alphaTest == t.alphaTest && s.blend == t.blend && s.textureBlend == t.textureBlend &&
+           s.magFilter == t.magFilter && s.minFilter == t.minFilter && s.clampAddress == t.clampAddress &&
+           s.cull == t.cull && a.textured == b.textured && x.argb == y.argb && x.keyBits == y.keyBits &&
+           x.width == y.width && x.height == y.height && x.keyed == y.keyed && x.hasAlpha == y.hasAlpha &&
+           x.opaque == y.opaque && x.stamp == y.stamp && sameRect(a.clip, b.clip) &&
+           a.depthBits == b.depthBits && a.gameState == b.gameState && !a.fillColour && !b.fillColour &&
+           !a.fillDepth && !b.fillDepth;
+}
+
+std::atomic<uint64_t> replayedRows{0};
+
+// need[i]: whether depth i of a row differs from the one kept; returns how many do.
+template <typename T> size_t MarkNeeded(const uint8_t* depth, const uint8_t* kept, size_t n, uint8_t* need) {
+    size_t differ = 0;
+    for (size_t i = 0; i < n; ++i) {
+        T now, then;
+        std::memcpy(&now, depth + i * sizeof(T), sizeof(T));
+        std::memcpy(&then, kept + i * sizeof(T), sizeof(T));
+        need[i] = now != then;
+        differ += need[i];
+    }
+    return differ;
+}
+
+// The kept pixels and depths of a row where they are not needed.
+template <typename T>
+void TakeKept(uint16_t* px, uint8_t* depth, const uint16_t* after, const uint16_t* written,
+              const uint8_t* depthAfter, const uint8_t* need, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        if (need[i]) continue;
+        if (written[i]) px[i] = after[i];
+        std::memcpy(depth + i * sizeof(T), depthAfter + i * sizeof(T), sizeof(T));
+    }
+}
+
+// Row y of a kept batch (head h, its triangles following it): copied where its depths before are
+// the ones kept, drawn where they are not, and kept (anew) where nothing was or most differ.
+void DrawKeptRow(KeptSlot& s, const QueuedBatch& b, const QueuedTriangle& h, int32_t y) {
+    const QueuedTriangle* triangles = &h + 1;
+    const size_t n = static_cast<size_t>(h.xCount), at = static_cast<size_t>(y - h.rowFirst) * n;
+    const size_t depthBytes = static_cast<size_t>(b.depthBits / 8);
+    uint16_t* px =
+        reinterpret_cast<uint16_t*>(b.target.pixels + static_cast<ptrdiff_t>(y) * b.target.pitch) + h.xFirst;
+    uint8_t* z = depthBytes
+                     ? b.depth.pixels + static_cast<ptrdiff_t>(y) * b.depth.pitch + h.xFirst * depthBytes
+                     : nullptr;
+    uint16_t *after = &s.after[at], *written = &s.written[at];
+    uint8_t* depthBefore = depthBytes ? &s.depthBefore[at * depthBytes] : nullptr;
+    uint8_t* depthAfter = depthBytes ? &s.depthAfter[at * depthBytes] : nullptr;
+    KeptRow& k = s.rows[static_cast<size_t>(y - h.rowFirst)];
+    if (k.epoch == h.epoch) {
+        if (!z || std::memcmp(z, depthBefore, n * depthBytes) == 0) {
+            if (k.allWritten)
+                std::memcpy(px, after, n * sizeof(uint16_t));
+            else
+                for (size_t i = 0; i < n; ++i) px[i] = written[i] ? after[i] : px[i];
+            if (z) std::memcpy(z, depthAfter, n * depthBytes);
+            k.misses = 0;
+            replayedRows.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+        // A pixel's result hangs on its own depth before alone: the pixels whose depth is the one
+        // kept take the kept result, the rest are drawn. Drawn, a pixel comes out right wherever
+        // every triangle drew it, which the spans do for every needed pixel (they leave out only
+        // blocks of eight none of which is needed); the others are then set to the kept result.
+        // One that is kept unwritten is left by every triangle as it was, drawn or not.
+        thread_local std::vector<uint8_t> needed;
+        if (needed.size() < n + 8) needed.resize(n + 8);
+        uint8_t* need = needed.data();
+        const size_t differ = depthBytes == 2 ? MarkNeeded<uint16_t>(z, depthBefore, n, need)
+                                              : MarkNeeded<uint32_t>(z, depthBefore, n, need);
+        std::fill_n(need + n, 8, uint8_t{0});
+        if (differ * KEPT_BUSY > n) {
+            // Too many to gain by: drawn whole, and kept anew once that happened a few times running.
+            if (++k.misses < KEPT_MISSES) {
+                DrawGroupRow(b, triangles, h.group, y);
+                return;
+            }
+        } else {
+            k.misses = 0;
+            DrawGroupRow(b, triangles, h.group, y, need, h.xFirst);
+            if (depthBytes == 2)
+                TakeKept<uint16_t>(px, z, after, written, depthAfter, need, n);
+            else
+                TakeKept<uint32_t>(px, z, after, written, depthAfter, need, n);
+            replayedRows.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+    }
+    k.misses = 0;
+    // Drawn twice from the same depths, over all zero bits and then over all one bits: an opaque
+    // batch writes the same pixel over either, so where the two differ it writes none.
+    std::memcpy(after, px, n * sizeof(uint16_t)); // the row before, for now
+    if (z) std::memcpy(depthBefore, z, n * depthBytes);
+    std::fill_n(px, n, uint16_t{0});
+    DrawGroupRow(b, triangles, h.group, y);
+    std::memcpy(written, px, n * sizeof(uint16_t)); // the first drawing, for now
+    if (z) std::memcpy(z, depthBefore, n * depthBytes);
+    std::fill_n(px, n, uint16_t{0xFFFF});
+    DrawGroupRow(b, triangles, h.group, y);
+    if (z) std::memcpy(depthAfter, z, n * depthBytes);
+    bool all = true;
+    for (size_t i = 0; i < n; ++i) {
+        const bool w = written[i] == px[i];
+        all = all && w;
+        px[i] = w ? px[i] : after[i];
+        after[i] = px[i];
+        written[i] = w;
+    }
+    k.allWritten = all;
+    k.epoch = h.epoch;
 }
 
 int32_t DefaultThreads() {
@@ -220,14 +425,25 @@ class RowScene {
             double(std::max(0, b.clip.right - b.clip.left)) * std::max(0, b.clip.bottom - b.clip.top);
         QueuedTriangle t;
         t.batch = batch;
+        const size_t first = triangles_.size();
+        double work = 0, left = INFINITY, right = -INFINITY;
         for (uint32_t i = 0; i + 2 < indexCount; i += 3) {
             const TLVertex* v[3] = {&vertices[indices[i]], &vertices[indices[i + 1]],
                                     &vertices[indices[i + 2]]};
             double area = 0;
             if (!SetUpTriangle(b, v, t, &area) || t.rowFirst > t.rowLast) continue;
-            Queue(t, std::min(std::fabs(area) / 2, clipArea) + ROW_PIXELS * (t.rowLast - t.rowFirst + 1));
+            const double w =
+                std::min(std::fabs(area) / 2, clipArea) + ROW_PIXELS * (t.rowLast - t.rowFirst + 1);
+            Queue(t, w);
+            work += w;
+            for (const TLVertex* p : v)
+                left = std::min(left, double(p->sx)), right = std::max(right, double(p->sx));
         }
-        if (triangles_.empty() || triangles_.back().batch != batch) batches_.pop_back();
+        if (triangles_.size() == first) {
+            batches_.pop_back();
+            return;
+        }
+        if (work >= KEPT_MIN_PIXELS) Keep(first, left, right);
     }
 
     void AddFill(const Target& target, const Depth& depth, const Rect& rect, bool colour, uint16_t pixel,
@@ -325,9 +541,101 @@ class RowScene {
         return threads > 1 && work_ >= splitPixels.load() && bottom_ - top_ + 1 >= threads << BAND_SHIFT;
     }
 
-    static void DrawShare(const std::vector<QueuedBatch>& batches,
-                          const std::vector<QueuedTriangle>& triangles, int32_t count, int32_t index) {
-        for (const QueuedTriangle& t : triangles) DrawRows(batches[t.batch], t, count, index);
+    void DrawShare(const std::vector<QueuedBatch>& batches, const std::vector<QueuedTriangle>& triangles,
+                   int32_t count, int32_t index) {
+        for (size_t i = 0; i < triangles.size(); ++i) {
+            const QueuedTriangle& t = triangles[i];
+            if (!t.group) {
+                DrawRows(batches[t.batch], t, count, index);
+                continue;
+            }
+            KeptSlot& slot = kept_[static_cast<size_t>(t.slot)];
+            ForBandRows(t.rowFirst, t.rowLast, count, index,
+                        [&](int32_t y) { DrawKeptRow(slot, batches[t.batch], t, y); });
+            i += t.group;
+        }
+    }
+
+    // The last batch queued, its triangles from first on (spanning columns left to right), seen
+    // again: kept from its second sight on, when it is opaque and sampled bilinear from stamped texels
+    // (nearest-sampled batches kept in the split-screen race cost more than they saved).
+    void Keep(size_t first, double left, double right) {
+        const QueuedBatch& b = batches_.back();
+        const size_t count = triangles_.size() - first;
+        if (!b.textured || !b.texture.stamp || count > KEPT_TRIANGLES) return;
+        bool bilinear = false;
+        for (size_t i = first; i < triangles_.size(); ++i) {
+            if (triangles_[i].blends) return;
+            bilinear = bilinear || triangles_[i].plane.bilinear;
+        }
+        if (!bilinear) return;
+        // Columns a pixel to either side of the vertices, within the clip.
+        const int32_t xFirst =
+            static_cast<int32_t>(Clamp(std::floor(left) - 1, b.clip.left, b.clip.right - 1));
+        const int32_t xLast =
+            static_cast<int32_t>(Clamp(std::ceil(right) + 1, b.clip.left, b.clip.right - 1));
+        int32_t rowFirst = INT32_MAX, rowLast = INT32_MIN;
+        for (size_t i = first; i < triangles_.size(); ++i)
+            rowFirst = std::min(rowFirst, triangles_[i].rowFirst),
+            rowLast = std::max(rowLast, triangles_[i].rowLast);
+        ++useClock_;
+        KeptSlot* slot = nullptr;
+        for (KeptSlot& s : kept_) {
+            if (!s.used || s.count != count || s.xFirst != xFirst || s.xCount != xLast - xFirst + 1 ||
+                s.rowFirst != rowFirst || s.rowLast != rowLast || !SameBatch(s.batch, b))
+                continue;
+            bool same = true;
+            for (size_t i = 0; same && i < count; ++i)
+                same = SameTriangle(s.triangles[i], triangles_[first + i]);
+            if (same) {
+                slot = &s;
+                break;
+            }
+        }
+        if (!slot) {
+            // First sight: noted in a free slot, else the one unused longest of those not kept
+            // lately (batches that come back stay), drawn as it comes.
+            auto rank = [this](const KeptSlot& s) {
+                return !s.used ? 0 : s.stored && useClock_ - s.lastUse < KEPT_STALE ? 2 : 1;
+            };
+            KeptSlot* oldest = &kept_[0];
+            for (KeptSlot& s : kept_)
+                if (rank(s) < rank(*oldest) || (rank(s) == rank(*oldest) && s.lastUse < oldest->lastUse))
+                    oldest = &s;
+            KeptSlot& s = *oldest;
+            s.used = true, s.stored = false;
+            s.epoch = ++epochs_, s.lastUse = useClock_;
+            s.batch = b, s.count = static_cast<uint32_t>(count);
+            std::copy(triangles_.begin() + static_cast<ptrdiff_t>(first), triangles_.end(), s.triangles);
+            s.rowFirst = rowFirst, s.rowLast = rowLast, s.xFirst = xFirst, s.xCount = xLast - xFirst + 1;
+            return;
+        }
+        slot->lastUse = useClock_;
+        if (!slot->stored) {
+            Land(); // the rows may be being drawn
+            const size_t rows = static_cast<size_t>(rowLast - rowFirst + 1);
+            const size_t pixels = rows * static_cast<size_t>(slot->xCount);
+            const size_t depthBytes = pixels * static_cast<size_t>(b.depthBits / 8);
+            try {
+                slot->rows.resize(std::max(slot->rows.size(), rows));
+                slot->after.resize(std::max(slot->after.size(), pixels));
+                slot->written.resize(std::max(slot->written.size(), pixels));
+                slot->depthBefore.resize(std::max(slot->depthBefore.size(), depthBytes));
+                slot->depthAfter.resize(std::max(slot->depthAfter.size(), depthBytes));
+            } catch (const std::bad_alloc&) {
+                return; // drawn as it comes
+            }
+            slot->stored = true;
+        }
+        QueuedTriangle head{};
+        head.span = nullptr;
+        head.batch = triangles_.back().batch;
+        head.group = static_cast<uint32_t>(count);
+        head.slot = static_cast<int32_t>(slot - kept_.data());
+        head.epoch = slot->epoch;
+        head.rowFirst = rowFirst, head.rowLast = rowLast;
+        head.xFirst = slot->xFirst, head.xCount = slot->xCount;
+        triangles_.insert(triangles_.begin() + static_cast<ptrdiff_t>(first), head);
     }
 
     // Hands the queue out as `threads` shares of rows to the helpers (started as needed), taken
@@ -397,7 +705,18 @@ class RowScene {
         }
     }
 
+  public:
+    void Forget(const uint32_t* argb) {
+        std::lock_guard<std::mutex> g(queue_);
+        for (KeptSlot& s : kept_)
+            if (s.used && s.batch.texture.argb == argb) s.used = false;
+    }
+
+  private:
     std::mutex queue_; // the queue, and a scene handed out at a time
+    // The kept batches: the keys the queueing thread's, the rows the drawing threads' (see KeptSlot).
+    std::array<KeptSlot, KEPT_SLOTS> kept_;
+    uint64_t epochs_ = 0, useClock_ = 0;
     std::vector<QueuedBatch> batches_;
     std::vector<QueuedTriangle> triangles_;
     double work_ = 0;
@@ -464,6 +783,14 @@ void EndTriangleScene() {
 
 void StopRowThreads() {
     Scene().StopThreads();
+}
+
+void ForgetTexels(const uint32_t* argb) {
+    Scene().Forget(argb);
+}
+
+uint64_t ReplayedRows() {
+    return replayedRows.load(std::memory_order_relaxed);
 }
 
 namespace {

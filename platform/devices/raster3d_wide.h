@@ -1,5 +1,7 @@
 // The vector unit's spans of the software rasteriser, eight pixels a step.
 #pragma once
+#include <cstring>
+
 #include "platform/devices/raster3d_pixels.h"
 
 namespace plat::raster {
@@ -400,6 +402,13 @@ template <int K> WIDE_TARGET INLINE __m256i LanesOf(__m128i value, __m128i step)
         _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_broadcastd_epi32(d)));
 }
 
+// Whether any of eight pixels must be drawn (Span::need).
+INLINE bool NeededBlock(const uint8_t* need) {
+    uint64_t bytes;
+    std::memcpy(&bytes, need, sizeof bytes);
+    return bytes != 0;
+}
+
 template <bool Textured, bool Blend, int DepthBits, int Sample, bool Game>
 WIDE_TARGET void DrawSpanWide(const Span& c, int32_t y, int32_t xs, int32_t xe) {
     const int n = xe - xs;
@@ -461,8 +470,10 @@ WIDE_TARGET void DrawSpanWide(const Span& c, int32_t y, int32_t xs, int32_t xe) 
             k.uw = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
             k.vw = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
         }
-        if (uint32_t rest = ShadeBlock<Textured, Blend, DepthBits, Sample, Game>(w, i, lanes, k))
-            ShadeLanes<Textured, Blend, DepthBits, Sample>(w, i, rest, k);
+        if (!c.need || NeededBlock(c.need + (xs + i - c.needFirst))) {
+            if (uint32_t rest = ShadeBlock<Textured, Blend, DepthBits, Sample, Game>(w, i, lanes, k))
+                ShadeLanes<Textured, Blend, DepthBits, Sample>(w, i, rest, k);
+        }
         k.r = _mm256_add_epi32(k.r, stepR), k.g = _mm256_add_epi32(k.g, stepG);
         k.b = _mm256_add_epi32(k.b, stepB), k.a = _mm256_add_epi32(k.a, stepA);
         k.z = _mm256_add_epi32(k.z, stepZ);

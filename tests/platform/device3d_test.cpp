@@ -424,6 +424,124 @@ TEST_F(Device3DTest, AScenesDrawsAndClearsLandInOrderWithTheTexelsTheyWereGiven)
     raster::SetSplitPixels(-1);
 }
 
+// The texels the rasteriser reads: every raw value of the 16-bit formats (and a spread of 32-bit
+// ones), each channel widened to 8 bits by repeating its bits from the top; no alpha mask: 255.
+TEST_F(Device3DTest, TexturesDecodeEveryChannelOfEveryFormat) {
+    auto widen = [](uint32_t raw, uint32_t mask) -> uint32_t {
+        if (!mask) return 0;
+        const int shift = __builtin_ctz(mask), bits = __builtin_popcount(mask);
+        const uint32_t v = (raw & mask) >> shift;
+        if (bits >= 8) return v >> (bits - 8);
+        uint32_t out = 0;
+        for (int at = 8 - bits; at > -bits; at -= bits) out |= at >= 0 ? v << at : v >> -at;
+        return out & 255;
+    };
+    const PixelFormat formats[] = {
+        Format565(),
+        Format555(),
+        {DDPF_RGB | DDPF_ALPHAPIXELS, 16, 0x7C00, 0x03E0, 0x001F, 0x8000},
+        {DDPF_RGB | DDPF_ALPHAPIXELS, 16, 0x0F00, 0x00F0, 0x000F, 0xF000},
+        {DDPF_RGB | DDPF_ALPHAPIXELS, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+        {DDPF_RGB, 32, 0x3FF00000, 0x000FFC00, 0x000003FF, 0}, // channels wider than 8 bits
+    };
+    Scene3D s(8, 8);
+    for (const PixelFormat& f : formats) {
+        SCOPED_TRACE(testing::Message() << std::hex << f.redMask << " " << f.alphaMask);
+        SurfaceDesc d;
+        d.fields = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        d.caps = DDSCAPS_TEXTURE;
+        d.width = d.height = 256;
+        d.format = f;
+        Surface* surf = nullptr;
+        ASSERT_EQ(s.dd->CreateSurface(&d, &surf), DD_OK);
+        SurfaceDesc lock;
+        ASSERT_EQ(surf->Lock(nullptr, &lock, 0, nullptr), DD_OK);
+        std::vector<uint32_t> raws;
+        for (uint32_t y = 0; y < 256; ++y)
+            for (uint32_t x = 0; x < 256; ++x) {
+                uint8_t* at = static_cast<uint8_t*>(lock.pixels) + y * lock.pitch;
+                const uint32_t raw = f.rgbBitCount == 16 ? y << 8 | x : (y << 8 | x) * 2654435761u;
+                if (f.rgbBitCount == 16)
+                    reinterpret_cast<uint16_t*>(at)[x] = static_cast<uint16_t>(raw);
+                else
+                    reinterpret_cast<uint32_t*>(at)[x] = raw;
+                raws.push_back(raw);
+            }
+        surf->Unlock(nullptr);
+        const detail::TextureImage* image = static_cast<detail::SurfaceImpl*>(surf)->Image();
+        ASSERT_NE(image, nullptr);
+        for (size_t i = 0; i < raws.size(); ++i) {
+            const uint32_t raw = raws[i];
+            const uint32_t alpha = f.alphaMask ? widen(raw, f.alphaMask) : 255;
+            const uint32_t want = alpha << 24 | widen(raw, f.redMask) << 16 | widen(raw, f.greenMask) << 8 |
+                                  widen(raw, f.blueMask);
+            ASSERT_EQ(image->argb[i], want) << "raw " << std::hex << raw;
+        }
+        surf->Release();
+    }
+}
+
+// A large bilinear wallpaper drawn frame after frame again is copied from the rows kept of it;
+// its texture repainted (locked and unlocked) or loaded from another shows on the next frame.
+TEST_F(Device3DTest, AKeptWallpaperFollowsItsTexture) {
+    const uint16_t RED = Rgb565(255, 0, 0), BLUE = Rgb565(0, 0, 255), GREEN = Rgb565(0, 255, 0);
+    for (const int32_t threads : {1, 4}) {
+        SCOPED_TRACE(testing::Message() << threads << " thread(s)");
+        raster::SetRowThreads(threads);
+        raster::SetSplitPixels(0);
+        headless::ResetDisplay();
+        Scene3D s(96, 64);
+        s.device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+        s.device->SetRenderState(D3DRENDERSTATE_TEXTUREMAG, D3DFILTER_LINEAR);
+        s.device->SetRenderState(D3DRENDERSTATE_TEXTUREMIN, D3DFILTER_LINEAR);
+        Surface* surfaces[2] = {};
+        for (Surface*& surf : surfaces) {
+            SurfaceDesc d = SmallTextureDesc();
+            ASSERT_EQ(s.dd->CreateSurface(&d, &surf), DD_OK);
+        }
+        auto paint = [&](Surface* surf, uint16_t texel) {
+            SurfaceDesc lock;
+            ASSERT_EQ(surf->Lock(nullptr, &lock, 0, nullptr), DD_OK);
+            for (int y = 0; y < 4; ++y)
+                std::fill_n(reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(lock.pixels) + y * lock.pitch),
+                            4, texel);
+            surf->Unlock(nullptr);
+        };
+        Texture3D* textures[2] = {};
+        for (int k = 0; k < 2; ++k) ASSERT_EQ(surfaces[k]->GetTexture(&textures[k]), DD_OK);
+        TextureHandle handle = 0;
+        ASSERT_EQ(textures[0]->GetHandle(s.device, &handle), DD_OK);
+        s.device->SetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, handle);
+        auto frame = [&](uint16_t want) {
+            s.Clear(0, 0, 0);
+            const uint32_t white = 0xFFFFFFFF;
+            const uint64_t replayed = raster::ReplayedRows();
+            EXPECT_EQ(s.DrawQuad(Vertex(0, 0, 0.5f, white, 0, 0), Vertex(96, 0, 0.5f, white, 1, 0),
+                                 Vertex(96, 64, 0.5f, white, 1, 1), Vertex(0, 64, 0.5f, white, 0, 1)),
+                      DD_OK);
+            EXPECT_EQ(s.device->EndScene(), DD_OK);
+            EXPECT_EQ(s.device->BeginScene(), DD_OK);
+            for (int y = 0; y < 64; y += 7)
+                for (int x = 0; x < 96; x += 5) EXPECT_EQ(s.Pixel(x, y), want) << x << ", " << y;
+            return raster::ReplayedRows() > replayed;
+        };
+        paint(surfaces[0], RED);
+        paint(surfaces[1], GREEN);
+        frame(RED);
+        frame(RED);
+        EXPECT_TRUE(frame(RED)); // kept by now
+        paint(surfaces[0], BLUE);
+        EXPECT_FALSE(frame(BLUE));
+        frame(BLUE);
+        EXPECT_TRUE(frame(BLUE));
+        ASSERT_EQ(textures[0]->Load(textures[1]), DD_OK);
+        EXPECT_FALSE(frame(GREEN));
+        for (int k = 0; k < 2; ++k) textures[k]->Release(), surfaces[k]->Release();
+    }
+    raster::SetRowThreads(0);
+    raster::SetSplitPixels(-1);
+}
+
 // A scene handed to the row threads at its end is drawn until the next finish: every entry point
 // that touches target, depth or texel memory lands it first, and touching that memory while it is
 // in flight stops a checked build.

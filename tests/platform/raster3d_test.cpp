@@ -150,7 +150,6 @@ TEST_F(Raster3DTest, CullAndAlphaTest) {
     ASSERT_EQ(s.Draw(ccw, {0, 1, 2}), DD_OK);
     EXPECT_EQ(s.Pixel(4, 4), Rgb565(0, 255, 0));
 }
-
 } // namespace
 
 namespace {
@@ -284,6 +283,151 @@ TEST(Raster3DWide, SameBitsAsThePixelLoop) {
             ASSERT_EQ(depth32[0], depth32[way]) << "scene " << scene;
         }
     }
+}
+
+// A large opaque bilinear batch queued again with the same inputs is copied from the rows kept of
+// it. Each input changed on its own (texels, vertices, viewport, state, the depths and the pixels
+// it leaves, the target) gives what drawing afresh gives, on that frame and the two after it.
+TEST(Raster3DKept, ChangedInputRedraws) {
+    constexpr int W = 96, H = 64;
+    struct Inputs {
+        int texels = 0;     // which of the texel sets
+        bool keyed = false; // some texels keyed: the batch leaves their pixels
+        float shift = 0;    // the quad moved right
+        Rect clip{0, 0, W, H};
+        uint32_t zFunc = D3DCMP_LESSEQUAL;
+        uint16_t background = 0x1234;
+        Rect depthRect{0, 0, 0, 0}; // depth cleared to depthValue here
+        uint16_t depthValue = 0;
+        int target = 0, depthBuffer = 0; // the kept way's two of each
+    };
+    struct Texels {
+        std::vector<uint32_t> argb, keys;
+    } texels[2];
+    uint32_t seed = 77;
+    for (Texels& t : texels) {
+        t.argb.resize(16 * 16), t.keys.assign(8, 0);
+        for (size_t i = 0; i < t.argb.size(); ++i) {
+            seed = seed * 1103515245u + 12345u;
+            t.argb[i] = 0xFF000000u | seed >> 8;
+            if (i % 7 == 3) t.keys[i >> 5] |= 1u << (i & 31);
+        }
+    }
+    const std::vector<uint32_t> noKeys(8, 0);
+    std::vector<uint16_t> pixels[3], depths[3]; // the kept way's two targets, and afresh
+    for (int k = 0; k < 3; ++k) pixels[k].assign(W * H, 0), depths[k].assign(W * H, 0);
+    auto draw = [&](const Inputs& in, bool keep) {
+        const int at = keep ? in.target : 2;
+        raster::Target target{reinterpret_cast<uint8_t*>(pixels[at].data()), W * 2, W, H, true};
+        raster::Depth depth{reinterpret_cast<uint8_t*>(depths[keep ? in.depthBuffer : 2].data()), W * 2, 16};
+        raster::Texture tex;
+        tex.argb = texels[in.texels].argb.data();
+        tex.keyBits = in.keyed ? texels[in.texels].keys.data() : noKeys.data();
+        tex.width = tex.height = 16;
+        tex.keyed = in.keyed, tex.opaque = true;
+        tex.stamp = keep ? 1 + in.texels : 0; // unstamped: never kept
+        raster::QueueFill(target, depth, {0, 0, W, H}, true, in.background, true, 0xFFFF);
+        raster::QueueFill(target, depth, in.depthRect, false, 0, true, in.depthValue);
+        raster::State st;
+        st.clip = in.clip, st.texture = &tex;
+        st.zFunc = in.zFunc;
+        st.colourKey = st.alphaTest = st.blend = st.clampAddress = true;
+        st.magFilter = st.minFilter = D3DFILTER_LINEAR;
+        // A quad and a nearer triangle over part of it.
+        TLVertex v[7];
+        const float x0 = 4 + in.shift, x1 = W - 5 + in.shift, y0 = 3, y1 = H - 2;
+        const float corners[7][5] = {{x0, y0, 0, 0, 0.5f},   {x1, y0, 1, 0, 0.5f}, {x1, y1, 1, 1, 0.5f},
+                                     {x0, y1, 0, 1, 0.5f},   {20, 10, 0, 0, 0.3f}, {70, 30, 1, 0.5f, 0.3f},
+                                     {40, 55, 0.2f, 1, 0.4f}};
+        for (int c = 0; c < 7; ++c) {
+            v[c].sx = corners[c][0], v[c].sy = corners[c][1], v[c].tu = corners[c][2];
+            v[c].tv = corners[c][3], v[c].sz = corners[c][4], v[c].rhw = 1, v[c].color = 0xFFE0D0C0u;
+        }
+        const uint16_t triangles[9] = {0, 1, 2, 0, 2, 3, 4, 5, 6};
+        raster::QueueTriangles(target, depth, st, v, triangles, 9);
+        raster::EndTriangleScene();
+        raster::FinishTriangles();
+    };
+    struct Change {
+        const char* what;
+        void (*apply)(Inputs&);
+        bool replays; // the rows kept of the unchanged inputs still serve
+        bool kept;    // the changed batch is kept (it is opaque by its state)
+    };
+    const Change changes[] = {
+        {"nothing", [](Inputs&) {}, true, true},
+        {"texels", [](Inputs& in) { in.texels = 1; }, false, true},
+        {"keyed texels", [](Inputs& in) { in.keyed = !in.keyed; }, false, true},
+        {"a vertex", [](Inputs& in) { in.shift += 0.5f; }, false, true},
+        {"viewport",
+         [](Inputs& in) {
+             in.clip = {0, 10, W, H - 6};
+         },
+         false, true},
+        // Out of the game's own state, a blended batch is drawn as it comes.
+        {"depth function", [](Inputs& in) { in.zFunc = D3DCMP_LESS; }, false, false},
+        // Depths before in front of all the batch, between its triangles, and behind all of it.
+        {"depths before",
+         [](Inputs& in) {
+             in.depthRect = {30, 20, 50, 40}, in.depthValue = 0x1000;
+         },
+         true, true},
+        {"depths before between",
+         [](Inputs& in) {
+             in.depthRect = {10, 5, 80, 50}, in.depthValue = 0x6000;
+         },
+         true, true},
+        {"depths before behind",
+         [](Inputs& in) {
+             in.depthRect = {0, 20, W - 10, 40}, in.depthValue = 0xC000;
+         },
+         true, true},
+        // Another target of the same shape takes the same rows; another depth buffer keeps its own.
+        {"target", [](Inputs& in) { in.target = 1; }, true, true},
+        {"depth buffer", [](Inputs& in) { in.depthBuffer = 1; }, false, true},
+    };
+    int round = 0; // each round's quad moved a little, so that no round's inputs were kept before
+    raster::SetWideSpans(true);
+    const bool hasWide = raster::WideSpans();
+    for (const bool wide : {false, true}) {
+        if (wide && !hasWide) continue;
+        for (const int32_t threads : {1, 3}) {
+            raster::SetWideSpans(wide);
+            raster::SetRowThreads(threads);
+            raster::SetSplitPixels(0);
+            for (const Change& change : changes) {
+                for (const bool keyed : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << change.what << (keyed ? ", keyed" : "") << ", wide "
+                                                    << wide << ", threads " << threads);
+                    Inputs base;
+                    base.keyed = keyed;
+                    base.shift = float(round++) / 128;
+                    for (int frame = 0; frame < 3; ++frame) draw(base, true);
+                    Inputs changed = base;
+                    change.apply(changed);
+                    // The background changed too: where the batch draws nothing it shows.
+                    changed.background = 0x4321;
+                    draw(changed, false);
+                    for (int frame = 0; frame < 3; ++frame) {
+                        const uint64_t replayed = raster::ReplayedRows();
+                        draw(changed, true);
+                        if (frame == 0) {
+                            EXPECT_EQ(raster::ReplayedRows() > replayed, change.replays);
+                        }
+                        if (frame == 2) {
+                            EXPECT_EQ(raster::ReplayedRows() > replayed, change.kept);
+                        }
+                        ASSERT_EQ(pixels[changed.target], pixels[2]) << "frame " << frame;
+                        ASSERT_EQ(depths[changed.depthBuffer], depths[2]) << "frame " << frame;
+                    }
+                }
+            }
+        }
+    }
+    raster::SetWideSpans(true);
+    raster::SetRowThreads(0);
+    raster::SetSplitPixels(-1);
+    for (const Texels& t : texels) raster::ForgetTexels(t.argb.data());
 }
 
 } // namespace
