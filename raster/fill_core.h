@@ -351,7 +351,7 @@ DrawSpan(int32_t y, const RowEnds& r, const Clip& clip, typename Op::Pixel* cons
         }
         if (xl < clip.left) Advance<NA>(a, d, clip.left - xl);
     }
-    // Runs go to the vector unit in blocks of eight when the operation has a wide form; it
+    // Runs go to the vector unit in blocks of eight or sixteen when the operation has a wide form; it
     // computes every pixel from the same attributes, so the result is the same bit for bit.
     if constexpr (Op::HAS_WIDE) {
         if (WideSpanFill && count >= Op::WIDE_MIN) {
