@@ -6,6 +6,7 @@
 
 #include "platform/devices/vector_paths.h"
 #include "raster/fill_core.h"
+#include "raster/fill_wide.h"
 #include "raster/fillers.h"
 
 namespace {
@@ -39,20 +40,8 @@ WIDE_TARGET inline __m256i GatherBytes(const uint8_t* table, __m256i idx) {
     return _mm256_and_si256(_mm256_srlv_epi32(words, shift), _mm256_set1_epi32(0xFF));
 }
 
-// U and V of a block's first lane, and their steps across its eight lanes, carried exactly in 64
-// bits: the lanes hold the low 32 bits of the same sums, whose texel bits are the same.
-struct BlockUV {
-    int64_t u, v;
-    int64_t u7, v7; // the step from the first lane to the last
-    // U steps less than 8/7 of a texel a pixel: every block spans at most nine columns, which lie
-    // inside the 16 from the 8-texel boundary at or below its lowest.
-    bool narrow;
-};
-
-inline BlockUV FirstBlock(const fill::Attrs& a, const fill::Attrs& d) {
-    const int64_t u7 = int64_t(d.u) * 7;
-    return {a.u, a.v, u7, int64_t(d.v) * 7, (u7 < 0 ? -u7 : u7) < 8 << 16};
-}
+using fill::BlockUV;
+using fill::FirstBlock;
 
 // The texels of eight lanes of a page, lane k's U and V in u and v. U and V are monotonic across a
 // block, so its first and last lanes tell where it lies: inside one texel row and, for a narrow
@@ -65,22 +54,7 @@ WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexels(const uint
     const int64_t first = s.u >> 16, last = (s.u + s.u7) >> 16;
     const int64_t low = std::min(first, last), high = std::max(first, last);
     const bool oneRow = (s.v >> 16) == ((s.v + s.v7) >> 16);
-    if (s.narrow && oneRow) {
-        // Inside 16 columns from an 8-texel boundary: the two 8-texel pieces, a texel a lane,
-        // bit 3 of a lane's column picking the piece and bits 0-2 the texel.
-        const uint8_t* line = page + (uint32_t(s.v >> 8) & 0xFF00);
-        const uint32_t base = uint32_t(low) & 0xF8, next = (base + 8) & 0xF8;
-        const bool baseOdd = (base & 8) != 0;
-        const __m256i even = _mm256_cvtepu8_epi32(
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + (baseOdd ? next : base))));
-        const __m256i odd = _mm256_cvtepu8_epi32(
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + (baseOdd ? base : next))));
-        const __m256i column = _mm256_srli_epi32(u, 16);
-        return _mm256_castps_si256(
-            _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(even, column)),
-                             _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(odd, column)),
-                             _mm256_castsi256_ps(_mm256_slli_epi32(u, 12))));
-    }
+    if (s.narrow && oneRow) return fill::NarrowRowTexels(page, u, s, low);
     if (!s.narrow && oneRow && high - (low & ~int64_t(31)) < 64) {
         const uint8_t* line = page + (uint32_t(s.v >> 8) & 0xFF00);
         const uint32_t base = uint32_t(low) & 0xE0, next = (base + 32) & 0xE0;

@@ -31,6 +31,16 @@ SurfaceDesc SmallTextureDesc() {
     return d;
 }
 
+// Every texel of a small texture set to one colour through a lock.
+void PaintSmallTexture(Surface* surf, uint16_t texel) {
+    SurfaceDesc lock;
+    ASSERT_EQ(surf->Lock(nullptr, &lock, 0, nullptr), DD_OK);
+    for (int y = 0; y < 4; ++y)
+        std::fill_n(reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(lock.pixels) + y * lock.pitch), 4,
+                    texel);
+    surf->Unlock(nullptr);
+}
+
 struct DeviceSeen {
     Guid guid;
     std::string name;
@@ -380,14 +390,7 @@ TEST_F(Device3DTest, AScenesDrawsAndClearsLandInOrderWithTheTexelsTheyWereGiven)
         Surface* surf = nullptr;
         SurfaceDesc d = SmallTextureDesc();
         ASSERT_EQ(s.dd->CreateSurface(&d, &surf), DD_OK);
-        auto paint = [&](uint16_t texel) {
-            SurfaceDesc lock;
-            ASSERT_EQ(surf->Lock(nullptr, &lock, 0, nullptr), DD_OK);
-            for (int y = 0; y < 4; ++y)
-                std::fill_n(reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(lock.pixels) + y * lock.pitch),
-                            4, texel);
-            surf->Unlock(nullptr);
-        };
+        auto paint = [&](uint16_t texel) { PaintSmallTexture(surf, texel); };
         paint(RED);
         Texture3D* tex = nullptr;
         ASSERT_EQ(surf->GetTexture(&tex), DD_OK);
@@ -499,14 +502,6 @@ TEST_F(Device3DTest, AKeptWallpaperFollowsItsTexture) {
             SurfaceDesc d = SmallTextureDesc();
             ASSERT_EQ(s.dd->CreateSurface(&d, &surf), DD_OK);
         }
-        auto paint = [&](Surface* surf, uint16_t texel) {
-            SurfaceDesc lock;
-            ASSERT_EQ(surf->Lock(nullptr, &lock, 0, nullptr), DD_OK);
-            for (int y = 0; y < 4; ++y)
-                std::fill_n(reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(lock.pixels) + y * lock.pitch),
-                            4, texel);
-            surf->Unlock(nullptr);
-        };
         Texture3D* textures[2] = {};
         for (int k = 0; k < 2; ++k) ASSERT_EQ(surfaces[k]->GetTexture(&textures[k]), DD_OK);
         TextureHandle handle = 0;
@@ -525,12 +520,12 @@ TEST_F(Device3DTest, AKeptWallpaperFollowsItsTexture) {
                 for (int x = 0; x < 96; x += 5) EXPECT_EQ(s.Pixel(x, y), want) << x << ", " << y;
             return raster::ReplayedRows() > replayed;
         };
-        paint(surfaces[0], RED);
-        paint(surfaces[1], GREEN);
+        PaintSmallTexture(surfaces[0], RED);
+        PaintSmallTexture(surfaces[1], GREEN);
         frame(RED);
         frame(RED);
         EXPECT_TRUE(frame(RED)); // kept by now
-        paint(surfaces[0], BLUE);
+        PaintSmallTexture(surfaces[0], BLUE);
         EXPECT_FALSE(frame(BLUE));
         frame(BLUE);
         EXPECT_TRUE(frame(BLUE));
