@@ -50,30 +50,15 @@ struct RaceMachine {
     ~RaceMachine() { Stop(); }
 
     bool Join() {
-        for (int i = 0; i < 5000; ++i) {
-            struct Ctx {
-                plat::NetSessionDesc d;
-                bool any = false;
-            } c;
-            const int32_t r = node.session->EnumSessions(
-                ZarvorApplicationId, 0, plat::NET_ENUM_AVAILABLE | plat::NET_ENUM_RETURNSTATUS,
-                [](const plat::NetSessionDesc* d, uint32_t, void* p) {
-                    if (d) static_cast<Ctx*>(p)->d = *d, static_cast<Ctx*>(p)->any = true;
-                    return true;
-                },
-                &c);
-            if (r == plat::NET_OK && c.any) {
-                if (node.session->Open(&c.d, plat::NET_OPEN_JOIN) != plat::NET_OK) return false;
-                NetPlayerData data{0, 1, {}};
-                data.name[0] = GLYPH_END;
-                uint8_t bytes[NETPLAYERDATA_BYTES];
-                EncodeNetPlayerData(data, bytes);
-                return node.session->CreatePlayer(&node.id, "Player", node.event, bytes, sizeof bytes, 0) ==
-                       plat::NET_OK;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
+        plat::NetSessionDesc d;
+        if (node.Find(&d, 5000, ZarvorApplicationId) != plat::NET_OK) return false;
+        if (node.session->Open(&d, plat::NET_OPEN_JOIN) != plat::NET_OK) return false;
+        NetPlayerData data{0, 1, {}};
+        data.name[0] = GLYPH_END;
+        uint8_t bytes[NETPLAYERDATA_BYTES];
+        EncodeNetPlayerData(data, bytes);
+        return node.session->CreatePlayer(&node.id, "Player", node.event, bytes, sizeof bytes, 0) ==
+               plat::NET_OK;
     }
 
     void Start() {

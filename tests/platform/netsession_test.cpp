@@ -668,6 +668,16 @@ TEST_F(NetSessionNodes, IdleConnectionsAreLetGoAndEachConnectionMakesOnePlayer) 
 }
 
 namespace {
+// Joins `real` as a player, which must work at the first try, and records how long that took as
+// the test's join_ms.
+void JoinAtTheFirstTry(Node& real) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(real.Join(), NET_OK) << "the first try";
+    const auto took = std::chrono::steady_clock::now() - start;
+    testing::Test::RecordProperty(
+        "join_ms", std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+}
+
 // Bare connections to a host that never ask to join, each in a host of its own on the loopback.
 struct BareConnections {
     explicit BareConnections(uint16_t port) {
@@ -741,11 +751,7 @@ TEST(NetSession, IdleConnectionsDoNotLockARealPlayerOut) {
         return idle.AllConnected();
     }));
     Node real(nullptr, port);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(real.Join(), NET_OK) << "the first try";
-    const auto took = std::chrono::steady_clock::now() - start;
-    RecordProperty("join_ms",
-                   std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    JoinAtTheFirstTry(real);
     EXPECT_TRUE(host.WaitSystem(NET_SYS_CREATEPLAYER, real.id));
     // Every idle connection was let go.
     EXPECT_TRUE(nettest::WaitUntil([&] { return idle.Service() == 8; }));
@@ -804,11 +810,7 @@ TEST_P(ReconnectingConnections, ARealPlayerFromAnotherAddressIsInAtItsFirstTry) 
     ASSERT_NE(crowd.host, nullptr);
     ASSERT_TRUE(nettest::WaitUntil([&] { return crowd.letGo >= 16; }, 60000)) << crowd.letGo;
     Node real(nullptr, port);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(real.Join(), NET_OK) << "the first try";
-    const auto took = std::chrono::steady_clock::now() - start;
-    RecordProperty("join_ms",
-                   std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    JoinAtTheFirstTry(real);
     RecordProperty("crowd_let_go", std::to_string(crowd.letGo));
     EXPECT_TRUE(host.WaitSystem(NET_SYS_CREATEPLAYER, real.id));
     EXPECT_EQ(host.Players(), (std::vector<PlayerId>{host.id, real.id}));

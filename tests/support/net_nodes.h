@@ -103,8 +103,9 @@ struct Node {
         return session->BoundPort();
     }
 
-    // Finds the first session (searching again while the search still connects) and its instance.
-    int32_t Find(plat::NetSessionDesc* out, int attempts = 1000) {
+    // Finds the first session of the application (searching again while the search still connects)
+    // and its instance.
+    int32_t Find(plat::NetSessionDesc* out, int attempts = 1000, const plat::NetGuid& app = TestApp()) {
         int32_t r = plat::NET_ERR_CONNECTING;
         for (int i = 0; i < attempts; ++i) {
             struct Ctx {
@@ -112,7 +113,7 @@ struct Node {
                 bool any = false;
             } ctx;
             r = session->EnumSessions(
-                TestApp(), 0, plat::NET_ENUM_AVAILABLE | plat::NET_ENUM_RETURNSTATUS,
+                app, 0, plat::NET_ENUM_AVAILABLE | plat::NET_ENUM_RETURNSTATUS,
                 [](const plat::NetSessionDesc* d, uint32_t, void* c) {
                     auto* x = static_cast<Ctx*>(c);
                     if (d && !x->any) x->first = *d, x->any = true;

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <mutex>
-#include <thread>
 
 #include "net/net.h"
 #include "net/net_state.h"
@@ -52,25 +50,7 @@ void NetSessionTest::JoinAs(nettest::Node& n, const NetPlayerData& data) {
 }
 
 int32_t NetSessionTest::FindGame(nettest::Node& n, plat::NetSessionDesc* out) {
-    for (int i = 0; i < 1000; ++i) {
-        struct Ctx {
-            plat::NetSessionDesc d;
-            bool any = false;
-        } c;
-        int32_t r = n.session->EnumSessions(
-            ZarvorApplicationId, 0, plat::NET_ENUM_AVAILABLE | plat::NET_ENUM_RETURNSTATUS,
-            [](const plat::NetSessionDesc* d, uint32_t, void* p) {
-                if (d) static_cast<Ctx*>(p)->d = *d, static_cast<Ctx*>(p)->any = true;
-                return true;
-            },
-            &c);
-        if (r == plat::NET_OK && c.any) {
-            *out = c.d;
-            return r;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return plat::NET_ERR_NOSESSIONS;
+    return n.Find(out, 1000, ZarvorApplicationId);
 }
 
 std::vector<nettest::Received> NetSessionTest::GameInbox() {
