@@ -85,7 +85,8 @@ struct Divisor {
         if (!m) return a / n;
         const uint32_t s = uint32_t(a >> 31);
         const uint32_t magnitude = (uint32_t(a) ^ s) - s;
-        const uint32_t q = uint32_t((static_cast<unsigned __int128>(magnitude) * m) >> 62);
+        // The magnitude moved up by two bits makes the quotient the high word of the product.
+        const uint32_t q = uint32_t((static_cast<unsigned __int128>(uint64_t(magnitude) << 2) * m) >> 64);
         return int32_t((q ^ s) - s);
     }
 };
