@@ -310,6 +310,66 @@ WIDE_TARGET void RunWideSpan8(uint16_t* dst, int32_t count, const uint16_t* page
     CopyFew(dst, copy, count);
 }
 
+// A run of one to eight pixels of an operation that does not read the screen, outside the
+// checkerboard: one block of eight worked out from the run's first pixel on, of which only the
+// run's pixels are stored (the first and the last four, two or one, overlapping where the run is
+// shorter), so the screen is never read; the key texels of a keyed run, when there are any, keep
+// their pixels one by one.
+WIDE_TARGET inline __m128i PixelsFrom(__m128i x, int32_t first) {
+    alignas(16) static constexpr uint8_t SHIFTS[8][16] = {
+        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+        {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0x80, 0x80},
+        {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0x80, 0x80, 0x80, 0x80},
+        {6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},
+        {8, 9, 10, 11, 12, 13, 14, 15, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},
+        {10, 11, 12, 13, 14, 15, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},
+        {12, 13, 14, 15, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},
+        {14, 15, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},
+    };
+    return _mm_shuffle_epi8(x, _mm_load_si128(reinterpret_cast<const __m128i*>(SHIFTS[first])));
+}
+
+template <class Op, bool Keyed, int NA>
+WIDE_TARGET void RunShortSpan(uint16_t* dst, int32_t count, const uint16_t* page, const fill::Attrs& a,
+                              const fill::Attrs& d, const Op& op) {
+    static_assert(!Op::READS_SCREEN);
+    const __m256i u = FirstLanes(a.u, d.u), v = FirstLanes(a.v, d.v);
+    __m256i r = _mm256_setzero_si256(), g = r, b = r;
+    if constexpr (NA == ATTR_UVRGB) {
+        r = FirstLanes(a.r - LIGHT_BIAS, d.r);
+        g = FirstLanes(a.g - LIGHT_BIAS, d.g);
+        b = FirstLanes(a.b - LIGHT_BIAS, d.b);
+    }
+    const __m256i idx = TexelIndex(u, v);
+    const uint32_t start = uint32_t(d.u < 0 ? _mm256_extract_epi32(idx, 7) : _mm256_cvtsi256_si32(idx));
+    const __m256i t = FetchTexelsAt(page, idx, start);
+    const __m256i out = op.Wide(t, _mm256_setzero_si256(), r, g, b);
+    const __m128i x = _mm_packus_epi32(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
+    if constexpr (Keyed) {
+        const uint32_t keys =
+            uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(t, Splat(Op::KEY))))) &
+            ((1u << count) - 1);
+        if (keys) {
+            alignas(16) uint16_t pixels[8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(pixels), x);
+            for (int32_t k = 0; k < count; ++k)
+                if (!(keys >> k & 1)) dst[k] = pixels[k];
+            return;
+        }
+    }
+    if (count >= 4) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), x);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + count - 4), PixelsFrom(x, count - 4));
+    } else if (count >= 2) {
+        const uint32_t firstTwo = uint32_t(_mm_cvtsi128_si32(x));
+        const uint32_t lastTwo = uint32_t(_mm_cvtsi128_si32(PixelsFrom(x, count - 2)));
+        std::memcpy(dst, &firstTwo, 4);
+        std::memcpy(dst + count - 2, &lastTwo, 4);
+    } else {
+        *dst = uint16_t(_mm_cvtsi128_si32(x));
+    }
+}
+
 // --- Whole blocks of sixteen pixels in 16-bit lanes ---------------------------------------------
 // Every result and every ramp index fits 16 bits, so sixteen pixels share one pass of the pixel
 // operation. The 32-bit lane k of such a block holds pixel k in its low half and pixel k + 8 in its
@@ -521,6 +581,8 @@ template <class F, class Derived> struct OpBase {
         // Runs of up to eight skip the set-up of the blocks of sixteen, and so do runs whose V steps
         // a texel row or more every seven pixels: each of their blocks gathers its texels.
         const Derived& op = static_cast<const Derived&>(*this);
+        if constexpr (!Derived::READS_SCREEN && !Masked)
+            if (count <= 8) return RunShortSpan<Derived, Keyed, NA>(dst, count, page, a, d, op);
         if (count <= 8 || RowEveryBlock(d))
             RunWideSpan8<Derived, Keyed, Masked, NA>(dst, count, page, a, d, skip, rowBegin, rowEnd, op);
         else

@@ -107,6 +107,60 @@ TEST_F(WideSpanTest, SamePicturesAsThePixelLoop) {
     }
 }
 
+// Polygons a few pixels across, whose runs are all short: every run of one to eight pixels, at
+// either end of a row and of the view, clipped, keyed with key texels in most runs, interlaced.
+TEST_F(WideSpanTest, TinyPolygonsAsThePixelLoop) {
+    InitColourRamps();
+    if (!WideSpanFill) GTEST_SKIP() << "this processor has no vector unit for the fillers";
+    Random rnd{4711};
+    constexpr int W = 40, H = 24;
+    for (int depth : {15, 16, 8}) {
+        TestPage page(depth);
+        const uint32_t key = depth == 8 ? 0 : depth == 15 ? 0x03E0 : 0x07C0;
+        for (int v = 0; v < 256; ++v)
+            for (int u = 0; u < 256; ++u)
+                page.Set(u, v, rnd.Next() % 4 == 0 ? key : rnd.Next() & (depth == 8 ? 0xFF : 0xFFFF));
+        // Rows as wide as the view, and wider.
+        for (const int pitch : {W, W + 5}) {
+            Canvas c(depth, W, H, pitch);
+            InitColourRamps();
+            SetView(0, 1, W - 1, H - 2);
+            std::vector<uint32_t> background(size_t(pitch) * H);
+            for (uint32_t& p : background) p = rnd.Next() & 0xFFFF;
+            for (int i = 0; i < 3000; ++i) {
+                const Role role = ALL_ROLES[i % std::size(ALL_ROLES)];
+                const int size = 1 + i / 12 % 10;
+                const int32_t x = rnd.In(-6, W + 4), y = rnd.In(-3, H + 2);
+                DrawListPrim prim{};
+                for (DrawListVertex& v : prim.v) {
+                    v.x = x + rnd.In(0, size);
+                    v.y = y + rnd.In(0, size);
+                    v.U = rnd.In(-(300 << 16), 300 << 16);
+                    v.V = rnd.Next() % 2 ? rnd.In(-(300 << 16), 300 << 16) : rnd.In(0, 3 << 16);
+                    v.R = rnd.In(0, 2097151);
+                    v.G = rnd.In(0, 2097151);
+                    v.B = rnd.In(0, 2097151);
+                }
+                prim.flags =
+                    uint16_t((rnd.Next() & (PRIM_QUAD | PRIM_KEY)) | RoleLevel(role) << PRIM_LEVEL_SHIFT);
+                GameSettings.Interlace = rnd.Next() % 5 == 0;
+                std::vector<uint32_t> pictures[2];
+                for (int wide = 0; wide < 2; ++wide) {
+                    for (int row = 0; row < H; ++row)
+                        for (int col = 0; col < pitch; ++col)
+                            c.Set(col, row, background[size_t(row) * pitch + col]);
+                    WideSpanFill = wide != 0;
+                    FillerFor(depth, role)(&prim);
+                    pictures[wide] = c.Snapshot();
+                }
+                ASSERT_EQ(pictures[0], pictures[1])
+                    << depth << "-bit " << RoleName(role) << " polygon " << i << ", rows of " << pitch;
+            }
+        }
+        GameSettings.Interlace = 0;
+    }
+}
+
 // The flat quad's wide stores continue the scalar fill's pattern: the colour's 32-bit word from each
 // 4-byte boundary, the low half on a pixel before it and on the last one.
 TEST_F(WideSpanTest, FlatQuadsFillAsThePixelLoopFills) {
