@@ -125,6 +125,15 @@ template <int NA, typename K> inline void Advance(Attrs& a, const Attrs& d, K k)
     if constexpr (NA == ATTR_UVRGB) a.r += int32_t(k * d.r), a.g += int32_t(k * d.g), a.b += int32_t(k * d.b);
 }
 
+// divide(B - A) for each attribute in use, 0 for the others.
+template <int NA, class Divide> inline Attrs AttrSteps(const Corner& A, const Corner& B, Divide divide) {
+    Attrs d{};
+    if constexpr (NA >= ATTR_UV) d.u = divide(B.a[0] - A.a[0]), d.v = divide(B.a[1] - A.a[1]);
+    if constexpr (NA == ATTR_UVRGB)
+        d.r = divide(B.a[2] - A.a[2]), d.g = divide(B.a[3] - A.a[3]), d.b = divide(B.a[4] - A.a[4]);
+    return d;
+}
+
 // One edge as the row walk steps it: rows first..last, x carried in 64 bits so that vertices far
 // outside the view cannot overflow the walk, the attributes stepped with it.
 template <int NA> struct EdgeWalk {
@@ -145,16 +154,16 @@ __attribute__((always_inline)) inline bool StartEdge(const Corner& P, const Corn
 
     const int64_t dy = int64_t(B.y) - A.y;
     const int64_t dx10 = (int64_t(B.x) - A.x) * 1024;
-    int32_t step[ATTR_UVRGB] = {};
+    // The steps go straight into their fields: gathered in an array first, they would be stored
+    // one by one and read back together, which the processor cannot forward.
     if (dy <= INT32_MAX && dx10 >= INT32_MIN && dx10 <= INT32_MAX) {
         const Divisor n{int32_t(dy)};
         e.xStep = n.Divide(int32_t(dx10));
-        for (int i = 0; i < NA; ++i) step[i] = n.Divide(B.a[i] - A.a[i]);
+        e.d = AttrSteps<NA>(A, B, [n](int32_t diff) { return n.Divide(diff); });
     } else {
         e.xStep = dx10 / dy;
-        for (int i = 0; i < NA; ++i) step[i] = int32_t((int64_t(B.a[i]) - A.a[i]) / dy);
+        e.d = AttrSteps<NA>(A, B, [dy](int32_t diff) { return int32_t(diff / dy); });
     }
-    e.d = Attrs{step[0], step[1], step[2], step[3], step[4]};
 
     e.x = int64_t(A.x) * 1024 + 512;
     e.a = CornerAttrs<NA>(A);
