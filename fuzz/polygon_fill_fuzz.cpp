@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "core/screen_state.h"
@@ -73,7 +74,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Buffers& held = kept[bytes - 1];
     if (held.frame.empty()) {
         held.frame.resize(size_t(PITCH) * H * bytes);
-        held.page0.assign(size_t(TPAGE8_BYTES) * bytes, 3);
+        // Page 0 varies texel by texel and holds the key of every depth, so that the pixel loop
+        // and the vector unit are compared on pictures that show where each texel went.
+        held.page0.resize(size_t(TPAGE8_BYTES) * bytes);
+        for (size_t i = 0; i < TPAGE8_BYTES; ++i) {
+            const uint32_t mixed = uint32_t(i) * 2654435761u >> 16;
+            const uint16_t texel = i % 7 == 0   ? 0x03E0
+                                   : i % 7 == 3 ? 0x07C0
+                                   : i % 5 == 0 ? 0
+                                                : uint16_t(mixed);
+            if (bytes == 1)
+                held.page0[i] = uint8_t(texel);
+            else
+                std::memcpy(&held.page0[2 * i], &texel, 2);
+        }
         held.page1.assign(size_t(TPAGE8_BYTES) * bytes, 0);
     }
     std::vector<uint8_t>&frame = held.frame, &page0 = held.page0, &page1 = held.page1;
@@ -85,6 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TWIDTH = PITCH;
     FrameBufferPtr = frame.data();
     InitColourRamps();
+    const bool wide = WideSpanFill;
+    static std::vector<uint8_t> scalarFrame;
 
     const int left = in.U8() % W, top = in.U8() % H;
     const int right = left + in.U8() % (W - left), bottom = top + in.U8() % (H - top);
@@ -100,11 +116,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (DrawListVertex& v : prim.v)
             v = DrawListVertex{in.I32(), in.I32(), in.I32(), in.I32(), in.I32(), in.I32(), in.I32()};
         CompareWalks(prim);
-        if (which % 13 == 12)
-            (depth == 8 ? S3D_DrawFlatQuad8 : S3D_DrawFlatQuad)(&prim.v[0], &prim.v[1], &prim.v[2],
-                                                                &prim.v[3], prim.flags);
-        else
-            FILLERS[depth == 8 ? 0 : depth == 15 ? 1 : 2][which % 13](&prim);
+        const auto draw = [&] {
+            if (which % 13 == 12)
+                (depth == 8 ? S3D_DrawFlatQuad8 : S3D_DrawFlatQuad)(&prim.v[0], &prim.v[1], &prim.v[2],
+                                                                    &prim.v[3], prim.flags);
+            else
+                FILLERS[depth == 8 ? 0 : depth == 15 ? 1 : 2][which % 13](&prim);
+        };
+        // Where the processor has the vector unit, the pixel loop must draw the same pixels.
+        if (wide) {
+            scalarFrame = frame;
+            FrameBufferPtr = scalarFrame.data();
+            WideSpanFill = false;
+            draw();
+            WideSpanFill = true;
+            FrameBufferPtr = frame.data();
+        }
+        draw();
+        if (wide && scalarFrame != frame) std::abort();
     }
 
     // Nothing outside the view changed.
