@@ -341,10 +341,26 @@ WIDE_TARGET inline void StorePixels16(uint16_t* p, __m256i x) {
                         _mm256_permute4x64_epi64(_mm256_shuffle_epi8(x, unfold), 0xD8));
 }
 
+// The vector constants of the sixteen-lane loops, made once a run and hidden from the compiler:
+// seen as constants, they would be built anew from scalar registers inside the loop whenever the
+// vector registers run short; held so, they stay in a register or are read back from the stack.
+struct Consts16 {
+    __m256i five, six, four, pairStep, pairHigh, m1, m2;
+};
+template <class F> WIDE_TARGET inline Consts16 MakeConsts16() {
+    Consts16 k{Splat16(31),     Splat16(63),    Splat16(15),   Splat16(0x0202),
+               Splat16(0x0100), Splat16(F::M1), Splat16(F::M2)};
+    asm(""
+        : "+x"(k.five), "+x"(k.six), "+x"(k.four), "+x"(k.pairStep), "+x"(k.pairHigh), "+x"(k.m1),
+          "+x"(k.m2));
+    return k;
+}
+
 // The texels of a block of sixteen inside one row and the 16 columns from the 8-texel boundary at
 // `base`, from the columns of its lanes: each 128-bit half holds either 8-texel piece, and the byte
 // shuffle picks a texel's two bytes out of both, bit 3 of the column then choosing the piece.
-WIDE_TARGET inline __m256i NarrowTexels16(const uint16_t* line, uint32_t base, __m256i columns) {
+WIDE_TARGET inline __m256i NarrowTexels16(const uint16_t* line, uint32_t base, __m256i columns,
+                                          const Consts16& k) {
     const uint32_t next = (base + 8) & 0xF8;
     const bool baseOdd = (base & 8) != 0;
     const __m256i even = _mm256_broadcastsi128_si256(
@@ -353,8 +369,8 @@ WIDE_TARGET inline __m256i NarrowTexels16(const uint16_t* line, uint32_t base, _
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + (baseOdd ? base : next))));
     // Bytes 2c and 2c + 1 for column c of 0..15; the shuffle reads the low four bits of each, bit 4
     // (the column's bit 3) moved to bit 7 picks the piece.
-    const __m256i bytes = _mm256_add_epi16(
-        _mm256_mullo_epi16(_mm256_and_si256(columns, Splat16(15)), Splat16(0x0202)), Splat16(0x0100));
+    const __m256i bytes =
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(columns, k.four), k.pairStep), k.pairHigh);
     return _mm256_blendv_epi8(_mm256_shuffle_epi8(even, bytes), _mm256_shuffle_epi8(odd, bytes),
                               _mm256_slli_epi16(bytes, 3));
 }
@@ -367,8 +383,8 @@ WIDE_TARGET inline __m256i LaneMask16(uint32_t bits) {
 }
 
 // The ramp entries of sixteen indices less the neutral level, as RampWide.
-template <const RampChannel& Ch, int Set> WIDE_TARGET inline __m256i Ramp16(__m256i i) {
-    __m256i c = _mm256_min_epi16(_mm256_max_epi16(i, _mm256_setzero_si256()), Splat16(uint16_t(Ch.max)));
+template <const RampChannel& Ch, int Set> WIDE_TARGET inline __m256i Ramp16(__m256i i, const Consts16& k) {
+    __m256i c = _mm256_min_epi16(_mm256_max_epi16(i, _mm256_setzero_si256()), Ch.max == 63 ? k.six : k.five);
     if constexpr (Ch.scale[Set] != 1 << Ch.bits)
         c = _mm256_srli_epi16(_mm256_mullo_epi16(c, Splat16(uint16_t(Ch.scale[Set]))), Ch.bits);
     return c;
@@ -376,30 +392,30 @@ template <const RampChannel& Ch, int Set> WIDE_TARGET inline __m256i Ramp16(__m2
 
 // The lit colour of sixteen pixels; r, g and b are the light levels less the neutral one.
 template <class F, int Set>
-WIDE_TARGET inline __m256i LitColour16(__m256i t, __m256i r, __m256i g, __m256i b) {
+WIDE_TARGET inline __m256i LitColour16(__m256i t, __m256i r, __m256i g, __m256i b, const Consts16& k) {
     constexpr bool sixBitGreen = F::GREEN == 0x07E0;
     constexpr int redShift = sixBitGreen ? 11 : 10;
     const __m256i ir = _mm256_add_epi16(_mm256_srli_epi16(t, redShift), r);
     const __m256i ig =
-        _mm256_add_epi16(_mm256_and_si256(_mm256_srli_epi16(t, 5), Splat16(sixBitGreen ? 63 : 31)), g);
-    const __m256i ib = _mm256_add_epi16(_mm256_and_si256(t, Splat16(31)), b);
-    const __m256i green = sixBitGreen ? Ramp16<SIX_BIT_RAMP, Set>(ig) : Ramp16<FIVE_BIT_RAMP, Set>(ig);
-    return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(Ramp16<FIVE_BIT_RAMP, Set>(ir), redShift),
+        _mm256_add_epi16(_mm256_and_si256(_mm256_srli_epi16(t, 5), sixBitGreen ? k.six : k.five), g);
+    const __m256i ib = _mm256_add_epi16(_mm256_and_si256(t, k.five), b);
+    const __m256i green = sixBitGreen ? Ramp16<SIX_BIT_RAMP, Set>(ig, k) : Ramp16<FIVE_BIT_RAMP, Set>(ig, k);
+    return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(Ramp16<FIVE_BIT_RAMP, Set>(ir, k), redShift),
                                            _mm256_slli_epi16(green, 5)),
-                           Ramp16<FIVE_BIT_RAMP, Set>(ib));
+                           Ramp16<FIVE_BIT_RAMP, Set>(ib, k));
 }
 
-template <class F, int L> WIDE_TARGET inline __m256i ScreenShare16(__m256i d) {
-    const __m256i half = _mm256_and_si256(_mm256_srli_epi16(d, 1), Splat16(F::M1));
-    const __m256i quarter = _mm256_and_si256(_mm256_srli_epi16(d, 2), Splat16(F::M2));
+template <int L> WIDE_TARGET inline __m256i ScreenShare16(__m256i d, const Consts16& k) {
+    const __m256i half = _mm256_and_si256(_mm256_srli_epi16(d, 1), k.m1);
+    const __m256i quarter = _mm256_and_si256(_mm256_srli_epi16(d, 2), k.m2);
     if constexpr (L == 1) return _mm256_add_epi16(half, quarter);
     if constexpr (L == 2) return half;
     if constexpr (L == 3) return quarter;
 }
 
-template <class F, int L> WIDE_TARGET inline __m256i SourceShare16(__m256i t) {
-    const __m256i half = _mm256_and_si256(_mm256_srli_epi16(t, 1), Splat16(F::M1));
-    const __m256i quarter = _mm256_and_si256(_mm256_srli_epi16(t, 2), Splat16(F::M2));
+template <int L> WIDE_TARGET inline __m256i SourceShare16(__m256i t, const Consts16& k) {
+    const __m256i half = _mm256_and_si256(_mm256_srli_epi16(t, 1), k.m1);
+    const __m256i quarter = _mm256_and_si256(_mm256_srli_epi16(t, 2), k.m2);
     if constexpr (L == 1) return quarter;
     if constexpr (L == 2) return half;
     if constexpr (L == 3) return _mm256_add_epi16(half, quarter);
@@ -415,58 +431,87 @@ WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t count, const uint16_t* page,
                              const uint16_t* rowEnd, const Op& op) {
     // The six-bit green ramp takes the light shifted down by 15: its lanes are held doubled.
     constexpr int greenScale = Op::SIX_BIT_GREEN ? 2 : 1;
-    __m256i u = FirstLanes(a.u, d.u), v = FirstLanes(a.v, d.v);
+    __m256i u = FirstLanes(a.u, d.u);
     __m256i r = FirstLanes(a.r - LIGHT_BIAS, d.r),
             g = FirstLanes((a.g - LIGHT_BIAS) * greenScale, d.g * greenScale),
             b = FirstLanes(a.b - LIGHT_BIAS, d.b);
-    const __m256i du = Splat(uint32_t(d.u) * 8), dv = Splat(uint32_t(d.v) * 8);
+    const __m256i du = Splat(uint32_t(d.u) * 8);
     const __m256i dr = Splat(uint32_t(d.r) * 8), dg = Splat(uint32_t(d.g * greenScale) * 8),
                   db = Splat(uint32_t(d.b) * 8);
-    const __m256i key = Splat16(Op::KEY);
     BlockUV s = FirstBlock(a, d);
+    const Consts16 k = MakeConsts16<typename Op::Format>();
     const int64_t su = int64_t(d.u) * 8, sv = int64_t(d.v) * 8;
     // U steps less than 8/15 of a texel a pixel: a block of sixteen spans at most nine columns.
     const int64_t u15 = int64_t(d.u) * 15, v15 = int64_t(d.v) * 15;
     const bool narrow16 = (u15 < 0 ? -u15 : u15) < 8 << 16, falling = d.u < 0;
+    // The lanes of a block's first and second eight pixels.
+    struct Lanes {
+        __m256i u, u8, r8, g8, b8;
+    };
+    // The texels of a block inside one texel row and a narrow run's sixteen columns.
+    auto narrowTexels = [&](const Lanes& l) __attribute__((always_inline, target("avx2"))) {
+        return NarrowTexels16(page + (uint32_t(s.v >> 8) & 0xFF00),
+                              uint32_t((falling ? s.u + u15 : s.u) >> 16) & 0xF8, HighHalves(l.u, l.u8), k);
+    };
+    // The texels of any block, eight lanes at a time; V's lanes follow from the block's first V.
+    auto anyTexels = [&](const Lanes& l) __attribute__((always_inline, target("avx2"))) {
+        const __m256i v = FirstLanes(int32_t(uint32_t(s.v)), d.v);
+        const __m256i t0 = FetchTexels(page, l.u, v, s);
+        const __m256i t1 = FetchTexels(page, l.u8, _mm256_add_epi32(v, Splat(uint32_t(d.v) * 8)),
+                                       BlockUV{s.u + su, s.v + sv, s.u7, s.v7, s.narrow});
+        return LowHalves(t0, t1);
+    };
     // Lanes set in hold keep the screen whatever the pixel operation.
-    auto block = [&](uint16_t * p, __m256i hold, auto tail) __attribute__((always_inline, target("avx2"))) {
+    auto block = [&](uint16_t * p, const Lanes& l, __m256i t, __m256i hold, auto tail)
+        __attribute__((always_inline, target("avx2"))) {
         constexpr bool Hold = Keyed || Masked || decltype(tail)::value;
-        const __m256i u8 = _mm256_add_epi32(u, du), v8 = _mm256_add_epi32(v, dv);
-        __m256i t;
-        if (narrow16 && (s.v >> 16) == ((s.v + v15) >> 16)) {
-            t = NarrowTexels16(page + (uint32_t(s.v >> 8) & 0xFF00),
-                               uint32_t((falling ? s.u + u15 : s.u) >> 16) & 0xF8, HighHalves(u, u8));
-        } else {
-            const __m256i t0 = FetchTexels(page, u, v, s);
-            const __m256i t1 = FetchTexels(page, u8, v8, BlockUV{s.u + su, s.v + sv, s.u7, s.v7, s.narrow});
-            t = LowHalves(t0, t1);
-        }
         const __m256i screen = Op::READS_SCREEN || Hold ? LoadPixels16(p) : _mm256_setzero_si256();
         __m256i out;
         if constexpr (NA == ATTR_UVRGB)
-            out = op.Wide16(t, screen, HighHalves(r, _mm256_add_epi32(r, dr)),
-                            HighHalves(g, _mm256_add_epi32(g, dg)), HighHalves(b, _mm256_add_epi32(b, db)));
+            out = op.Wide16(t, screen, HighHalves(r, l.r8), HighHalves(g, l.g8), HighHalves(b, l.b8), k);
         else
-            out = op.Wide16(t, screen, t, t, t);
+            out = op.Wide16(t, screen, t, t, t, k);
         if constexpr (Hold) {
-            if constexpr (Keyed) hold = _mm256_or_si256(hold, _mm256_cmpeq_epi16(t, key));
+            if constexpr (Keyed) hold = _mm256_or_si256(hold, _mm256_cmpeq_epi16(t, Splat16(Op::KEY)));
             out = _mm256_blendv_epi8(out, screen, hold);
         }
         StorePixels16(p, out);
     };
-    // The checkerboard's lanes hold the same parity in either half of a block.
-    const __m256i keep = LaneMask(skip);
-    int32_t done = 0;
-    for (; count >= 16; count -= 16, dst += 16, done += 16) {
-        block(dst, keep, std::false_type{});
-        u = _mm256_add_epi32(u, _mm256_add_epi32(du, du));
-        v = _mm256_add_epi32(v, _mm256_add_epi32(dv, dv));
+    auto lanes = [&]() __attribute__((always_inline, target("avx2"))) {
+        Lanes l{u, _mm256_add_epi32(u, du), r, g, b};
+        if constexpr (NA == ATTR_UVRGB) {
+            l.r8 = _mm256_add_epi32(r, dr);
+            l.g8 = _mm256_add_epi32(g, dg);
+            l.b8 = _mm256_add_epi32(b, db);
+        }
+        return l;
+    };
+    // On by sixteen pixels, from the second eight's lanes.
+    auto step = [&](const Lanes& l) __attribute__((always_inline, target("avx2"))) {
+        u = _mm256_add_epi32(l.u8, du);
         s.u += 2 * su;
         s.v += 2 * sv;
         if constexpr (NA == ATTR_UVRGB) {
-            r = _mm256_add_epi32(r, _mm256_add_epi32(dr, dr));
-            g = _mm256_add_epi32(g, _mm256_add_epi32(dg, dg));
-            b = _mm256_add_epi32(b, _mm256_add_epi32(db, db));
+            r = _mm256_add_epi32(l.r8, dr);
+            g = _mm256_add_epi32(l.g8, dg);
+            b = _mm256_add_epi32(l.b8, db);
+        }
+    };
+    // The checkerboard's lanes hold the same parity in either half of a block.
+    const __m256i keep = LaneMask(skip);
+    int32_t done = 0;
+    if (narrow16) {
+        for (; count >= 16; count -= 16, dst += 16, done += 16) {
+            const Lanes l = lanes();
+            const bool oneRow = (s.v >> 16) == ((s.v + v15) >> 16);
+            block(dst, l, oneRow ? narrowTexels(l) : anyTexels(l), keep, std::false_type{});
+            step(l);
+        }
+    } else {
+        for (; count >= 16; count -= 16, dst += 16, done += 16) {
+            const Lanes l = lanes();
+            block(dst, l, anyTexels(l), keep, std::false_type{});
+            step(l);
         }
     }
     if (count <= 0) return;
@@ -476,7 +521,6 @@ WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t count, const uint16_t* page,
     if (count > 8 && dst - rowBegin >= back) {
         const uint32_t n = uint32_t(back);
         u = _mm256_sub_epi32(u, Splat(uint32_t(d.u) * n));
-        v = _mm256_sub_epi32(v, Splat(uint32_t(d.v) * n));
         s.u -= int64_t(d.u) * back;
         s.v -= int64_t(d.v) * back;
         r = _mm256_sub_epi32(r, Splat(uint32_t(d.r) * n));
@@ -485,7 +529,10 @@ WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t count, const uint16_t* page,
         // Moved by an odd number of lanes, the checkerboard's lanes change parity.
         const uint32_t parity = Masked && (back & 1) ? skip ^ 0xFF : skip;
         const uint32_t outside = ~(((1u << count) - 1) << back) & 0xFFFF;
-        block(dst - back, LaneMask16((parity | parity << 8 | outside) & 0xFFFF), std::true_type{});
+        const Lanes l = lanes();
+        const bool oneRow = narrow16 && (s.v >> 16) == ((s.v + v15) >> 16);
+        block(dst - back, l, oneRow ? narrowTexels(l) : anyTexels(l),
+              LaneMask16((parity | parity << 8 | outside) & 0xFFFF), std::true_type{});
         return;
     }
     // The rest starts from the attributes of its first pixel, which lies inside the run.
@@ -508,6 +555,7 @@ const bool PROCESSOR_HAS_AVX2 = plat::ProcessorHasAvx2();
 
 template <class F, class Derived> struct OpBase {
     using Pixel = uint16_t;
+    using Format = F;
     static constexpr Pixel KEY = F::KEY;
     static constexpr bool SINGLE_LIGHT_FROM_RIGHT = false;
     static constexpr bool SIX_BIT_GREEN = F::GREEN == 0x07E0;
@@ -536,7 +584,7 @@ template <class F> struct OpTex : OpBase<F, OpTex<F>> {
     WIDE_TARGET __m256i Wide(__m256i t, __m256i, __m256i, __m256i, __m256i) const {
         return t;
     }
-    WIDE_TARGET __m256i Wide16(__m256i t, __m256i, __m256i, __m256i, __m256i) const {
+    WIDE_TARGET __m256i Wide16(__m256i t, __m256i, __m256i, __m256i, __m256i, const Consts16&) const {
         return t;
     }
 #endif
@@ -551,8 +599,8 @@ template <class F, int L> struct OpTexBlend : OpBase<F, OpTexBlend<F, L>> {
     WIDE_TARGET __m256i Wide(__m256i t, __m256i d, __m256i, __m256i, __m256i) const {
         return _mm256_add_epi32(ScreenShareWide<F, L>(d), SourceShareWide<F, L>(t));
     }
-    WIDE_TARGET __m256i Wide16(__m256i t, __m256i d, __m256i, __m256i, __m256i) const {
-        return _mm256_add_epi16(ScreenShare16<F, L>(d), SourceShare16<F, L>(t));
+    WIDE_TARGET __m256i Wide16(__m256i t, __m256i d, __m256i, __m256i, __m256i, const Consts16& k) const {
+        return _mm256_add_epi16(ScreenShare16<L>(d, k), SourceShare16<L>(t, k));
     }
 #endif
 };
@@ -566,8 +614,8 @@ template <class F> struct OpLit : OpBase<F, OpLit<F>> {
     WIDE_TARGET __m256i Wide(__m256i t, __m256i, __m256i r, __m256i g, __m256i b) const {
         return LitColourWide<F, 0>(t, r, g, b);
     }
-    WIDE_TARGET __m256i Wide16(__m256i t, __m256i, __m256i r, __m256i g, __m256i b) const {
-        return LitColour16<F, 0>(t, r, g, b);
+    WIDE_TARGET __m256i Wide16(__m256i t, __m256i, __m256i r, __m256i g, __m256i b, const Consts16& k) const {
+        return LitColour16<F, 0>(t, r, g, b, k);
     }
 #endif
 };
@@ -584,8 +632,9 @@ template <class F, int L> struct OpLitBlend : OpBase<F, OpLitBlend<F, L>> {
     WIDE_TARGET __m256i Wide(__m256i t, __m256i d, __m256i r, __m256i g, __m256i b) const {
         return _mm256_add_epi32(ScreenShareWide<F, L>(d), LitColourWide<F, L>(t, r, g, b));
     }
-    WIDE_TARGET __m256i Wide16(__m256i t, __m256i d, __m256i r, __m256i g, __m256i b) const {
-        return _mm256_add_epi16(ScreenShare16<F, L>(d), LitColour16<F, L>(t, r, g, b));
+    WIDE_TARGET __m256i Wide16(__m256i t, __m256i d, __m256i r, __m256i g, __m256i b,
+                               const Consts16& k) const {
+        return _mm256_add_epi16(ScreenShare16<L>(d, k), LitColour16<F, L>(t, r, g, b, k));
     }
 #endif
 };
@@ -612,7 +661,7 @@ template <class F> struct OpAdd : OpBase<F, OpAdd<F>> {
         const __m256i m = Splat16(mask);
         return _mm256_min_epu16(_mm256_adds_epu16(_mm256_and_si256(d, m), _mm256_and_si256(t, m)), m);
     }
-    WIDE_TARGET __m256i Wide16(__m256i t, __m256i d, __m256i, __m256i, __m256i) const {
+    WIDE_TARGET __m256i Wide16(__m256i t, __m256i d, __m256i, __m256i, __m256i, const Consts16&) const {
         return _mm256_add_epi16(_mm256_add_epi16(Channel16(d, t, F::RED), Channel16(d, t, F::GREEN)),
                                 Channel16(d, t, F::BLUE));
     }
@@ -643,7 +692,7 @@ template <class F> struct OpSub : OpBase<F, OpSub<F>> {
         const __m256i m = Splat16(mask);
         return _mm256_subs_epu16(_mm256_and_si256(d, m), _mm256_and_si256(t, m));
     }
-    WIDE_TARGET __m256i Wide16(__m256i t, __m256i d, __m256i, __m256i, __m256i) const {
+    WIDE_TARGET __m256i Wide16(__m256i t, __m256i d, __m256i, __m256i, __m256i, const Consts16&) const {
         return _mm256_add_epi16(_mm256_add_epi16(Channel16(d, t, F::RED), Channel16(d, t, F::GREEN)),
                                 Channel16(d, t, F::BLUE));
     }

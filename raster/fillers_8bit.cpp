@@ -188,6 +188,67 @@ WIDE_TARGET void RunWide8(uint8_t* dst, int32_t count, const uint8_t* page, cons
             b = _mm256_add_epi32(b, sb);
         }
     };
+    if constexpr (Op::TEXELS_ONLY && !Short) {
+        const int64_t u15 = int64_t(d.u) * 15, v15 = int64_t(d.v) * 15;
+        if ((u15 < 0 ? -u15 : u15) < 8 << 16) {
+            // U steps less than 8/15 of a texel a pixel: each half of a block of 32 spans at most
+            // nine columns, inside the 16 from the 8-texel boundary at or below its lowest. A half
+            // inside one texel row takes its texels from the two 8-texel pieces there, held as one
+            // 16-byte table (bit 3 of a column picking the piece, bits 0-2 the texel) that a byte
+            // shuffle reads with the low four bits of each pixel's column.
+            const bool falling = d.u < 0;
+            const __m256i dv32 = _mm256_set1_epi32(int32_t(uint32_t(d.v) * 32));
+            const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+            const __m256i low4 = _mm256_set1_epi16(15);
+            const __m256i pixelBit = _mm256_set1_epi64x(0x8040201008040201);
+            const __m256i keep32 =
+                _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_set1_epi8(char(skip)), pixelBit), pixelBit);
+            auto oneRow = [&](int64_t hv) { return (hv >> 16) == ((hv + v15) >> 16); };
+            auto table = [&](int64_t hu, int64_t hv) __attribute__((always_inline, target("avx2"))) {
+                const uint8_t* line = page + (uint32_t(hv >> 8) & 0xFF00);
+                const uint32_t base = uint32_t((falling ? hu + u15 : hu) >> 16) & 0xF8,
+                               next = (base + 8) & 0xF8;
+                const bool baseOdd = (base & 8) != 0;
+                return _mm_unpacklo_epi64(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + (baseOdd ? next : base))),
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + (baseOdd ? base : next))));
+            };
+            while (count >= 32) {
+                const int64_t u16 = s.u + int64_t(d.u) * 16, v16 = s.v + int64_t(d.v) * 16;
+                if (!oneRow(s.v) || !oneRow(v16)) {
+                    block(dst, keep, std::false_type{});
+                    advance(8, du, dv, dr, dg, db);
+                    count -= 8, dst += 8;
+                    continue;
+                }
+                const __m256i tables =
+                    _mm256_inserti128_si256(_mm256_castsi128_si256(table(s.u, s.v)), table(u16, v16), 1);
+                // The columns of the 32 pixels as bytes in pixel order: packing gathers them as
+                // pixels 0-3, 8-11, 16-19, 24-27 and then 4-7, 12-15, 20-23, 28-31.
+                const __m256i u1 = _mm256_add_epi32(u, du), u2 = _mm256_add_epi32(u1, du),
+                              u3 = _mm256_add_epi32(u2, du);
+                const __m256i c01 = _mm256_and_si256(
+                    _mm256_packus_epi32(_mm256_srli_epi32(u, 16), _mm256_srli_epi32(u1, 16)), low4);
+                const __m256i c23 = _mm256_and_si256(
+                    _mm256_packus_epi32(_mm256_srli_epi32(u2, 16), _mm256_srli_epi32(u3, 16)), low4);
+                const __m256i columns = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(c01, c23), order);
+                __m256i out = _mm256_shuffle_epi8(tables, columns);
+                if constexpr (Keyed || Masked) {
+                    const __m256i screen = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+                    __m256i hold = keep32;
+                    if constexpr (Keyed)
+                        hold = _mm256_or_si256(hold, _mm256_cmpeq_epi8(out, _mm256_setzero_si256()));
+                    out = _mm256_blendv_epi8(out, screen, hold);
+                }
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), out);
+                u = _mm256_add_epi32(u3, du);
+                v = _mm256_add_epi32(v, dv32);
+                s.u += int64_t(d.u) * 32;
+                s.v += int64_t(d.v) * 32;
+                count -= 32, dst += 32;
+            }
+        }
+    }
     for (; count >= 8; count -= 8, dst += 8) {
         block(dst, keep, std::false_type{});
         advance(8, du, dv, dr, dg, db);
@@ -231,6 +292,7 @@ WIDE_TARGET inline __m256i PairIndex(__m256i screen, __m256i source) {
 // The operations with a wide form take the vector unit for runs of at least WIDE_MIN pixels.
 template <class Derived> struct WideOp8 : Op8 {
     static constexpr bool HAS_WIDE = ZARVOR_VECTOR_PATHS;
+    static constexpr bool TEXELS_ONLY = false;
     static constexpr int32_t WIDE_MIN = 8; // shorter runs are cheaper pixel by pixel
 #if ZARVOR_VECTOR_PATHS
     template <bool Keyed, bool Masked, int NA>
@@ -251,6 +313,7 @@ template <class Derived> struct WideOp8 : Op8 {
 
 struct OpTex : WideOp8<OpTex> {
     static constexpr bool READS_SCREEN = false;
+    static constexpr bool TEXELS_ONLY = true; // the result is the texel
     uint8_t Unlit(uint8_t t, uint8_t) const { return t; }
 #if ZARVOR_VECTOR_PATHS
     WIDE_TARGET __m256i Wide(__m256i t, __m256i, __m256i, __m256i, __m256i) const {
