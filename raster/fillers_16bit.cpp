@@ -91,13 +91,18 @@ WIDE_TARGET inline __m256i TexelIndex(__m256i u, __m256i v) {
     return _mm256_or_si256(_mm256_shuffle_epi8(u, column), _mm256_shuffle_epi8(v, row));
 }
 
-// The texels of eight lanes gathered as the aligned pairs that hold them (every read inside the
-// page), each lane's own half then shifted down.
-WIDE_TARGET inline __m256i TexelsGathered(const uint16_t* page, __m256i idx) {
-    const __m256i pairs =
-        _mm256_i32gather_epi32(reinterpret_cast<const int*>(page), _mm256_srli_epi32(idx, 1), 4);
-    const __m256i half = _mm256_slli_epi32(_mm256_and_si256(idx, Splat(1)), 4);
-    return _mm256_and_si256(_mm256_srlv_epi32(pairs, half), Splat(0xFFFF));
+// The texels of eight lanes read one by one (on the processors measured, sooner than a gather).
+WIDE_TARGET inline __m256i TexelsOneByOne(const uint16_t* page, __m256i idx) {
+    const __m128i lo = _mm256_castsi256_si128(idx), hi = _mm256_extracti128_si256(idx, 1);
+    __m128i t = _mm_cvtsi32_si128(page[uint32_t(_mm_cvtsi128_si32(lo))]);
+    t = _mm_insert_epi16(t, page[uint32_t(_mm_extract_epi32(lo, 1))], 1);
+    t = _mm_insert_epi16(t, page[uint32_t(_mm_extract_epi32(lo, 2))], 2);
+    t = _mm_insert_epi16(t, page[uint32_t(_mm_extract_epi32(lo, 3))], 3);
+    t = _mm_insert_epi16(t, page[uint32_t(_mm_cvtsi128_si32(hi))], 4);
+    t = _mm_insert_epi16(t, page[uint32_t(_mm_extract_epi32(hi, 1))], 5);
+    t = _mm_insert_epi16(t, page[uint32_t(_mm_extract_epi32(hi, 2))], 6);
+    t = _mm_insert_epi16(t, page[uint32_t(_mm_extract_epi32(hi, 3))], 7);
+    return _mm256_cvtepu16_epi32(t);
 }
 
 using fill::BlockUV;
@@ -107,7 +112,7 @@ using fill::FirstBlock;
 // block, so its first and last lanes tell where it lies: inside one texel row and, for a narrow
 // run, the 16 columns from an 8-texel boundary, it takes them from the two 8-texel pieces there;
 // inside one row and 32 neighbouring columns, from the two aligned 16-texel pieces that hold it;
-// anywhere else it gathers its texels. Every read stays inside the page. Lanes come out with
+// anywhere else it reads its texels one by one. Every read stays inside the page. Lanes come out with
 // stray bits above the texel when it is picked from a pair.
 WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexels(const uint16_t* page, __m256i u,
                                                                       __m256i v, const BlockUV& s) {
@@ -134,13 +139,13 @@ WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexels(const uint
         const __m256i half = _mm256_and_si256(_mm256_srli_epi32(u, 12), Splat(16));
         return _mm256_srlv_epi32(both, half);
     }
-    return TexelsGathered(page, TexelIndex(u, v));
+    return TexelsOneByOne(page, TexelIndex(u, v));
 }
 
 // The texels of eight lanes of a page from their indices, for blocks of eight: inside one texel row
 // and 32 neighbouring columns, from the two aligned 16-texel pieces of the row that hold them,
 // tested lane by lane (a lone block reaches its texels sooner so than through the scalar test
-// above); anywhere else they are gathered. `start` is the lane whose column the window starts
+// above); anywhere else they are read one by one. `start` is the lane whose column the window starts
 // from (lane 0 when U rises, lane 7 when it falls). Every read stays inside the page.
 WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexelsAt(const uint16_t* page, __m256i idx,
                                                                         uint32_t start) {
@@ -163,7 +168,7 @@ WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexelsAt(const ui
         const __m256i half = _mm256_slli_epi32(_mm256_and_si256(offset, Splat(1)), 4);
         return _mm256_and_si256(_mm256_srlv_epi32(both, half), Splat(0xFFFF));
     }
-    return TexelsGathered(page, idx);
+    return TexelsOneByOne(page, idx);
 }
 
 // The light lanes of the vector unit are held less the neutral level (12 at 15 bits, 24 at the
@@ -357,16 +362,14 @@ template <class F> WIDE_TARGET inline Consts16 MakeConsts16() {
 }
 
 // The texels of a block of sixteen inside one row and the 16 columns from the 8-texel boundary at
-// `base`, from the columns of its lanes: each 128-bit half holds either 8-texel piece, and the byte
-// shuffle picks a texel's two bytes out of both, bit 3 of the column then choosing the piece.
-WIDE_TARGET inline __m256i NarrowTexels16(const uint16_t* line, uint32_t base, __m256i columns,
+// or below column `low`, from the columns of its lanes: each 128-bit half holds either 8-texel piece, and the
+// byte shuffle picks a texel's two bytes out of both, bit 3 of the column then choosing the piece.
+WIDE_TARGET inline __m256i NarrowTexels16(const uint16_t* line, uint32_t low, __m256i columns,
                                           const Consts16& k) {
-    const uint32_t next = (base + 8) & 0xF8;
-    const bool baseOdd = (base & 8) != 0;
     const __m256i even = _mm256_broadcastsi128_si256(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + (baseOdd ? next : base))));
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + fill::EvenPiece(low))));
     const __m256i odd = _mm256_broadcastsi128_si256(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + (baseOdd ? base : next))));
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + fill::OddPiece(low))));
     // Bytes 2c and 2c + 1 for column c of 0..15; the shuffle reads the low four bits of each, bit 4
     // (the column's bit 3) moved to bit 7 picks the piece.
     const __m256i bytes =
@@ -443,15 +446,17 @@ WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t count, const uint16_t* page,
     const int64_t su = int64_t(d.u) * 8, sv = int64_t(d.v) * 8;
     // U steps less than 8/15 of a texel a pixel: a block of sixteen spans at most nine columns.
     const int64_t u15 = int64_t(d.u) * 15, v15 = int64_t(d.v) * 15;
-    const bool narrow16 = (u15 < 0 ? -u15 : u15) < 8 << 16, falling = d.u < 0;
+    const bool narrow16 = (u15 < 0 ? -u15 : u15) < 8 << 16;
+    // From a block's first U to its lowest: its last when U falls.
+    const int64_t lowest = d.u < 0 ? u15 : 0;
     // The lanes of a block's first and second eight pixels.
     struct Lanes {
         __m256i u, u8, r8, g8, b8;
     };
     // The texels of a block inside one texel row and a narrow run's sixteen columns.
     auto narrowTexels = [&](const Lanes& l) __attribute__((always_inline, target("avx2"))) {
-        return NarrowTexels16(page + (uint32_t(s.v >> 8) & 0xFF00),
-                              uint32_t((falling ? s.u + u15 : s.u) >> 16) & 0xF8, HighHalves(l.u, l.u8), k);
+        return NarrowTexels16(page + (uint32_t(s.v >> 8) & 0xFF00), uint32_t((s.u + lowest) >> 16),
+                              HighHalves(l.u, l.u8), k);
     };
     // The texels of any block, eight lanes at a time; V's lanes follow from the block's first V.
     auto anyTexels = [&](const Lanes& l) __attribute__((always_inline, target("avx2"))) {
@@ -567,7 +572,7 @@ template <class F, class Derived> struct OpBase {
                  const fill::Attrs& d, uint32_t skip, const uint16_t* rowBegin,
                  const uint16_t* rowEnd) const {
         // Runs of up to eight skip the set-up of the blocks of sixteen, and so do runs whose V steps
-        // a texel row or more every seven pixels: each of their blocks gathers its texels.
+        // a texel row or more every seven pixels: each of their blocks reads its texels one by one.
         const Derived& op = static_cast<const Derived&>(*this);
         if (count <= 8 || RowEveryBlock(d))
             RunWideSpan8<Derived, Keyed, Masked, NA>(dst, count, page, a, d, skip, rowBegin, rowEnd, op);
