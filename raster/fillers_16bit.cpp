@@ -259,6 +259,10 @@ template <class Op, bool Keyed, bool Masked, int NA>
 WIDE_TARGET void RunWideSpan8(uint16_t* dst, int32_t count, const uint16_t* page, const fill::Attrs& a,
                               const fill::Attrs& d, uint32_t skip, const uint16_t* rowBegin,
                               const uint16_t* rowEnd, const Op& op) {
+    // When V steps a texel row or more every seven pixels, no block lies inside one texel row: each
+    // reads its texels one by one without the window test.
+    const int64_t v7 = int64_t(d.v) * 7;
+    const bool rowEveryBlock = (v7 < 0 ? -v7 : v7) >= 1 << 16;
     __m256i u = FirstLanes(a.u, d.u), v = FirstLanes(a.v, d.v);
     __m256i r = FirstLanes(a.r - LIGHT_BIAS, d.r), g = FirstLanes(a.g - LIGHT_BIAS, d.g),
             b = FirstLanes(a.b - LIGHT_BIAS, d.b);
@@ -270,7 +274,7 @@ WIDE_TARGET void RunWideSpan8(uint16_t* dst, int32_t count, const uint16_t* page
         constexpr bool Hold = Keyed || Masked || decltype(tail)::value;
         const __m256i idx = TexelIndex(u, v);
         const uint32_t start = uint32_t(d.u < 0 ? _mm256_extract_epi32(idx, 7) : _mm256_cvtsi256_si32(idx));
-        const __m256i t = FetchTexelsAt(page, idx, start);
+        const __m256i t = rowEveryBlock ? TexelsOneByOne(page, idx) : FetchTexelsAt(page, idx, start);
         const __m256i screen = Op::READS_SCREEN || Hold ? LoadPixels(p) : _mm256_setzero_si256();
         __m256i out = op.Wide(t, screen, r, g, b);
         if constexpr (Hold) {
@@ -317,33 +321,31 @@ WIDE_TARGET void RunWideSpan8(uint16_t* dst, int32_t count, const uint16_t* page
 
 // --- Whole blocks of sixteen pixels in 16-bit lanes ---------------------------------------------
 // Every result and every ramp index fits 16 bits, so sixteen pixels share one pass of the pixel
-// operation. The 32-bit lane k of such a block holds pixel k in its low half and pixel k + 8 in its
-// high half; texels and light are worked out in 32-bit lanes as above and folded into that order.
+// operation, in pixel order. Light and U are held in 32-bit lanes for the even pixels of a block
+// and for its odd ones, so that the high halves of the two merge into that order.
 
 WIDE_TARGET inline __m256i Splat16(uint16_t v) {
     return _mm256_set1_epi16(int16_t(v));
 }
 
-// The low halves of lo's and hi's lanes as one block.
-WIDE_TARGET inline __m256i LowHalves(__m256i lo, __m256i hi) {
-    return _mm256_blend_epi16(lo, _mm256_slli_epi32(hi, 16), 0xAA);
+// The high halves (a lane shifted down by 16) of the even pixels' and the odd pixels' lanes as one
+// block.
+WIDE_TARGET inline __m256i HighHalves(__m256i even, __m256i odd) {
+    return _mm256_blend_epi16(_mm256_srli_epi32(even, 16), odd, 0xAA);
 }
-// The high halves (a lane shifted down by 16) of lo's and hi's lanes as one block.
-WIDE_TARGET inline __m256i HighHalves(__m256i lo, __m256i hi) {
-    return _mm256_blend_epi16(_mm256_srli_epi32(lo, 16), hi, 0xAA);
+// Sixteen 16-bit values from the low halves of the lanes of the first eight pixels and of the next
+// eight.
+WIDE_TARGET inline __m256i PixelOrder(__m256i first, __m256i next) {
+    const __m256i low = Splat(0xFFFF);
+    return _mm256_permute4x64_epi64(
+        _mm256_packus_epi32(_mm256_and_si256(first, low), _mm256_and_si256(next, low)), 0xD8);
 }
 
 WIDE_TARGET inline __m256i LoadPixels16(const uint16_t* p) {
-    const __m256i fold = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2,
-                                          3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
-    const __m256i all = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    return _mm256_shuffle_epi8(_mm256_permute4x64_epi64(all, 0xD8), fold);
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 WIDE_TARGET inline void StorePixels16(uint16_t* p, __m256i x) {
-    const __m256i unfold = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4, 5,
-                                            8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p),
-                        _mm256_permute4x64_epi64(_mm256_shuffle_epi8(x, unfold), 0xD8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), x);
 }
 
 // The vector constants of the sixteen-lane loops, made once a run and hidden from the compiler:
@@ -380,8 +382,8 @@ WIDE_TARGET inline __m256i NarrowTexels16(const uint16_t* line, uint32_t low, __
 
 // Lanes of a sixteen-bit mask (bit k for pixel k of a block of sixteen) as all-ones lanes.
 WIDE_TARGET inline __m256i LaneMask16(uint32_t bits) {
-    const __m256i bit = _mm256_setr_epi16(1, 256, 2, 512, 4, 1024, 8, 2048, 16, 4096, 32, 8192, 64, 16384,
-                                          128, int16_t(32768));
+    const __m256i bit = _mm256_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192,
+                                          16384, int16_t(32768));
     return _mm256_cmpeq_epi16(_mm256_and_si256(Splat16(uint16_t(bits)), bit), bit);
 }
 
@@ -434,13 +436,18 @@ WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t count, const uint16_t* page,
                              const uint16_t* rowEnd, const Op& op) {
     // The six-bit green ramp takes the light shifted down by 15: its lanes are held doubled.
     constexpr int greenScale = Op::SIX_BIT_GREEN ? 2 : 1;
-    __m256i u = FirstLanes(a.u, d.u);
-    __m256i r = FirstLanes(a.r - LIGHT_BIAS, d.r),
-            g = FirstLanes((a.g - LIGHT_BIAS) * greenScale, d.g * greenScale),
-            b = FirstLanes(a.b - LIGHT_BIAS, d.b);
-    const __m256i du = Splat(uint32_t(d.u) * 8);
-    const __m256i dr = Splat(uint32_t(d.r) * 8), dg = Splat(uint32_t(d.g * greenScale) * 8),
-                  db = Splat(uint32_t(d.b) * 8);
+    // The lanes of the even pixels, two steps apart; the odd pixels' are one step on.
+    const auto twice = [](int32_t step) { return int32_t(uint32_t(step) * 2); };
+    __m256i u = FirstLanes(a.u, twice(d.u));
+    __m256i r = FirstLanes(a.r - LIGHT_BIAS, twice(d.r)),
+            g = FirstLanes((a.g - LIGHT_BIAS) * greenScale, twice(d.g * greenScale)),
+            b = FirstLanes(a.b - LIGHT_BIAS, twice(d.b));
+    const __m256i du = Splat(uint32_t(d.u));
+    const __m256i dr = Splat(uint32_t(d.r)), dg = Splat(uint32_t(d.g * greenScale)),
+                  db = Splat(uint32_t(d.b));
+    const __m256i du16 = Splat(uint32_t(d.u) * 16);
+    const __m256i dr16 = Splat(uint32_t(d.r) * 16), dg16 = Splat(uint32_t(d.g * greenScale) * 16),
+                  db16 = Splat(uint32_t(d.b) * 16);
     BlockUV s = FirstBlock(a, d);
     const Consts16 k = MakeConsts16<typename Op::Format>();
     const int64_t su = int64_t(d.u) * 8, sv = int64_t(d.v) * 8;
@@ -449,22 +456,25 @@ WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t count, const uint16_t* page,
     const bool narrow16 = (u15 < 0 ? -u15 : u15) < 8 << 16;
     // From a block's first U to its lowest: its last when U falls.
     const int64_t lowest = d.u < 0 ? u15 : 0;
-    // The lanes of a block's first and second eight pixels.
+    // The lanes of a block's even pixels (those kept in u, r, g and b) and of its odd ones.
     struct Lanes {
-        __m256i u, u8, r8, g8, b8;
+        __m256i u, u1, r1, g1, b1;
     };
     // The texels of a block inside one texel row and a narrow run's sixteen columns.
     auto narrowTexels = [&](const Lanes& l) __attribute__((always_inline, target("avx2"))) {
         return NarrowTexels16(page + (uint32_t(s.v >> 8) & 0xFF00), uint32_t((s.u + lowest) >> 16),
-                              HighHalves(l.u, l.u8), k);
+                              HighHalves(l.u, l.u1), k);
     };
-    // The texels of any block, eight lanes at a time; V's lanes follow from the block's first V.
-    auto anyTexels = [&](const Lanes& l) __attribute__((always_inline, target("avx2"))) {
-        const __m256i v = FirstLanes(int32_t(uint32_t(s.v)), d.v);
-        const __m256i t0 = FetchTexels(page, l.u, v, s);
-        const __m256i t1 = FetchTexels(page, l.u8, _mm256_add_epi32(v, Splat(uint32_t(d.v) * 8)),
+    // The texels of any block, eight pixels after another; their lanes follow from the block's
+    // first U and V.
+    auto anyTexels = [&](const Lanes&) __attribute__((always_inline, target("avx2"))) {
+        const __m256i u0 = FirstLanes(int32_t(uint32_t(s.u)), d.u),
+                      v0 = FirstLanes(int32_t(uint32_t(s.v)), d.v);
+        const __m256i t0 = FetchTexels(page, u0, v0, s);
+        const __m256i t1 = FetchTexels(page, _mm256_add_epi32(u0, Splat(uint32_t(d.u) * 8)),
+                                       _mm256_add_epi32(v0, Splat(uint32_t(d.v) * 8)),
                                        BlockUV{s.u + su, s.v + sv, s.u7, s.v7, s.narrow});
-        return LowHalves(t0, t1);
+        return PixelOrder(t0, t1);
     };
     // Lanes set in hold keep the screen whatever the pixel operation.
     auto block = [&](uint16_t * p, const Lanes& l, __m256i t, __m256i hold, auto tail)
@@ -473,7 +483,7 @@ WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t count, const uint16_t* page,
         const __m256i screen = Op::READS_SCREEN || Hold ? LoadPixels16(p) : _mm256_setzero_si256();
         __m256i out;
         if constexpr (NA == ATTR_UVRGB)
-            out = op.Wide16(t, screen, HighHalves(r, l.r8), HighHalves(g, l.g8), HighHalves(b, l.b8), k);
+            out = op.Wide16(t, screen, HighHalves(r, l.r1), HighHalves(g, l.g1), HighHalves(b, l.b1), k);
         else
             out = op.Wide16(t, screen, t, t, t, k);
         if constexpr (Hold) {
@@ -485,25 +495,25 @@ WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t count, const uint16_t* page,
     auto lanes = [&]() __attribute__((always_inline, target("avx2"))) {
         Lanes l{u, _mm256_add_epi32(u, du), r, g, b};
         if constexpr (NA == ATTR_UVRGB) {
-            l.r8 = _mm256_add_epi32(r, dr);
-            l.g8 = _mm256_add_epi32(g, dg);
-            l.b8 = _mm256_add_epi32(b, db);
+            l.r1 = _mm256_add_epi32(r, dr);
+            l.g1 = _mm256_add_epi32(g, dg);
+            l.b1 = _mm256_add_epi32(b, db);
         }
         return l;
     };
-    // On by sixteen pixels, from the second eight's lanes.
-    auto step = [&](const Lanes& l) __attribute__((always_inline, target("avx2"))) {
-        u = _mm256_add_epi32(l.u8, du);
+    // On by sixteen pixels.
+    auto step = [&](const Lanes&) __attribute__((always_inline, target("avx2"))) {
+        u = _mm256_add_epi32(u, du16);
         s.u += 2 * su;
         s.v += 2 * sv;
         if constexpr (NA == ATTR_UVRGB) {
-            r = _mm256_add_epi32(l.r8, dr);
-            g = _mm256_add_epi32(l.g8, dg);
-            b = _mm256_add_epi32(l.b8, db);
+            r = _mm256_add_epi32(r, dr16);
+            g = _mm256_add_epi32(g, dg16);
+            b = _mm256_add_epi32(b, db16);
         }
     };
-    // The checkerboard's lanes hold the same parity in either half of a block.
-    const __m256i keep = LaneMask(skip);
+    // The checkerboard's pixels keep the same parity in either half of a block.
+    const __m256i keep = LaneMask16(skip | skip << 8);
     int32_t done = 0;
     if (narrow16) {
         for (; count >= 16; count -= 16, dst += 16, done += 16) {

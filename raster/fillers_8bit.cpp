@@ -69,7 +69,8 @@ WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexels(const uint
     const int64_t first = s.u >> 16, last = (s.u + s.u7) >> 16;
     const int64_t low = std::min(first, last), high = std::max(first, last);
     const bool oneRow = (s.v >> 16) == ((s.v + s.v7) >> 16);
-    if (s.narrow && oneRow) return fill::NarrowRowTexels(page, u, s, low);
+    if (s.narrow && oneRow) [[likely]]
+        return fill::NarrowRowTexels(page, u, s, low);
     if (!s.narrow && oneRow && high - (low & ~int64_t(31)) < 64) {
         const uint8_t* line = page + (uint32_t(s.v >> 8) & 0xFF00);
         const uint32_t base = uint32_t(low) & 0xE0, next = (base + 32) & 0xE0;
