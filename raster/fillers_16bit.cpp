@@ -112,8 +112,8 @@ using fill::FirstBlock;
 // block, so its first and last lanes tell where it lies: inside one texel row and, for a narrow
 // run, the 16 columns from an 8-texel boundary, it takes them from the two 8-texel pieces there;
 // inside one row and 32 neighbouring columns, from the two aligned 16-texel pieces that hold it;
-// anywhere else it reads its texels one by one. Every read stays inside the page. Lanes come out with
-// stray bits above the texel when it is picked from a pair.
+// anywhere else it reads its texels one by one. Every read stays inside the page. Lanes come out
+// with stray bits above the texel when it is picked from a pair.
 WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexels(const uint16_t* page, __m256i u,
                                                                       __m256i v, const BlockUV& s) {
     const int64_t first = s.u >> 16, last = (s.u + s.u7) >> 16;
@@ -145,8 +145,8 @@ WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexels(const uint
 // The texels of eight lanes of a page from their indices, for blocks of eight: inside one texel row
 // and 32 neighbouring columns, from the two aligned 16-texel pieces of the row that hold them,
 // tested lane by lane (a lone block reaches its texels sooner so than through the scalar test
-// above); anywhere else they are read one by one. `start` is the lane whose column the window starts
-// from (lane 0 when U rises, lane 7 when it falls). Every read stays inside the page.
+// above); anywhere else they are read one by one. `start` is the lane whose column the window
+// starts from (lane 0 when U rises, lane 7 when it falls). Every read stays inside the page.
 WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexelsAt(const uint16_t* page, __m256i idx,
                                                                         uint32_t start) {
     const __m256i columns = _mm256_and_si256(idx, Splat(0xFF));
@@ -352,7 +352,10 @@ WIDE_TARGET inline void StorePixels16(uint16_t* p, __m256i x) {
 // seen as constants, they would be built anew from scalar registers inside the loop whenever the
 // vector registers run short; held so, they stay in a register or are read back from the stack.
 struct Consts16 {
-    __m256i five, six, four, pairStep, pairHigh, m1, m2;
+    __m256i five, six;          // 31 and 63: the masks and tops of the five- and six-bit channels
+    __m256i four;               // 15: a column's place in the 16 columns of a narrow block
+    __m256i pairStep, pairHigh; // the byte shuffle's indices of a texel's two bytes from its place
+    __m256i m1, m2;             // the format's blend masks
 };
 template <class F> WIDE_TARGET inline Consts16 MakeConsts16() {
     Consts16 k{Splat16(31),     Splat16(63),    Splat16(15),   Splat16(0x0202),
@@ -364,8 +367,9 @@ template <class F> WIDE_TARGET inline Consts16 MakeConsts16() {
 }
 
 // The texels of a block of sixteen inside one row and the 16 columns from the 8-texel boundary at
-// or below column `low`, from the columns of its lanes: each 128-bit half holds either 8-texel piece, and the
-// byte shuffle picks a texel's two bytes out of both, bit 3 of the column then choosing the piece.
+// or below column `low`, from the columns of its lanes: each 128-bit half holds either 8-texel
+// piece, and the byte shuffle picks a texel's two bytes out of both, bit 3 of the column then
+// choosing the piece.
 WIDE_TARGET inline __m256i NarrowTexels16(const uint16_t* line, uint32_t low, __m256i columns,
                                           const Consts16& k) {
     const __m256i even = _mm256_broadcastsi128_si256(

@@ -99,9 +99,9 @@ WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexels(const uint
 // The texels of eight lanes of a page from their indices row x 256 + column, for the blocks of a
 // short run: inside one texel row and 64 neighbouring columns, from the two aligned 32-texel
 // pieces of the row that hold them, tested lane by lane (a lone block reaches its texels sooner so
-// than through the scalar test above); anywhere else they are read one by one. `start` is the index of the
-// lane the window starts from (the lowest column when U does not wrap). Every read stays inside
-// the page.
+// than through the scalar test above); anywhere else they are read one by one. `start` is the
+// index of the lane the window starts from (the lowest column when U does not wrap). Every read
+// stays inside the page.
 WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexelsAt(const uint8_t* page, __m256i idx,
                                                                         uint32_t start) {
     const __m256i byte = _mm256_set1_epi32(0xFF);
@@ -211,8 +211,8 @@ WIDE_TARGET void RunWide8(uint8_t* dst, int32_t count, const uint8_t* page, cons
             // nine columns, inside the 16 from the 8-texel boundary at or below its lowest. A half
             // inside one texel row takes its texels from the two 8-texel pieces there, held as one
             // 16-byte table (bit 3 of a column picking the piece, bits 0-2 the texel) that a byte
-            // shuffle reads with the low four bits of each pixel's column.
-            // From a half's first U to its lowest: its last when U falls.
+            // shuffle reads with the low four bits of each pixel's column. From a half's first U to
+            // its lowest: its last when U falls.
             const int64_t lowest = d.u < 0 ? u15 : 0;
             const __m256i dv32 = _mm256_set1_epi32(int32_t(uint32_t(d.v) * 32));
             const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
