@@ -432,8 +432,9 @@ template <int L> WIDE_TARGET inline __m256i SourceShare16(__m256i t, const Const
 
 // The whole blocks of sixteen of a run of more than eight, then what is left as one block of
 // sixteen or in blocks of eight as above.
-// Op::Wide16(t, d, r, g, b) gives sixteen results; r and b are the light levels (the lanes shifted
-// down by 16) less the neutral level, g the same at the green ramp's scale.
+// Op::Wide16(t, d, r, g, b, k) gives sixteen results; r and b are the light levels (the lanes
+// shifted down by 16) less the neutral level, g the same at the green ramp's scale, k the loop's
+// constants.
 template <class Op, bool Keyed, bool Masked, int NA>
 WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t count, const uint16_t* page, const fill::Attrs& a,
                              const fill::Attrs& d, uint32_t skip, const uint16_t* rowBegin,
