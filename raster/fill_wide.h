@@ -35,6 +35,16 @@ __attribute__((target("avx2"), always_inline)) inline __m256i EightTexels(const 
         return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
+// Of the 16 columns of a row from the 8-texel boundary at or below column `low` (of which only the
+// low eight bits count), the first column of the 8-texel piece whose columns have bit 3 clear, and
+// of the one whose columns have it set.
+inline uint32_t EvenPiece(uint32_t low) {
+    return (low + 8) & 0xF0;
+}
+inline uint32_t OddPiece(uint32_t low) {
+    return (low & 0xF0) | 8;
+}
+
 // The texels of a block inside one texel row and the 16 columns from the 8-texel boundary at or
 // below its lowest column `low`: the two 8-texel pieces there, a texel a lane, bit 3 of a lane's
 // column picking the piece and bits 0-2 the texel.
@@ -42,10 +52,8 @@ template <typename Pixel>
 __attribute__((target("avx2"), always_inline)) inline __m256i NarrowRowTexels(const Pixel* page, __m256i u,
                                                                               const BlockUV& s, int64_t low) {
     const Pixel* line = page + (uint32_t(s.v >> 8) & 0xFF00);
-    const uint32_t base = uint32_t(low) & 0xF8, next = (base + 8) & 0xF8;
-    const bool baseOdd = (base & 8) != 0;
-    const __m256i even = EightTexels(line + (baseOdd ? next : base));
-    const __m256i odd = EightTexels(line + (baseOdd ? base : next));
+    const __m256i even = EightTexels(line + EvenPiece(uint32_t(low)));
+    const __m256i odd = EightTexels(line + OddPiece(uint32_t(low)));
     const __m256i column = _mm256_srli_epi32(u, 16);
     return _mm256_castps_si256(
         _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(even, column)),

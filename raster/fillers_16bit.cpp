@@ -91,13 +91,18 @@ WIDE_TARGET inline __m256i TexelIndex(__m256i u, __m256i v) {
     return _mm256_or_si256(_mm256_shuffle_epi8(u, column), _mm256_shuffle_epi8(v, row));
 }
 
-// The texels of eight lanes gathered as the aligned pairs that hold them (every read inside the
-// page), each lane's own half then shifted down.
-WIDE_TARGET inline __m256i TexelsGathered(const uint16_t* page, __m256i idx) {
-    const __m256i pairs =
-        _mm256_i32gather_epi32(reinterpret_cast<const int*>(page), _mm256_srli_epi32(idx, 1), 4);
-    const __m256i half = _mm256_slli_epi32(_mm256_and_si256(idx, Splat(1)), 4);
-    return _mm256_and_si256(_mm256_srlv_epi32(pairs, half), Splat(0xFFFF));
+// The texels of eight lanes read one by one (on the processors measured, sooner than a gather).
+WIDE_TARGET inline __m256i TexelsOneByOne(const uint16_t* page, __m256i idx) {
+    const __m128i lo = _mm256_castsi256_si128(idx), hi = _mm256_extracti128_si256(idx, 1);
+    __m128i t = _mm_cvtsi32_si128(page[uint32_t(_mm_cvtsi128_si32(lo))]);
+    t = _mm_insert_epi16(t, page[uint32_t(_mm_extract_epi32(lo, 1))], 1);
+    t = _mm_insert_epi16(t, page[uint32_t(_mm_extract_epi32(lo, 2))], 2);
+    t = _mm_insert_epi16(t, page[uint32_t(_mm_extract_epi32(lo, 3))], 3);
+    t = _mm_insert_epi16(t, page[uint32_t(_mm_cvtsi128_si32(hi))], 4);
+    t = _mm_insert_epi16(t, page[uint32_t(_mm_extract_epi32(hi, 1))], 5);
+    t = _mm_insert_epi16(t, page[uint32_t(_mm_extract_epi32(hi, 2))], 6);
+    t = _mm_insert_epi16(t, page[uint32_t(_mm_extract_epi32(hi, 3))], 7);
+    return _mm256_cvtepu16_epi32(t);
 }
 
 using fill::BlockUV;
@@ -107,8 +112,8 @@ using fill::FirstBlock;
 // block, so its first and last lanes tell where it lies: inside one texel row and, for a narrow
 // run, the 16 columns from an 8-texel boundary, it takes them from the two 8-texel pieces there;
 // inside one row and 32 neighbouring columns, from the two aligned 16-texel pieces that hold it;
-// anywhere else it gathers its texels. Every read stays inside the page. Lanes come out with
-// stray bits above the texel when it is picked from a pair.
+// anywhere else it reads its texels one by one. Every read stays inside the page. Lanes come out
+// with stray bits above the texel when it is picked from a pair.
 WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexels(const uint16_t* page, __m256i u,
                                                                       __m256i v, const BlockUV& s) {
     const int64_t first = s.u >> 16, last = (s.u + s.u7) >> 16;
@@ -134,14 +139,14 @@ WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexels(const uint
         const __m256i half = _mm256_and_si256(_mm256_srli_epi32(u, 12), Splat(16));
         return _mm256_srlv_epi32(both, half);
     }
-    return TexelsGathered(page, TexelIndex(u, v));
+    return TexelsOneByOne(page, TexelIndex(u, v));
 }
 
 // The texels of eight lanes of a page from their indices, for blocks of eight: inside one texel row
 // and 32 neighbouring columns, from the two aligned 16-texel pieces of the row that hold them,
 // tested lane by lane (a lone block reaches its texels sooner so than through the scalar test
-// above); anywhere else they are gathered. `start` is the lane whose column the window starts
-// from (lane 0 when U rises, lane 7 when it falls). Every read stays inside the page.
+// above); anywhere else they are read one by one. `start` is the lane whose column the window
+// starts from (lane 0 when U rises, lane 7 when it falls). Every read stays inside the page.
 WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexelsAt(const uint16_t* page, __m256i idx,
                                                                         uint32_t start) {
     const __m256i columns = _mm256_and_si256(idx, Splat(0xFF));
@@ -163,7 +168,7 @@ WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexelsAt(const ui
         const __m256i half = _mm256_slli_epi32(_mm256_and_si256(offset, Splat(1)), 4);
         return _mm256_and_si256(_mm256_srlv_epi32(both, half), Splat(0xFFFF));
     }
-    return TexelsGathered(page, idx);
+    return TexelsOneByOne(page, idx);
 }
 
 // The light lanes of the vector unit are held less the neutral level (12 at 15 bits, 24 at the
@@ -254,6 +259,10 @@ template <class Op, bool Keyed, bool Masked, int NA>
 WIDE_TARGET void RunWideSpan8(uint16_t* dst, int32_t count, const uint16_t* page, const fill::Attrs& a,
                               const fill::Attrs& d, uint32_t skip, const uint16_t* rowBegin,
                               const uint16_t* rowEnd, const Op& op) {
+    // When V steps a texel row or more every seven pixels, no block lies inside one texel row: each
+    // reads its texels one by one without the window test.
+    const int64_t v7 = int64_t(d.v) * 7;
+    const bool rowEveryBlock = (v7 < 0 ? -v7 : v7) >= 1 << 16;
     __m256i u = FirstLanes(a.u, d.u), v = FirstLanes(a.v, d.v);
     __m256i r = FirstLanes(a.r - LIGHT_BIAS, d.r), g = FirstLanes(a.g - LIGHT_BIAS, d.g),
             b = FirstLanes(a.b - LIGHT_BIAS, d.b);
@@ -265,7 +274,7 @@ WIDE_TARGET void RunWideSpan8(uint16_t* dst, int32_t count, const uint16_t* page
         constexpr bool Hold = Keyed || Masked || decltype(tail)::value;
         const __m256i idx = TexelIndex(u, v);
         const uint32_t start = uint32_t(d.u < 0 ? _mm256_extract_epi32(idx, 7) : _mm256_cvtsi256_si32(idx));
-        const __m256i t = FetchTexelsAt(page, idx, start);
+        const __m256i t = rowEveryBlock ? TexelsOneByOne(page, idx) : FetchTexelsAt(page, idx, start);
         const __m256i screen = Op::READS_SCREEN || Hold ? LoadPixels(p) : _mm256_setzero_si256();
         __m256i out = op.Wide(t, screen, r, g, b);
         if constexpr (Hold) {
@@ -372,63 +381,79 @@ WIDE_TARGET void RunShortSpan(uint16_t* dst, int32_t count, const uint16_t* page
 
 // --- Whole blocks of sixteen pixels in 16-bit lanes ---------------------------------------------
 // Every result and every ramp index fits 16 bits, so sixteen pixels share one pass of the pixel
-// operation. The 32-bit lane k of such a block holds pixel k in its low half and pixel k + 8 in its
-// high half; texels and light are worked out in 32-bit lanes as above and folded into that order.
+// operation, in pixel order. Light and U are held in 32-bit lanes for the even pixels of a block
+// and for its odd ones, so that the high halves of the two merge into that order.
 
 WIDE_TARGET inline __m256i Splat16(uint16_t v) {
     return _mm256_set1_epi16(int16_t(v));
 }
 
-// The low halves of lo's and hi's lanes as one block.
-WIDE_TARGET inline __m256i LowHalves(__m256i lo, __m256i hi) {
-    return _mm256_blend_epi16(lo, _mm256_slli_epi32(hi, 16), 0xAA);
+// The high halves (a lane shifted down by 16) of the even pixels' and the odd pixels' lanes as one
+// block.
+WIDE_TARGET inline __m256i HighHalves(__m256i even, __m256i odd) {
+    return _mm256_blend_epi16(_mm256_srli_epi32(even, 16), odd, 0xAA);
 }
-// The high halves (a lane shifted down by 16) of lo's and hi's lanes as one block.
-WIDE_TARGET inline __m256i HighHalves(__m256i lo, __m256i hi) {
-    return _mm256_blend_epi16(_mm256_srli_epi32(lo, 16), hi, 0xAA);
+// Sixteen 16-bit values from the low halves of the lanes of the first eight pixels and of the next
+// eight.
+WIDE_TARGET inline __m256i PixelOrder(__m256i first, __m256i next) {
+    const __m256i low = Splat(0xFFFF);
+    return _mm256_permute4x64_epi64(
+        _mm256_packus_epi32(_mm256_and_si256(first, low), _mm256_and_si256(next, low)), 0xD8);
 }
 
 WIDE_TARGET inline __m256i LoadPixels16(const uint16_t* p) {
-    const __m256i fold = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2,
-                                          3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
-    const __m256i all = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    return _mm256_shuffle_epi8(_mm256_permute4x64_epi64(all, 0xD8), fold);
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 WIDE_TARGET inline void StorePixels16(uint16_t* p, __m256i x) {
-    const __m256i unfold = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4, 5,
-                                            8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p),
-                        _mm256_permute4x64_epi64(_mm256_shuffle_epi8(x, unfold), 0xD8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), x);
+}
+
+// The vector constants of the sixteen-lane loops, made once a run and hidden from the compiler:
+// seen as constants, they would be built anew from scalar registers inside the loop whenever the
+// vector registers run short; held so, they stay in a register or are read back from the stack.
+struct Consts16 {
+    __m256i five, six;          // 31 and 63: the masks and tops of the five- and six-bit channels
+    __m256i four;               // 15: a column's place in the 16 columns of a narrow block
+    __m256i pairStep, pairHigh; // the byte shuffle's indices of a texel's two bytes from its place
+    __m256i m1, m2;             // the format's blend masks
+};
+template <class F> WIDE_TARGET inline Consts16 MakeConsts16() {
+    Consts16 k{Splat16(31),     Splat16(63),    Splat16(15),   Splat16(0x0202),
+               Splat16(0x0100), Splat16(F::M1), Splat16(F::M2)};
+    asm(""
+        : "+x"(k.five), "+x"(k.six), "+x"(k.four), "+x"(k.pairStep), "+x"(k.pairHigh), "+x"(k.m1),
+          "+x"(k.m2));
+    return k;
 }
 
 // The texels of a block of sixteen inside one row and the 16 columns from the 8-texel boundary at
-// `base`, from the columns of its lanes: each 128-bit half holds either 8-texel piece, and the byte
-// shuffle picks a texel's two bytes out of both, bit 3 of the column then choosing the piece.
-WIDE_TARGET inline __m256i NarrowTexels16(const uint16_t* line, uint32_t base, __m256i columns) {
-    const uint32_t next = (base + 8) & 0xF8;
-    const bool baseOdd = (base & 8) != 0;
+// or below column `low`, from the columns of its lanes: each 128-bit half holds either 8-texel
+// piece, and the byte shuffle picks a texel's two bytes out of both, bit 3 of the column then
+// choosing the piece.
+WIDE_TARGET inline __m256i NarrowTexels16(const uint16_t* line, uint32_t low, __m256i columns,
+                                          const Consts16& k) {
     const __m256i even = _mm256_broadcastsi128_si256(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + (baseOdd ? next : base))));
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + fill::EvenPiece(low))));
     const __m256i odd = _mm256_broadcastsi128_si256(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + (baseOdd ? base : next))));
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + fill::OddPiece(low))));
     // Bytes 2c and 2c + 1 for column c of 0..15; the shuffle reads the low four bits of each, bit 4
     // (the column's bit 3) moved to bit 7 picks the piece.
-    const __m256i bytes = _mm256_add_epi16(
-        _mm256_mullo_epi16(_mm256_and_si256(columns, Splat16(15)), Splat16(0x0202)), Splat16(0x0100));
+    const __m256i bytes =
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(columns, k.four), k.pairStep), k.pairHigh);
     return _mm256_blendv_epi8(_mm256_shuffle_epi8(even, bytes), _mm256_shuffle_epi8(odd, bytes),
                               _mm256_slli_epi16(bytes, 3));
 }
 
 // Lanes of a sixteen-bit mask (bit k for pixel k of a block of sixteen) as all-ones lanes.
 WIDE_TARGET inline __m256i LaneMask16(uint32_t bits) {
-    const __m256i bit = _mm256_setr_epi16(1, 256, 2, 512, 4, 1024, 8, 2048, 16, 4096, 32, 8192, 64, 16384,
-                                          128, int16_t(32768));
+    const __m256i bit = _mm256_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192,
+                                          16384, int16_t(32768));
     return _mm256_cmpeq_epi16(_mm256_and_si256(Splat16(uint16_t(bits)), bit), bit);
 }
 
 // The ramp entries of sixteen indices less the neutral level, as RampWide.
-template <const RampChannel& Ch, int Set> WIDE_TARGET inline __m256i Ramp16(__m256i i) {
-    __m256i c = _mm256_min_epi16(_mm256_max_epi16(i, _mm256_setzero_si256()), Splat16(uint16_t(Ch.max)));
+template <const RampChannel& Ch, int Set> WIDE_TARGET inline __m256i Ramp16(__m256i i, const Consts16& k) {
+    __m256i c = _mm256_min_epi16(_mm256_max_epi16(i, _mm256_setzero_si256()), Ch.max == 63 ? k.six : k.five);
     if constexpr (Ch.scale[Set] != 1 << Ch.bits)
         c = _mm256_srli_epi16(_mm256_mullo_epi16(c, Splat16(uint16_t(Ch.scale[Set]))), Ch.bits);
     return c;
@@ -436,30 +461,30 @@ template <const RampChannel& Ch, int Set> WIDE_TARGET inline __m256i Ramp16(__m2
 
 // The lit colour of sixteen pixels; r, g and b are the light levels less the neutral one.
 template <class F, int Set>
-WIDE_TARGET inline __m256i LitColour16(__m256i t, __m256i r, __m256i g, __m256i b) {
+WIDE_TARGET inline __m256i LitColour16(__m256i t, __m256i r, __m256i g, __m256i b, const Consts16& k) {
     constexpr bool sixBitGreen = F::GREEN == 0x07E0;
     constexpr int redShift = sixBitGreen ? 11 : 10;
     const __m256i ir = _mm256_add_epi16(_mm256_srli_epi16(t, redShift), r);
     const __m256i ig =
-        _mm256_add_epi16(_mm256_and_si256(_mm256_srli_epi16(t, 5), Splat16(sixBitGreen ? 63 : 31)), g);
-    const __m256i ib = _mm256_add_epi16(_mm256_and_si256(t, Splat16(31)), b);
-    const __m256i green = sixBitGreen ? Ramp16<SIX_BIT_RAMP, Set>(ig) : Ramp16<FIVE_BIT_RAMP, Set>(ig);
-    return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(Ramp16<FIVE_BIT_RAMP, Set>(ir), redShift),
+        _mm256_add_epi16(_mm256_and_si256(_mm256_srli_epi16(t, 5), sixBitGreen ? k.six : k.five), g);
+    const __m256i ib = _mm256_add_epi16(_mm256_and_si256(t, k.five), b);
+    const __m256i green = sixBitGreen ? Ramp16<SIX_BIT_RAMP, Set>(ig, k) : Ramp16<FIVE_BIT_RAMP, Set>(ig, k);
+    return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(Ramp16<FIVE_BIT_RAMP, Set>(ir, k), redShift),
                                            _mm256_slli_epi16(green, 5)),
-                           Ramp16<FIVE_BIT_RAMP, Set>(ib));
+                           Ramp16<FIVE_BIT_RAMP, Set>(ib, k));
 }
 
-template <class F, int L> WIDE_TARGET inline __m256i ScreenShare16(__m256i d) {
-    const __m256i half = _mm256_and_si256(_mm256_srli_epi16(d, 1), Splat16(F::M1));
-    const __m256i quarter = _mm256_and_si256(_mm256_srli_epi16(d, 2), Splat16(F::M2));
+template <int L> WIDE_TARGET inline __m256i ScreenShare16(__m256i d, const Consts16& k) {
+    const __m256i half = _mm256_and_si256(_mm256_srli_epi16(d, 1), k.m1);
+    const __m256i quarter = _mm256_and_si256(_mm256_srli_epi16(d, 2), k.m2);
     if constexpr (L == 1) return _mm256_add_epi16(half, quarter);
     if constexpr (L == 2) return half;
     if constexpr (L == 3) return quarter;
 }
 
-template <class F, int L> WIDE_TARGET inline __m256i SourceShare16(__m256i t) {
-    const __m256i half = _mm256_and_si256(_mm256_srli_epi16(t, 1), Splat16(F::M1));
-    const __m256i quarter = _mm256_and_si256(_mm256_srli_epi16(t, 2), Splat16(F::M2));
+template <int L> WIDE_TARGET inline __m256i SourceShare16(__m256i t, const Consts16& k) {
+    const __m256i half = _mm256_and_si256(_mm256_srli_epi16(t, 1), k.m1);
+    const __m256i quarter = _mm256_and_si256(_mm256_srli_epi16(t, 2), k.m2);
     if constexpr (L == 1) return quarter;
     if constexpr (L == 2) return half;
     if constexpr (L == 3) return _mm256_add_epi16(half, quarter);
@@ -467,66 +492,106 @@ template <class F, int L> WIDE_TARGET inline __m256i SourceShare16(__m256i t) {
 
 // The whole blocks of sixteen of a run of more than eight, then what is left as one block of
 // sixteen or in blocks of eight as above.
-// Op::Wide16(t, d, r, g, b) gives sixteen results; r and b are the light levels (the lanes shifted
-// down by 16) less the neutral level, g the same at the green ramp's scale.
+// Op::Wide16(t, d, r, g, b, k) gives sixteen results; r and b are the light levels (the lanes
+// shifted down by 16) less the neutral level, g the same at the green ramp's scale, k the loop's
+// constants.
 template <class Op, bool Keyed, bool Masked, int NA>
 WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t count, const uint16_t* page, const fill::Attrs& a,
                              const fill::Attrs& d, uint32_t skip, const uint16_t* rowBegin,
                              const uint16_t* rowEnd, const Op& op) {
     // The six-bit green ramp takes the light shifted down by 15: its lanes are held doubled.
     constexpr int greenScale = Op::SIX_BIT_GREEN ? 2 : 1;
-    __m256i u = FirstLanes(a.u, d.u), v = FirstLanes(a.v, d.v);
-    __m256i r = FirstLanes(a.r - LIGHT_BIAS, d.r),
-            g = FirstLanes((a.g - LIGHT_BIAS) * greenScale, d.g * greenScale),
-            b = FirstLanes(a.b - LIGHT_BIAS, d.b);
-    const __m256i du = Splat(uint32_t(d.u) * 8), dv = Splat(uint32_t(d.v) * 8);
-    const __m256i dr = Splat(uint32_t(d.r) * 8), dg = Splat(uint32_t(d.g * greenScale) * 8),
-                  db = Splat(uint32_t(d.b) * 8);
-    const __m256i key = Splat16(Op::KEY);
+    // The lanes of the even pixels, two steps apart; the odd pixels' are one step on.
+    const auto twice = [](int32_t step) { return int32_t(uint32_t(step) * 2); };
+    __m256i u = FirstLanes(a.u, twice(d.u));
+    __m256i r = FirstLanes(a.r - LIGHT_BIAS, twice(d.r)),
+            g = FirstLanes((a.g - LIGHT_BIAS) * greenScale, twice(d.g * greenScale)),
+            b = FirstLanes(a.b - LIGHT_BIAS, twice(d.b));
+    const __m256i du = Splat(uint32_t(d.u));
+    const __m256i dr = Splat(uint32_t(d.r)), dg = Splat(uint32_t(d.g * greenScale)),
+                  db = Splat(uint32_t(d.b));
+    const __m256i du16 = Splat(uint32_t(d.u) * 16);
+    const __m256i dr16 = Splat(uint32_t(d.r) * 16), dg16 = Splat(uint32_t(d.g * greenScale) * 16),
+                  db16 = Splat(uint32_t(d.b) * 16);
     BlockUV s = FirstBlock(a, d);
+    const Consts16 k = MakeConsts16<typename Op::Format>();
     const int64_t su = int64_t(d.u) * 8, sv = int64_t(d.v) * 8;
     // U steps less than 8/15 of a texel a pixel: a block of sixteen spans at most nine columns.
     const int64_t u15 = int64_t(d.u) * 15, v15 = int64_t(d.v) * 15;
-    const bool narrow16 = (u15 < 0 ? -u15 : u15) < 8 << 16, falling = d.u < 0;
+    const bool narrow16 = (u15 < 0 ? -u15 : u15) < 8 << 16;
+    // From a block's first U to its lowest: its last when U falls.
+    const int64_t lowest = d.u < 0 ? u15 : 0;
+    // The lanes of a block's even pixels (those kept in u, r, g and b) and of its odd ones.
+    struct Lanes {
+        __m256i u, u1, r1, g1, b1;
+    };
+    // The texels of a block inside one texel row and a narrow run's sixteen columns.
+    auto narrowTexels = [&](const Lanes& l) __attribute__((always_inline, target("avx2"))) {
+        return NarrowTexels16(page + (uint32_t(s.v >> 8) & 0xFF00), uint32_t((s.u + lowest) >> 16),
+                              HighHalves(l.u, l.u1), k);
+    };
+    // The texels of any block, eight pixels after another; their lanes follow from the block's
+    // first U and V.
+    auto anyTexels = [&](const Lanes&) __attribute__((always_inline, target("avx2"))) {
+        const __m256i u0 = FirstLanes(int32_t(uint32_t(s.u)), d.u),
+                      v0 = FirstLanes(int32_t(uint32_t(s.v)), d.v);
+        const __m256i t0 = FetchTexels(page, u0, v0, s);
+        const __m256i t1 = FetchTexels(page, _mm256_add_epi32(u0, Splat(uint32_t(d.u) * 8)),
+                                       _mm256_add_epi32(v0, Splat(uint32_t(d.v) * 8)),
+                                       BlockUV{s.u + su, s.v + sv, s.u7, s.v7, s.narrow});
+        return PixelOrder(t0, t1);
+    };
     // Lanes set in hold keep the screen whatever the pixel operation.
-    auto block = [&](uint16_t * p, __m256i hold, auto tail) __attribute__((always_inline, target("avx2"))) {
+    auto block = [&](uint16_t * p, const Lanes& l, __m256i t, __m256i hold, auto tail)
+        __attribute__((always_inline, target("avx2"))) {
         constexpr bool Hold = Keyed || Masked || decltype(tail)::value;
-        const __m256i u8 = _mm256_add_epi32(u, du), v8 = _mm256_add_epi32(v, dv);
-        __m256i t;
-        if (narrow16 && (s.v >> 16) == ((s.v + v15) >> 16)) {
-            t = NarrowTexels16(page + (uint32_t(s.v >> 8) & 0xFF00),
-                               uint32_t((falling ? s.u + u15 : s.u) >> 16) & 0xF8, HighHalves(u, u8));
-        } else {
-            const __m256i t0 = FetchTexels(page, u, v, s);
-            const __m256i t1 = FetchTexels(page, u8, v8, BlockUV{s.u + su, s.v + sv, s.u7, s.v7, s.narrow});
-            t = LowHalves(t0, t1);
-        }
         const __m256i screen = Op::READS_SCREEN || Hold ? LoadPixels16(p) : _mm256_setzero_si256();
         __m256i out;
         if constexpr (NA == ATTR_UVRGB)
-            out = op.Wide16(t, screen, HighHalves(r, _mm256_add_epi32(r, dr)),
-                            HighHalves(g, _mm256_add_epi32(g, dg)), HighHalves(b, _mm256_add_epi32(b, db)));
+            out = op.Wide16(t, screen, HighHalves(r, l.r1), HighHalves(g, l.g1), HighHalves(b, l.b1), k);
         else
-            out = op.Wide16(t, screen, t, t, t);
+            out = op.Wide16(t, screen, t, t, t, k);
         if constexpr (Hold) {
-            if constexpr (Keyed) hold = _mm256_or_si256(hold, _mm256_cmpeq_epi16(t, key));
+            if constexpr (Keyed) hold = _mm256_or_si256(hold, _mm256_cmpeq_epi16(t, Splat16(Op::KEY)));
             out = _mm256_blendv_epi8(out, screen, hold);
         }
         StorePixels16(p, out);
     };
-    // The checkerboard's lanes hold the same parity in either half of a block.
-    const __m256i keep = LaneMask(skip);
-    int32_t done = 0;
-    for (; count >= 16; count -= 16, dst += 16, done += 16) {
-        block(dst, keep, std::false_type{});
-        u = _mm256_add_epi32(u, _mm256_add_epi32(du, du));
-        v = _mm256_add_epi32(v, _mm256_add_epi32(dv, dv));
+    auto lanes = [&]() __attribute__((always_inline, target("avx2"))) {
+        Lanes l{u, _mm256_add_epi32(u, du), r, g, b};
+        if constexpr (NA == ATTR_UVRGB) {
+            l.r1 = _mm256_add_epi32(r, dr);
+            l.g1 = _mm256_add_epi32(g, dg);
+            l.b1 = _mm256_add_epi32(b, db);
+        }
+        return l;
+    };
+    // On by sixteen pixels.
+    auto step = [&](const Lanes&) __attribute__((always_inline, target("avx2"))) {
+        u = _mm256_add_epi32(u, du16);
         s.u += 2 * su;
         s.v += 2 * sv;
         if constexpr (NA == ATTR_UVRGB) {
-            r = _mm256_add_epi32(r, _mm256_add_epi32(dr, dr));
-            g = _mm256_add_epi32(g, _mm256_add_epi32(dg, dg));
-            b = _mm256_add_epi32(b, _mm256_add_epi32(db, db));
+            r = _mm256_add_epi32(r, dr16);
+            g = _mm256_add_epi32(g, dg16);
+            b = _mm256_add_epi32(b, db16);
+        }
+    };
+    // The checkerboard's pixels keep the same parity in either half of a block.
+    const __m256i keep = LaneMask16(skip | skip << 8);
+    int32_t done = 0;
+    if (narrow16) {
+        for (; count >= 16; count -= 16, dst += 16, done += 16) {
+            const Lanes l = lanes();
+            const bool oneRow = (s.v >> 16) == ((s.v + v15) >> 16);
+            block(dst, l, oneRow ? narrowTexels(l) : anyTexels(l), keep, std::false_type{});
+            step(l);
+        }
+    } else {
+        for (; count >= 16; count -= 16, dst += 16, done += 16) {
+            const Lanes l = lanes();
+            block(dst, l, anyTexels(l), keep, std::false_type{});
+            step(l);
         }
     }
     if (count <= 0) return;
@@ -536,7 +601,6 @@ WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t count, const uint16_t* page,
     if (count > 8 && dst - rowBegin >= back) {
         const uint32_t n = uint32_t(back);
         u = _mm256_sub_epi32(u, Splat(uint32_t(d.u) * n));
-        v = _mm256_sub_epi32(v, Splat(uint32_t(d.v) * n));
         s.u -= int64_t(d.u) * back;
         s.v -= int64_t(d.v) * back;
         r = _mm256_sub_epi32(r, Splat(uint32_t(d.r) * n));
@@ -545,7 +609,10 @@ WIDE_TARGET void RunWideSpan(uint16_t* dst, int32_t count, const uint16_t* page,
         // Moved by an odd number of lanes, the checkerboard's lanes change parity.
         const uint32_t parity = Masked && (back & 1) ? skip ^ 0xFF : skip;
         const uint32_t outside = ~(((1u << count) - 1) << back) & 0xFFFF;
-        block(dst - back, LaneMask16((parity | parity << 8 | outside) & 0xFFFF), std::true_type{});
+        const Lanes l = lanes();
+        const bool oneRow = narrow16 && (s.v >> 16) == ((s.v + v15) >> 16);
+        block(dst - back, l, oneRow ? narrowTexels(l) : anyTexels(l),
+              LaneMask16((parity | parity << 8 | outside) & 0xFFFF), std::true_type{});
         return;
     }
     // The rest starts from the attributes of its first pixel, which lies inside the run.
@@ -568,6 +635,7 @@ const bool PROCESSOR_HAS_AVX2 = plat::ProcessorHasAvx2();
 
 template <class F, class Derived> struct OpBase {
     using Pixel = uint16_t;
+    using Format = F;
     static constexpr Pixel KEY = F::KEY;
     static constexpr bool SINGLE_LIGHT_FROM_RIGHT = false;
     static constexpr bool SIX_BIT_GREEN = F::GREEN == 0x07E0;
@@ -579,7 +647,7 @@ template <class F, class Derived> struct OpBase {
                  const fill::Attrs& d, uint32_t skip, const uint16_t* rowBegin,
                  const uint16_t* rowEnd) const {
         // Runs of up to eight skip the set-up of the blocks of sixteen, and so do runs whose V steps
-        // a texel row or more every seven pixels: each of their blocks gathers its texels.
+        // a texel row or more every seven pixels: each of their blocks reads its texels one by one.
         const Derived& op = static_cast<const Derived&>(*this);
         if constexpr (!Derived::READS_SCREEN && !Masked)
             if (count <= 8) return RunShortSpan<Derived, Keyed, NA>(dst, count, page, a, d, op);
@@ -598,7 +666,7 @@ template <class F> struct OpTex : OpBase<F, OpTex<F>> {
     WIDE_TARGET __m256i Wide(__m256i t, __m256i, __m256i, __m256i, __m256i) const {
         return t;
     }
-    WIDE_TARGET __m256i Wide16(__m256i t, __m256i, __m256i, __m256i, __m256i) const {
+    WIDE_TARGET __m256i Wide16(__m256i t, __m256i, __m256i, __m256i, __m256i, const Consts16&) const {
         return t;
     }
 #endif
@@ -613,8 +681,8 @@ template <class F, int L> struct OpTexBlend : OpBase<F, OpTexBlend<F, L>> {
     WIDE_TARGET __m256i Wide(__m256i t, __m256i d, __m256i, __m256i, __m256i) const {
         return _mm256_add_epi32(ScreenShareWide<F, L>(d), SourceShareWide<F, L>(t));
     }
-    WIDE_TARGET __m256i Wide16(__m256i t, __m256i d, __m256i, __m256i, __m256i) const {
-        return _mm256_add_epi16(ScreenShare16<F, L>(d), SourceShare16<F, L>(t));
+    WIDE_TARGET __m256i Wide16(__m256i t, __m256i d, __m256i, __m256i, __m256i, const Consts16& k) const {
+        return _mm256_add_epi16(ScreenShare16<L>(d, k), SourceShare16<L>(t, k));
     }
 #endif
 };
@@ -628,8 +696,8 @@ template <class F> struct OpLit : OpBase<F, OpLit<F>> {
     WIDE_TARGET __m256i Wide(__m256i t, __m256i, __m256i r, __m256i g, __m256i b) const {
         return LitColourWide<F, 0>(t, r, g, b);
     }
-    WIDE_TARGET __m256i Wide16(__m256i t, __m256i, __m256i r, __m256i g, __m256i b) const {
-        return LitColour16<F, 0>(t, r, g, b);
+    WIDE_TARGET __m256i Wide16(__m256i t, __m256i, __m256i r, __m256i g, __m256i b, const Consts16& k) const {
+        return LitColour16<F, 0>(t, r, g, b, k);
     }
 #endif
 };
@@ -646,8 +714,9 @@ template <class F, int L> struct OpLitBlend : OpBase<F, OpLitBlend<F, L>> {
     WIDE_TARGET __m256i Wide(__m256i t, __m256i d, __m256i r, __m256i g, __m256i b) const {
         return _mm256_add_epi32(ScreenShareWide<F, L>(d), LitColourWide<F, L>(t, r, g, b));
     }
-    WIDE_TARGET __m256i Wide16(__m256i t, __m256i d, __m256i r, __m256i g, __m256i b) const {
-        return _mm256_add_epi16(ScreenShare16<F, L>(d), LitColour16<F, L>(t, r, g, b));
+    WIDE_TARGET __m256i Wide16(__m256i t, __m256i d, __m256i r, __m256i g, __m256i b,
+                               const Consts16& k) const {
+        return _mm256_add_epi16(ScreenShare16<L>(d, k), LitColour16<F, L>(t, r, g, b, k));
     }
 #endif
 };
@@ -674,7 +743,7 @@ template <class F> struct OpAdd : OpBase<F, OpAdd<F>> {
         const __m256i m = Splat16(mask);
         return _mm256_min_epu16(_mm256_adds_epu16(_mm256_and_si256(d, m), _mm256_and_si256(t, m)), m);
     }
-    WIDE_TARGET __m256i Wide16(__m256i t, __m256i d, __m256i, __m256i, __m256i) const {
+    WIDE_TARGET __m256i Wide16(__m256i t, __m256i d, __m256i, __m256i, __m256i, const Consts16&) const {
         return _mm256_add_epi16(_mm256_add_epi16(Channel16(d, t, F::RED), Channel16(d, t, F::GREEN)),
                                 Channel16(d, t, F::BLUE));
     }
@@ -705,7 +774,7 @@ template <class F> struct OpSub : OpBase<F, OpSub<F>> {
         const __m256i m = Splat16(mask);
         return _mm256_subs_epu16(_mm256_and_si256(d, m), _mm256_and_si256(t, m));
     }
-    WIDE_TARGET __m256i Wide16(__m256i t, __m256i d, __m256i, __m256i, __m256i) const {
+    WIDE_TARGET __m256i Wide16(__m256i t, __m256i d, __m256i, __m256i, __m256i, const Consts16&) const {
         return _mm256_add_epi16(_mm256_add_epi16(Channel16(d, t, F::RED), Channel16(d, t, F::GREEN)),
                                 Channel16(d, t, F::BLUE));
     }

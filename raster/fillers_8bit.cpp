@@ -40,6 +40,21 @@ WIDE_TARGET inline __m256i GatherBytes(const uint8_t* table, __m256i idx) {
     return _mm256_and_si256(_mm256_srlv_epi32(words, shift), _mm256_set1_epi32(0xFF));
 }
 
+// The bytes of eight lanes of a table read one by one (on the processors measured, sooner than a
+// gather).
+WIDE_TARGET inline __m256i BytesOneByOne(const uint8_t* table, __m256i idx) {
+    const __m128i lo = _mm256_castsi256_si128(idx), hi = _mm256_extracti128_si256(idx, 1);
+    __m128i t = _mm_cvtsi32_si128(table[uint32_t(_mm_cvtsi128_si32(lo))]);
+    t = _mm_insert_epi8(t, table[uint32_t(_mm_extract_epi32(lo, 1))], 1);
+    t = _mm_insert_epi8(t, table[uint32_t(_mm_extract_epi32(lo, 2))], 2);
+    t = _mm_insert_epi8(t, table[uint32_t(_mm_extract_epi32(lo, 3))], 3);
+    t = _mm_insert_epi8(t, table[uint32_t(_mm_cvtsi128_si32(hi))], 4);
+    t = _mm_insert_epi8(t, table[uint32_t(_mm_extract_epi32(hi, 1))], 5);
+    t = _mm_insert_epi8(t, table[uint32_t(_mm_extract_epi32(hi, 2))], 6);
+    t = _mm_insert_epi8(t, table[uint32_t(_mm_extract_epi32(hi, 3))], 7);
+    return _mm256_cvtepu8_epi32(t);
+}
+
 using fill::BlockUV;
 using fill::FirstBlock;
 
@@ -47,14 +62,15 @@ using fill::FirstBlock;
 // block, so its first and last lanes tell where it lies: inside one texel row and, for a narrow
 // run, the 16 columns from an 8-texel boundary, it takes them from the two 8-texel pieces there;
 // inside one row and 64 neighbouring columns, from the two aligned 32-texel pieces that hold it;
-// anywhere else it gathers its texels. Every read stays inside the page.
+// anywhere else it reads its texels one by one. Every read stays inside the page.
 WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexels(const uint8_t* page, __m256i u,
                                                                       __m256i v, const BlockUV& s) {
     const __m256i byte = _mm256_set1_epi32(0xFF);
     const int64_t first = s.u >> 16, last = (s.u + s.u7) >> 16;
     const int64_t low = std::min(first, last), high = std::max(first, last);
     const bool oneRow = (s.v >> 16) == ((s.v + s.v7) >> 16);
-    if (s.narrow && oneRow) return fill::NarrowRowTexels(page, u, s, low);
+    if (s.narrow && oneRow) [[likely]]
+        return fill::NarrowRowTexels(page, u, s, low);
     if (!s.narrow && oneRow && high - (low & ~int64_t(31)) < 64) {
         const uint8_t* line = page + (uint32_t(s.v >> 8) & 0xFF00);
         const uint32_t base = uint32_t(low) & 0xE0, next = (base + 32) & 0xE0;
@@ -77,15 +93,15 @@ WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexels(const uint
     // Row byte 2 of V, column byte 2 of U, as the scalar texel index takes them.
     const __m256i idx = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(v, 8), _mm256_set1_epi32(0xFF00)),
                                         _mm256_and_si256(_mm256_srli_epi32(u, 16), byte));
-    return GatherBytes(page, idx);
+    return BytesOneByOne(page, idx);
 }
 
 // The texels of eight lanes of a page from their indices row x 256 + column, for the blocks of a
 // short run: inside one texel row and 64 neighbouring columns, from the two aligned 32-texel
 // pieces of the row that hold them, tested lane by lane (a lone block reaches its texels sooner so
-// than through the scalar test above); anywhere else they are gathered. `start` is the index of the
-// lane the window starts from (the lowest column when U does not wrap). Every read stays inside
-// the page.
+// than through the scalar test above); anywhere else they are read one by one. `start` is the
+// index of the lane the window starts from (the lowest column when U does not wrap). Every read
+// stays inside the page.
 WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexelsAt(const uint8_t* page, __m256i idx,
                                                                         uint32_t start) {
     const __m256i byte = _mm256_set1_epi32(0xFF);
@@ -110,7 +126,7 @@ WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexelsAt(const ui
         const __m256i shift = _mm256_slli_epi32(_mm256_and_si256(offset, _mm256_set1_epi32(3)), 3);
         return _mm256_and_si256(_mm256_srlv_epi32(both, shift), byte);
     }
-    return GatherBytes(page, idx);
+    return BytesOneByOne(page, idx);
 }
 
 // Copies count < 8 pixels in at most three fixed-size moves.
@@ -188,6 +204,66 @@ WIDE_TARGET void RunWide8(uint8_t* dst, int32_t count, const uint8_t* page, cons
             b = _mm256_add_epi32(b, sb);
         }
     };
+    if constexpr (Op::TEXELS_ONLY && !Short) {
+        const int64_t u15 = int64_t(d.u) * 15, v15 = int64_t(d.v) * 15;
+        if ((u15 < 0 ? -u15 : u15) < 8 << 16) {
+            // U steps less than 8/15 of a texel a pixel: each half of a block of 32 spans at most
+            // nine columns, inside the 16 from the 8-texel boundary at or below its lowest. A half
+            // inside one texel row takes its texels from the two 8-texel pieces there, held as one
+            // 16-byte table (bit 3 of a column picking the piece, bits 0-2 the texel) that a byte
+            // shuffle reads with the low four bits of each pixel's column. From a half's first U to
+            // its lowest: its last when U falls.
+            const int64_t lowest = d.u < 0 ? u15 : 0;
+            const __m256i dv32 = _mm256_set1_epi32(int32_t(uint32_t(d.v) * 32));
+            const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+            const __m256i low4 = _mm256_set1_epi16(15);
+            const __m256i pixelBit = _mm256_set1_epi64x(0x8040201008040201);
+            const __m256i keep32 =
+                _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_set1_epi8(char(skip)), pixelBit), pixelBit);
+            auto oneRow = [&](int64_t hv) { return (hv >> 16) == ((hv + v15) >> 16); };
+            auto table = [&](int64_t hu, int64_t hv) __attribute__((always_inline, target("avx2"))) {
+                const uint8_t* line = page + (uint32_t(hv >> 8) & 0xFF00);
+                const uint32_t low = uint32_t((hu + lowest) >> 16);
+                return _mm_unpacklo_epi64(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + fill::EvenPiece(low))),
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + fill::OddPiece(low))));
+            };
+            while (count >= 32) {
+                const int64_t u16 = s.u + int64_t(d.u) * 16, v16 = s.v + int64_t(d.v) * 16;
+                if (!oneRow(s.v) || !oneRow(v16)) {
+                    block(dst, keep, std::false_type{});
+                    advance(8, du, dv, dr, dg, db);
+                    count -= 8, dst += 8;
+                    continue;
+                }
+                const __m256i tables =
+                    _mm256_inserti128_si256(_mm256_castsi128_si256(table(s.u, s.v)), table(u16, v16), 1);
+                // The columns of the 32 pixels as bytes in pixel order: packing gathers them as
+                // pixels 0-3, 8-11, 16-19, 24-27 and then 4-7, 12-15, 20-23, 28-31.
+                const __m256i u1 = _mm256_add_epi32(u, du), u2 = _mm256_add_epi32(u1, du),
+                              u3 = _mm256_add_epi32(u2, du);
+                const __m256i c01 = _mm256_and_si256(
+                    _mm256_packus_epi32(_mm256_srli_epi32(u, 16), _mm256_srli_epi32(u1, 16)), low4);
+                const __m256i c23 = _mm256_and_si256(
+                    _mm256_packus_epi32(_mm256_srli_epi32(u2, 16), _mm256_srli_epi32(u3, 16)), low4);
+                const __m256i columns = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(c01, c23), order);
+                __m256i out = _mm256_shuffle_epi8(tables, columns);
+                if constexpr (Keyed || Masked) {
+                    const __m256i screen = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+                    __m256i hold = keep32;
+                    if constexpr (Keyed)
+                        hold = _mm256_or_si256(hold, _mm256_cmpeq_epi8(out, _mm256_setzero_si256()));
+                    out = _mm256_blendv_epi8(out, screen, hold);
+                }
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), out);
+                u = _mm256_add_epi32(u3, du);
+                v = _mm256_add_epi32(v, dv32);
+                s.u += int64_t(d.u) * 32;
+                s.v += int64_t(d.v) * 32;
+                count -= 32, dst += 32;
+            }
+        }
+    }
     for (; count >= 8; count -= 8, dst += 8) {
         block(dst, keep, std::false_type{});
         advance(8, du, dv, dr, dg, db);
@@ -231,6 +307,7 @@ WIDE_TARGET inline __m256i PairIndex(__m256i screen, __m256i source) {
 // The operations with a wide form take the vector unit for runs of at least WIDE_MIN pixels.
 template <class Derived> struct WideOp8 : Op8 {
     static constexpr bool HAS_WIDE = ZARVOR_VECTOR_PATHS;
+    static constexpr bool TEXELS_ONLY = false;
     static constexpr int32_t WIDE_MIN = 8; // shorter runs are cheaper pixel by pixel
 #if ZARVOR_VECTOR_PATHS
     template <bool Keyed, bool Masked, int NA>
@@ -238,7 +315,7 @@ template <class Derived> struct WideOp8 : Op8 {
                  uint32_t skip, const uint8_t* rowBegin, const uint8_t* rowEnd) const {
         // A run of fewer than sixteen is one or two blocks, which take the lane-by-lane window test;
         // so do the blocks of a run whose V steps a texel row or more every seven pixels, each of
-        // which gathers its texels.
+        // which reads its texels one by one.
         const Derived& op = static_cast<const Derived&>(*this);
         const int64_t v7 = int64_t(d.v) * 7;
         if (count < 16 || (v7 < 0 ? -v7 : v7) >= 1 << 16)
@@ -251,6 +328,7 @@ template <class Derived> struct WideOp8 : Op8 {
 
 struct OpTex : WideOp8<OpTex> {
     static constexpr bool READS_SCREEN = false;
+    static constexpr bool TEXELS_ONLY = true; // the result is the texel
     uint8_t Unlit(uint8_t t, uint8_t) const { return t; }
 #if ZARVOR_VECTOR_PATHS
     WIDE_TARGET __m256i Wide(__m256i t, __m256i, __m256i, __m256i, __m256i) const {

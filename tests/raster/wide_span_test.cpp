@@ -56,13 +56,15 @@ TEST_F(WideSpanTest, SamePicturesAsThePixelLoop) {
             SetView(layout.left, 2, layout.right, 37);
             std::vector<uint32_t> background(size_t(layout.pitch) * 40);
             for (uint32_t& p : background) p = rnd.Next() & 0xFFFF;
-            for (int i = 0; i < 1200; ++i) {
+            for (int i = 0; i < 1500; ++i) {
                 const Role role = ALL_ROLES[i % std::size(ALL_ROLES)];
-                // A quarter of the polygons spread the page over several texels a pixel; a quarter stay
-                // in a few texels, mostly inside one texel row across a block; a quarter keep one row
-                // of texels (V the same at every corner) near a wrap of the page; a quarter take
-                // coordinates at the ends of their range, with steps of many pages a pixel.
-                const int spread = i / 3 % 4;
+                // A fifth of the polygons spread the page over several texels a pixel; a fifth stay
+                // in a few texels, mostly inside one texel row across a block; a fifth keep one row
+                // of texels (V the same at every corner) near a wrap of the page; a fifth take
+                // coordinates at the ends of their range, with steps of many pages a pixel; a fifth
+                // span the view with U under a texel every two pixels, rising or falling, and V
+                // crossing a texel row now and then, for the long blocks of narrow runs.
+                const int spread = i / 3 % 5;
                 const int32_t rowV = rnd.In(-(300 << 16), 300 << 16);
                 const int32_t nearU = (rnd.In(-2, 2) << 24) + rnd.In(-(40 << 16), 40 << 16);
                 DrawListPrim prim{};
@@ -81,6 +83,10 @@ TEST_F(WideSpanTest, SamePicturesAsThePixelLoop) {
                     } else if (spread == 2) {
                         v.U = nearU + rnd.In(-(60 << 16), 60 << 16);
                         v.V = rowV;
+                    } else if (spread == 4) {
+                        v.x = rnd.Next() & 1 ? rnd.In(-30, 10) : rnd.In(60, 100);
+                        v.U = nearU + rnd.In(-(30 << 16), 30 << 16);
+                        v.V = rowV + rnd.In(-(2 << 16), 2 << 16);
                     } else {
                         v.U = rnd.Next() & 1 ? rnd.In(INT32_MIN, INT32_MIN / 2)
                                              : rnd.In(INT32_MAX / 2, INT32_MAX);
