@@ -332,6 +332,15 @@ ROWS_TARGET inline __attribute__((always_inline)) __m256i PickSixteenFromRows(co
     }
 }
 
+// Whether a span's sixteen pixels inside one cell always lie in four rows of its tile (fifteen
+// steps of V climb fewer than four rows) and a cell can hold sixteen pixels across U. Other spans
+// take DrawGroundSpanWide whole: their blocks would go eight pixels at a time anyway.
+inline bool SixteenPixelsFitRowPicks(uint32_t dU, uint32_t dV) {
+    constexpr uint32_t ROW = 1 << 11, CELL = 1 << 16;
+    auto size = [](uint32_t d) { return int32_t(d) < 0 ? 0u - d : d; };
+    return 15 * uint64_t(size(dV)) < 4 * ROW && 16 * uint64_t(size(dU)) <= CELL;
+}
+
 // DrawGroundSpanWide with 512-bit registers: sixteen pixels inside one cell whose texels lie in
 // four rows of its tile or fewer load those rows and pick their texels from them, and are drawn at
 // once when none is a key; any other block goes eight pixels at a time as DrawGroundSpanWide does.
@@ -445,7 +454,7 @@ template <typename Pixel, Pixel KEY> void DrawPlayfieldRows(int32_t firstRow, in
         Pixel* px = reinterpret_cast<Pixel*>(FrameBufferPtr) + ptrdiff_t(y) * TWIDTH + L;
         const int32_t n = R - L + 1;
 #if ZARVOR_VECTOR_PATHS
-        if (permutes)
+        if (permutes && SixteenPixelsFitRowPicks(dU, dV))
             DrawGroundSpanRows<Pixel, KEY>(tiles, px, n, U, V, dU, dV);
         else if (wide)
             DrawGroundSpanWide<Pixel, KEY>(tiles, px, n, U, V, dU, dV);
