@@ -312,8 +312,8 @@ TEST_F(GroundTest, EachDepthSkipsItsOwnKey) {
 // The spans read the map once per run of pixels inside one cell; every pixel must still be the one
 // the plain walk (map byte, then texel, pixel by pixel) gives, over steps from many pixels a cell to
 // several cells a pixel, both directions, wrapping coordinates, key texels and bytes past the tiles.
-// The spans as drawn (by cell runs, eight pixels at a time on the vector unit) against a plain
-// walk of every pixel, at 16 and 8 bits, with key texels dense, frequent and rare (a block of eight
+// The spans as drawn (by cell runs, eight or sixteen pixels at a time on the vector unit) against a
+// plain walk of every pixel, at 16 and 8 bits, with key texels dense, frequent and rare (a block
 // without a key is then common).
 template <typename Pixel>
 void CheckRunsAgainstThePixelWalk(int depth, bool wide, bool permutes, uint32_t keyOneIn) {
