@@ -298,10 +298,12 @@ WIDE_TARGET void DrawGroundSpanWide(const Pixel* tiles, Pixel* px, int32_t n, ui
 }
 
 #define ROWS_TARGET __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi")))
-// The compiler's 512-bit narrowing and cast intrinsics start from an undefined register, which it
+// gcc's 512-bit narrowing and cast intrinsics start from an undefined register, which gcc then
 // takes for an uninitialised read.
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // True when the processor has the 512-bit byte and word permutes DrawGroundSpanRows uses.
 bool ProcessorHasWordPermutes() {
@@ -414,7 +416,9 @@ ROWS_TARGET void DrawGroundSpanRows(const Pixel* tiles, Pixel* px, int32_t n, ui
     }
     DrawGroundTail<Pixel, KEY>(tiles, g.px, g.n, g.U, g.V, dU, dV);
 }
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #endif
 
 template <typename Pixel, Pixel KEY> void DrawPlayfieldRows(int32_t firstRow, int32_t rowCount) {
