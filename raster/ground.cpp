@@ -154,12 +154,131 @@ constexpr auto GROUND_KEY_LANES = [] {
     return lanes;
 }();
 
+// The map cell of a texel coordinate pair, as the pixel walk indexes PlayfieldMap.
+inline uint32_t CellAt(uint32_t U, uint32_t V) {
+    return ((V >> 8) & 0xFF00) + ((U >> 16) & 0xFF);
+}
+
+// The tile of a map cell (map bytes past the tile table read tile 0).
+inline uint32_t TileAt(uint32_t cell) {
+    const uint32_t tile = PlayfieldMap[cell];
+    return tile < PLAYFIELDTILE_COUNT ? tile : 0;
+}
+
+// The eight texels of a block that leaves the map cell of its first pixel: one over the cells of
+// its first and last pixel looks those two up; one over more cells gathers its cells and texels.
+template <typename Pixel>
+WIDE_TARGET inline __attribute__((always_inline)) __m128i
+ReadTexelsAcrossCells(const Pixel* tiles, __m256i u, __m256i v, __m256i texel, uint32_t U, uint32_t V,
+                      uint32_t dU, uint32_t dV) {
+    const __m256i cellIndex =
+        _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(v, 8), _mm256_set1_epi32(0xFF00)),
+                        _mm256_and_si256(_mm256_srli_epi32(u, 16), _mm256_set1_epi32(0xFF)));
+    const uint32_t cell0 = CellAt(U, V), cell7 = CellAt(U + 7 * dU, V + 7 * dV);
+    const __m256i inCell0 = _mm256_cmpeq_epi32(cellIndex, _mm256_set1_epi32(int32_t(cell0)));
+    const __m256i inCell7 = _mm256_cmpeq_epi32(cellIndex, _mm256_set1_epi32(int32_t(cell7)));
+    if (_mm256_movemask_epi8(_mm256_or_si256(inCell0, inCell7)) == -1) {
+        const __m256i tile = _mm256_blendv_epi8(_mm256_set1_epi32(int32_t(TileAt(cell7) << 10)),
+                                                _mm256_set1_epi32(int32_t(TileAt(cell0) << 10)), inCell0);
+        return ReadTexels(tiles, _mm256_add_epi32(tile, texel));
+    }
+    __m256i tile = GatherEntries(PlayfieldMap, cellIndex);
+    tile = _mm256_andnot_si256(_mm256_cmpgt_epi32(tile, _mm256_set1_epi32(PLAYFIELDTILE_COUNT - 1)), tile);
+    const __m256i w = GatherEntries(tiles, _mm256_add_epi32(_mm256_slli_epi32(tile, 10), texel));
+    __m128i t = _mm_packus_epi32(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
+    if constexpr (sizeof(Pixel) == 1) t = _mm_packus_epi16(t, t);
+    return t;
+}
+
+// Draws the eight texels of a block at px as the pixel walk does: key texels leave their pixel and
+// the next one; a block of keys only (water) draws nothing and keeps the step of eight, so the walk
+// does not wait on its texels. Returns how far the walk goes on.
+template <typename Pixel, Pixel KEY>
+WIDE_TARGET inline __attribute__((always_inline)) int32_t StoreGroundBlock(Pixel* px, __m128i t) {
+    uint32_t keys;
+    if constexpr (sizeof(Pixel) == 2) {
+        const __m128i key = _mm_cmpeq_epi16(t, _mm_set1_epi16(int16_t(KEY)));
+        keys = uint32_t(_mm_movemask_epi8(_mm_packs_epi16(key, key))) & 0xFF;
+    } else {
+        keys = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(t, _mm_set1_epi8(int8_t(KEY))))) & 0xFF;
+    }
+    if (!keys) {
+        if constexpr (sizeof(Pixel) == 2)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(px), t);
+        else
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(px), t);
+        return 8;
+    }
+    if (keys == 0xFF) return 8;
+    const __m128i laneBits = sizeof(Pixel) == 2
+                                 ? _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128)
+                                 : _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    const GroundKeyLanes& k = GROUND_KEY_LANES[keys];
+    const __m128i drawn =
+        sizeof(Pixel) == 2 ? _mm_set1_epi16(int16_t(k.draw)) : _mm_set1_epi8(int8_t(k.draw));
+    const __m128i picked = _mm_and_si128(drawn, laneBits);
+    const __m128i write =
+        sizeof(Pixel) == 2 ? _mm_cmpeq_epi16(picked, laneBits) : _mm_cmpeq_epi8(picked, laneBits);
+    if constexpr (sizeof(Pixel) == 2) {
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(px), _mm_blendv_epi8(old, t, write));
+    } else {
+        const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(px));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(px), _mm_blendv_epi8(old, t, write));
+    }
+    return k.advance;
+}
+
+// The pixels left after the last whole block, one by one as the pixel walk draws them.
+template <typename Pixel, Pixel KEY>
+inline __attribute__((always_inline)) void DrawGroundTail(const Pixel* tiles, Pixel* px, int32_t n,
+                                                          uint32_t U, uint32_t V, uint32_t dU, uint32_t dV) {
+    while (n > 0) {
+        const Pixel t =
+            tiles[TileAt(CellAt(U, V)) * PLAYFIELDTILE_TEXELS + (((V >> 6) & 0x3E0) | ((U >> 11) & 31))];
+        if (t == KEY) {
+            px += 2, n -= 2, U += 2 * dU, V += 2 * dV;
+        } else {
+            *px++ = t;
+            --n, U += dU, V += dV;
+        }
+    }
+}
+
+// Where the blocks of a ground span stand: the texel coordinates of pixel px and how many pixels
+// from there on stay in the map cell of `cell`, as the pixel walk counts them.
+template <typename Pixel> struct GroundBlocks {
+    const Pixel* tiles;
+    Pixel* px;
+    int32_t n;
+    uint32_t U, V, dU, dV;
+    CellSteps acrossU{dU}, acrossV{dV};
+    int64_t inCell = 0;
+    const Pixel* cell = tiles;
+
+    // The lanes' texels inside their tile (row x 32 + column), the cell of px looked up on entering.
+    WIDE_TARGET inline __attribute__((always_inline)) __m256i TexelsInTile(__m256i& u, __m256i& v,
+                                                                           __m256i stepU, __m256i stepV) {
+        u = _mm256_add_epi32(_mm256_set1_epi32(int32_t(U)), stepU);
+        v = _mm256_add_epi32(_mm256_set1_epi32(int32_t(V)), stepV);
+        const __m256i five = _mm256_set1_epi32(31);
+        const __m256i rows = _mm256_and_si256(_mm256_srli_epi32(v, 11), five);
+        const __m256i columns = _mm256_and_si256(_mm256_srli_epi32(u, 11), five);
+        if (inCell <= 0) {
+            inCell = std::min(acrossU.Left(U), acrossV.Left(V));
+            cell = tiles + TileAt(CellAt(U, V)) * PLAYFIELDTILE_TEXELS;
+        }
+        return _mm256_or_si256(_mm256_slli_epi32(rows, 5), columns);
+    }
+    inline __attribute__((always_inline)) void Advance(int32_t by) {
+        px += by, n -= by, U += uint32_t(by) * dU, V += uint32_t(by) * dV;
+        inCell -= by;
+    }
+};
+
 // The ground span on the vector unit, eight pixels at a time, each lane the texel the pixel walk
 // reads (U + k x dU, V + k x dV for pixel k). A block inside the map cell the walk counted itself
-// into reads that cell's tile; one over the cells of its first and last pixel looks those two up;
-// one over more cells gathers its cells and texels. Key texels leave their pixel and the next one
-// as the walk does; a block of keys only (water) draws nothing and keeps the step of eight, so the
-// walk does not wait on its texels.
+// into reads that cell's tile texel by texel.
 template <typename Pixel, Pixel KEY>
 WIDE_TARGET void DrawGroundSpanWide(const Pixel* tiles, Pixel* px, int32_t n, uint32_t U, uint32_t V,
                                     uint32_t dU, uint32_t dV) {
@@ -167,100 +286,139 @@ WIDE_TARGET void DrawGroundSpanWide(const Pixel* tiles, Pixel* px, int32_t n, ui
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i stepU = _mm256_mullo_epi32(lane, _mm256_set1_epi32(int32_t(dU)));
     const __m256i stepV = _mm256_mullo_epi32(lane, _mm256_set1_epi32(int32_t(dV)));
-    const __m256i tileCount = _mm256_set1_epi32(PLAYFIELDTILE_COUNT - 1);
-    const __m256i five = _mm256_set1_epi32(31);
-    const __m128i laneBits = sizeof(Pixel) == 2
-                                 ? _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128)
-                                 : _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
-    auto pixel = [&]() __attribute__((always_inline)) {
-        uint32_t tile = PlayfieldMap[((V >> 8) & 0xFF00) + ((U >> 16) & 0xFF)];
-        if (tile >= PLAYFIELDTILE_COUNT) tile = 0; // map bytes past the tile table
-        const Pixel t = tiles[tile * PLAYFIELDTILE_TEXELS + (((V >> 6) & 0x3E0) | ((U >> 11) & 31))];
-        if (t == KEY) {
-            px += 2, n -= 2, U += 2 * dU, V += 2 * dV;
-        } else {
-            *px++ = t;
-            --n, U += dU, V += dV;
-        }
-    };
-    auto tileOf = [](uint32_t at) __attribute__((always_inline)) {
-        const uint32_t tile = PlayfieldMap[at];
-        return tile < PLAYFIELDTILE_COUNT ? tile : 0; // map bytes past the tile table
-    };
-    // The pixels from px on that stay in the map cell of `cell`, as the pixel walk counts them.
-    const CellSteps acrossU(dU), acrossV(dV);
-    int64_t inCell = 0;
-    const Pixel* cell = tiles;
-    while (n >= 8) {
-        const __m256i u = _mm256_add_epi32(_mm256_set1_epi32(int32_t(U)), stepU);
-        const __m256i v = _mm256_add_epi32(_mm256_set1_epi32(int32_t(V)), stepV);
-        const __m256i rows = _mm256_and_si256(_mm256_srli_epi32(v, 11), five);
-        const __m256i columns = _mm256_and_si256(_mm256_srli_epi32(u, 11), five);
-        const __m256i texel = _mm256_or_si256(_mm256_slli_epi32(rows, 5), columns);
-        const uint32_t cell0 = ((V >> 8) & 0xFF00) + ((U >> 16) & 0xFF);
-        if (inCell <= 0) {
-            inCell = std::min(acrossU.Left(U), acrossV.Left(V));
-            cell = tiles + tileOf(cell0) * PLAYFIELDTILE_TEXELS;
-        }
-        __m128i t;
-        if (inCell >= 8) {
-            t = ReadTexels(cell, texel);
-        } else {
-            const __m256i cellIndex =
-                _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(v, 8), _mm256_set1_epi32(0xFF00)),
-                                _mm256_and_si256(_mm256_srli_epi32(u, 16), _mm256_set1_epi32(0xFF)));
-            const uint32_t U7 = U + 7 * dU, V7 = V + 7 * dV,
-                           cell7 = ((V7 >> 8) & 0xFF00) + ((U7 >> 16) & 0xFF);
-            const __m256i inCell0 = _mm256_cmpeq_epi32(cellIndex, _mm256_set1_epi32(int32_t(cell0)));
-            const __m256i inCell7 = _mm256_cmpeq_epi32(cellIndex, _mm256_set1_epi32(int32_t(cell7)));
-            if (_mm256_movemask_epi8(_mm256_or_si256(inCell0, inCell7)) == -1) {
-                // Lanes in the cells of the first and the last pixel: two look-ups in the map.
-                const __m256i tile =
-                    _mm256_blendv_epi8(_mm256_set1_epi32(int32_t(tileOf(cell7) << 10)),
-                                       _mm256_set1_epi32(int32_t(tileOf(cell0) << 10)), inCell0);
-                t = ReadTexels(tiles, _mm256_add_epi32(tile, texel));
-            } else {
-                __m256i tile = GatherEntries(PlayfieldMap, cellIndex);
-                tile = _mm256_andnot_si256(_mm256_cmpgt_epi32(tile, tileCount), tile);
-                const __m256i w = GatherEntries(tiles, _mm256_add_epi32(_mm256_slli_epi32(tile, 10), texel));
-                t = _mm_packus_epi32(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
-                if constexpr (sizeof(Pixel) == 1) t = _mm_packus_epi16(t, t);
-            }
-        }
-        uint32_t keys;
-        if constexpr (sizeof(Pixel) == 2) {
-            const __m128i key = _mm_cmpeq_epi16(t, _mm_set1_epi16(int16_t(KEY)));
-            keys = uint32_t(_mm_movemask_epi8(_mm_packs_epi16(key, key))) & 0xFF;
-        } else {
-            keys = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(t, _mm_set1_epi8(int8_t(KEY))))) & 0xFF;
-        }
-        int32_t advance = 8;
-        if (!keys) {
-            if constexpr (sizeof(Pixel) == 2)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(px), t);
-            else
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(px), t);
-        } else if (keys != 0xFF) { // eight key texels (water): nothing drawn, the walk goes on at 8
-            const GroundKeyLanes& k = GROUND_KEY_LANES[keys];
-            advance = k.advance;
-            const __m128i drawn =
-                sizeof(Pixel) == 2 ? _mm_set1_epi16(int16_t(k.draw)) : _mm_set1_epi8(int8_t(k.draw));
-            const __m128i picked = _mm_and_si128(drawn, laneBits);
-            const __m128i write =
-                sizeof(Pixel) == 2 ? _mm_cmpeq_epi16(picked, laneBits) : _mm_cmpeq_epi8(picked, laneBits);
-            if constexpr (sizeof(Pixel) == 2) {
-                const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(px), _mm_blendv_epi8(old, t, write));
-            } else {
-                const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(px));
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(px), _mm_blendv_epi8(old, t, write));
-            }
-        }
-        px += advance, n -= advance, U += uint32_t(advance) * dU, V += uint32_t(advance) * dV;
-        inCell -= advance;
+    GroundBlocks<Pixel> g{tiles, px, n, U, V, dU, dV};
+    while (g.n >= 8) {
+        __m256i u, v;
+        const __m256i texel = g.TexelsInTile(u, v, stepU, stepV);
+        const __m128i t = g.inCell >= 8 ? ReadTexels(g.cell, texel)
+                                        : ReadTexelsAcrossCells(tiles, u, v, texel, g.U, g.V, dU, dV);
+        g.Advance(StoreGroundBlock<Pixel, KEY>(g.px, t));
     }
-    while (n > 0) pixel();
+    DrawGroundTail<Pixel, KEY>(tiles, g.px, g.n, g.U, g.V, dU, dV);
 }
+
+#define ROWS_TARGET __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi")))
+// gcc's 512-bit narrowing and cast intrinsics start from an undefined register, which gcc then
+// takes for an uninitialised read.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// True when the processor has the 512-bit byte and word permutes DrawGroundSpanRows uses.
+bool ProcessorHasWordPermutes() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
+}
+
+// Sixteen texels whose lanes lie in four rows of the tile from `base` on (base at most 28), `at`
+// each lane's texel from the first of those rows: the rows loaded whole and the lanes picked from
+// them by permutes. At 8 bits the sixteen bytes, at 16 bits the sixteen words.
+template <typename Pixel>
+ROWS_TARGET inline __attribute__((always_inline)) __m256i PickSixteenFromRows(const Pixel* rowsAt,
+                                                                              __m512i at) {
+    if constexpr (sizeof(Pixel) == 2) {
+        const __m256i at16 = _mm512_cvtepi32_epi16(at);
+        const __m512i wide = _mm512_zextsi256_si512(at16);
+        const __m512i low =
+            _mm512_permutex2var_epi16(_mm512_loadu_si512(rowsAt), wide, _mm512_loadu_si512(rowsAt + 32));
+        const __m512i high =
+            _mm512_permutex2var_epi16(_mm512_loadu_si512(rowsAt + 64), wide, _mm512_loadu_si512(rowsAt + 96));
+        const __mmask16 upper = _mm256_test_epi16_mask(at16, _mm256_set1_epi16(64));
+        return _mm256_mask_blend_epi16(upper, _mm512_castsi512_si256(low), _mm512_castsi512_si256(high));
+    } else {
+        const __m512i at8 = _mm512_zextsi128_si512(_mm512_cvtepi32_epi8(at));
+        return _mm512_castsi512_si256(
+            _mm512_permutex2var_epi8(_mm512_loadu_si512(rowsAt), at8, _mm512_loadu_si512(rowsAt + 64)));
+    }
+}
+
+// Whether a span's sixteen pixels inside one cell always lie in four rows of its tile (fifteen
+// steps of V climb fewer than four rows) and a cell can hold sixteen pixels across U. Other spans
+// take DrawGroundSpanWide whole: their blocks would go eight pixels at a time anyway.
+inline bool SixteenPixelsFitRowPicks(uint32_t dU, uint32_t dV) {
+    constexpr uint32_t ROW = 1 << 11, CELL = 1 << 16;
+    auto size = [](uint32_t d) { return int32_t(d) < 0 ? 0u - d : d; };
+    return 15 * uint64_t(size(dV)) < 4 * ROW && 16 * uint64_t(size(dU)) <= CELL;
+}
+
+// DrawGroundSpanWide with 512-bit registers: sixteen pixels inside one cell whose texels lie in
+// four rows of its tile or fewer load those rows and pick their texels from them, and are drawn at
+// once when none is a key; any other block goes eight pixels at a time as DrawGroundSpanWide does.
+template <typename Pixel, Pixel KEY>
+ROWS_TARGET void DrawGroundSpanRows(const Pixel* tiles, Pixel* px, int32_t n, uint32_t U, uint32_t V,
+                                    uint32_t dU, uint32_t dV) {
+    constexpr uint32_t ROWS_PICKED = 4, LAST_BASE = 32 - ROWS_PICKED;
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i stepU = _mm256_mullo_epi32(lane, _mm256_set1_epi32(int32_t(dU)));
+    const __m256i stepV = _mm256_mullo_epi32(lane, _mm256_set1_epi32(int32_t(dV)));
+    const __m512i lane16 = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i stepU16 = _mm512_mullo_epi32(lane16, _mm512_set1_epi32(int32_t(dU)));
+    const __m512i stepV16 = _mm512_mullo_epi32(lane16, _mm512_set1_epi32(int32_t(dV)));
+    const __m512i five = _mm512_set1_epi32(31);
+    GroundBlocks<Pixel> g{tiles, px, n, U, V, dU, dV};
+    while (g.n >= 8) {
+        if (g.inCell <= 0) {
+            g.inCell = std::min(g.acrossU.Left(g.U), g.acrossV.Left(g.V));
+            g.cell = tiles + TileAt(CellAt(g.U, g.V)) * PLAYFIELDTILE_TEXELS;
+        }
+        if (g.n >= 16 && g.inCell >= 16) {
+            // Inside one cell the rows only climb or only fall across the block.
+            const uint32_t row0 = (g.V >> 11) & 31, row15 = ((g.V + 15 * dV) >> 11) & 31;
+            const uint32_t low = std::min(row0, row15), high = std::max(row0, row15);
+            if (high - low < ROWS_PICKED) {
+                const uint32_t base = std::min(low, LAST_BASE);
+                const __m512i u = _mm512_add_epi32(_mm512_set1_epi32(int32_t(g.U)), stepU16);
+                const __m512i v = _mm512_add_epi32(_mm512_set1_epi32(int32_t(g.V)), stepV16);
+                const __m512i rows = _mm512_sub_epi32(_mm512_and_si512(_mm512_srli_epi32(v, 11), five),
+                                                      _mm512_set1_epi32(int32_t(base)));
+                const __m512i at = _mm512_or_si512(_mm512_slli_epi32(rows, 5),
+                                                   _mm512_and_si512(_mm512_srli_epi32(u, 11), five));
+                const __m256i t = PickSixteenFromRows(g.cell + base * 32, at);
+                if constexpr (sizeof(Pixel) == 2) {
+                    if (!_mm256_cmpeq_epi16_mask(t, _mm256_set1_epi16(int16_t(KEY)))) {
+                        _mm256_storeu_si256(reinterpret_cast<__m256i*>(g.px), t);
+                        g.Advance(16);
+                        continue;
+                    }
+                } else {
+                    const __m128i t8 = _mm256_castsi256_si128(t);
+                    if (!_mm_cmpeq_epi8_mask(t8, _mm_set1_epi8(int8_t(KEY)))) {
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(g.px), t8);
+                        g.Advance(16);
+                        continue;
+                    }
+                }
+                // A key among them: the first eight drawn as the walk does, the rest read again.
+                g.Advance(StoreGroundBlock<Pixel, KEY>(g.px, _mm256_castsi256_si128(t)));
+                continue;
+            }
+        }
+        __m256i u, v;
+        const __m256i texel = g.TexelsInTile(u, v, stepU, stepV);
+        __m128i t;
+        if (g.inCell >= 8) {
+            const uint32_t row0 = (g.V >> 11) & 31, row7 = ((g.V + 7 * dV) >> 11) & 31;
+            const uint32_t low = std::min(row0, row7), high = std::max(row0, row7);
+            if (high - low < ROWS_PICKED) {
+                const uint32_t base = std::min(low, LAST_BASE);
+                const __m512i at =
+                    _mm512_zextsi256_si512(_mm256_sub_epi32(texel, _mm256_set1_epi32(int32_t(base * 32))));
+                t = _mm256_castsi256_si128(PickSixteenFromRows(g.cell + base * 32, at));
+            } else {
+                t = ReadTexels(g.cell, texel);
+            }
+        } else {
+            t = ReadTexelsAcrossCells(tiles, u, v, texel, g.U, g.V, dU, dV);
+        }
+        g.Advance(StoreGroundBlock<Pixel, KEY>(g.px, t));
+    }
+    DrawGroundTail<Pixel, KEY>(tiles, g.px, g.n, g.U, g.V, dU, dV);
+}
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #endif
 
 template <typename Pixel, Pixel KEY> void DrawPlayfieldRows(int32_t firstRow, int32_t rowCount) {
@@ -269,6 +427,9 @@ template <typename Pixel, Pixel KEY> void DrawPlayfieldRows(int32_t firstRow, in
     const int32_t first = std::max(firstRow, FirstTableRow());
     const int32_t last = int32_t(std::min<int64_t>(int64_t(firstRow) + rowCount - 1, LastTableRow()));
     [[maybe_unused]] const bool wide = WideSpanFill;
+#if ZARVOR_VECTOR_PATHS
+    const bool permutes = wide && WideGroundPermutes && ProcessorHasWordPermutes();
+#endif
     for (int32_t y = first; y <= last; ++y) {
         const EdgeRecord& e = EdgeTable[y];
         if (!e.used || e.right.x == e.left.x || e.left.x > ViewClipRight || e.right.x < ViewClipLeft)
@@ -297,7 +458,9 @@ template <typename Pixel, Pixel KEY> void DrawPlayfieldRows(int32_t firstRow, in
         Pixel* px = reinterpret_cast<Pixel*>(FrameBufferPtr) + ptrdiff_t(y) * TWIDTH + L;
         const int32_t n = R - L + 1;
 #if ZARVOR_VECTOR_PATHS
-        if (wide)
+        if (permutes && SixteenPixelsFitRowPicks(dU, dV))
+            DrawGroundSpanRows<Pixel, KEY>(tiles, px, n, U, V, dU, dV);
+        else if (wide)
             DrawGroundSpanWide<Pixel, KEY>(tiles, px, n, U, V, dU, dV);
         else
 #endif

@@ -207,6 +207,9 @@ struct RasterState {
     // processor's vector unit (the results are the same either way). InitColourRamps sets it from
     // the processor.
     bool WideSpanFill = false;
+    // With WideSpanFill, whether the ground spans may pick texels with the 512-bit permutes where the
+    // processor has them (the same pixels either way; a test turns it off to check the other path).
+    bool WideGroundPermutes = true;
     ColourRampSet ColourRamps[COLOURRAMP_SETS]{};
 
     // Pixel (0, 0) of the locked back buffer; rows TWIDTH pixels apart, one byte a pixel at 8 bits
@@ -286,6 +289,7 @@ inline constexpr auto& ImmediatePrim = rasterState.ImmediatePrim;
 inline constexpr auto& SkyViews = rasterState.SkyViews;
 inline constexpr auto& EdgeTable = rasterState.EdgeTable;
 inline constexpr auto& WideSpanFill = rasterState.WideSpanFill;
+inline constexpr auto& WideGroundPermutes = rasterState.WideGroundPermutes;
 inline constexpr auto& ColourRamps = rasterState.ColourRamps;
 inline constexpr auto& FrameBufferPtr = rasterState.FrameBufferPtr;
 inline constexpr auto& FadeLevel = rasterRunState.FadeLevel;

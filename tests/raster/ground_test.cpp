@@ -312,10 +312,11 @@ TEST_F(GroundTest, EachDepthSkipsItsOwnKey) {
 // The spans read the map once per run of pixels inside one cell; every pixel must still be the one
 // the plain walk (map byte, then texel, pixel by pixel) gives, over steps from many pixels a cell to
 // several cells a pixel, both directions, wrapping coordinates, key texels and bytes past the tiles.
-// The spans as drawn (by cell runs, eight pixels at a time on the vector unit) against a plain
-// walk of every pixel, at 16 and 8 bits, with key texels dense, frequent and rare (a block of eight
+// The spans as drawn (by cell runs, eight or sixteen pixels at a time on the vector unit) against a
+// plain walk of every pixel, at 16 and 8 bits, with key texels dense, frequent and rare (a block
 // without a key is then common).
-template <typename Pixel> void CheckRunsAgainstThePixelWalk(int depth, bool wide, uint32_t keyOneIn) {
+template <typename Pixel>
+void CheckRunsAgainstThePixelWalk(int depth, bool wide, bool permutes, uint32_t keyOneIn) {
     const Pixel KEY = static_cast<Pixel>(depth == 8 ? 0 : 0x07C0);
     uint32_t seed = 777;
     auto next = [&seed] {
@@ -331,6 +332,7 @@ template <typename Pixel> void CheckRunsAgainstThePixelWalk(int depth, bool wide
     InitColourRamps();
     const bool hasWide = WideSpanFill;
     WideSpanFill = wide && hasWide;
+    WideGroundPermutes = permutes;
     for (int round = 0; round < 20; ++round) {
         canvas.Fill(0);
         std::vector<uint32_t> expect(size_t(W) * H, 0);
@@ -373,19 +375,22 @@ template <typename Pixel> void CheckRunsAgainstThePixelWalk(int depth, bool wide
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x)
                 ASSERT_EQ(canvas.Get(x, y), expect[size_t(y) * W + x])
-                    << depth << "-bit, " << (wide ? "wide" : "scalar") << ", key 1 in " << keyOneIn
-                    << ", round " << round << " " << x << "," << y;
+                    << depth << "-bit, " << (wide ? permutes ? "wide, permutes" : "wide" : "scalar")
+                    << ", key 1 in " << keyOneIn << ", round " << round << " " << x << "," << y;
         ASSERT_TRUE(canvas.GuardsIntact());
     }
     WideSpanFill = false;
+    WideGroundPermutes = true;
     for (EdgeRecord& e : EdgeTable) e.used = 0;
 }
 
 TEST_F(GroundTest, RunsOfOneCellDrawWhatThePixelWalkDraws) {
-    for (bool wide : {false, true})
+    // The vector unit with and without the permutes that pick a block's texels from whole tile rows.
+    const struct { bool wide, permutes; } paths[] = {{false, false}, {true, false}, {true, true}};
+    for (const auto& path : paths)
         for (uint32_t keyOneIn : {2u, 8u, 500u}) {
-            CheckRunsAgainstThePixelWalk<uint16_t>(16, wide, keyOneIn);
-            CheckRunsAgainstThePixelWalk<uint8_t>(8, wide, keyOneIn);
+            CheckRunsAgainstThePixelWalk<uint16_t>(16, path.wide, path.permutes, keyOneIn);
+            CheckRunsAgainstThePixelWalk<uint8_t>(8, path.wide, path.permutes, keyOneIn);
             if (HasFatalFailure()) return;
         }
 }
