@@ -260,14 +260,15 @@ WIDE_TARGET INLINE uint32_t ShadeBlock(const Row& w, int i, int lanes, const Blo
         } else {
             const __m256 u = ClampWide(_mm256_sub_ps(fu, _mm256_set1_ps(0.5f)), -16777216.0f, 16777216.0f);
             const __m256 v = ClampWide(_mm256_sub_ps(fv, _mm256_set1_ps(0.5f)), -16777216.0f, 16777216.0f);
-            const __m256i u0 = FloorWide(u), v0 = FloorWide(v);
+            // floor(u) as a float and as an integer: exact, |u| being at most 2^24.
+            const __m256 uFloor = _mm256_round_ps(u, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+            const __m256 vFloor = _mm256_round_ps(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+            const __m256i u0 = _mm256_cvttps_epi32(uFloor), v0 = _mm256_cvttps_epi32(vFloor);
             const __m256 scale = _mm256_set1_ps(256.0f);
             const __m256i wu = _mm256_min_epi32(
-                _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(u, _mm256_cvtepi32_ps(u0)), scale)),
-                Splat(255));
+                _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(u, uFloor), scale)), Splat(255));
             const __m256i wv = _mm256_min_epi32(
-                _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(v, _mm256_cvtepi32_ps(v0)), scale)),
-                Splat(255));
+                _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(v, vFloor), scale)), Splat(255));
             const __m256i one = Splat(1);
             const __m256i c0 = AxisWide(u0, w.across, clamp),
                           c1 = AxisWide(_mm256_add_epi32(u0, one), w.across, clamp);
@@ -329,9 +330,20 @@ WIDE_TARGET INLINE uint32_t ShadeBlock(const Row& w, int i, int lanes, const Blo
         lo = colourLo, hi = colourHi;
     }
     __m256i argb = Pack(lo, hi);
-    if (alphaTest)
+    // In the game's state a span without the blend draws an opaque triangle (see PickSpan): its
+    // alpha is 255 at every pixel and the alpha test passes them all.
+    if (alphaTest && !(Game && !Blend))
         draw = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_srli_epi32(argb, 24), _mm256_setzero_si256()),
                                    draw);
+    if constexpr (!Blend) {
+        // Every lane drawn: the row is stored without being read first.
+        if (lanes == 8 && _mm256_movemask_epi8(draw) == -1) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w.px + i), Narrow16(Narrow565(argb, is565)));
+            if constexpr (DepthBits == 16)
+                if (zWrite) _mm_storeu_si128(reinterpret_cast<__m128i*>(w.z16 + i), Narrow16(zc));
+            return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(scalar)));
+        }
+    }
     const __m128i screen = LoadRow(w.px + i, lanes);
     if constexpr (Blend) {
         const __m256i opaque = _mm256_cmpeq_epi32(_mm256_srli_epi32(argb, 24), Splat(255));
