@@ -46,10 +46,23 @@ INLINE int32_t AxisAt(int32_t i, const Axis& axis, bool clamp) {
     return i & axis.mask;
 }
 
+// The 32-bit words at eight indices, each within the table, by eight loads: on the processors
+// measured these beat one gather of eight.
+WIDE_TARGET INLINE __m256i LoadWords(const uint32_t* words, __m256i index) {
+    alignas(32) int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+    const __m128i low =
+        _mm_setr_epi32(static_cast<int32_t>(words[at[0]]), static_cast<int32_t>(words[at[1]]),
+                       static_cast<int32_t>(words[at[2]]), static_cast<int32_t>(words[at[3]]));
+    const __m128i high =
+        _mm_setr_epi32(static_cast<int32_t>(words[at[4]]), static_cast<int32_t>(words[at[5]]),
+                       static_cast<int32_t>(words[at[6]]), static_cast<int32_t>(words[at[7]]));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
 // Lanes whose texel is keyed.
 WIDE_TARGET INLINE __m256i KeyedWide(const Texture& t, __m256i index) {
-    const __m256i word =
-        _mm256_i32gather_epi32(reinterpret_cast<const int*>(t.keyBits), _mm256_srli_epi32(index, 5), 4);
+    const __m256i word = LoadWords(t.keyBits, _mm256_srli_epi32(index, 5));
     const __m256i bit = _mm256_srlv_epi32(word, _mm256_and_si256(index, Splat(31)));
     return _mm256_cmpeq_epi32(_mm256_and_si256(bit, Splat(1)), Splat(1));
 }
@@ -254,9 +267,7 @@ WIDE_TARGET INLINE uint32_t ShadeBlock(const Row& w, int i, int lanes, const Blo
             }
             const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(row, width), col);
             if constexpr (key) draw = _mm256_andnot_si256(KeyedWide(t, index), draw);
-            Unpack(_mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(t.argb),
-                                               index, draw, 4),
-                   lo, hi);
+            Unpack(LoadWords(t.argb, index), lo, hi);
         } else {
             const __m256 u = ClampWide(_mm256_sub_ps(fu, _mm256_set1_ps(0.5f)), -16777216.0f, 16777216.0f);
             const __m256 v = ClampWide(_mm256_sub_ps(fv, _mm256_set1_ps(0.5f)), -16777216.0f, 16777216.0f);
@@ -318,9 +329,7 @@ WIDE_TARGET INLINE uint32_t ShadeBlock(const Row& w, int i, int lanes, const Blo
                     draw = _mm256_andnot_si256(any, draw);
                 }
 #pragma GCC unroll 4
-                for (int q = 0; q < 4; ++q)
-                    texel[q] = _mm256_mask_i32gather_epi32(
-                        _mm256_setzero_si256(), reinterpret_cast<const int*>(t.argb), index[q], draw, 4);
+                for (int q = 0; q < 4; ++q) texel[q] = LoadWords(t.argb, index[q]);
             }
             BilinearWide(texel, wu, wv, lo, hi);
         }
