@@ -51,13 +51,15 @@ INLINE int32_t AxisAt(int32_t i, const Axis& axis, bool clamp) {
 WIDE_TARGET INLINE __m256i LoadWords(const uint32_t* words, __m256i index) {
     alignas(32) int32_t at[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
-    const __m128i low =
-        _mm_setr_epi32(static_cast<int32_t>(words[at[0]]), static_cast<int32_t>(words[at[1]]),
-                       static_cast<int32_t>(words[at[2]]), static_cast<int32_t>(words[at[3]]));
-    const __m128i high =
-        _mm_setr_epi32(static_cast<int32_t>(words[at[4]]), static_cast<int32_t>(words[at[5]]),
-                       static_cast<int32_t>(words[at[6]]), static_cast<int32_t>(words[at[7]]));
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+    // Each word loaded into every lane and blended into its own.
+    __m256i v = Splat(words[at[0]]);
+    v = _mm256_blend_epi32(v, Splat(words[at[1]]), 0x02);
+    v = _mm256_blend_epi32(v, Splat(words[at[2]]), 0x04);
+    v = _mm256_blend_epi32(v, Splat(words[at[3]]), 0x08);
+    v = _mm256_blend_epi32(v, Splat(words[at[4]]), 0x10);
+    v = _mm256_blend_epi32(v, Splat(words[at[5]]), 0x20);
+    v = _mm256_blend_epi32(v, Splat(words[at[6]]), 0x40);
+    return _mm256_blend_epi32(v, Splat(words[at[7]]), 0x80);
 }
 
 // Lanes whose texel is keyed.
@@ -76,10 +78,10 @@ WIDE_TARGET INLINE __m256i Pack(__m256i lo, __m256i hi) {
     return _mm256_packus_epi16(lo, hi);
 }
 
-// Mul255 and Div255 on 16-bit channels; every product and sum here stays below 2^16.
+// Mul255 and Div255 on 16-bit channels; every product and sum here is at most 255 x 255. With
+// t = x + 128 below 2^16, (t + (t >> 8)) >> 8 is (t x 257) >> 16: one high multiply.
 WIDE_TARGET INLINE __m256i Div255Wide(__m256i x) {
-    x = _mm256_add_epi16(x, Splat16(128));
-    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+    return _mm256_mulhi_epu16(_mm256_add_epi16(x, Splat16(128)), Splat16(257));
 }
 WIDE_TARGET INLINE __m256i Mul255Wide(__m256i a, __m256i b) {
     return Div255Wide(_mm256_mullo_epi16(a, b));
