@@ -452,15 +452,13 @@ WIDE_TARGET void DrawSpanWide(const Span& c, int32_t y, int32_t xs, int32_t xe) 
     k.z = DepthBits ? LanesOf<0>(zrgb, zrgbStep) : _mm256_setzero_si256();
     k.r = LanesOf<1>(zrgb, zrgbStep), k.g = LanesOf<2>(zrgb, zrgbStep), k.b = LanesOf<3>(zrgb, zrgbStep);
     k.a = LanesOf<0>(alpha, alphaStep);
-    const __m256i eight = Splat(8);
-    const __m256i stepZ = _mm256_mullo_epi32(_mm256_broadcastd_epi32(zrgbStep), eight),
-                  stepR =
-                      _mm256_mullo_epi32(_mm256_broadcastd_epi32(_mm_shuffle_epi32(zrgbStep, 0x55)), eight),
-                  stepG =
-                      _mm256_mullo_epi32(_mm256_broadcastd_epi32(_mm_shuffle_epi32(zrgbStep, 0xAA)), eight),
-                  stepB =
-                      _mm256_mullo_epi32(_mm256_broadcastd_epi32(_mm_shuffle_epi32(zrgbStep, 0xFF)), eight),
-                  stepA = _mm256_mullo_epi32(_mm256_broadcastd_epi32(alphaStep), eight);
+    // Eight steps a block, wrapping as the scalar sums do.
+    const __m128i zrgb8 = _mm_slli_epi32(zrgbStep, 3), alpha8 = _mm_slli_epi32(alphaStep, 3);
+    const __m256i stepZ = _mm256_broadcastd_epi32(zrgb8),
+                  stepR = _mm256_broadcastd_epi32(_mm_shuffle_epi32(zrgb8, 0x55)),
+                  stepG = _mm256_broadcastd_epi32(_mm_shuffle_epi32(zrgb8, 0xAA)),
+                  stepB = _mm256_broadcastd_epi32(_mm_shuffle_epi32(zrgb8, 0xFF)),
+                  stepA = _mm256_broadcastd_epi32(alpha8);
     int texel = FORCE_NONE, colour = FORCE_NONE;
     const uint32_t tblend = Game ? D3DTBLEND_MODULATEALPHA : w.tblend;
     if (tblend == D3DTBLEND_DECAL)
