@@ -6,7 +6,8 @@
 namespace plat::raster {
 
 // The span function for a triangle's state; game: the state is the game's own
-// (GameState).
+// (GameState), where a span without the blend is one of a triangle whose every pixel has alpha
+// 255 (opaque texels, vertex alpha 255).
 SpanFunction PickSpan(bool textured, bool blend, int bits, bool bilinear, bool key, bool game);
 // The state's texture, when it has pixels to sample.
 const Texture* UsableTexture(const State& state);

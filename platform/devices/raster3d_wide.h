@@ -46,10 +46,25 @@ INLINE int32_t AxisAt(int32_t i, const Axis& axis, bool clamp) {
     return i & axis.mask;
 }
 
+// The 32-bit words at eight indices, each within the table, by eight loads: on the processors
+// measured these beat one gather of eight.
+WIDE_TARGET INLINE __m256i LoadWords(const uint32_t* words, __m256i index) {
+    alignas(32) int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+    // Each word loaded into every lane and blended into its own.
+    __m256i v = Splat(words[at[0]]);
+    v = _mm256_blend_epi32(v, Splat(words[at[1]]), 0x02);
+    v = _mm256_blend_epi32(v, Splat(words[at[2]]), 0x04);
+    v = _mm256_blend_epi32(v, Splat(words[at[3]]), 0x08);
+    v = _mm256_blend_epi32(v, Splat(words[at[4]]), 0x10);
+    v = _mm256_blend_epi32(v, Splat(words[at[5]]), 0x20);
+    v = _mm256_blend_epi32(v, Splat(words[at[6]]), 0x40);
+    return _mm256_blend_epi32(v, Splat(words[at[7]]), 0x80);
+}
+
 // Lanes whose texel is keyed.
 WIDE_TARGET INLINE __m256i KeyedWide(const Texture& t, __m256i index) {
-    const __m256i word =
-        _mm256_i32gather_epi32(reinterpret_cast<const int*>(t.keyBits), _mm256_srli_epi32(index, 5), 4);
+    const __m256i word = LoadWords(t.keyBits, _mm256_srli_epi32(index, 5));
     const __m256i bit = _mm256_srlv_epi32(word, _mm256_and_si256(index, Splat(31)));
     return _mm256_cmpeq_epi32(_mm256_and_si256(bit, Splat(1)), Splat(1));
 }
@@ -63,10 +78,10 @@ WIDE_TARGET INLINE __m256i Pack(__m256i lo, __m256i hi) {
     return _mm256_packus_epi16(lo, hi);
 }
 
-// Mul255 and Div255 on 16-bit channels; every product and sum here stays below 2^16.
+// Mul255 and Div255 on 16-bit channels; every product and sum here is at most 255 x 255. With
+// t = x + 128 below 2^16, (t + (t >> 8)) >> 8 is (t x 257) >> 16: one high multiply.
 WIDE_TARGET INLINE __m256i Div255Wide(__m256i x) {
-    x = _mm256_add_epi16(x, Splat16(128));
-    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+    return _mm256_mulhi_epu16(_mm256_add_epi16(x, Splat16(128)), Splat16(257));
 }
 WIDE_TARGET INLINE __m256i Mul255Wide(__m256i a, __m256i b) {
     return Div255Wide(_mm256_mullo_epi16(a, b));
@@ -254,20 +269,19 @@ WIDE_TARGET INLINE uint32_t ShadeBlock(const Row& w, int i, int lanes, const Blo
             }
             const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(row, width), col);
             if constexpr (key) draw = _mm256_andnot_si256(KeyedWide(t, index), draw);
-            Unpack(_mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(t.argb),
-                                               index, draw, 4),
-                   lo, hi);
+            Unpack(LoadWords(t.argb, index), lo, hi);
         } else {
             const __m256 u = ClampWide(_mm256_sub_ps(fu, _mm256_set1_ps(0.5f)), -16777216.0f, 16777216.0f);
             const __m256 v = ClampWide(_mm256_sub_ps(fv, _mm256_set1_ps(0.5f)), -16777216.0f, 16777216.0f);
-            const __m256i u0 = FloorWide(u), v0 = FloorWide(v);
+            // floor(u) as a float and as an integer: exact, |u| being at most 2^24.
+            const __m256 uFloor = _mm256_round_ps(u, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+            const __m256 vFloor = _mm256_round_ps(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+            const __m256i u0 = _mm256_cvttps_epi32(uFloor), v0 = _mm256_cvttps_epi32(vFloor);
             const __m256 scale = _mm256_set1_ps(256.0f);
             const __m256i wu = _mm256_min_epi32(
-                _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(u, _mm256_cvtepi32_ps(u0)), scale)),
-                Splat(255));
+                _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(u, uFloor), scale)), Splat(255));
             const __m256i wv = _mm256_min_epi32(
-                _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(v, _mm256_cvtepi32_ps(v0)), scale)),
-                Splat(255));
+                _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(v, vFloor), scale)), Splat(255));
             const __m256i one = Splat(1);
             const __m256i c0 = AxisWide(u0, w.across, clamp),
                           c1 = AxisWide(_mm256_add_epi32(u0, one), w.across, clamp);
@@ -317,9 +331,7 @@ WIDE_TARGET INLINE uint32_t ShadeBlock(const Row& w, int i, int lanes, const Blo
                     draw = _mm256_andnot_si256(any, draw);
                 }
 #pragma GCC unroll 4
-                for (int q = 0; q < 4; ++q)
-                    texel[q] = _mm256_mask_i32gather_epi32(
-                        _mm256_setzero_si256(), reinterpret_cast<const int*>(t.argb), index[q], draw, 4);
+                for (int q = 0; q < 4; ++q) texel[q] = LoadWords(t.argb, index[q]);
             }
             BilinearWide(texel, wu, wv, lo, hi);
         }
@@ -329,9 +341,20 @@ WIDE_TARGET INLINE uint32_t ShadeBlock(const Row& w, int i, int lanes, const Blo
         lo = colourLo, hi = colourHi;
     }
     __m256i argb = Pack(lo, hi);
-    if (alphaTest)
+    // In the game's state a span without the blend draws an opaque triangle (see PickSpan): its
+    // alpha is 255 at every pixel and the alpha test passes them all.
+    if (alphaTest && !(Game && !Blend))
         draw = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_srli_epi32(argb, 24), _mm256_setzero_si256()),
                                    draw);
+    if constexpr (!Blend) {
+        // Every lane drawn: the row is stored without being read first.
+        if (lanes == 8 && _mm256_movemask_epi8(draw) == -1) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w.px + i), Narrow16(Narrow565(argb, is565)));
+            if constexpr (DepthBits == 16)
+                if (zWrite) _mm_storeu_si128(reinterpret_cast<__m128i*>(w.z16 + i), Narrow16(zc));
+            return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(scalar)));
+        }
+    }
     const __m128i screen = LoadRow(w.px + i, lanes);
     if constexpr (Blend) {
         const __m256i opaque = _mm256_cmpeq_epi32(_mm256_srli_epi32(argb, 24), Splat(255));
@@ -429,15 +452,13 @@ WIDE_TARGET void DrawSpanWide(const Span& c, int32_t y, int32_t xs, int32_t xe) 
     k.z = DepthBits ? LanesOf<0>(zrgb, zrgbStep) : _mm256_setzero_si256();
     k.r = LanesOf<1>(zrgb, zrgbStep), k.g = LanesOf<2>(zrgb, zrgbStep), k.b = LanesOf<3>(zrgb, zrgbStep);
     k.a = LanesOf<0>(alpha, alphaStep);
-    const __m256i eight = Splat(8);
-    const __m256i stepZ = _mm256_mullo_epi32(_mm256_broadcastd_epi32(zrgbStep), eight),
-                  stepR =
-                      _mm256_mullo_epi32(_mm256_broadcastd_epi32(_mm_shuffle_epi32(zrgbStep, 0x55)), eight),
-                  stepG =
-                      _mm256_mullo_epi32(_mm256_broadcastd_epi32(_mm_shuffle_epi32(zrgbStep, 0xAA)), eight),
-                  stepB =
-                      _mm256_mullo_epi32(_mm256_broadcastd_epi32(_mm_shuffle_epi32(zrgbStep, 0xFF)), eight),
-                  stepA = _mm256_mullo_epi32(_mm256_broadcastd_epi32(alphaStep), eight);
+    // Eight steps a block, wrapping as the scalar sums do.
+    const __m128i zrgb8 = _mm_slli_epi32(zrgbStep, 3), alpha8 = _mm_slli_epi32(alphaStep, 3);
+    const __m256i stepZ = _mm256_broadcastd_epi32(zrgb8),
+                  stepR = _mm256_broadcastd_epi32(_mm_shuffle_epi32(zrgb8, 0x55)),
+                  stepG = _mm256_broadcastd_epi32(_mm_shuffle_epi32(zrgb8, 0xAA)),
+                  stepB = _mm256_broadcastd_epi32(_mm_shuffle_epi32(zrgb8, 0xFF)),
+                  stepA = _mm256_broadcastd_epi32(alpha8);
     int texel = FORCE_NONE, colour = FORCE_NONE;
     const uint32_t tblend = Game ? D3DTBLEND_MODULATEALPHA : w.tblend;
     if (tblend == D3DTBLEND_DECAL)

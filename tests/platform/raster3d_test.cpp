@@ -176,12 +176,16 @@ TEST(Raster3DWide, SameBitsAsThePixelLoop) {
     struct Image {
         int32_t width, height;
         std::vector<uint32_t> argb, keys;
-    } images[3] = {{32, 16, {}, {}}, {8, 8, {}, {}}, {24, 20, {}, {}}}; // the last is not a power of two
+    };
+    // The third is not a power of two, the fourth opaque.
+    Image images[4] = {{32, 16, {}, {}}, {8, 8, {}, {}}, {24, 20, {}, {}}, {16, 16, {}, {}}};
+    constexpr int OPAQUE_IMAGE = 3;
     for (Image& im : images) {
         im.argb.resize(size_t(im.width) * im.height);
         im.keys.assign((im.argb.size() + 31) / 32, 0);
         for (size_t i = 0; i < im.argb.size(); ++i) {
             im.argb[i] = next() | (next() % 3 == 0 ? 0xFF000000u : next() << 24);
+            if (&im == &images[OPAQUE_IMAGE]) im.argb[i] |= 0xFF000000u;
             if (next() % 6 == 0) im.keys[i >> 5] |= 1u << (i & 31);
         }
     }
@@ -191,11 +195,14 @@ TEST(Raster3DWide, SameBitsAsThePixelLoop) {
     std::vector<std::vector<uint16_t>> pixels(ways.size()), depth16(ways.size());
     std::vector<std::vector<uint32_t>> depth32(ways.size());
     for (int scene = 0; scene < 60; ++scene) {
-        const Image& im = images[scene % 3];
+        // Now and then the game's state with opaque texels and vertices, drawn without the blend.
+        const bool opaque = scene % 8 == 7;
+        const Image& im = images[opaque ? OPAQUE_IMAGE : scene % 3];
         raster::Texture tex;
         tex.argb = im.argb.data(), tex.keyBits = im.keys.data();
         tex.width = im.width, tex.height = im.height;
         tex.keyed = next() % 2, tex.hasAlpha = next() % 2;
+        tex.opaque = opaque;
         raster::State st;
         st.clip = {int32_t(next() % 8), int32_t(next() % 8), W - int32_t(next() % 8),
                    H - int32_t(next() % 8)};
@@ -221,7 +228,7 @@ TEST(Raster3DWide, SameBitsAsThePixelLoop) {
         for (size_t i = 0; i < indices.size(); ++i) indices[i] = uint16_t(i);
         for (TLVertex& v : tris) {
             v.sx = real(-30, W + 30), v.sy = real(-20, H + 20), v.sz = real(-0.1f, 1.1f);
-            v.rhw = real(0.05f, 2.0f), v.color = next() | next() << 24;
+            v.rhw = real(0.05f, 2.0f), v.color = next() | next() << 24 | (opaque ? 0xFF000000u : 0);
             v.tu = real(-3, 3), v.tv = real(-3, 3);
         }
         const uint32_t fill = next();
