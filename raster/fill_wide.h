@@ -26,6 +26,38 @@ inline BlockUV FirstBlock(const Attrs& a, const Attrs& d) {
     return {a.u, a.v, u7, int64_t(d.v) * 7, (u7 < 0 ? -u7 : u7) < 8 << 16};
 }
 
+// Element L of t (a byte or a 16-bit word, as T is) set to v.
+template <int L, typename T>
+__attribute__((target("avx2"), always_inline)) inline __m128i InsertLane(__m128i t, T v) {
+    if constexpr (sizeof(T) == 1)
+        return _mm_insert_epi8(t, v, L);
+    else
+        return _mm_insert_epi16(t, v, L);
+}
+
+// The elements of a table (bytes or 16-bit texels) at eight lanes' indices, read one by one: on
+// the processors measured, sooner than a gather.
+template <typename T>
+__attribute__((target("avx2"), always_inline)) inline __m256i LanesOneByOne(const T* table, __m256i idx) {
+    const __m128i lo = _mm256_castsi256_si128(idx), hi = _mm256_extracti128_si256(idx, 1);
+    const uint32_t at[8] = {uint32_t(_mm_cvtsi128_si32(lo)),    uint32_t(_mm_extract_epi32(lo, 1)),
+                            uint32_t(_mm_extract_epi32(lo, 2)), uint32_t(_mm_extract_epi32(lo, 3)),
+                            uint32_t(_mm_cvtsi128_si32(hi)),    uint32_t(_mm_extract_epi32(hi, 1)),
+                            uint32_t(_mm_extract_epi32(hi, 2)), uint32_t(_mm_extract_epi32(hi, 3))};
+    __m128i t = _mm_cvtsi32_si128(table[at[0]]);
+    t = InsertLane<1>(t, table[at[1]]);
+    t = InsertLane<2>(t, table[at[2]]);
+    t = InsertLane<3>(t, table[at[3]]);
+    t = InsertLane<4>(t, table[at[4]]);
+    t = InsertLane<5>(t, table[at[5]]);
+    t = InsertLane<6>(t, table[at[6]]);
+    t = InsertLane<7>(t, table[at[7]]);
+    if constexpr (sizeof(T) == 1)
+        return _mm256_cvtepu8_epi32(t);
+    else
+        return _mm256_cvtepu16_epi32(t);
+}
+
 // Eight texels from p on, a texel a lane.
 template <typename Pixel>
 __attribute__((target("avx2"), always_inline)) inline __m256i EightTexels(const Pixel* p) {

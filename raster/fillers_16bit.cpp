@@ -91,20 +91,6 @@ WIDE_TARGET inline __m256i TexelIndex(__m256i u, __m256i v) {
     return _mm256_or_si256(_mm256_shuffle_epi8(u, column), _mm256_shuffle_epi8(v, row));
 }
 
-// The texels of eight lanes read one by one (on the processors measured, sooner than a gather).
-WIDE_TARGET inline __m256i TexelsOneByOne(const uint16_t* page, __m256i idx) {
-    const __m128i lo = _mm256_castsi256_si128(idx), hi = _mm256_extracti128_si256(idx, 1);
-    __m128i t = _mm_cvtsi32_si128(page[uint32_t(_mm_cvtsi128_si32(lo))]);
-    t = _mm_insert_epi16(t, page[uint32_t(_mm_extract_epi32(lo, 1))], 1);
-    t = _mm_insert_epi16(t, page[uint32_t(_mm_extract_epi32(lo, 2))], 2);
-    t = _mm_insert_epi16(t, page[uint32_t(_mm_extract_epi32(lo, 3))], 3);
-    t = _mm_insert_epi16(t, page[uint32_t(_mm_cvtsi128_si32(hi))], 4);
-    t = _mm_insert_epi16(t, page[uint32_t(_mm_extract_epi32(hi, 1))], 5);
-    t = _mm_insert_epi16(t, page[uint32_t(_mm_extract_epi32(hi, 2))], 6);
-    t = _mm_insert_epi16(t, page[uint32_t(_mm_extract_epi32(hi, 3))], 7);
-    return _mm256_cvtepu16_epi32(t);
-}
-
 using fill::BlockUV;
 using fill::FirstBlock;
 
@@ -139,7 +125,7 @@ WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexels(const uint
         const __m256i half = _mm256_and_si256(_mm256_srli_epi32(u, 12), Splat(16));
         return _mm256_srlv_epi32(both, half);
     }
-    return TexelsOneByOne(page, TexelIndex(u, v));
+    return fill::LanesOneByOne(page, TexelIndex(u, v));
 }
 
 // The texels of eight lanes of a page from their indices, for blocks of eight: inside one texel row
@@ -168,7 +154,7 @@ WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexelsAt(const ui
         const __m256i half = _mm256_slli_epi32(_mm256_and_si256(offset, Splat(1)), 4);
         return _mm256_and_si256(_mm256_srlv_epi32(both, half), Splat(0xFFFF));
     }
-    return TexelsOneByOne(page, idx);
+    return fill::LanesOneByOne(page, idx);
 }
 
 // The light lanes of the vector unit are held less the neutral level (12 at 15 bits, 24 at the
@@ -274,7 +260,7 @@ WIDE_TARGET void RunWideSpan8(uint16_t* dst, int32_t count, const uint16_t* page
         constexpr bool Hold = Keyed || Masked || decltype(tail)::value;
         const __m256i idx = TexelIndex(u, v);
         const uint32_t start = uint32_t(d.u < 0 ? _mm256_extract_epi32(idx, 7) : _mm256_cvtsi256_si32(idx));
-        const __m256i t = rowEveryBlock ? TexelsOneByOne(page, idx) : FetchTexelsAt(page, idx, start);
+        const __m256i t = rowEveryBlock ? fill::LanesOneByOne(page, idx) : FetchTexelsAt(page, idx, start);
         const __m256i screen = Op::READS_SCREEN || Hold ? LoadPixels(p) : _mm256_setzero_si256();
         __m256i out = op.Wide(t, screen, r, g, b);
         if constexpr (Hold) {

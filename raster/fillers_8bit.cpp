@@ -40,21 +40,6 @@ WIDE_TARGET inline __m256i GatherBytes(const uint8_t* table, __m256i idx) {
     return _mm256_and_si256(_mm256_srlv_epi32(words, shift), _mm256_set1_epi32(0xFF));
 }
 
-// The bytes of eight lanes of a table read one by one (on the processors measured, sooner than a
-// gather).
-WIDE_TARGET inline __m256i BytesOneByOne(const uint8_t* table, __m256i idx) {
-    const __m128i lo = _mm256_castsi256_si128(idx), hi = _mm256_extracti128_si256(idx, 1);
-    __m128i t = _mm_cvtsi32_si128(table[uint32_t(_mm_cvtsi128_si32(lo))]);
-    t = _mm_insert_epi8(t, table[uint32_t(_mm_extract_epi32(lo, 1))], 1);
-    t = _mm_insert_epi8(t, table[uint32_t(_mm_extract_epi32(lo, 2))], 2);
-    t = _mm_insert_epi8(t, table[uint32_t(_mm_extract_epi32(lo, 3))], 3);
-    t = _mm_insert_epi8(t, table[uint32_t(_mm_cvtsi128_si32(hi))], 4);
-    t = _mm_insert_epi8(t, table[uint32_t(_mm_extract_epi32(hi, 1))], 5);
-    t = _mm_insert_epi8(t, table[uint32_t(_mm_extract_epi32(hi, 2))], 6);
-    t = _mm_insert_epi8(t, table[uint32_t(_mm_extract_epi32(hi, 3))], 7);
-    return _mm256_cvtepu8_epi32(t);
-}
-
 using fill::BlockUV;
 using fill::FirstBlock;
 
@@ -93,7 +78,7 @@ WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexels(const uint
     // Row byte 2 of V, column byte 2 of U, as the scalar texel index takes them.
     const __m256i idx = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(v, 8), _mm256_set1_epi32(0xFF00)),
                                         _mm256_and_si256(_mm256_srli_epi32(u, 16), byte));
-    return BytesOneByOne(page, idx);
+    return fill::LanesOneByOne(page, idx);
 }
 
 // The texels of eight lanes of a page from their indices row x 256 + column, for the blocks of a
@@ -126,7 +111,7 @@ WIDE_TARGET inline __attribute__((always_inline)) __m256i FetchTexelsAt(const ui
         const __m256i shift = _mm256_slli_epi32(_mm256_and_si256(offset, _mm256_set1_epi32(3)), 3);
         return _mm256_and_si256(_mm256_srlv_epi32(both, shift), byte);
     }
-    return BytesOneByOne(page, idx);
+    return fill::LanesOneByOne(page, idx);
 }
 
 // Copies count < 8 pixels in at most three fixed-size moves.
