@@ -1074,11 +1074,21 @@ TEST(NetSession, UnguaranteedSendsAllArriveWhenTheRoundTripStartsToVary) {
     Node client(nullptr, relay.Port());
     ASSERT_EQ(client.Join(), NET_OK);
     constexpr uint32_t PACED_TAG = 0x50414345u, DATA_TAG = 0x44415441u;
-    auto arrived = [](Node& n) {
+    auto arrivedWith = [](Node& n, uint32_t tag) {
         n.Drain();
         size_t count = 0;
-        for (const Received& m : n.inbox) count += m.from != 0 && m.Word(0) == DATA_TAG;
+        for (const Received& m : n.inbox) count += m.from != 0 && m.Word(0) == tag;
         return count;
+    };
+    auto arrived = [&](Node& n) { return arrivedWith(n, DATA_TAG); };
+    // At most this many of each kind are on their way at once: a receiving queue holds no more than
+    // a sender's share, and refuses the rest by design, so a machine too busy to run the receivers
+    // for a while must not let the sends run ahead of them.
+    constexpr size_t IN_FLIGHT = NET_SENDER_SHARE / 4;
+    auto caughtUp = [&](size_t paced, size_t data) {
+        return arrivedWith(host, PACED_TAG) + IN_FLIGHT >= paced &&
+               arrivedWith(client, PACED_TAG) + IN_FLIGHT >= paced && arrived(host) + IN_FLIGHT >= data &&
+               arrived(client) + IN_FLIGHT >= data;
     };
     // Guaranteed sends every 5 ms each way give the library its round trips; from 6 s on, the link
     // varies and unguaranteed sends go along.
@@ -1086,6 +1096,8 @@ TEST(NetSession, UnguaranteedSendsAllArriveWhenTheRoundTripStartsToVary) {
     uint32_t sent = 0;
     for (int step = 0; step < CALM_STEPS + VARYING_STEPS; ++step) {
         if (step == CALM_STEPS) relay.SetJitter(30);
+        ASSERT_TRUE(nettest::WaitUntil([&] { return caughtUp(size_t(step), sent); }, 30000))
+            << "step " << step;
         ASSERT_EQ(client.session->Send(client.id, PLAYERID_SERVER, NET_SEND_GUARANTEED, &PACED_TAG, 4),
                   NET_OK);
         ASSERT_EQ(host.session->Send(host.id, client.id, NET_SEND_GUARANTEED, &PACED_TAG, 4), NET_OK);
@@ -1094,7 +1106,6 @@ TEST(NetSession, UnguaranteedSendsAllArriveWhenTheRoundTripStartsToVary) {
             SendWord(host, client.id, DATA_TAG, sent);
             ++sent;
         }
-        arrived(host), arrived(client); // the queues drain as the sends go
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     // The last are due 35 ms after they were sent; the bound only ends a run that lost some, and
