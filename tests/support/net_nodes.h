@@ -47,8 +47,13 @@ inline const plat::NetGuid& TestApp() {
     return app;
 }
 
+// How long a wait for the network may take before it fails: the bound only ends a run that would
+// hang, and a machine loaded with sanitized builds and parallel passes may need seconds for what is
+// otherwise a matter of milliseconds.
+constexpr int WAIT_BOUND_MS = 30000;
+
 // Polls until pred holds or the time (real) runs out.
-inline bool WaitUntil(const std::function<bool()>& pred, int ms = 3000) {
+inline bool WaitUntil(const std::function<bool()>& pred, int ms = WAIT_BOUND_MS) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!pred()) {
         if (std::chrono::steady_clock::now() > end) return false;
@@ -156,7 +161,7 @@ struct Node {
             if (pred(m)) return true;
         return false;
     }
-    bool WaitFor(const std::function<bool(const Received&)>& pred, int ms = 3000) {
+    bool WaitFor(const std::function<bool(const Received&)>& pred, int ms = WAIT_BOUND_MS) {
         return WaitUntil(
             [&] {
                 Drain();
@@ -164,10 +169,10 @@ struct Node {
             },
             ms);
     }
-    bool WaitSystem(uint32_t type, plat::PlayerId player, int ms = 3000) {
+    bool WaitSystem(uint32_t type, plat::PlayerId player, int ms = WAIT_BOUND_MS) {
         return WaitFor([&](const Received& m) { return m.IsSystem(type, player); }, ms);
     }
-    bool WaitTag(uint32_t tag, int ms = 3000) {
+    bool WaitTag(uint32_t tag, int ms = WAIT_BOUND_MS) {
         return WaitFor([&](const Received& m) { return m.from != 0 && m.Word(0) == tag; }, ms);
     }
 
